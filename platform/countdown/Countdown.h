@@ -45,8 +45,13 @@ public:
     void startTicking(int intervalMs) override;
     void stopTicking() override { m_ticking = false; }
     void advance(qint64 ms);
-    // Moves the clock without firing ticks (a late timer, a busy window thread).
-    void jump(qint64 ms) { m_now += ms; }
+    // Moves the clock without firing ticks, as when the window thread is busy:
+    // the pending tick arrives that much later.
+    void jump(qint64 ms)
+    {
+        m_now += ms;
+        m_nextTick += ms;
+    }
     bool ticking() const { return m_ticking; }
 
 private:

@@ -19,6 +19,11 @@ struct SoundEvent {
     bool operator==(const SoundEvent&) const = default;
 };
 
+// The linear volume (0..1) for a level in hundredths of a decibel of
+// attenuation: 10^(level/2000), so 0 plays as recorded and -600 at about half
+// amplitude. Levels above 0 cannot make a sound louder than recorded.
+double volumeForLevel(int level);
+
 // What a call site does when the player has switched sound effects off.
 enum class WhenOff { Silent, Beep };
 
@@ -63,6 +68,11 @@ public:
     void setOutputPresentOverride(std::optional<bool> present) { m_outputOverride = present; }
 
     QString waveFolder() const { return m_folder; }
+
+    // What a slot currently holds: the full path of its loaded wave (empty
+    // when the slot is free) and whether its sound has been started.
+    QString slotSource(int slot) const;
+    bool slotPlaying(int slot) const;
 
 private:
     void emitSound(const SoundEvent& event);

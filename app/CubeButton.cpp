@@ -1,0 +1,127 @@
+#include "app/CubeButton.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace zandle::app {
+
+CubeButton::CubeButton(int index, QWidget* parent) : QWidget(parent), m_index(index)
+{
+    setObjectName(QStringLiteral("Cube%1").arg(index));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void CubeButton::setText(const QString& text)
+{
+    if (m_text == text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    update();
+}
+
+void CubeButton::setPicked(bool picked)
+{
+    if (m_picked == picked)
+        return;
+    m_picked = picked;
+    update();
+}
+
+QSize CubeButton::sizeHint() const { return {92, 92}; }
+QSize CubeButton::minimumSizeHint() const { return {64, 64}; }
+
+void CubeButton::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    emit pressed(m_index, event->button());
+}
+
+// A quick second press is still a press: without this, double-clicking a cube
+// would lose the second press.
+void CubeButton::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    mousePressEvent(event);
+}
+
+void CubeButton::enterEvent(QEnterEvent* event)
+{
+    m_hover = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void CubeButton::leaveEvent(QEvent* event)
+{
+    m_hover = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void CubeButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    const qreal side = std::min(width(), height()) - 6.0;
+    const QRectF face((width() - side) / 2.0, (height() - side) / 2.0 - 1.0, side, side);
+    const qreal radius = side * 0.16;
+
+    // Shadow under the die.
+    QPainterPath shadow;
+    shadow.addRoundedRect(face.translated(0, side * 0.045), radius, radius);
+    p.fillPath(shadow, QColor(0, 0, 0, 90));
+
+    QColor top, bottom, edge, ink;
+    if (m_picked) {
+        top = QColor(0xFF, 0xD8, 0x6B);
+        bottom = QColor(0xF2, 0xA5, 0x2B);
+        edge = QColor(0xB8, 0x62, 0x0E);
+        ink = QColor(0x4A, 0x22, 0x00);
+    } else if (isEnabled()) {
+        top = m_hover ? QColor(0xFF, 0xFF, 0xF4) : QColor(0xFD, 0xF8, 0xE8);
+        bottom = QColor(0xE6, 0xDC, 0xC2);
+        edge = QColor(0x9C, 0x8E, 0x6E);
+        ink = QColor(0x1F, 0x2A, 0x44);
+    } else {
+        top = QColor(0xE9, 0xE6, 0xDD);
+        bottom = QColor(0xCF, 0xCA, 0xBE);
+        edge = QColor(0x93, 0x8D, 0x80);
+        ink = QColor(0x4E, 0x52, 0x5C);
+    }
+
+    QLinearGradient gradient(face.topLeft(), face.bottomRight());
+    gradient.setColorAt(0.0, top);
+    gradient.setColorAt(1.0, bottom);
+    QPainterPath body;
+    body.addRoundedRect(face, radius, radius);
+    p.fillPath(body, gradient);
+    p.setPen(QPen(edge, std::max(1.5, side * 0.025)));
+    p.drawPath(body);
+
+    // A soft highlight along the top edge gives the face some depth.
+    QPainterPath gloss;
+    const QRectF glossRect = face.adjusted(side * 0.08, side * 0.06, -side * 0.08, -side * 0.55);
+    gloss.addRoundedRect(glossRect, radius * 0.7, radius * 0.7);
+    p.fillPath(gloss, QColor(255, 255, 255, m_picked ? 60 : 80));
+
+    QFont font = this->font();
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    font.setBold(true);
+    font.setPixelSize(int(side * (m_text.size() > 1 ? 0.40 : 0.56)));
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(face, Qt::AlignCenter, m_text);
+
+    // M and W look alike upside down on a real die; mark the letter's foot.
+    if (m_text == QLatin1String("M") || m_text == QLatin1String("W")) {
+        const qreal y = face.center().y() + side * 0.27;
+        p.setPen(QPen(ink, std::max(1.5, side * 0.03), Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(face.center().x() - side * 0.16, y), QPointF(face.center().x() + side * 0.16, y));
+    }
+}
+
+}  // namespace zandle::app

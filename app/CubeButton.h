@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+
+namespace zandle::app {
+
+// One letter cube of the board, drawn as a die. It acts on the press itself
+// (any mouse button), not on the release. A disabled cube ignores presses, so
+// they reach the board surface behind it.
+class CubeButton : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText)
+public:
+    explicit CubeButton(int index, QWidget* parent = nullptr);
+
+    int index() const { return m_index; }
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+
+    // Part of the word being built: drawn lit, so the path is easy to follow.
+    bool picked() const { return m_picked; }
+    void setPicked(bool picked);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return w; }
+
+signals:
+    void pressed(int index, Qt::MouseButton button);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    int m_index;
+    QString m_text;
+    bool m_picked = false;
+    bool m_hover = false;
+};
+
+}  // namespace zandle::app

@@ -1,0 +1,202 @@
+#include "app/GameCopy.h"
+
+#include "app/CubeButton.h"
+#include "app/Version.h"
+#include "round/Rules.h"
+#include "platform/core/AppPaths.h"
+#include "platform/core/EventPump.h"
+#include "platform/countdown/Countdown.h"
+#include "platform/web/HelpWindow.h"
+#include "scores/HighScoreTable.h"
+#include "scores/ui/AboutBox.h"
+#include "scores/ui/HighScoreWindow.h"
+#include "scores/ui/NewHighScoreWindow.h"
+#include "scores/ui/PortDialog.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QLabel>
+#include <QListWidget>
+
+namespace zandle::app {
+
+GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
+    : QObject(parent),
+      m_options(std::move(options)),
+      m_appFolder(platform::withTrailingSeparator(m_options.appFolder.isEmpty() ? platform::executableFolder()
+                                                                                : m_options.appFolder))
+{
+    m_sound = std::make_unique<platform::SoundBoard>(m_appFolder);
+    m_sound->setBeepFunction([] { QApplication::beep(); });
+    m_settingsStore = m_options.configFolder.isEmpty()
+        ? std::make_unique<platform::SettingsStore>()
+        : std::make_unique<platform::SettingsStore>(m_options.configFolder);
+    m_highScores = std::make_unique<scores::HighScoreTable>(highScoreFilePath());
+}
+
+GameCopy::~GameCopy()
+{
+    if (!m_exited)
+        ExitProgram();
+}
+
+QString GameCopy::highScoreFilePath() const
+{
+    if (!m_options.highScoreFolder.isEmpty())
+        return platform::withTrailingSeparator(m_options.highScoreFolder) + QStringLiteral("hscores");
+    return scores::highScoreFilePath(m_appFolder);
+}
+
+bool GameCopy::start()
+{
+    m_main = new ZanPlay(ZanPlayServices{round, session, *m_sound, dialogs, spell});
+    m_main->setTiming(m_options.timing);
+    wireMainWindow();
+    ZanPlay& w = *m_main;
+
+    // 1-5: place the window, caption, round length, counters, cubes.
+    w.centreOnScreen();
+    w.setWindowTitle(singlePlayerCaption());
+    w.readGameLengthAtLoad();
+    w.Scor->setText(QStringLiteral("0 Pts"));
+    w.Wrds->setText(QStringLiteral("0"));
+    for (int k = 1; k <= round::kCellCount; ++k)
+        w.Cube(k)->setEnabled(false);
+    // 6: the help file.
+    HelpFilePath = platform::helpFilePath(m_appFolder);
+    // 7: the port dialog, hidden.
+    m_portDialog = new scores::PortDialog(settings, *m_settingsStore, *m_sound, urls, m_main);
+    // 8: this platform keeps no lobby registration, so there is nothing to remove.
+    // 9
+    platform::yieldToEvents();
+    // 10: the saved settings.
+    m_portDialog->LoadSettings();
+    // 11: the round clock.
+    w.InitializeTimer(m_options.tickSource ? m_options.tickSource() : nullptr);
+    // 12: the dictionary. Without it no word can be judged, so start-up ends here.
+    QString dictionaryError;
+    if (!spell.OpenDictionary(m_appFolder, &dictionaryError)) {
+        dialogs.messageBox(nullptr, {dictionaryError + QChar(13) + QChar(13)
+                                         + QStringLiteral("Zandle cannot start without its dictionary. "
+                                                          "Please reinstall the game."),
+                                     programTitle(), platform::MsgIcon::Critical, platform::MsgButtons::Ok});
+        m_exited = true;
+        delete m_main;
+        return false;
+    }
+    // 13: the sounds, with the windows they belong to.
+    InitSound();
+    // 14-16: the high-score file and the table window.
+    platform::yieldToEvents();
+    m_hscores->startUp();
+
+    platform::yieldToEvents();
+    w.show();
+    return true;
+}
+
+void GameCopy::InitSound()
+{
+    // The end-of-round window and the table window are created here, hidden.
+    m_hscores = new scores::HighScoreWindow(*m_highScores, dialogs, *m_sound, m_main);
+    m_hiscore = new scores::NewHighScoreWindow(*m_highScores, *m_hscores, dialogs, *m_sound,
+                                               [this] { return roundResult(); }, m_main);
+}
+
+scores::RoundResult GameCopy::roundResult() const
+{
+    scores::RoundResult result;
+    result.gameLengthText = round::gameLengthName(m_main->checkedLength());
+    result.words = m_main->Wrds->text().toInt();
+    // The score label reads "<n> Pts": only the number goes into the table.
+    result.points = m_main->Scor->text().section(QLatin1Char(' '), 0, 0).toInt();
+    for (int row = 0; row < m_main->List1->count(); ++row)
+        result.wordList << m_main->List1->item(row)->text();
+    return result;
+}
+
+void GameCopy::wireMainWindow()
+{
+    ZanPlayHooks hooks;
+    hooks.lowestHighScore = [this] { return m_highScores->lowestHighScore(); };
+    hooks.showNewHighScore = [this] { showNewHighScore(); };
+    hooks.showHighScores = [this] { showHighScores(); };
+    hooks.exitProgram = [this] { ExitProgram(); };
+    hooks.multiPlayerMenu = [this](int item) { multiPlayerMenu(item); };
+    hooks.showHelp = [this] { showHelp(); };
+    hooks.openForum = [this] { urls.OpenURL(scores::forumAddress(settings), 1); };
+    hooks.showAbout = [this] { showAbout(); };
+    m_main->setHooks(std::move(hooks));
+    connect(m_main, &ZanPlay::closeRequested, this, [this] {
+        // Closed from outside (close box, window manager): a public listing is
+        // withdrawn here, then the usual shutdown runs.
+        ExitProgram();
+    });
+}
+
+void GameCopy::showNewHighScore()
+{
+    if (!m_hiscore)
+        m_hiscore = new scores::NewHighScoreWindow(*m_highScores, *m_hscores, dialogs, *m_sound,
+                                                   [this] { return roundResult(); }, m_main);
+    m_hiscore->exec();
+}
+
+void GameCopy::showHighScores()
+{
+    if (m_hscores)
+        m_hscores->exec();
+}
+
+void GameCopy::multiPlayerMenu(int item)
+{
+    if (item == 0 && m_portDialog)
+        m_portDialog->exec();
+}
+
+void GameCopy::showHelp()
+{
+    if (!m_help)
+        m_help = new platform::HelpWindow(HelpFilePath, urls);
+    m_help->showContents();
+}
+
+void GameCopy::showAbout()
+{
+    if (!m_about)
+        m_about = new scores::AboutBox(settings, *m_sound, urls, m_main);
+    m_about->exec();
+}
+
+void GameCopy::ExitProgram()
+{
+    if (m_exited)
+        return;
+    m_exited = true;
+    // Every step runs whatever happened in the ones before.
+    platform::yieldToEvents();
+    scores::SaveSettings(settings, *m_settingsStore);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_main && m_main->Countdown1) {
+        m_main->StopTimer();
+        delete m_main->Countdown1;
+        m_main->Countdown1 = nullptr;
+    }
+    spell.CloseDictionary();
+    platform::yieldToEvents();
+    platform::yieldToEvents();
+    m_sound->release();
+    delete m_portDialog;
+    delete m_about;
+    delete m_hiscore;
+    delete m_hscores;
+    delete m_help;
+    QApplication::restoreOverrideCursor();
+    if (m_main) {
+        m_main->unloadForExit();
+        m_main->deleteLater();
+    }
+    emit exited(0);
+}
+
+}  // namespace zandle::app

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/ZanPlay.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/web/HelpWindow.h"
+#include "platform/sound/SoundBoard.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/web/UrlOpener.h"
+#include "round/RoundState.h"
+#include "round/SpellModule.h"
+#include "scores/HighScoreFormat.h"
+#include "scores/HighScoreTable.h"
+#include "scores/Settings.h"
+#include "scores/ui/AboutBox.h"
+#include "scores/ui/HighScoreWindow.h"
+#include "scores/ui/NewHighScoreWindow.h"
+#include "scores/ui/PortDialog.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace zandle::platform {
+class TickSource;
+}
+
+namespace zandle::app {
+
+struct GameCopyOptions {
+    // Folder holding the dictionary, the sounds and the help; empty = the
+    // executable's folder.
+    QString appFolder;
+    // Folder of the high-score file; empty = the program's folder when it is
+    // writable, otherwise the per-user data folder.
+    QString highScoreFolder;
+    // Folder of the settings store; empty = the user's own ($XDG_CONFIG_HOME).
+    QString configFolder;
+    // Makes the round clock's time source; null = the system clock.
+    std::function<platform::TickSource*()> tickSource;
+    ZanPlayTiming timing;
+};
+
+// One running copy of the game: its state, its services and its windows.
+// A test may create several in one process; nothing here is shared.
+class GameCopy : public QObject {
+    Q_OBJECT
+public:
+    explicit GameCopy(GameCopyOptions options = {}, QObject* parent = nullptr);
+    ~GameCopy() override;
+
+    // Loads the main window (the whole load sequence), lets events run once and
+    // shows it. False when start-up cannot go on; a box has said why.
+    bool start();
+
+    // The orderly shutdown: every step is attempted whatever the others did.
+    void ExitProgram();
+    bool hasExited() const { return m_exited; }
+
+    QString AppFolder() const { return m_appFolder; }
+    QString highScoreFilePath() const;
+
+    // State and services of this copy.
+    round::RoundState round;
+    round::SessionFlags session;
+    scores::Settings settings;
+    platform::Dialogs dialogs;
+    platform::SoundBoard& sound() { return *m_sound; }
+    platform::UrlOpener urls;
+    round::SpellModule spell;
+
+    ZanPlay* mainWindow() const { return m_main; }
+    scores::HighScoreTable* highScores() const { return m_highScores.get(); }
+    scores::HighScoreWindow* hscoresWindow() const { return m_hscores; }
+    scores::NewHighScoreWindow* hiscoreWindow() const { return m_hiscore; }
+    scores::PortDialog* portDialog() const { return m_portDialog; }
+    scores::AboutBox* aboutBox() const { return m_about; }
+    platform::HelpWindow* helpWindow() const { return m_help; }
+    QString HelpFilePath;
+
+signals:
+    // The program has shut down; `code` is its exit status.
+    void exited(int code);
+
+private:
+    void wireMainWindow();
+    void showNewHighScore();
+    void showHighScores();
+    void multiPlayerMenu(int item);
+    void showHelp();
+    void showAbout();
+    void InitSound();
+    scores::RoundResult roundResult() const;
+
+    GameCopyOptions m_options;
+    QString m_appFolder;
+    std::unique_ptr<platform::SoundBoard> m_sound;
+    std::unique_ptr<platform::SettingsStore> m_settingsStore;
+    std::unique_ptr<scores::HighScoreTable> m_highScores;
+    QPointer<ZanPlay> m_main;
+    QPointer<scores::HighScoreWindow> m_hscores;
+    QPointer<scores::NewHighScoreWindow> m_hiscore;
+    QPointer<scores::PortDialog> m_portDialog;
+    QPointer<scores::AboutBox> m_about;
+    QPointer<platform::HelpWindow> m_help;
+    bool m_exited = false;
+};
+
+}  // namespace zandle::app

@@ -1,0 +1,831 @@
+#include "app/ZanPlay.h"
+
+#include "app/BoardSurface.h"
+#include "app/CubeButton.h"
+#include "app/Version.h"
+#include "platform/core/EventPump.h"
+#include "platform/countdown/Countdown.h"
+#include "platform/sound/SoundBoard.h"
+#include "platform/ui/Dialogs.h"
+#include "round/Rules.h"
+#include "round/SpellModule.h"
+
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zandle::app {
+
+using platform::WhenOff;
+
+namespace {
+
+// The countdown counts this much beyond the round as a safety margin; a tick
+// that finds less than this left ends the round whatever the clock shows.
+constexpr int kClockMarginSeconds = 6;
+constexpr int kTickIntervalMs = 500;
+constexpr int kInitialDurationMs = 180000;
+// Notices stay up for this many clock seconds.
+constexpr int kNoticeLifetimeSteps = 2;
+// The window sits this far above the screen's centre (100 twips).
+constexpr int kAboveCentrePx = 7;
+constexpr int kHandshakeTimeoutMs = 30000;
+
+QGroupBox* panel(const QString& title, QWidget* parent)
+{
+    auto* box = new QGroupBox(title, parent);
+    box->setObjectName(QStringLiteral("panel"));
+    return box;
+}
+
+}  // namespace
+
+ZanPlay::ZanPlay(ZanPlayServices services, QWidget* parent) : QMainWindow(parent), m_s(services)
+{
+    setObjectName(QStringLiteral("ZanPlay"));
+    setWindowTitle(programTitle());
+    buildControls();
+    buildMenus();
+}
+
+ZanPlay::~ZanPlay() = default;
+
+void ZanPlay::buildControls()
+{
+    Picture1 = new BoardSurface(this);
+    setCentralWidget(Picture1);
+    Picture1->setStyleSheet(QStringLiteral(
+        "QGroupBox#panel { background: #F4EFE3; border: 1px solid #B9AE94; border-radius: 8px;"
+        "  margin-top: 14px; padding: 10px 8px 6px 8px; font-weight: bold; color: #23343B; }"
+        "QGroupBox#panel::title { subcontrol-origin: margin; left: 8px; padding: 0 4px;"
+        "  background: #F4EFE3; border: 1px solid #B9AE94; border-radius: 4px; }"
+        "QLabel#Label4, QLabel#Wrds, QLabel#Scor { font-size: 22pt; font-weight: bold; color: #1F2A44; }"
+        "QPushButton { padding: 6px 12px; border-radius: 6px; border: 1px solid #6C5A3A;"
+        "  background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #FFF9EA, stop:1 #E7DABC); color: #1F2A44; }"
+        "QPushButton:hover { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #FFFFF6, stop:1 #F0E4C8); }"
+        "QPushButton:pressed { background: #DCCDA8; }"
+        "QPushButton:disabled { color: #8A8676; border-color: #A89F88; background: #E4DED0; }"
+        "QPushButton#ReZanBtn { font-weight: bold; background: qlineargradient(x1:0,y1:0,x2:0,y2:1,"
+        "  stop:0 #8FD694, stop:1 #4EA85A); color: #0D2E12; border-color: #2F6B36; }"
+        "QPushButton#ReZanBtn:disabled { background: #C9D8C9; color: #6F7F6F; }"
+        "QPushButton#WordEnter { font-size: 20pt; font-weight: bold; letter-spacing: 2px; min-height: 44px;"
+        "  background: #FDF8E8; border: 2px solid #B8620E; color: #4A2200; }"
+        "QLabel#Goof { background: #FFF3B0; color: #8A1C0C; border: 2px solid #C0392B; border-radius: 8px;"
+        "  font-size: 15pt; font-weight: bold; padding: 6px 14px; }"
+        "QListWidget { font-size: 11pt; background: #FFFDF6; border: 1px solid #B9AE94; }"
+        "QCheckBox { color: #23343B; }"));
+
+    auto* outer = new QHBoxLayout(Picture1);
+    outer->setContentsMargins(28, 26, 18, 16);
+    outer->setSpacing(28);
+
+    // Left: the board, the word being built and the word buttons.
+    auto* left = new QVBoxLayout;
+    left->setSpacing(14);
+    auto* grid = new QGridLayout;
+    grid->setSpacing(10);
+    for (int k = 1; k <= round::kCellCount; ++k) {
+        auto* cube = new CubeButton(k, Picture1);
+        cube->setText(QString::fromLatin1(round::SampleBoard[std::size_t(k - 1)]));
+        connect(cube, &CubeButton::pressed, this, &ZanPlay::cubePressed);
+        cube->installEventFilter(this);
+        m_cubes[std::size_t(k - 1)] = cube;
+        grid->addWidget(cube, (k - 1) / 4, (k - 1) % 4);
+    }
+    left->addLayout(grid, 1);
+    left->addSpacing(8);
+
+    WordEnter = new QPushButton(Picture1);
+    WordEnter->setObjectName(QStringLiteral("WordEnter"));
+    WordEnter->setToolTip(tr("The word being built: click it (or press the right mouse button) to enter it"));
+    left->addWidget(WordEnter);
+
+    auto* wordButtons = new QHBoxLayout;
+    Back = new QPushButton(QStringLiteral("Back one cube"), Picture1);
+    Back->setObjectName(QStringLiteral("Back"));
+    Cancelbtn = new QPushButton(QStringLiteral("Cancel Entry"), Picture1);
+    Cancelbtn->setObjectName(QStringLiteral("Cancelbtn"));
+    wordButtons->addWidget(Back);
+    wordButtons->addWidget(Cancelbtn);
+    left->addLayout(wordButtons);
+    outer->addLayout(left, 3);
+
+    // Right: clock, words and score, the word lists and the round buttons.
+    auto* right = new QVBoxLayout;
+    right->setSpacing(10);
+    auto* counters = new QHBoxLayout;
+    auto addCounter = [&](const QString& title, QLabel*& label, const char* name, const QString& text) {
+        QGroupBox* box = panel(title, Picture1);
+        auto* layout = new QVBoxLayout(box);
+        label = new QLabel(text, box);
+        label->setObjectName(QLatin1String(name));
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+        counters->addWidget(box);
+    };
+    addCounter(QStringLiteral(" Timer"), Label4, "Label4", QStringLiteral("3:00"));
+    addCounter(QStringLiteral(" Words"), Wrds, "Wrds", QStringLiteral("100"));
+    addCounter(QStringLiteral(" Score"), Scor, "Scor", QStringLiteral("100 pts"));
+    right->addLayout(counters);
+
+    QGroupBox* entered = panel(QStringLiteral(" Words Entered"), Picture1);
+    auto* enteredLayout = new QVBoxLayout(entered);
+    auto* lists = new QStackedLayout;
+    lists->setStackingMode(QStackedLayout::StackAll);
+    List1 = new QListWidget(entered);
+    List1->setObjectName(QStringLiteral("List1"));
+    List2 = new QListWidget(entered);
+    List2->setObjectName(QStringLiteral("List2"));
+    List2->setSortingEnabled(true);
+    lists->addWidget(List1);
+    lists->addWidget(List2);
+    List2->hide();
+    enteredLayout->addLayout(lists, 1);
+    SSCheck1 = new QCheckBox(QStringLiteral("Sorted"), entered);
+    SSCheck1->setObjectName(QStringLiteral("SSCheck1"));
+    enteredLayout->addWidget(SSCheck1);
+    right->addWidget(entered, 1);
+
+    auto* roundButtons = new QGridLayout;
+    ReZanBtn = new QPushButton(QStringLiteral("Start/ Restart"), Picture1);
+    ReZanBtn->setObjectName(QStringLiteral("ReZanBtn"));
+    PauseBtn = new QPushButton(QStringLiteral("Pause"), Picture1);
+    PauseBtn->setObjectName(QStringLiteral("PauseBtn"));
+    Command1 = new QPushButton(QStringLiteral("End This Round"), Picture1);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    btnViewScore = new QPushButton(QStringLiteral("View Score Card"), Picture1);
+    btnViewScore->setObjectName(QStringLiteral("btnViewScore"));
+    roundButtons->addWidget(ReZanBtn, 0, 0, 1, 2);
+    roundButtons->addWidget(PauseBtn, 1, 0);
+    roundButtons->addWidget(Command1, 1, 1);
+    roundButtons->addWidget(btnViewScore, 2, 0, 1, 2);
+    right->addLayout(roundButtons);
+
+    JoinStat = panel(QStringLiteral("Game Status Window"), Picture1);
+    JoinStat->setObjectName(QStringLiteral("JoinStat"));
+    auto* statusLayout = new QVBoxLayout(JoinStat);
+    gStat = new QLabel(QStringLiteral("Game Status Window"), JoinStat);
+    gStat->setObjectName(QStringLiteral("gStat"));
+    gStat->setWordWrap(true);
+    sHost = new QLabel(QStringLiteral("Session Host is ..."), JoinStat);
+    sHost->setObjectName(QStringLiteral("sHost"));
+    statusLayout->addWidget(gStat);
+    statusLayout->addWidget(sHost);
+    right->addWidget(JoinStat);
+    JoinStat->hide();
+    outer->addLayout(right, 2);
+
+    Goof = new QLabel(Picture1);
+    Goof->setObjectName(QStringLiteral("Goof"));
+    Goof->setAlignment(Qt::AlignCenter);
+    Goof->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Goof->hide();
+
+    TimeOut = new QTimer(this);
+    TimeOut->setObjectName(QStringLiteral("TimeOut"));
+    TimeOut->setInterval(kHandshakeTimeoutMs);
+    TimeOut->setSingleShot(true);
+    GOTimer = new QTimer(this);
+    GOTimer->setObjectName(QStringLiteral("GOTimer"));
+    GOTimer->setInterval(kHandshakeTimeoutMs);
+    GOTimer->setSingleShot(true);
+
+    // Initial states.
+    for (CubeButton* cube : m_cubes)
+        cube->setEnabled(false);
+    Cancelbtn->setEnabled(false);
+    Back->setEnabled(false);
+    PauseBtn->setEnabled(false);
+    Command1->setEnabled(false);
+    btnViewScore->hide();
+
+    connect(Picture1, &BoardSurface::pressed, this, &ZanPlay::backgroundPressed);
+    connect(Picture1, &BoardSurface::doubleClicked, this, [this] { backgroundDoubleClicked(); });
+    connect(WordEnter, &QPushButton::clicked, this, &ZanPlay::wordButtonClicked);
+    connect(Back, &QPushButton::clicked, this, [this] {
+        hideNotice();
+        BackOneCube();
+    });
+    connect(Cancelbtn, &QPushButton::clicked, this, &ZanPlay::cancelEntry);
+    connect(PauseBtn, &QPushButton::clicked, this, &ZanPlay::pauseClicked);
+    connect(Command1, &QPushButton::clicked, this, &ZanPlay::endThisRoundClicked);
+    connect(ReZanBtn, &QPushButton::clicked, this, &ZanPlay::startRestartClicked);
+    connect(SSCheck1, &QCheckBox::clicked, this, &ZanPlay::sortedClicked);
+
+    setMinimumSize(760, 560);
+    resize(940, 660);
+}
+
+void ZanPlay::buildMenus()
+{
+    menu1 = menuBar()->addMenu(QStringLiteral("&Game"));
+    menu1->setObjectName(QStringLiteral("menu1"));
+    clockmen = menu1->addMenu(QStringLiteral("&Timer"));
+    clockmen->setObjectName(QStringLiteral("clockmen"));
+    auto* lengths = new QActionGroup(this);
+    lengths->setExclusive(true);
+    auto addLength = [&](const QString& caption, const char* name, const QKeySequence& key) {
+        QAction* item = clockmen->addAction(caption);
+        item->setObjectName(QLatin1String(name));
+        item->setCheckable(true);
+        item->setShortcut(key);
+        lengths->addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] { chooseLength(item); });
+        return item;
+    };
+    quicktime = addLength(QStringLiteral("&Quickie     1:30 "), "quicktime", QKeySequence(Qt::CTRL | Qt::Key_Q));
+    normtime = addLength(QStringLiteral("&Normal      3:00"), "normtime", QKeySequence(Qt::CTRL | Qt::Key_N));
+    exttime = addLength(QStringLiteral("&Extended  5:00"), "exttime", QKeySequence(Qt::CTRL | Qt::Key_E));
+    normtime->setChecked(true);
+    menu1->addSeparator();
+    gms = menu1->addMenu(QStringLiteral("&Sound Effects"));
+    gms->setObjectName(QStringLiteral("gms"));
+    oops = gms->addAction(QStringLiteral("&Enable Sound Effects"));
+    oops->setObjectName(QStringLiteral("oops"));
+    oops->setCheckable(true);
+    oops->setChecked(true);
+    oops->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(oops, &QAction::toggled, this, [this](bool on) { m_s.sound.setEnabled(on); });
+    menu1->addSeparator();
+    hiscores = menu1->addAction(QStringLiteral("&High Scores"));
+    hiscores->setObjectName(QStringLiteral("hiscores"));
+    hiscores->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(hiscores, &QAction::triggered, this, [this] {
+        if (m_hooks.showHighScores)
+            m_hooks.showHighScores();
+    });
+    menu1->addSeparator();
+    quit = menu1->addAction(QStringLiteral("E&xit"));
+    quit->setObjectName(QStringLiteral("quit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    connect(quit, &QAction::triggered, this, [this] {
+        if (m_hooks.exitProgram)
+            m_hooks.exitProgram();
+    });
+
+    mp = menuBar()->addMenu(QStringLiteral("&Multi-Player"));
+    mp->setObjectName(QStringLiteral("mp"));
+    const char* captions[] = {"&Port Setting", "&Host Multi-Player Game Session", "&Join Multi-Player Game Session",
+                              "&Leave Multi-Player Game Session"};
+    for (int i = 0; i < 4; ++i) {
+        mpg[std::size_t(i)] = mp->addAction(QLatin1String(captions[i]));
+        mpg[std::size_t(i)]->setObjectName(QStringLiteral("mpg%1").arg(i));
+        connect(mpg[std::size_t(i)], &QAction::triggered, this, [this, i] {
+            if (m_hooks.multiPlayerMenu)
+                m_hooks.multiPlayerMenu(i);
+        });
+    }
+    mpg[3]->setEnabled(false);
+
+    gen = menuBar()->addMenu(QStringLiteral("&Help"));
+    gen->setObjectName(QStringLiteral("gen"));
+    Ins = gen->addAction(QStringLiteral("&Help &Contents"));
+    Ins->setObjectName(QStringLiteral("Ins"));
+    Ins->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    connect(Ins, &QAction::triggered, this, [this] {
+        if (m_hooks.showHelp)
+            m_hooks.showHelp();
+    });
+    oForum = gen->addAction(QStringLiteral("Online Forum"));
+    oForum->setObjectName(QStringLiteral("oForum"));
+    connect(oForum, &QAction::triggered, this, [this] {
+        if (m_hooks.openForum)
+            m_hooks.openForum();
+    });
+    about = gen->addAction(QStringLiteral("&About"));
+    about->setObjectName(QStringLiteral("about"));
+    about->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    connect(about, &QAction::triggered, this, [this] {
+        if (m_hooks.showAbout)
+            m_hooks.showAbout();
+    });
+}
+
+// ---- Load sequence --------------------------------------------------------
+
+void ZanPlay::centreOnScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = frameGeometry().size().expandedTo(size());
+    move(area.x() + (area.width() - frame.width()) / 2,
+         std::max(area.y(), area.y() + (area.height() - frame.height()) / 2 - kAboveCentrePx));
+}
+
+void ZanPlay::readGameLengthAtLoad()
+{
+    // Normal first, then Extended, then Quickie.
+    if (normtime->isChecked())
+        m_s.round.GameLength = round::kNormalSeconds;
+    else if (exttime->isChecked())
+        m_s.round.GameLength = round::kExtendedSeconds;
+    else if (quicktime->isChecked())
+        m_s.round.GameLength = round::kQuickieSeconds;
+    Label4->setText(round::clockText(m_s.round.GameLength));
+}
+
+round::GameLengthChoice ZanPlay::checkedLength() const
+{
+    if (exttime->isChecked())
+        return round::GameLengthChoice::Extended;
+    if (normtime->isChecked())
+        return round::GameLengthChoice::Normal;
+    return round::GameLengthChoice::Quickie;
+}
+
+void ZanPlay::chooseLength(QAction* item)
+{
+    item->setChecked(true);
+    if (item == quicktime)
+        Label4->setText(round::clockTextFor(round::GameLengthChoice::Quickie));
+    else if (item == normtime)
+        Label4->setText(round::clockTextFor(round::GameLengthChoice::Normal));
+    else
+        Label4->setText(round::clockTextFor(round::GameLengthChoice::Extended));
+}
+
+void ZanPlay::InitializeTimer(platform::TickSource* source)
+{
+    Countdown1 = new platform::Countdown(source, this);
+    Countdown1->setDuration(kInitialDurationMs);
+    Countdown1->setInterval(kTickIntervalMs);
+    connect(Countdown1, &platform::Countdown::tick, this, &ZanPlay::Countdown1_Tick);
+}
+
+// ---- Helpers --------------------------------------------------------------
+
+void ZanPlay::effect(const char* file, int slot, int level, WhenOff whenOff)
+{
+    m_s.sound.effect(QLatin1String(file), slot, level, whenOff);
+}
+
+void ZanPlay::postNotice(const QString& text)
+{
+    Goof->setText(text);
+    placeNotice();
+    Goof->show();
+    Goof->raise();
+    m_s.round.MessageAge = 0;
+}
+
+void ZanPlay::hideNotice() { Goof->hide(); }
+
+bool ZanPlay::goofVisible() const { return Goof->isVisibleTo(Picture1); }
+
+void ZanPlay::placeNotice()
+{
+    // The notice floats across the top of the board.
+    const QRect first = Cube(1)->geometry();
+    const QRect last = Cube(16)->geometry();
+    const QRect board = first.united(last);
+    const int height = Goof->sizeHint().height();
+    Goof->setGeometry(board.x(), board.y() + board.height() / 2 - height / 2, board.width(), height);
+}
+
+void ZanPlay::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    placeNotice();
+}
+
+bool ZanPlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        && (watched == m_cubes.front() || watched == m_cubes.back())) {
+        Picture1->setTrayRect(Cube(1)->geometry().united(Cube(16)->geometry()));
+        placeNotice();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void ZanPlay::enableAllCubes(bool enabled)
+{
+    for (CubeButton* cube : m_cubes)
+        cube->setEnabled(enabled);
+}
+
+void ZanPlay::clearPicks()
+{
+    for (CubeButton* cube : m_cubes)
+        cube->setPicked(false);
+}
+
+void ZanPlay::resetSelectionControls()
+{
+    round::clearSelection(m_s.round);
+    WordEnter->setText(QString());
+    clearPicks();
+    enableAllCubes(true);
+    Cancelbtn->setEnabled(false);
+    Back->setEnabled(false);
+}
+
+void ZanPlay::disableRoundControls()
+{
+    enableAllCubes(false);
+    clearPicks();
+    Cancelbtn->setEnabled(false);
+    PauseBtn->setEnabled(false);
+    Command1->setEnabled(false);
+    Back->setEnabled(false);
+}
+
+// ---- Start/ Restart and dealing ------------------------------------------
+
+void ZanPlay::startRestartClicked()
+{
+    round::RoundState& r = m_s.round;
+    hideNotice();
+    effect("Wave6.wav", 3, 0, WhenOff::Silent);
+    Scor->setText(QStringLiteral("0 Pts"));
+    Wrds->setText(QStringLiteral("0"));
+    r.Score = 0;
+    r.WordCount = 0;
+    Goof->setText(QString());
+    r.CurrentWord.clear();
+    WordEnter->setText(QString());
+    r.CurrentPath = QStringLiteral(">");
+    clearPicks();
+    if (!m_s.session.MultiPlayer) {
+        enableAllCubes(true);
+        PauseBtn->setEnabled(true);
+    }
+    Command1->setEnabled(true);
+    Cancelbtn->setEnabled(false);
+    Back->setEnabled(false);
+    List1->clear();
+    List2->clear();
+    if (m_s.session.MultiPlayer && m_s.session.RoundInProgress) {
+        if (m_hooks.restartRound)
+            m_hooks.restartRound();
+    } else {
+        DealNewBoard();
+    }
+}
+
+void ZanPlay::DealNewBoard()
+{
+    round::RoundState& r = m_s.round;
+    r.BoardLetters = round::dealBoard(m_random);
+    if (m_s.session.MultiPlayer && m_s.session.IsHost) {
+        if (m_hooks.startRound)
+            m_hooks.startRound();
+        return;
+    }
+    round::widenQu(r.BoardLetters);
+    for (int k = 1; k <= round::kCellCount; ++k)
+        Cube(k)->setText(r.BoardLetters[std::size_t(k - 1)]);
+    if (exttime->isChecked()) {
+        r.GameLength = round::kExtendedSeconds;
+        Label4->setText(QStringLiteral("5:00"));
+    } else if (normtime->isChecked()) {
+        r.GameLength = round::kNormalSeconds;
+        Label4->setText(QStringLiteral("3:00"));
+    } else if (quicktime->isChecked()) {
+        r.GameLength = round::kQuickieSeconds;
+        Label4->setText(QStringLiteral("1:30"));
+    }
+    r.SecondsLeft = r.GameLength;
+    clockmen->setEnabled(false);
+    StartTimer();
+}
+
+// ---- Clock ----------------------------------------------------------------
+
+void ZanPlay::StartTimer()
+{
+    if (!Countdown1)
+        return;
+    Countdown1->setDuration((qint64(m_s.round.GameLength) + kClockMarginSeconds) * 1000);
+    HalfTick = false;
+    Countdown1->start();
+}
+
+void ZanPlay::StopTimer()
+{
+    if (Countdown1)
+        Countdown1->stop();
+}
+
+void ZanPlay::Countdown1_Tick(qint32 remainingMs)
+{
+    round::RoundState& r = m_s.round;
+    QString text;
+    int secondsShown = 0;
+    if (r.SecondsLeft > 0) {
+        if (!HalfTick) {
+            HalfTick = true;
+            return;
+        }
+        HalfTick = false;
+        if (m_s.session.MultiPlayer && m_hooks.receiveMessage)
+            m_hooks.receiveMessage();
+        r.SecondsLeft = qint16(r.SecondsLeft - 1);
+        if (!Goof->text().isEmpty()) {
+            r.MessageAge = qint16(r.MessageAge + 1);
+            if (r.MessageAge >= kNoticeLifetimeSteps) {
+                Goof->setText(QString());
+                Goof->hide();
+            }
+        }
+        text = round::clockText(r.SecondsLeft);
+        secondsShown = round::clockSecondsPart(r.SecondsLeft);
+    }
+    if (r.SecondsLeft <= 0 || remainingMs < kClockMarginSeconds * 1000) {
+        text = QStringLiteral("0:00");
+        r.SecondsLeft = 0;
+    }
+    Label4->setText(text);
+    if (m_s.sound.enabled() && r.SecondsLeft < 60 && secondsShown < 11)
+        effect("Wave5.wav", 5, 0, WhenOff::Silent);
+    if (r.SecondsLeft <= 0) {
+        StopTimer();
+        hideNotice();
+        platform::pauseResponsive(m_timing.clockEndPauseMs);
+        if (!m_s.session.MultiPlayer)
+            m_s.session.RoundInProgress = false;
+        EndRound();
+    }
+}
+
+void ZanPlay::EndRound()
+{
+    round::RoundState& r = m_s.round;
+    round::SessionFlags& session = m_s.session;
+    Label4->setText(QStringLiteral("0:00"));
+    StopTimer();
+    if (session.MultiPlayer && session.IsHost)
+        ReZanBtn->setEnabled(false);
+    WordEnter->setText(QString());
+    r.CurrentWord.clear();
+    if (Goof->text() != QLatin1String("GAME ENDED BY HOST!"))
+        Goof->setText(QString());
+    disableRoundControls();
+    if (!session.MultiPlayer || session.IsHost)
+        clockmen->setEnabled(true);
+    platform::pauseResponsive(m_timing.endRoundPauseMs);
+    if (!session.MultiPlayer) {
+        const qint16 lowest = m_hooks.lowestHighScore ? m_hooks.lowestHighScore() : qint16(0);
+        if (r.Score > lowest && m_hooks.showNewHighScore) {
+            m_hooks.showNewHighScore();
+            return;
+        }
+    }
+    effect("Wave4.wav", 4, 0, WhenOff::Beep);
+    if (session.MultiPlayer && m_hooks.roundEndedInSession)
+        m_hooks.roundEndedInSession();
+}
+
+void ZanPlay::endThisRoundClicked()
+{
+    round::RoundState& r = m_s.round;
+    round::SessionFlags& session = m_s.session;
+    if (session.MultiPlayer && session.IsHost && m_hooks.endRoundForAll)
+        m_hooks.endRoundForAll();
+    hideNotice();
+    clockmen->setEnabled(true);
+    StopTimer();
+    Label4->setText(QStringLiteral("0:00"));
+    r.CurrentWord.clear();
+    WordEnter->setText(QString());
+    if (!Goof->text().isEmpty())
+        Goof->setText(QString());
+    disableRoundControls();
+    const qint16 lowest = m_hooks.lowestHighScore ? m_hooks.lowestHighScore() : qint16(0);
+    if (r.Score > lowest && !session.MultiPlayer && m_hooks.showNewHighScore)
+        m_hooks.showNewHighScore();
+    else
+        effect("Wave4.wav", 4, 0, WhenOff::Beep);
+}
+
+void ZanPlay::pauseClicked()
+{
+    StopTimer();
+    effect("Wave6.wav", 3, 0, WhenOff::Silent);
+    hide();
+    const QString text = QStringLiteral("Game Paused... Click OK To Continue") + QChar(13) + QChar(13)
+        + QStringLiteral("Time remaining: ") + Label4->text() + QChar(13) + Wrds->text() + QStringLiteral(" Words, ")
+        + Scor->text();
+    m_s.dialogs.messageBox(nullptr, {text, programTitle(), platform::MsgIcon::Information, platform::MsgButtons::Ok});
+    effect("Wave6.wav", 3, 0, WhenOff::Silent);
+    show();
+    if (Countdown1)
+        Countdown1->resume();
+}
+
+// ---- Cube selection -------------------------------------------------------
+
+void ZanPlay::middlePress()
+{
+    const round::SessionFlags& session = m_s.session;
+    if ((!session.MultiPlayer || session.IsHost) && ReZanBtn->isEnabled())
+        startRestartClicked();
+}
+
+void ZanPlay::cubePressed(int index, Qt::MouseButton button)
+{
+    round::RoundState& r = m_s.round;
+    CubeButton* cube = Cube(index);
+    if (!cube->isEnabled())
+        return;
+    switch (button) {
+    case Qt::LeftButton:
+        if (!round::isConnected(WordEnter->text(), r.LastCubeNeighbours, round::cellName(index))) {
+            ShowNotConnected();
+            return;
+        }
+        effect("Wave6.wav", 3, 0, WhenOff::Silent);
+        round::pickCube(r, index);
+        WordEnter->setText(r.CurrentWord);
+        cube->setEnabled(false);
+        cube->setPicked(true);
+        Cancelbtn->setEnabled(true);
+        Back->setEnabled(true);
+        break;
+    case Qt::RightButton:
+        if (WordEnter->text().size() > 2)
+            EnterWord();
+        break;
+    case Qt::MiddleButton:
+        middlePress();
+        break;
+    default:
+        break;
+    }
+}
+
+void ZanPlay::backgroundPressed(QPoint at, Qt::MouseButton button)
+{
+    round::RoundState& r = m_s.round;
+    switch (button) {
+    case Qt::LeftButton: {
+        if (!Back->isEnabled() || r.CurrentWord.isEmpty() || r.LastCubeIndex < 1)
+            return;
+        const QRect cube = Cube(r.LastCubeIndex)->geometry();
+        const int left = cube.x();
+        const int top = cube.y();
+        if (left < at.x() && at.x() < left + cube.width() && top < at.y() && at.y() < top + cube.height()) {
+            hideNotice();
+            BackOneCube();
+        }
+        break;
+    }
+    case Qt::RightButton:
+        hideNotice();
+        if (WordEnter->text().size() > 2)
+            EnterWord();
+        break;
+    case Qt::MiddleButton:
+        middlePress();
+        break;
+    default:
+        break;
+    }
+}
+
+void ZanPlay::backgroundDoubleClicked()
+{
+    if (!WordEnter->text().isEmpty() && Cancelbtn->isEnabled())
+        cancelEntry();
+}
+
+void ZanPlay::ShowNotConnected()
+{
+    const QString text = QStringLiteral("LETTER NOT CONNECTED!");
+    Goof->setText(text);
+    effect("Wave2.wav", 2, -200, WhenOff::Beep);
+    postNotice(text);
+}
+
+void ZanPlay::BackOneCube()
+{
+    round::RoundState& r = m_s.round;
+    effect("Wave9.wav", 3, 0, WhenOff::Silent);
+    // The word button's caption is the word being built.
+    r.CurrentWord = WordEnter->text();
+    const bool several = r.CurrentWord != QLatin1String("QU") && r.CurrentWord.size() > 1;
+    const int removed = round::takeBackLastCube(r);
+    WordEnter->setText(r.CurrentWord);
+    if (!several) {
+        Cancelbtn->setEnabled(false);
+        Back->setEnabled(false);
+    }
+    if (removed > 0) {
+        Cube(removed)->setPicked(false);
+        Cube(removed)->setEnabled(true);
+    }
+}
+
+void ZanPlay::cancelEntry()
+{
+    hideNotice();
+    effect("Wave6.wav", 3, 0, WhenOff::Silent);
+    resetSelectionControls();
+}
+
+// ---- Word entry -----------------------------------------------------------
+
+void ZanPlay::wordButtonClicked()
+{
+    if (WordEnter->text().size() > 2 && Countdown1 && Countdown1->isRunning()) {
+        hideNotice();
+        EnterWord();
+    }
+}
+
+void ZanPlay::EnterWord()
+{
+    round::RoundState& r = m_s.round;
+    const QString word = WordEnter->text();
+    if (m_s.spell.IsWordCorrect(word)) {
+        bool repeated = false;
+        if (List1->count() >= 1) {
+            QListWidget* shown = SSCheck1->isChecked() ? List2 : List1;
+            for (int row = 0; row < shown->count(); ++row) {
+                if (shown->item(row)->text() == word) {
+                    r.DuplicateRow = qint16(row);
+                    repeated = true;
+                }
+            }
+        }
+        if (repeated) {
+            ShowAlreadyInList();
+        } else {
+            effect("Wave1.wav", 1, -600, WhenOff::Silent);
+            r.Score = qint16(r.Score + round::wordPoints(word));
+            Scor->setText(round::scoreLabel(r.Score));
+            List1->addItem(word);
+            List1->setCurrentRow(List1->count() - 1);
+            List2->addItem(word);
+            for (int row = 0; row < List2->count(); ++row) {
+                if (List2->item(row)->text() == word) {
+                    List2->setCurrentRow(row);
+                    break;
+                }
+            }
+            r.WordCount = qint16(r.WordCount + 1);
+            Wrds->setText(QString::number(r.WordCount));
+            if (m_s.session.MultiPlayer) {
+                if (m_hooks.wordAccepted)
+                    m_hooks.wordAccepted(word);
+                platform::yieldToEvents();
+            }
+        }
+    } else {
+        effect("Wave8.wav", 2, -1600, WhenOff::Beep);
+        postNotice(QStringLiteral("? ") + word + QStringLiteral(" ?"));
+    }
+    resetSelectionControls();
+}
+
+void ZanPlay::ShowAlreadyInList()
+{
+    const QString text = QStringLiteral("WORD ALREADY IN LIST!");
+    postNotice(text);
+    effect("Wave3.wav", 2, 0, WhenOff::Beep);
+    postNotice(text);
+    const int row = m_s.round.DuplicateRow;
+    List1->setCurrentRow(row);
+    List2->setCurrentRow(row);
+}
+
+void ZanPlay::sortedClicked()
+{
+    const bool sorted = SSCheck1->isChecked();
+    List2->setVisible(sorted);
+    List1->setVisible(!sorted);
+}
+
+// ---- Closing ---------------------------------------------------------------
+
+void ZanPlay::unloadForExit()
+{
+    m_unloading = true;
+    StopTimer();
+    close();
+}
+
+void ZanPlay::closeEvent(QCloseEvent* event)
+{
+    if (m_unloading) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    emit closeRequested();
+}
+
+}  // namespace zandle::app

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "round/RoundState.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTimer;
+
+namespace zandle::platform {
+class Countdown;
+class Dialogs;
+class SoundBoard;
+class TickSource;
+enum class WhenOff;
+}  // namespace zandle::platform
+
+namespace zandle::round {
+class SpellModule;
+}
+
+namespace zandle::app {
+
+class BoardSurface;
+class CubeButton;
+
+// What the main window uses but does not own.
+struct ZanPlayServices {
+    round::RoundState& round;
+    round::SessionFlags& session;
+    platform::SoundBoard& sound;
+    platform::Dialogs& dialogs;
+    round::SpellModule& spell;
+};
+
+// Actions that belong to other windows and subsystems; unset hooks do nothing.
+struct ZanPlayHooks {
+    std::function<qint16()> lowestHighScore;
+    std::function<void()> showNewHighScore;   // the end-of-round window, modal
+    std::function<void()> showHighScores;     // the table window, modal
+    std::function<void()> exitProgram;
+    std::function<void(int)> multiPlayerMenu; // item 0..3 of the Multi-Player menu
+    std::function<void()> showHelp;
+    std::function<void()> openForum;
+    std::function<void()> showAbout;
+
+    // Multi-player round protocol.
+    std::function<void()> receiveMessage;     // takes at most one message
+    std::function<void()> startRound;         // host: hand the dealt board to the players
+    std::function<void()> restartRound;       // host: restart the running round for everybody
+    std::function<void()> endRoundForAll;     // host: end the round for everybody
+    std::function<void(const QString&)> wordAccepted;  // file in own column and announce
+    std::function<void()> roundEndedInSession;         // after the end sound in a session
+};
+
+// Short pauses that let the window settle at the end of a round.
+struct ZanPlayTiming {
+    int clockEndPauseMs = 150;
+    int endRoundPauseMs = 250;
+};
+
+// The main game window: the board, the word lists, the clock, score and
+// word-count panels, the round buttons and the menu bar.
+class ZanPlay : public QMainWindow {
+    Q_OBJECT
+public:
+    ZanPlay(ZanPlayServices services, QWidget* parent = nullptr);
+    ~ZanPlay() override;
+
+    void setHooks(ZanPlayHooks hooks) { m_hooks = std::move(hooks); }
+    void setTiming(ZanPlayTiming timing) { m_timing = timing; }
+
+    // Load sequence steps that belong to the window itself.
+    void centreOnScreen();
+    void readGameLengthAtLoad();
+    // Creates the countdown; `source` (owned) drives it, null = the system clock.
+    void InitializeTimer(platform::TickSource* source = nullptr);
+
+    // Round procedures used by other subsystems.
+    void DealNewBoard();
+    void StartTimer();
+    void StopTimer();
+    void EndRound();
+    void EnterWord();
+    void postNotice(const QString& text);
+    void startRestartClicked();
+
+    // The checked Timer menu item.
+    round::GameLengthChoice checkedLength() const;
+
+    // Closes the window for good (used by the program's shutdown).
+    void unloadForExit();
+
+    // Controls, by the names the rest of the program uses.
+    CubeButton* Cube(int index) const { return m_cubes[std::size_t(index - 1)]; }
+    BoardSurface* Picture1 = nullptr;
+    QPushButton* WordEnter = nullptr;
+    QPushButton* Cancelbtn = nullptr;
+    QPushButton* Back = nullptr;
+    QPushButton* PauseBtn = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* ReZanBtn = nullptr;
+    QPushButton* btnViewScore = nullptr;
+    QLabel* Goof = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Wrds = nullptr;
+    QLabel* Scor = nullptr;
+    QListWidget* List1 = nullptr;
+    QListWidget* List2 = nullptr;
+    QCheckBox* SSCheck1 = nullptr;
+    QGroupBox* JoinStat = nullptr;
+    QLabel* gStat = nullptr;
+    QLabel* sHost = nullptr;
+    QTimer* TimeOut = nullptr;
+    QTimer* GOTimer = nullptr;
+
+    QMenu* menu1 = nullptr;
+    QMenu* clockmen = nullptr;
+    QAction* quicktime = nullptr;
+    QAction* normtime = nullptr;
+    QAction* exttime = nullptr;
+    QMenu* gms = nullptr;
+    QAction* oops = nullptr;
+    QAction* hiscores = nullptr;
+    QAction* quit = nullptr;
+    QMenu* mp = nullptr;
+    std::array<QAction*, 4> mpg{};
+    QMenu* gen = nullptr;
+    QAction* Ins = nullptr;
+    QAction* oForum = nullptr;
+    QAction* about = nullptr;
+
+    platform::Countdown* Countdown1 = nullptr;
+    bool HalfTick = false;
+
+signals:
+    // The window was asked to close from outside (close box, window manager).
+    void closeRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void chooseLength(QAction* item);
+
+    void cubePressed(int index, Qt::MouseButton button);
+    void backgroundPressed(QPoint at, Qt::MouseButton button);
+    void backgroundDoubleClicked();
+    void middlePress();
+    void hideNotice();
+    void ShowNotConnected();
+    void ShowAlreadyInList();
+    void BackOneCube();
+    void cancelEntry();
+    void wordButtonClicked();
+    void pauseClicked();
+    void endThisRoundClicked();
+    void sortedClicked();
+    void Countdown1_Tick(qint32 remainingMs);
+    void enableAllCubes(bool enabled);
+    void clearPicks();
+    void resetSelectionControls();
+    void disableRoundControls();
+    void effect(const char* file, int slot, int level, platform::WhenOff whenOff);
+    void placeNotice();
+    bool goofVisible() const;
+
+    ZanPlayServices m_s;
+    ZanPlayHooks m_hooks;
+    ZanPlayTiming m_timing;
+    round::BoardRandom m_random;  // reseeded from the clock at every deal
+    std::array<CubeButton*, 16> m_cubes{};
+    QWidget* m_boardArea = nullptr;
+    bool m_unloading = false;
+};
+
+}  // namespace zandle::app

@@ -1,0 +1,95 @@
+#pragma once
+
+// Layout of "spellcheck.dct", shared by the builder and the reader.
+//
+// The file is a minimised acyclic word automaton (a DAWG) stored as an array of
+// 8-byte entries, preceded by a fixed 40-byte header. All integers are
+// little-endian.
+//
+// Header:
+//   offset size  field
+//        0    8  magic "ZNDLDICT"
+//        8    2  format version (kVersion)
+//       10    2  header size in bytes (kHeaderSize)
+//       12    4  flags, must be 0
+//       16    4  number of words
+//       20    4  number of automaton states
+//       24    4  number of entries (N, at least 1)
+//       28    4  payload length in bytes (N * 8)
+//       32    4  length of the longest word (0 when there are no words)
+//       36    4  CRC-32 of header bytes 0..35 followed by the whole payload
+//
+// Payload: N entries. An entry describes the state reached over one edge:
+//   word 0 (u32): bits 0..25 = letters A..Z that leave this state,
+//                 bit 31     = a word ends here, other bits zero
+//   word 1 (u32): index of the first child entry, 0 when there are no letters
+// The children of an entry are the popcount(letters) consecutive entries
+// starting at that index, in letter order, so the entry for letter c sits at
+// first + popcount(letters & ((1 << c) - 1)). Entry 0 is the start state and
+// never ends a word. Every child index lies after the entry that points to it,
+// which makes the automaton acyclic by construction, and every entry without
+// letters ends a word. The reader checks all of this for every entry when it
+// opens a file, so a lookup can never leave the array. Identical child runs are
+// stored once and shared.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zandle::platform::dictformat {
+
+inline constexpr char kMagic[8] = {'Z', 'N', 'D', 'L', 'D', 'I', 'C', 'T'};
+inline constexpr std::uint16_t kVersion = 1;
+inline constexpr std::size_t kHeaderSize = 40;
+inline constexpr std::size_t kEntrySize = 8;
+
+inline constexpr std::size_t kOffMagic = 0;
+inline constexpr std::size_t kOffVersion = 8;
+inline constexpr std::size_t kOffHeaderSize = 10;
+inline constexpr std::size_t kOffFlags = 12;
+inline constexpr std::size_t kOffWordCount = 16;
+inline constexpr std::size_t kOffStateCount = 20;
+inline constexpr std::size_t kOffEntryCount = 24;
+inline constexpr std::size_t kOffPayloadLength = 28;
+inline constexpr std::size_t kOffMaxWordLength = 32;
+inline constexpr std::size_t kOffCrc = 36;
+
+inline constexpr std::uint32_t kLetterMask = (1u << 26) - 1u;
+inline constexpr std::uint32_t kTerminalBit = 1u << 31;
+
+// Longest word the format accepts; the reader also refuses longer input at once.
+inline constexpr std::size_t kMaxWordLength = 32;
+// Refuse files that would need more memory than any real word list does.
+inline constexpr std::uint32_t kMaxEntries = 1u << 24;
+
+struct Entry {
+    std::uint32_t letters; // letter bits and terminal bit
+    std::uint32_t first;   // index of the first child entry
+};
+static_assert(sizeof(Entry) == kEntrySize);
+
+inline std::uint32_t readU32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
+        | std::uint32_t(p[3]) << 24;
+}
+
+inline std::uint16_t readU16(const unsigned char* p)
+{
+    return std::uint16_t(p[0] | p[1] << 8);
+}
+
+inline void writeU32(unsigned char* p, std::uint32_t v)
+{
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+    p[2] = std::uint8_t(v >> 16);
+    p[3] = std::uint8_t(v >> 24);
+}
+
+inline void writeU16(unsigned char* p, std::uint16_t v)
+{
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+}
+
+} // namespace zandle::platform::dictformat

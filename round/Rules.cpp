@@ -1,0 +1,98 @@
+#include "round/Rules.h"
+
+namespace zandle::round {
+
+qint16 secondsFor(GameLengthChoice choice)
+{
+    switch (choice) {
+    case GameLengthChoice::Quickie: return kQuickieSeconds;
+    case GameLengthChoice::Normal: return kNormalSeconds;
+    case GameLengthChoice::Extended: return kExtendedSeconds;
+    }
+    return kNormalSeconds;
+}
+
+QString clockTextFor(GameLengthChoice choice)
+{
+    return clockText(secondsFor(choice));
+}
+
+QString gameLengthName(GameLengthChoice choice)
+{
+    switch (choice) {
+    case GameLengthChoice::Quickie: return QStringLiteral("Quickie");
+    case GameLengthChoice::Normal: return QStringLiteral("Normal");
+    case GameLengthChoice::Extended: return QStringLiteral("Extended");
+    }
+    return QStringLiteral("Normal");
+}
+
+int clockSecondsPart(int secondsLeft)
+{
+    if (secondsLeft <= 0)
+        return 0;
+    return secondsLeft % 60;
+}
+
+QString clockText(int secondsLeft)
+{
+    if (secondsLeft <= 0)
+        return QStringLiteral("0:00");
+    return QStringLiteral("%1:%2").arg(secondsLeft / 60).arg(secondsLeft % 60, 2, 10, QLatin1Char('0'));
+}
+
+int wordPoints(const QString& word)
+{
+    return int(word.size()) - 2;
+}
+
+QString scoreLabel(int score)
+{
+    return QString::number(score) + (score > 1 ? QStringLiteral(" Pts") : QStringLiteral(" Pt"));
+}
+
+bool isConnected(const QString& wordCaption, const QString& lastCubeNeighbours, QChar cell)
+{
+    if (wordCaption.isEmpty())
+        return true;
+    const qsizetype open = lastCubeNeighbours.indexOf(QLatin1Char('>'));
+    const qsizetype close = lastCubeNeighbours.indexOf(QLatin1Char('<'), open + 1);
+    if (open < 0 || close < 0)
+        return false;
+    return lastCubeNeighbours.mid(open + 1, close - open - 1).contains(cell);
+}
+
+void pickCube(RoundState& state, int index)
+{
+    state.CurrentWord += state.BoardLetters[std::size_t(index - 1)];
+    state.CurrentPath += cellName(index);
+    state.LastCubeNeighbours = neighbours(index);
+    state.LastCubeIndex = qint16(index);
+}
+
+int takeBackLastCube(RoundState& state)
+{
+    if (state.CurrentPath.size() < 2)
+        return 0;
+    const int removed = cellIndex(state.CurrentPath.back());
+    const QString& word = state.CurrentWord;
+    if (word != QLatin1String("QU") && word.size() > 1) {
+        const bool quCube = removed > 0 && state.BoardLetters[std::size_t(removed - 1)] == QLatin1String("QU");
+        state.CurrentWord.chop(quCube ? 2 : 1);
+        state.CurrentPath.chop(1);
+        const int last = cellIndex(state.CurrentPath.back());
+        state.LastCubeNeighbours = neighbours(last);
+        state.LastCubeIndex = qint16(last);
+    } else {
+        clearSelection(state);
+    }
+    return removed;
+}
+
+void clearSelection(RoundState& state)
+{
+    state.CurrentWord.clear();
+    state.CurrentPath = QStringLiteral(">");
+}
+
+}  // namespace zandle::round

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/settings/SettingsStore.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace zandle::scores {
+
+// Where this program's settings live: ~/.config/TolvaneSoftware/Zandle.conf
+// (or $XDG_CONFIG_HOME/TolvaneSoftware/Zandle.conf).
+inline constexpr char kSettingsOrganisation[] = "TolvaneSoftware";
+inline constexpr char kSettingsApplication[] = "Zandle";
+platform::SettingsKey settingsKey();
+
+// Value names in the store.
+inline constexpr char kHostSessionNameValue[] = "Host_Session_Name";
+inline constexpr char kHostPlayerNameValue[] = "Host_Player_Name";
+inline constexpr char kJoinPlayerNameValue[] = "Join_Player_Name";
+inline constexpr char kPortSettingValue[] = "Port_Setting";
+// The host name of the maker's web server. Read at start-up, never written:
+// it is there for whoever needs to point the program at another server.
+inline constexpr char kWebServerHostValue[] = "Web_Server_Host";
+
+inline constexpr char kDefaultHostSessionName[] = "Zandle Game";
+inline constexpr char kDefaultHostPlayerName[] = "Host";
+inline constexpr char kDefaultJoinPlayerName[] = "Name";
+inline constexpr char kDefaultPortSetting[] = "0";
+inline constexpr char kDefaultWebServerHost[] = "www.tolvanesoftware.com";
+
+// The settings of one running copy, held in memory for the whole run. All are
+// texts; the port is kept exactly as the player typed it.
+struct Settings {
+    QString HostSessionName = QString::fromLatin1(kDefaultHostSessionName);
+    QString HostPlayerName = QString::fromLatin1(kDefaultHostPlayerName);
+    QString JoinPlayerName = QString::fromLatin1(kDefaultJoinPlayerName);
+    QString PortSetting = QString::fromLatin1(kDefaultPortSetting);
+    QString WebServerHost = QString::fromLatin1(kDefaultWebServerHost);
+};
+
+// Reads "Host_Session_Name", "Host_Player_Name", "Join_Player_Name" and
+// "Port_Setting" in this order, then "Web_Server_Host"; a value that reads as
+// empty takes its default. Lets pending window events run once before the
+// first read and once at the end.
+void LoadSettings(Settings& settings, const platform::SettingsStore& store);
+
+// Writes the four player values in the same order, then lets pending window
+// events run once. Returns false when any of them could not be written
+// (callers may ignore it; the values in memory stay as they are).
+bool SaveSettings(const Settings& settings, platform::SettingsStore& store);
+
+// Pages on the maker's web server. Every address of that server is built by
+// webAddress() from the one host setting.
+inline constexpr char kProductPagePath[] = "/zandle/";
+inline constexpr char kForumPath[] = "/forum/index.php?c=5";
+inline constexpr char kGameListPath[] = "/cgi-bin/zandleserver/zandle.cgi";
+
+// "http://" + host + path (path starts with "/").
+QString webAddress(const Settings& settings, QStringView path);
+QString productPageAddress(const Settings& settings);
+QString forumAddress(const Settings& settings);
+QString gameListAddress(const Settings& settings);
+
+// True for a plain host name or IPv4 address, optionally followed by
+// ":port" (1-65535): nothing that could change the rest of an address.
+bool isUsableWebServerHost(const QString& host);
+
+}  // namespace zandle::scores

@@ -1,0 +1,109 @@
+#include "scores/ui/AboutBox.h"
+
+#include "platform/settings/ProgramVersion.h"
+#include "platform/sound/SoundBoard.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/web/LinkLabel.h"
+#include "platform/web/UrlOpener.h"
+#include "scores/Settings.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zandle::scores {
+
+AboutBox::AboutBox(const Settings& settings, platform::SoundBoard& sound, platform::UrlOpener& opener,
+                   QWidget* parent)
+    : QDialog(parent)
+    , m_settings(settings)
+    , m_sound(sound)
+    , m_opener(opener)
+{
+    setObjectName(QStringLiteral("aboutfrm"));
+    setWindowTitle(tr("About Zandle"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    // The Label1 lines all answer a click with the product page.
+    auto label1 = [this](int index, const QString& text) {
+        auto* label = new platform::LinkLabel(text, this);
+        label->setObjectName(QStringLiteral("Label1_%1").arg(index));
+        label->setAlignment(Qt::AlignHCenter);
+        label->setWordWrap(true);
+        connect(label, &platform::LinkLabel::clicked, this, &AboutBox::openProductPage);
+        return label;
+    };
+    auto label2 = [this](int index, const QString& text) {
+        auto* label = new QLabel(text, this);
+        label->setObjectName(QStringLiteral("Label2_%1").arg(index));
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignHCenter);
+        return label;
+    };
+
+    auto* title = label1(0, platform::titleWithVersion(QString::fromLatin1(platform::kProgramTitle)));
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    title->setFont(titleFont);
+
+    auto* history = label1(4, QStringLiteral("Originally programmed in 1996"));
+    auto* sound2002 = label2(0, QStringLiteral("Updated with sound and improved graphics in 2002"));
+    auto* internet2004 = label2(1, QStringLiteral("Internet-Enabled in 2004"));
+    auto* donation = label1(
+        5, QStringLiteral("If you like this program, please consider making a small donation!  See site for details."));
+    auto* link = label1(6, productPageAddress(m_settings));
+    link->setLinkLook(true);
+    link->setToolTip(tr("Visit Website"));
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("Command1"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &AboutBox::pressOk);
+
+    const int line = fontMetrics().lineSpacing();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(line * 2, line * 3 / 2, line * 2, line);
+    layout->setSpacing(line / 4);
+    layout->addWidget(title);
+    layout->addSpacing(line);
+    layout->addWidget(history);
+    layout->addWidget(sound2002);
+    layout->addWidget(internet2004);
+    layout->addSpacing(line);
+    layout->addWidget(donation);
+    layout->addSpacing(line / 2);
+    layout->addWidget(link);
+    layout->addSpacing(line);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    const int width = std::max(layout->totalSizeHint().width(), fontMetrics().averageCharWidth() * 60);
+    setFixedSize(width, layout->totalHeightForWidth(width));
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+}
+
+void AboutBox::openProductPage()
+{
+    m_opener.OpenURL(productPageAddress(m_settings), 1);
+}
+
+void AboutBox::pressOk()
+{
+    m_sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
+    accept();
+}
+
+}  // namespace zandle::scores

@@ -1,0 +1,451 @@
+#include "scores/ui/HighScoreWindow.h"
+
+#include "platform/sound/SoundBoard.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace zandle::scores {
+
+namespace {
+
+const char* const kRankTexts[kHighScoreSlots] = {"1st", "2nd", "3rd", "4th", "5th",
+                                                 "6th", "7th", "8th", "9th", "10th"};
+const char* const kRowTip = "Click for word list";
+const char* const kSlotProperty = "zandleSlot";
+
+// Rank badge colours: gold, silver and bronze for the podium, slate after.
+QString badgeStyle(int slot)
+{
+    const char* fill = "#5b7db1";
+    const char* text = "#ffffff";
+    const char* edge = "#46689b";
+    if (slot == 1) {
+        fill = "#f2c230"; text = "#4a3600"; edge = "#c99a12";
+    } else if (slot == 2) {
+        fill = "#cfd6de"; text = "#2f3a46"; edge = "#a7b1bc";
+    } else if (slot == 3) {
+        fill = "#d9925a"; text = "#3f2208"; edge = "#b26f3a";
+    }
+    return QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3;"
+                          " border-radius: 6px; font-weight: bold; padding: 2px 6px; }")
+        .arg(QLatin1String(fill), QLatin1String(text), QLatin1String(edge));
+}
+
+}  // namespace
+
+// The table area: draws the header band and the row stripes behind the labels.
+class HighScoreBoard : public QWidget {
+public:
+    explicit HighScoreBoard(QWidget* parent) : QWidget(parent) {}
+
+    std::array<QWidget*, kHighScoreSlots> rowFirst{};
+    std::array<QWidget*, kHighScoreSlots> rowLast{};
+    QWidget* headerFirst = nullptr;
+
+    QRect stripe(int index) const
+    {
+        const QRect first = rowFirst[index]->geometry();
+        const QRect last = rowLast[index]->geometry();
+        const int top = std::min(first.top(), last.top()) - 3;
+        const int bottom = std::max(first.bottom(), last.bottom()) + 3;
+        return QRect(QPoint(4, top), QPoint(width() - 5, bottom));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QColor(0x8a, 0x7a, 0x5c));
+        p.setBrush(QColor(0xff, 0xfd, 0xf6));
+        p.drawRoundedRect(outer, 8, 8);
+        if (headerFirst) {
+            const QRect h = headerFirst->geometry();
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0x3d, 0x55, 0x7a));
+            QPainterPath band;
+            band.addRoundedRect(QRectF(1, 1, width() - 2, h.bottom() + 3), 7, 7);
+            p.drawPath(band);
+            p.drawRect(QRectF(1, h.bottom() - 4, width() - 2, 8));
+        }
+        for (int i = 0; i < kHighScoreSlots; ++i) {
+            if (!rowFirst[i] || i % 2 == 0)
+                continue;
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0xf3, 0xec, 0xdc));
+            p.drawRoundedRect(stripe(i), 5, 5);
+        }
+    }
+};
+
+HighScoreWindow::HighScoreWindow(HighScoreTable& table, platform::Dialogs& dialogs,
+                                 platform::SoundBoard& sound, QWidget* parent)
+    : QDialog(parent), m_table(table), m_dialogs(dialogs), m_sound(sound)
+{
+    setObjectName(QStringLiteral("hscores"));
+    setWindowTitle(QString::fromLatin1(platform::kProgramTitle) + QStringLiteral(" - High Scores"));
+    setModal(true);
+    buildUi();
+    fillRows();
+    connect(&m_table, &HighScoreTable::rowsChanged, this, &HighScoreWindow::fillRows);
+    sizeHighScoreWindow(Width::Narrow);
+}
+
+void HighScoreWindow::buildUi()
+{
+    setStyleSheet(QStringLiteral(
+        "QDialog#hscores { background: #efe6d2; }"
+        "QListWidget { background: #fffdf6; border: 1px solid #8a7a5c; border-radius: 6px; }"
+        "QListWidget::item { padding: 1px 4px; }"));
+
+    auto* root = new QVBoxLayout(this);
+    root->setSizeConstraint(QLayout::SetFixedSize);
+    root->setContentsMargins(14, 14, 14, 14);
+
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(14);
+    root->addLayout(columns);
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(12);
+    columns->addLayout(left);
+
+    m_board = new HighScoreBoard(this);
+    m_board->setObjectName(QStringLiteral("board"));
+    auto* grid = new QGridLayout(m_board);
+    grid->setContentsMargins(14, 8, 14, 10);
+    grid->setHorizontalSpacing(18);
+    grid->setVerticalSpacing(7);
+    left->addWidget(m_board);
+
+    QFont rowFont = font();
+    rowFont.setPointSizeF(rowFont.pointSizeF() * 1.15);
+    QFont headerFont = font();
+    headerFont.setBold(true);
+
+    const QStringList headers = {QStringLiteral("Rank"),          QStringLiteral("Player's Name"),
+                                 QStringLiteral("Date"),          QStringLiteral("Timer Setting"),
+                                 QStringLiteral("# Words"),       QStringLiteral("Score")};
+    const int headerColumn[] = {0, 1, 2, 3, 4, 5};
+    const Qt::Alignment headerAlign[] = {Qt::AlignCenter, Qt::AlignLeft, Qt::AlignCenter,
+                                         Qt::AlignCenter, Qt::AlignCenter, Qt::AlignCenter};
+    for (int c = 0; c < headers.size(); ++c) {
+        auto* h = new QLabel(headers[c], m_board);
+        h->setObjectName(QStringLiteral("Header%1").arg(c + 1));
+        h->setFont(headerFont);
+        h->setStyleSheet(QStringLiteral("color: #fdf6e3;"));
+        h->setAlignment(headerAlign[c] | Qt::AlignVCenter);
+        h->installEventFilter(this);
+        grid->addWidget(h, 0, headerColumn[c], 1, c == 5 ? 2 : 1);
+        if (c == 0)
+            m_board->headerFirst = h;
+    }
+    grid->setRowMinimumHeight(0, QFontMetrics(headerFont).height() + 8);
+
+    const QFontMetrics fm(rowFont);
+    for (int i = 0; i < kHighScoreSlots; ++i) {
+        const int slot = i + 1;
+        Row& row = m_rows[i];
+        auto make = [&](const QString& name, Qt::Alignment align) {
+            auto* label = new QLabel(m_board);
+            label->setObjectName(name + QString::number(slot));
+            label->setFont(rowFont);
+            label->setAlignment(align | Qt::AlignVCenter);
+            label->setToolTip(QString::fromLatin1(kRowTip));
+            label->setCursor(Qt::PointingHandCursor);
+            label->setProperty(kSlotProperty, slot);
+            label->installEventFilter(this);
+            return label;
+        };
+        row.slot = make(QStringLiteral("Slot"), Qt::AlignCenter);
+        row.slot->setText(QString::fromLatin1(kRankTexts[i]));
+        row.slot->setStyleSheet(badgeStyle(slot));
+        row.slot->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("10th")) + 22);
+        row.name = make(QStringLiteral("HSname"), Qt::AlignLeft);
+        row.name->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('M')) * 13);
+        QFont nameFont = rowFont;
+        nameFont.setBold(true);
+        row.name->setFont(nameFont);
+        row.date = make(QStringLiteral("HSdate"), Qt::AlignCenter);
+        row.timer = make(QStringLiteral("HStimer"), Qt::AlignCenter);
+        row.words = make(QStringLiteral("HSwords"), Qt::AlignCenter);
+        row.points = make(QStringLiteral("HSpoints"), Qt::AlignRight);
+        row.points->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("00000")));
+        QFont pointsFont = rowFont;
+        pointsFont.setBold(true);
+        row.points->setFont(pointsFont);
+        row.pts = make(QStringLiteral("Label13_"), Qt::AlignLeft);
+        row.pts->setText(QStringLiteral("pts"));
+        row.pts->setStyleSheet(QStringLiteral("color: #6b5d45;"));
+
+        const int r = slot;
+        grid->addWidget(row.slot, r, 0);
+        grid->addWidget(row.name, r, 1);
+        grid->addWidget(row.date, r, 2);
+        grid->addWidget(row.timer, r, 3);
+        grid->addWidget(row.words, r, 4);
+        grid->addWidget(row.points, r, 5);
+        grid->addWidget(row.pts, r, 6);
+        m_board->rowFirst[i] = row.slot;
+        m_board->rowLast[i] = row.pts;
+    }
+    grid->setColumnStretch(1, 1);
+
+    m_hiLiter = new QFrame(m_board);
+    m_hiLiter->setObjectName(QStringLiteral("HiLiter"));
+    m_hiLiter->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_hiLiter->setStyleSheet(QStringLiteral(
+        "QFrame#HiLiter { border: 3px solid #e4572e; border-radius: 7px;"
+        " background: rgba(228, 87, 46, 38); }"));
+    m_hiLiter->hide();
+
+    auto* buttons = new QHBoxLayout;
+    m_clear = new QPushButton(QStringLiteral("Clear High Scores"), this);
+    m_clear->setObjectName(QStringLiteral("Command12"));
+    m_exit = new QPushButton(QStringLiteral("Exit High Scores"), this);
+    m_exit->setObjectName(QStringLiteral("Command11"));
+    for (QPushButton* b : {m_clear, m_exit}) {
+        b->setAutoDefault(false);
+        b->setMinimumHeight(QFontMetrics(font()).height() * 2);
+        b->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(b->text()) + 40);
+    }
+    m_exit->setDefault(true);
+    buttons->addWidget(m_clear);
+    buttons->addStretch(1);
+    buttons->addWidget(m_exit);
+    left->addLayout(buttons);
+    connect(m_clear, &QPushButton::clicked, this, &HighScoreWindow::clearScores);
+    connect(m_exit, &QPushButton::clicked, this, &HighScoreWindow::exitScores);
+
+    m_wordPanel = new QWidget(this);
+    m_wordPanel->setObjectName(QStringLiteral("wordPanel"));
+    auto* panel = new QVBoxLayout(m_wordPanel);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->setSpacing(8);
+    m_hiSc = new QListWidget(m_wordPanel);
+    m_hiSc->setObjectName(QStringLiteral("HiSc"));
+    m_hiScSorted = new QListWidget(m_wordPanel);
+    m_hiScSorted->setObjectName(QStringLiteral("HiScSorted"));
+    m_hiScSorted->setSortingEnabled(true);
+    const int listWidth = QFontMetrics(rowFont).horizontalAdvance(QLatin1Char('W')) * 11;
+    for (QListWidget* list : {m_hiSc, m_hiScSorted}) {
+        list->setFont(rowFont);
+        list->setFixedWidth(listWidth);
+        list->setSelectionMode(QAbstractItemView::NoSelection);
+        list->setFocusPolicy(Qt::NoFocus);
+        panel->addWidget(list, 1);
+    }
+    m_hiScSorted->hide();
+    m_sorted = new QCheckBox(QStringLiteral("Sorted (Alphabetized)"), m_wordPanel);
+    m_sorted->setObjectName(QStringLiteral("SSCheck1"));
+    panel->addWidget(m_sorted);
+    connect(m_sorted, &QCheckBox::toggled, this, &HighScoreWindow::showSorted);
+    columns->addWidget(m_wordPanel);
+}
+
+void HighScoreWindow::fillRows()
+{
+    for (int i = 0; i < kHighScoreSlots; ++i) {
+        const HighScoreFields fields = m_table.shownRow(i + 1);
+        m_rows[i].name->setText(fields.name);
+        m_rows[i].date->setText(fields.date);
+        m_rows[i].timer->setText(fields.gameLength);
+        m_rows[i].words->setText(fields.words);
+        m_rows[i].points->setText(fields.points);
+        // Unused slots recede so the real entries stand out.
+        const bool unused = fields == splitHighScoreRecord(kEmptyRecord);
+        for (QLabel* label : {m_rows[i].name, m_rows[i].date, m_rows[i].timer, m_rows[i].words,
+                              m_rows[i].points}) {
+            QPalette pal = label->palette();
+            pal.setColor(QPalette::WindowText, unused ? QColor(0x9a, 0x8f, 0x7a) : QColor(0x22, 0x2a, 0x36));
+            label->setPalette(pal);
+        }
+    }
+}
+
+void HighScoreWindow::startUp()
+{
+    if (!m_table.fileExists())
+        m_table.createHighScoreFile();
+    const ReadResult lowest = m_table.readLowestHighScore();
+    const ReadResult loaded = m_table.loadHighScores();
+    // One box for one broken file: the first step that failed.
+    if (!lowest || !loaded) {
+        const ReadStep step = !lowest ? lowest.step : loaded.step;
+        m_dialogs.messageBox(this, {highScoreReadingErrorText(readStepText(step)),
+                                    QString::fromLatin1(platform::kProgramTitle),
+                                    platform::MsgIcon::Critical, platform::MsgButtons::Ok});
+    }
+}
+
+bool HighScoreWindow::loadHighScores()
+{
+    const ReadResult result = m_table.loadHighScores();
+    if (!result) {
+        m_dialogs.messageBox(this, {highScoreReadingErrorText(readStepText(result.step)),
+                                    QString::fromLatin1(platform::kProgramTitle),
+                                    platform::MsgIcon::Critical, platform::MsgButtons::Ok});
+    }
+    return result.ok;
+}
+
+void HighScoreWindow::centreOnScreen()
+{
+    QScreen* screen = this->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = frameGeometry().size();
+    move(area.x() + (area.width() - frame.width()) / 2,
+         area.y() + (area.height() - frame.height()) / 2);
+}
+
+void HighScoreWindow::sizeHighScoreWindow(Width width)
+{
+    m_width = width;
+    m_wordPanel->setVisible(width == Width::Wide);
+    layout()->activate();
+    adjustSize();
+    centreOnScreen();
+    placeHighlight();
+}
+
+void HighScoreWindow::showWordList(int slot)
+{
+    m_hiSc->clear();
+    m_hiScSorted->clear();
+    const QStringList words = splitWordList(m_table.words(slot));
+    m_hiSc->addItems(words);
+    m_hiScSorted->addItems(words);
+    sizeHighScoreWindow(Width::Wide);
+}
+
+void HighScoreWindow::highlightSlot(int slot)
+{
+    m_highlight = slot;
+    placeHighlight();
+    m_hiLiter->show();
+    m_hiLiter->raise();
+}
+
+void HighScoreWindow::hideHighlight()
+{
+    m_hiLiter->hide();
+}
+
+int HighScoreWindow::highlightedSlot() const
+{
+    return m_hiLiter->isHidden() ? 0 : m_highlight;
+}
+
+QRect HighScoreWindow::rowRect(int slot) const
+{
+    const QRect stripe = m_board->stripe(slot - 1);
+    return QRect(m_board->mapTo(this, stripe.topLeft()), stripe.size());
+}
+
+void HighScoreWindow::placeHighlight()
+{
+    if (m_highlight < 1)
+        return;
+    m_board->layout()->activate();
+    m_hiLiter->setGeometry(m_board->stripe(m_highlight - 1).adjusted(-2, -1, 2, 1));
+}
+
+void HighScoreWindow::clickSound()
+{
+    m_sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
+}
+
+void HighScoreWindow::chooseRow(int slot)
+{
+    clickSound();
+    highlightSlot(slot);
+    showWordList(slot);
+}
+
+void HighScoreWindow::showSorted(bool sorted)
+{
+    m_hiScSorted->setVisible(sorted);
+    m_hiSc->setVisible(!sorted);
+}
+
+void HighScoreWindow::clearScores()
+{
+    clickSound();
+    const platform::MsgResult answer = m_dialogs.messageBox(
+        this, {QStringLiteral("Retain 1st Place Score?"), QStringLiteral("Clear High Scores"),
+               platform::MsgIcon::Question, platform::MsgButtons::YesNoCancel});
+    clickSound();
+    if (answer != platform::MsgResult::Yes && answer != platform::MsgResult::No)
+        return;
+    hideHighlight();
+    if (!m_table.clearHighScores(answer == platform::MsgResult::Yes)) {
+        m_dialogs.messageBox(this, {highScoreWriteErrorText(),
+                                    QStringLiteral("Clear High Scores"),
+                                    platform::MsgIcon::Critical, platform::MsgButtons::Ok});
+    }
+    sizeHighScoreWindow(Width::Narrow);
+    loadHighScores();
+}
+
+void HighScoreWindow::exitScores()
+{
+    clickSound();
+    sizeHighScoreWindow(Width::Narrow);
+    hide();
+    hideHighlight();
+}
+
+void HighScoreWindow::closeEvent(QCloseEvent* event)
+{
+    // The title bar's close only hides: no sound, the width stays.
+    hideHighlight();
+    hide();
+    event->ignore();
+}
+
+void HighScoreWindow::reject()
+{
+    // Escape acts like the title bar's close.
+    close();
+}
+
+bool HighScoreWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* label = qobject_cast<QLabel*>(watched);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (label && mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint())) {
+            const QVariant slot = label->property(kSlotProperty);
+            if (slot.isValid())
+                chooseRow(slot.toInt());
+            else
+                clickSound();  // a column heading
+            return true;
+        }
+    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
+               && m_hiLiter && m_hiLiter->isVisible()) {
+        placeHighlight();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace zandle::scores

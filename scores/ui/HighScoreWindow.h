@@ -1,0 +1,106 @@
+#pragma once
+
+// `hscores`: the high-score table window. Loaded hidden at start-up and only
+// hidden between uses, so its rows, width and word panel stay as they were.
+// Show it modally with exec(): from the "High Scores" menu item as it is, or
+// through the end-of-round window after a new entry.
+
+#include "scores/HighScoreTable.h"
+
+#include <QDialog>
+
+#include <array>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace zandle::platform {
+class Dialogs;
+class SoundBoard;
+}  // namespace zandle::platform
+
+namespace zandle::scores {
+
+class HighScoreBoard;
+
+class HighScoreWindow : public QDialog {
+    Q_OBJECT
+public:
+    enum class Width { Narrow, Wide };
+
+    HighScoreWindow(HighScoreTable& table, platform::Dialogs& dialogs, platform::SoundBoard& sound,
+                    QWidget* parent = nullptr);
+
+    // Start-up: creates the file when it is missing, reads the lowest high
+    // score and fills the rows. At most one reading-error box is shown (the
+    // first failure met); the lowest high score is then 0.
+    void startUp();
+
+    // Reads the file into the table and the rows; a failure shows the
+    // reading-error box naming the step reached and leaves the rows as they were.
+    bool loadHighScores();
+
+    // Sets the width (narrow hides the word panel) and centres the window.
+    void sizeHighScoreWindow(Width width);
+    Width currentWidth() const { return m_width; }
+
+    // Fills both word lists from slot `slot` (1..10) and makes the window wide.
+    void showWordList(int slot);
+
+    // The highlight frame `HiLiter`: moved onto row `slot` (1..10) and shown.
+    void highlightSlot(int slot);
+    void hideHighlight();
+    // The highlighted row, or 0 when the highlight is hidden.
+    int highlightedSlot() const;
+
+    // The screen rectangle of row `slot`, in the window's coordinates.
+    QRect rowRect(int slot) const;
+
+    HighScoreTable& table() { return m_table; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildUi();
+    void fillRows();
+    void chooseRow(int slot);
+    void clearScores();
+    void exitScores();
+    void showSorted(bool sorted);
+    void placeHighlight();
+    void centreOnScreen();
+    void clickSound();
+
+    HighScoreTable& m_table;
+    platform::Dialogs& m_dialogs;
+    platform::SoundBoard& m_sound;
+
+    struct Row {
+        QLabel* slot = nullptr;
+        QLabel* name = nullptr;
+        QLabel* date = nullptr;
+        QLabel* timer = nullptr;
+        QLabel* words = nullptr;
+        QLabel* points = nullptr;
+        QLabel* pts = nullptr;
+    };
+    std::array<Row, kHighScoreSlots> m_rows;
+    HighScoreBoard* m_board = nullptr;
+    QFrame* m_hiLiter = nullptr;
+    int m_highlight = 0;
+    QWidget* m_wordPanel = nullptr;
+    QListWidget* m_hiSc = nullptr;
+    QListWidget* m_hiScSorted = nullptr;
+    QCheckBox* m_sorted = nullptr;
+    QPushButton* m_clear = nullptr;
+    QPushButton* m_exit = nullptr;
+    Width m_width = Width::Narrow;
+};
+
+}  // namespace zandle::scores

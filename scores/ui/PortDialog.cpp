@@ -1,0 +1,159 @@
+#include "scores/ui/PortDialog.h"
+
+#include "platform/sound/SoundBoard.h"
+#include "platform/web/LinkLabel.h"
+#include "platform/web/UrlOpener.h"
+#include "scores/Settings.h"
+
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace zandle::scores {
+
+namespace {
+
+QLabel* wrappedLabel(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// The fourth line of the dialog; it names the product page, which follows the
+// web server setting.
+QString webLineText(const Settings& settings)
+{
+    return QStringLiteral("For the latest suggestions on getting multi-player games to work over the "
+                          "Internet, visit the Zandle web site:  ")
+        + productPageAddress(settings);
+}
+
+}  // namespace
+
+PortDialog::PortDialog(Settings& settings, platform::SettingsStore& store, platform::SoundBoard& sound,
+                       platform::UrlOpener& opener, QWidget* parent)
+    : QDialog(parent)
+    , m_settings(settings)
+    , m_store(store)
+    , m_sound(sound)
+    , m_opener(opener)
+{
+    setObjectName(QStringLiteral("frmMPOptions"));
+    setWindowTitle(QStringLiteral("Zandle Port Setting"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto* intro = wrappedLabel(
+        QStringLiteral("Zandle uses its own network session service to play network & Internet games.  "
+                       "If you are playing through a dial-up Internet connection, you can leave this port "
+                       "set to 0.  However, if you are playing behind a NAT (router), please observe the "
+                       "following:"),
+        QStringLiteral("Label1_0"), this);
+    auto* hosting = wrappedLabel(
+        QStringLiteral("When HOSTING a game:  You must MANUALLY set up a port forward to the IP of the host "
+                       "computer.  Forward port range 47624-47624 using both protocols (TCP/UDP) to the IP "
+                       "address of the host.  Whether UPnP is enabled on the host router or not, enter a "
+                       "unique port below (such as 27660)."),
+        QStringLiteral("Label1_1"), this);
+    auto* joining = wrappedLabel(
+        QStringLiteral("When JOINING a game:  If you are behind a NAT (router), you MUST enable UPnP."),
+        QStringLiteral("Label1_2"), this);
+
+    m_webLine = new platform::LinkLabel(webLineText(m_settings), this);
+    m_webLine->setObjectName(QStringLiteral("Label1_3"));
+    m_webLine->setWordWrap(true);
+    m_webLine->setLinkLook(true);
+    m_webLine->setToolTip(tr("Visit Website"));
+    connect(m_webLine, &platform::LinkLabel::clicked, this, &PortDialog::openWebSite);
+
+    auto* portLabel = new QLabel(QStringLiteral("Port Number (Hosting):"), this);
+    portLabel->setObjectName(QStringLiteral("lblPort"));
+    m_port = new QLineEdit(QString::fromLatin1(kDefaultPortSetting), this);
+    m_port->setObjectName(QStringLiteral("txtPortNum"));
+    m_port->setMinimumWidth(m_port->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 10);
+    portLabel->setBuddy(m_port);
+
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("Command1"));
+    m_ok->setDefault(true);
+    m_ok->setAutoDefault(true);
+    connect(m_ok, &QPushButton::clicked, this, &PortDialog::pressOk);
+
+    auto* portRow = new QHBoxLayout;
+    portRow->addWidget(portLabel);
+    portRow->addWidget(m_port);
+    portRow->addStretch(1);
+    portRow->addWidget(m_ok);
+
+    const int gap = fontMetrics().lineSpacing() / 2;
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(gap);
+    layout->addWidget(intro);
+    layout->addWidget(hosting);
+    layout->addWidget(joining);
+    layout->addWidget(m_webLine);
+    layout->addSpacing(gap);
+    layout->addLayout(portRow);
+
+    // Wide enough for the long lines to wrap into a few comfortable rows, and
+    // as tall as the wrapped text needs at that width.
+    const int width = fontMetrics().averageCharWidth() * 80;
+    setMinimumWidth(width);
+    const int height = layout->totalHeightForWidth(width);
+    setMinimumHeight(height);
+    resize(width, height);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+}
+
+void PortDialog::LoadSettings()
+{
+    scores::LoadSettings(m_settings, m_store);
+    m_port->setText(m_settings.PortSetting);
+    // The web line names the product page, which follows the host setting.
+    m_webLine->setText(webLineText(m_settings));
+}
+
+QString PortDialog::portText() const
+{
+    return m_port->text();
+}
+
+void PortDialog::pressOk()
+{
+    m_sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
+    m_settings.PortSetting = m_port->text();
+    SaveSettings(m_settings, m_store);
+    accept();
+}
+
+void PortDialog::reject()
+{
+    m_port->setText(m_settings.PortSetting);
+    QDialog::reject();
+}
+
+void PortDialog::showEvent(QShowEvent* event)
+{
+    m_port->setText(m_settings.PortSetting);
+    m_port->selectAll();
+    m_port->setFocus();
+    QDialog::showEvent(event);
+}
+
+void PortDialog::openWebSite()
+{
+    m_opener.OpenURL(productPageAddress(m_settings), 1);
+}
+
+}  // namespace zandle::scores

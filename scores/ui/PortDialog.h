@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace zandle::platform {
+class LinkLabel;
+class SettingsStore;
+class SoundBoard;
+class UrlOpener;
+}  // namespace zandle::platform
+
+namespace zandle::scores {
+
+struct Settings;
+
+// "Zandle Port Setting" (frmMPOptions): created hidden at start-up, lives for
+// the whole run, shown modally from the Multi-Player menu. Its port box
+// txtPortNum holds the live port text.
+class PortDialog : public QDialog {
+    Q_OBJECT
+public:
+    PortDialog(Settings& settings, platform::SettingsStore& store, platform::SoundBoard& sound,
+               platform::UrlOpener& opener, QWidget* parent = nullptr);
+
+    // Start-up: reads the saved settings into the Settings and puts
+    // PortSetting into the port box.
+    void LoadSettings();
+
+    // The port box's text, exactly as typed.
+    QString portText() const;
+
+protected:
+    // Closing from the title bar (or Escape): nothing is written and the box
+    // goes back to PortSetting.
+    void reject() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void pressOk();
+    void openWebSite();
+
+    Settings& m_settings;
+    platform::SettingsStore& m_store;
+    platform::SoundBoard& m_sound;
+    platform::UrlOpener& m_opener;
+    platform::LinkLabel* m_webLine = nullptr;
+    QLineEdit* m_port = nullptr;
+    QPushButton* m_ok = nullptr;
+};
+
+}  // namespace zandle::scores

@@ -1,0 +1,725 @@
+// Whole single-player rounds played through the real main window, offscreen,
+// with the clock driven by a manual time source and every message box and
+// sound captured.
+#include "app/BoardSurface.h"
+#include "app/CubeButton.h"
+#include "app/GameCopy.h"
+#include "app/ZanPlay.h"
+#include "platform/countdown/Countdown.h"
+#include "scores/HighScoreTable.h"
+#include "scores/ui/HighScoreWindow.h"
+#include "scores/ui/NewHighScoreWindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zandle;
+using platform::MsgResult;
+using platform::SoundEvent;
+
+namespace {
+
+// A board with known words: CAT(S) along the top row, QUIT(E) and TIE through the
+// middle, XEN (no word) on the right.
+//   C  A  T  S
+//   O  QU I  E
+//   D  R  N  X
+//   G  U  M  P
+const std::array<const char*, 16> kBoard = {"C", "A", "T", "S", "O", "QU", "I", "E",
+                                            "D", "R", "N", "X", "G", "U", "M", "P"};
+
+struct Game {
+    QTemporaryDir scoresDir;
+    QTemporaryDir configDir;
+    platform::ManualTickSource* clock = nullptr;
+    std::unique_ptr<app::GameCopy> copy;
+    QList<platform::MessageRequest> boxes;
+    std::function<MsgResult(const platform::MessageRequest&)> answer;
+    QList<SoundEvent> sounds;
+    bool windowHiddenDuringBox = false;
+
+    Game()
+    {
+        app::GameCopyOptions options;
+        options.appFolder = QStringLiteral(ZANDLE_DATA_DIR);
+        options.highScoreFolder = scoresDir.path();
+        options.configFolder = configDir.path();
+        options.tickSource = [this] { return clock = new platform::ManualTickSource; };
+        options.timing = {0, 0};
+        copy = std::make_unique<app::GameCopy>(options);
+        copy->dialogs.setInterceptor([this](const platform::MessageRequest& request) {
+            boxes << request;
+            if (copy->mainWindow())
+                windowHiddenDuringBox = !copy->mainWindow()->isVisible();
+            return answer ? answer(request) : MsgResult::Ok;
+        });
+        copy->sound().setOutputPresentOverride(true);
+        copy->sound().setListener([this](const SoundEvent& e) { sounds << e; });
+    }
+
+    bool start()
+    {
+        if (!copy->start())
+            return false;
+        return QTest::qWaitForWindowExposed(w());
+    }
+
+    app::ZanPlay* w() const { return copy->mainWindow(); }
+    app::CubeButton* cube(int k) const { return w()->Cube(k); }
+
+    // Deals, then lays the known board over the dealt one.
+    void startRoundWithKnownBoard()
+    {
+        QTest::mouseClick(w()->ReZanBtn, Qt::LeftButton);
+        for (int k = 1; k <= 16; ++k) {
+            copy->round.BoardLetters[std::size_t(k - 1)] = QLatin1String(kBoard[std::size_t(k - 1)]);
+            cube(k)->setText(QLatin1String(kBoard[std::size_t(k - 1)]));
+        }
+        sounds.clear();
+    }
+
+    void press(int k, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mousePress(cube(k), button, {}, cube(k)->rect().center());
+        QTest::mouseRelease(cube(k), button, {}, cube(k)->rect().center());
+    }
+
+    // A press on the board surface at a point of the surface (what lies there decides who gets it).
+    void pressSurface(QPoint at, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mousePress(w()->Picture1, button, {}, at);
+        QTest::mouseRelease(w()->Picture1, button, {}, at);
+    }
+
+    QPoint emptySurfacePoint() const { return {4, 4}; }
+
+    void pick(std::initializer_list<int> cells)
+    {
+        for (int k : cells)
+            press(k);
+    }
+
+    void seconds(int n) { clock->advance(qint64(n) * 1000); }
+
+    QStringList soundFiles() const
+    {
+        QStringList names;
+        for (const SoundEvent& e : sounds)
+            names << (e.kind == SoundEvent::Kind::Beep ? QStringLiteral("beep") : QFileInfo(e.path).fileName());
+        return names;
+    }
+
+    QStringList items(QListWidget* list) const
+    {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+        return texts;
+    }
+};
+
+// Runs `act` on `window` as soon as it is shown (modal windows block the caller).
+void whenShown(QWidget* window, std::function<void(QWidget*)> act)
+{
+    auto* poll = new QTimer(window);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, window, [poll, window, act] {
+        if (!window->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(window);
+    });
+    poll->start();
+}
+
+}  // namespace
+
+class ZanPlayTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpState();
+    void timerMenuAndDeal();
+    void leftPressesBuildAWord();
+    void notConnectedIsRefused();
+    void pressesOnPickedCubes_data();
+    void pressesOnPickedCubes();
+    void takingBackQu();
+    void rightPressEntersOnlyLongWords();
+    void middlePressStartsARound();
+    void doubleClickCancels();
+    void wordEntryAndScoring();
+    void repeatedWordIsRefused();
+    void sortedListShowsNewWordInPlace();
+    void soundsWhenSwitchedOff();
+    void wordButtonWorksOnlyWhileClockRuns();
+    void clockRunsToTheEnd();
+    void lateTicksCannotStretchARound();
+    void noticesAgeAway();
+    void pauseHidesTheBoard();
+    void restartInMidRound();
+    void endThisRoundWithoutHighScore();
+    void qualifyingRoundReachesTheTable();
+    void closeBoxRunsShutdown();
+    void missingDictionaryStopsStartUp();
+};
+
+void ZanPlayTest::startUpState()
+{
+    Game game;
+    QVERIFY(game.start());
+    app::ZanPlay* w = game.w();
+    QCOMPARE(w->windowTitle(), QStringLiteral("Zandle Word Game  v4.6  (Single Player)"));
+    const QStringList sample = {"QU", "O", "I", "N", "A", "B", "L", "E", "E", "X", "E", "P", "L", "D", "Z", "P"};
+    for (int k = 1; k <= 16; ++k) {
+        QCOMPARE(game.cube(k)->text(), sample[k - 1]);
+        QVERIFY(!game.cube(k)->isEnabled());
+    }
+    QVERIFY(w->ReZanBtn->isEnabled());
+    QVERIFY(w->WordEnter->isEnabled());
+    for (QPushButton* b : {w->Cancelbtn, w->Back, w->PauseBtn, w->Command1})
+        QVERIFY(!b->isEnabled());
+    QVERIFY(!w->btnViewScore->isVisible());
+    QVERIFY(!w->Goof->isVisible());
+    QVERIFY(!w->JoinStat->isVisible());
+    QVERIFY(w->List1->isVisible());
+    QVERIFY(!w->List2->isVisible());
+    QVERIFY(!w->SSCheck1->isChecked());
+    QCOMPARE(w->Label4->text(), QStringLiteral("3:00"));
+    QCOMPARE(w->Scor->text(), QStringLiteral("0 Pts"));
+    QCOMPARE(w->Wrds->text(), QStringLiteral("0"));
+    QVERIFY(w->normtime->isChecked());
+    QVERIFY(!w->quicktime->isChecked() && !w->exttime->isChecked());
+    QVERIFY(w->oops->isChecked());
+    QVERIFY(w->mpg[0]->isEnabled() && w->mpg[1]->isEnabled() && w->mpg[2]->isEnabled());
+    QVERIFY(!w->mpg[3]->isEnabled());
+    QCOMPARE(w->quicktime->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    QCOMPARE(w->quit->shortcut(), QKeySequence(QStringLiteral("Ctrl+X")));
+    QCOMPARE(w->quicktime->text(), QStringLiteral("&Quickie     1:30 "));
+    QCOMPARE(w->exttime->text(), QStringLiteral("&Extended  5:00"));
+
+    // The high-score file was created with ten empty entries.
+    QFile file(game.copy->highScoreFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QCOMPARE(content.count("\r\n"), 31);
+    QVERIFY(content.startsWith("0\r\n-Empty-*00/00/00*---*0*0*\r\n"));
+    QCOMPARE(game.copy->highScores()->lowestHighScore(), qint16(0));
+    QVERIFY(game.boxes.isEmpty());
+}
+
+void ZanPlayTest::timerMenuAndDeal()
+{
+    Game game;
+    QVERIFY(game.start());
+    app::ZanPlay* w = game.w();
+    w->exttime->trigger();
+    QVERIFY(w->exttime->isChecked() && !w->normtime->isChecked());
+    QCOMPARE(w->Label4->text(), QStringLiteral("5:00"));
+    QTest::mouseClick(w->ReZanBtn, Qt::LeftButton);
+    QCOMPARE(game.copy->round.GameLength, qint16(300));
+    QCOMPARE(game.copy->round.SecondsLeft, qint16(300));
+    QVERIFY(!w->clockmen->isEnabled());
+    QVERIFY(w->Countdown1->isRunning());
+    QCOMPARE(w->Countdown1->duration(), qint64(306000));
+    for (int k = 1; k <= 16; ++k) {
+        const QString text = game.cube(k)->text();
+        QVERIFY(game.cube(k)->isEnabled());
+        QVERIFY(text == QLatin1String("QU") || (text.size() == 1 && text != QLatin1String("Q")));
+        QCOMPARE(game.copy->round.BoardLetters[std::size_t(k - 1)], text);
+    }
+    QVERIFY(w->PauseBtn->isEnabled() && w->Command1->isEnabled());
+    QCOMPARE(game.soundFiles(), QStringList{"Wave6.wav"});
+
+    w->quicktime->trigger();  // disabled submenu: the length cannot change mid-round
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QVERIFY(w->clockmen->isEnabled());
+    w->quicktime->trigger();
+    QCOMPARE(w->Label4->text(), QStringLiteral("1:30"));
+    QTest::mouseClick(w->ReZanBtn, Qt::LeftButton);
+    QCOMPARE(game.copy->round.GameLength, qint16(90));
+}
+
+void ZanPlayTest::leftPressesBuildAWord()
+{
+    Game game;
+    QVERIFY(game.start());
+    game.startRoundWithKnownBoard();
+    app::ZanPlay* w = game.w();
+    game.pick({6, 7, 3});  // QU I T
+    QCOMPARE(w->WordEnter->text(), QStringLiteral("QUIT"));
+    QCOMPARE(game.copy->round.CurrentPath, QStringLiteral(">fgc"));
+    for (int k : {6, 7, 3}) {
+        QVERIFY(!game.cube(k)->isEnabled());
+        QVERIFY(game.cube(k)->picked());
+    }
+    QVERIFY(game.cube(4)->isEnabled() && !game.cube(4)->picked());
+    QVERIFY(w->Cancelbtn->isEnabled() && w->Back->isEnabled());
+    QCOMPARE(game.soundFiles(), (QStringList{"Wave6.wav", "Wave6.wav", "Wave6.wav"}));
+    QCOMPARE(game.sounds.first().slot, 3);
+
+    QTest::mouseClick(w->Back, Qt::LeftButton);
+    QCOMPARE(w->WordEnter->text(), QStringLiteral("QUI"));
+    QVERIFY(game.cube(3)->isEnabled());
+    QCOMPARE(game.soundFiles().last(), QStringLiteral("Wave9.wav"));
+    QTest::mouseClick(w->Cancelbtn, Qt::LeftButton);
+    QCOMPARE(w->WordEnter->text(), QString());
+    QCOMPARE(game.copy->round.CurrentPath, QStringLiteral(">"));
+    for (int k = 1; k <= 16; ++k)
+        QVERIFY(game.cube(k)->isEnabled() && !game.cube(k)->picked());
+    QVERIFY(!w->Cancelbtn->isEnabled() && !w->Back->isEnabled());
+}
+
+void ZanPlayTest::notConnectedIsRefused()
+{
+    Game game;
+    QVERIFY(game.start());
+    game.startRoundWithKnownBoard();
+    game.pick({1});
+    game.press(4);  // S does not touch C
+    app::ZanPlay* w = game.w();
+    QCOMPARE(w->WordEnter->text(), QStringLiteral("C"));
+    QCOMPARE(w->Goof->text(), QStringLiteral("LETTER NOT CONNECTED!"));
+    QVERIFY(w->Goof->isVisible());
+    QVERIFY(game.cube(4)->isEnabled());
+    QCOMPARE(game.soundFiles().last(), QStringLiteral("Wave2.wav"));
+    QCOMPARE(game.sounds.last().level, -200);
+}
+
+void ZanPlayTest::pressesOnPickedCubes_data()
+{
+    QTest::addColumn<int>("pressed");
+    QTest::addColumn<QString>("wordAfter");
+    QTest::newRow("the last picked cube takes it back") << 3 << "CA";
+    QTest::newRow("an earlier picked cube does nothing") << 2 << "CAT";
+}
+
+void ZanPlayTest::pressesOnPickedCubes()
+{
+    QFETCH(int, pressed);
+    QFETCH(QString, wordAfter);
+    Game game;
+    QVERIFY(game.start());
+    game.startRoundWithKnownBoard();
+    game.pick({1, 2, 3});
+    // The cube is disabled: the press lands on the board surface behind it.
+    game.press(pressed);
+    QCOMPARE(game.w()->WordEnter->text(), wordAfter);
+    QCOMPARE(game.cube(3)->isEnabled(), wordAfter == QLatin1String("CA"));
+
+    // A press exactly on the border of the last cube is not inside it.
+    const QRect last = game.cube(game.copy->round.LastCubeIndex)->geometry();
+    const QString before = game.w()->WordEnter->text();
+    game.pressSurface(QPoint(last.left(), last.center().y()));
+    QCOMPARE(game.w()->WordEnter->text(), before);
+}
+
+void ZanPlayTest::takingBackQu()
+{
+    Game game;
+    QVERIFY(game.start());
+    game.startRoundWithKnownBoard();
+    game.pick({7, 6});  // I QU
+    QCOMPARE(game.w()->WordEnter->text(), QStringLiteral("IQU"));
+    game.press(6);
+    QCOMPARE(game.w()->WordEnter->text(), QStringLiteral("I"));
+    game.press(7);
+    game.pick({6});
+    QCOMPARE(game.w()->WordEnter->text(), QStringLiteral("QU"));
+    QTest::mouseClick(game.w()->Back, Qt::LeftButton);
+    QCOMPARE(game.w()->WordEnter->text(), QString());
+    QVERIFY(!game.w()->Back->isEnabled() && !game.w()->Cancelbtn->isEnabled());
+    QVERIFY(game.cube(6)->isEnabled());
+}
+
+void ZanPlayTest::rightPressEntersOnlyLongWords()
+{
+    Game game;
+    QVERIFY(game.start());
+    game.startRoundWithKnownBoard();
+    app::ZanPlay* w = game.w();
+    game.pick({6});  // QU: two letters
+    game.press(1, Qt::RightButton);
+    game.pressSurface(game.emptySurfacePoint(), Qt::RightButton);
+    QCOMPARE(w->WordEnter->text(), QStringLiteral("QU"));
+    QCOMPARE(w->List1->count(), 0);
+
+    game.pick({7, 3});  // QUIT
+    game.press(16, Qt::RightButton);
+    QCOMPARE(game.items(w->List1), QStringList{"QUIT"});
+    QCOMPARE(w->Scor->text(), QStringLiteral("2 Pts"));
+
+    game.pick({3, 7, 8});  // TIE
+    game.pressSurface(game.emptySurfacePoint(), Qt::RightButton);
+    QCOMPARE(game.items(w->List1), (QStringList{"QUIT", "TIE"}));
+    QCOMPARE(w->WordEnter->text(), QString());
+}
+
+void ZanPlayTest::middlePressStartsARound()
+{
+    Game game;
+    QVERIFY(game.start());
+    app::ZanPlay* w = game.w();
+    // Cubes are disabled before the first deal: the press reaches the surface.
+    game.press(5, Qt::MiddleButton);
+    QVERIFY(w->Countdown1->isRunning());
+    QVERIFY(game.cube(5)->isEnabled());
+    game.seconds(10);
+    QCOMPARE(w->Label4->text(), QStringLiteral("2:50"));
+    game.press(5, Qt::MiddleButton);  // on an enabled cube: a fresh round
+    QCOMPARE(w->Label4->text(), QStringLiteral("3:00"));
+    game.pressSurface(game.emptySurfacePoint(), Qt::MiddleButton);
+    QCOMPARE(game.soundFiles().count(QStringLiteral("Wave6.wav")), 3);
+}
+
+void ZanPlayTest::doubleClickCancels()
+{
+    Game game;
+    QVERIFY(game.start());
+    game.startRoundWithKnownBoard();
+    game.pressSurface(game.emptySurfacePoint());
+    QTest::mouseDClick(game.w()->Picture1, Qt::LeftButton, {}, game.emptySurfacePoint());
+    QVERIFY(game.sounds.isEmpty());  // nothing to cancel
+    game.pick({1, 2});
+    QTest::mouseDClick(game.w()->Picture1, Qt::LeftButton, {}, game.emptySurfacePoint());
+    QCOMPARE(game.w()->WordEnter->text(), QString());
+    QVERIFY(game.cube(1)->isEnabled() && game.cube(2)->isEnabled());
+    QVERIFY(!game.w()->Cancelbtn->isEnabled());
+}
+
+void ZanPlayTest::wordEntryAndScoring()
+{
+    Game game;
+    QVERIFY(game.start());
+    QVERIFY(game.copy->spell.IsWordCorrect(QStringLiteral("QUITE")));
+    QVERIFY(!game.copy->spell.IsWordCorrect(QStringLiteral("XEN")));
+    game.startRoundWithKnownBoard();
+    app::ZanPlay* w = game.w();
+
+    game.pick({1, 2, 3});  // CAT
+    QTest::mouseClick(w->WordEnter, Qt::LeftButton);
+    QCOMPARE(w->Scor->text(), QStringLiteral("1 Pt"));
+    QCOMPARE(w->Wrds->text(), QStringLiteral("1"));
+    QCOMPARE(w->List1->currentRow(), 0);
+    QCOMPARE(game.sounds.last(), (SoundEvent{SoundEvent::Kind::Wave, QStringLiteral(ZANDLE_DATA_DIR "Wave1.wav"), 1, -600}));
+
+    game.pick({6, 7, 3, 8});  // QUITE: five letters, three points
+    game.press(8, Qt::RightButton);  // a right press on a picked cube still enters
+    QCOMPARE(w->Scor->text(), QStringLiteral("4 Pts"));
+    QCOMPARE(w->Wrds->text(), QStringLiteral("2"));
+
+    game.pick({12, 8, 11});  // XEN: not a word
+    game.press(11, Qt::RightButton);
+    QCOMPARE(w->Goof->text(), QStringLiteral("? XEN ?"));
+    QVERIFY(w->Goof->isVisible());
+    QCOMPARE(w->Scor->text(), QStringLiteral("4 Pts"));
+    QCOMPARE(game.soundFiles().last(), QStringLiteral("Wave8.wav"));
+    QCOMPARE(game.sounds.last().level, -1600);
+    QCOMPARE(game.items(w->List1), (QStringList{"CAT", "QUITE"}));
+    QCOMPARE(game.items(w->List2), (QStringList{"CAT", "QUITE"}));
+    for (int k = 1; k <= 16; ++k)
+        QVERIFY(game.cube(k)->isEnabled());
+}
+
+void ZanPlayTest::repeatedWordIsRefused()
+{
+    Game game;
+    QVERIFY(game.start());
+    game.startRoundWithKnownBoard();
+    app::ZanPlay* w = game.w();
+    game.pick({3, 7, 8});  // TIE
+    QTest::mouseClick(w->WordEnter, Qt::LeftButton);
+    game.pick({1, 2, 3});  // CAT
+    QTest::mouseClick(w->WordEnter, Qt::LeftButton);
+    game.pick({3, 7, 8});
+    QTest::mouseClick(w->WordEnter, Qt::LeftButton);
+    QCOMPARE(w->Goof->text(), QStringLiteral("WORD ALREADY IN LIST!"));
+    QCOMPARE(game.soundFiles().last(), QStringLiteral("Wave3.wav"));
+    QCOMPARE(w->Scor->text(), QStringLiteral("2 Pts"));
+    QCOMPARE(w->List1->count(), 2);
+    QCOMPARE(w->List1->currentRow(), 0);  // the earlier TIE is highlighted
+    QCOMPARE(w->WordEnter->text(), QString());
+}
+
+void ZanPlayTest::sortedListShowsNewWordInPlace()
+{
+    Game game;
+    QVERIFY(game.start());
+    game.startRoundWithKnownBoard();
+    app::ZanPlay* w = game.w();
+    QTest::mouseClick(w->SSCheck1, Qt::LeftButton, {}, QPoint(8, w->SSCheck1->height() / 2));
+    QVERIFY(w->List2->isVisible() && !w->List1->isVisible());
+    for (auto cells : {std::initializer_list<int>{3, 7, 8}, {1, 2, 3, 4}, {4, 7, 3}}) {  // TIE CATS SIT
+        game.pick(cells);
+        QTest::mouseClick(w->WordEnter, Qt::LeftButton);
+    }
+    QCOMPARE(game.items(w->List2), (QStringList{"CATS", "SIT", "TIE"}));
+    QCOMPARE(game.items(w->List1), (QStringList{"TIE", "CATS", "SIT"}));
+    QCOMPARE(w->List2->currentItem()->text(), QStringLiteral("SIT"));
+    // The repeat is found in the sorted list and highlighted there.
+    game.pick({1, 2, 3, 4});
+    QTest::mouseClick(w->WordEnter, Qt::LeftButton);
+    QCOMPARE(w->List2->currentItem()->text(), QStringLiteral("CATS"));
+    QTest::mouseClick(w->SSCheck1, Qt::LeftButton, {}, QPoint(8, w->SSCheck1->height() / 2));
+    QVERIFY(w->List1->isVisible() && !w->List2->isVisible());
+}
+
+void ZanPlayTest::soundsWhenSwitchedOff()
+{
+    Game game;
+    QVERIFY(game.start());
+    game.startRoundWithKnownBoard();
+    app::ZanPlay* w = game.w();
+    w->oops->trigger();
+    QVERIFY(!w->oops->isChecked());
+    game.pick({1, 2, 3});
+    QTest::mouseClick(w->WordEnter, Qt::LeftButton);  // accepted: silent
+    QVERIFY(game.sounds.isEmpty());
+    game.pick({1});
+    game.press(4);  // not connected: beep
+    QTest::mouseClick(w->Cancelbtn, Qt::LeftButton);
+    game.pick({1, 2, 3});
+    QTest::mouseClick(w->WordEnter, Qt::LeftButton);  // repeated: beep
+    game.pick({12, 8, 11});
+    QTest::mouseClick(w->WordEnter, Qt::LeftButton);  // not a word: beep
+    QCOMPARE(game.soundFiles(), (QStringList{"beep", "beep", "beep"}));
+    // The last ten seconds stay silent; the score of 1 beats the empty table,
+    // so the end-of-round window opens with a beep instead of its tune.
+    QTimer::singleShot(0, this, [&] {
+        game.copy->hiscoreWindow()->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+    });
+    game.seconds(200);
+    QCOMPARE(game.soundFiles(), (QStringList{"beep", "beep", "beep", "beep"}));
+    w->oops->trigger();
+    QVERIFY(game.copy->sound().enabled());
+}
+
+void ZanPlayTest::wordButtonWorksOnlyWhileClockRuns()
+{
+    Game game;
+    QVERIFY(game.start());
+    game.startRoundWithKnownBoard();
+    app::ZanPlay* w = game.w();
+    game.pick({1, 2, 3});
+    w->StopTimer();
+    QTest::mouseClick(w->WordEnter, Qt::LeftButton);
+    QCOMPARE(w->List1->count(), 0);
+    QCOMPARE(w->WordEnter->text(), QStringLiteral("CAT"));
+}
+
+void ZanPlayTest::clockRunsToTheEnd()
+{
+    Game game;
+    QVERIFY(game.start());
+    game.startRoundWithKnownBoard();
+    app::ZanPlay* w = game.w();
+    QCOMPARE(w->Label4->text(), QStringLiteral("3:00"));
+    const QList<QPair<int, QString>> checks = {{1, "2:59"}, {60, "2:00"}, {115, "1:05"}, {171, "0:09"}};
+    int elapsed = 0;
+    for (const auto& [at, text] : checks) {
+        game.seconds(at - elapsed);
+        elapsed = at;
+        QCOMPARE(w->Label4->text(), text);
+    }
+    QCOMPARE(game.soundFiles().count(QStringLiteral("Wave5.wav")), 2);  // 0:10 and 0:09
+    game.pick({1, 2});
+    game.seconds(9);
+    QCOMPARE(w->Label4->text(), QStringLiteral("0:00"));
+    QCOMPARE(game.soundFiles().count(QStringLiteral("Wave5.wav")), 11);
+    QCOMPARE(game.soundFiles().last(), QStringLiteral("Wave4.wav"));  // no high score with 0 points
+    QVERIFY(!w->Countdown1->isRunning());
+    for (int k = 1; k <= 16; ++k)
+        QVERIFY(!game.cube(k)->isEnabled());
+    QVERIFY(!w->PauseBtn->isEnabled() && !w->Command1->isEnabled() && !w->Back->isEnabled());
+    QVERIFY(w->clockmen->isEnabled());
+    QCOMPARE(w->WordEnter->text(), QString());
+    QCOMPARE(game.cube(1)->text(), QStringLiteral("C"));  // the board stays on display
+    QVERIFY(game.boxes.isEmpty());
+}
+
+void ZanPlayTest::lateTicksCannotStretchARound()
+{
+    Game game;
+    QVERIFY(game.start());
+
+    game.startRoundWithKnownBoard();
+    game.seconds(10);
+    QCOMPARE(game.w()->Label4->text(), QStringLiteral("2:50"));
+    game.clock->jump(175000);  // the window thread stalled for almost three minutes
+    game.seconds(1);
+    QCOMPARE(game.w()->Label4->text(), QStringLiteral("0:00"));
+    QVERIFY(!game.w()->Countdown1->isRunning());
+    QVERIFY(!game.cube(1)->isEnabled());
+}
+
+void ZanPlayTest::noticesAgeAway()
+{
+    Game game;
+    QVERIFY(game.start());
+    game.startRoundWithKnownBoard();
+    game.pick({1});
+    game.press(16);
+    app::ZanPlay* w = game.w();
+    QVERIFY(w->Goof->isVisible());
+    game.seconds(1);
+    QVERIFY(w->Goof->isVisible());
+    game.seconds(1);
+    QVERIFY(!w->Goof->isVisible());
+    QCOMPARE(w->Goof->text(), QString());
+}
+
+void ZanPlayTest::pauseHidesTheBoard()
+{
+    Game game;
+    QVERIFY(game.start());
+    game.startRoundWithKnownBoard();
+    app::ZanPlay* w = game.w();
+    for (auto cells : {std::initializer_list<int>{1, 2, 3}, {6, 7, 3, 8}})  // CAT, QUITE
+        game.pick(cells), QTest::mouseClick(w->WordEnter, Qt::LeftButton);
+    game.seconds(45);
+    game.answer = [&](const platform::MessageRequest&) {
+        game.seconds(30);  // time passing while paused does not count
+        return MsgResult::Ok;
+    };
+    game.sounds.clear();
+    QTest::mouseClick(w->PauseBtn, Qt::LeftButton);
+    QCOMPARE(game.boxes.size(), 1);
+    const platform::MessageRequest& box = game.boxes.first();
+    QCOMPARE(box.text, QStringLiteral("Game Paused... Click OK To Continue\r\rTime remaining: 2:15\r2 Words, 4 Pts"));
+    QCOMPARE(box.icon, platform::MsgIcon::Information);
+    QCOMPARE(box.title, QStringLiteral("Zandle Word Game"));
+    QVERIFY(game.windowHiddenDuringBox);
+    QVERIFY(w->isVisible());
+    QCOMPARE(game.soundFiles(), (QStringList{"Wave6.wav", "Wave6.wav"}));
+    game.seconds(1);
+    QCOMPARE(w->Label4->text(), QStringLiteral("2:14"));
+}
+
+void ZanPlayTest::restartInMidRound()
+{
+    Game game;
+    QVERIFY(game.start());
+    game.startRoundWithKnownBoard();
+    app::ZanPlay* w = game.w();
+    game.pick({1, 2, 3});
+    QTest::mouseClick(w->WordEnter, Qt::LeftButton);
+    game.pick({6, 7});
+    game.seconds(40);
+    QTest::mouseClick(w->ReZanBtn, Qt::LeftButton);
+    QCOMPARE(w->Scor->text(), QStringLiteral("0 Pts"));
+    QCOMPARE(w->Wrds->text(), QStringLiteral("0"));
+    QCOMPARE(w->List1->count(), 0);
+    QCOMPARE(w->List2->count(), 0);
+    QCOMPARE(w->WordEnter->text(), QString());
+    QCOMPARE(game.copy->round.CurrentPath, QStringLiteral(">"));
+    QCOMPARE(w->Label4->text(), QStringLiteral("3:00"));
+    for (int k = 1; k <= 16; ++k)
+        QVERIFY(game.cube(k)->isEnabled() && !game.cube(k)->picked());
+    game.seconds(1);
+    QCOMPARE(w->Label4->text(), QStringLiteral("2:59"));
+}
+
+void ZanPlayTest::endThisRoundWithoutHighScore()
+{
+    Game game;
+    QVERIFY(game.start());
+    game.startRoundWithKnownBoard();
+    app::ZanPlay* w = game.w();
+    game.pick({1, 2});
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QCOMPARE(w->Label4->text(), QStringLiteral("0:00"));
+    QVERIFY(!w->Countdown1->isRunning());
+    QCOMPARE(game.soundFiles().last(), QStringLiteral("Wave4.wav"));
+    QVERIFY(!game.cube(1)->isEnabled());
+    QVERIFY(w->clockmen->isEnabled());
+    QVERIFY(w->ReZanBtn->isEnabled());
+}
+
+void ZanPlayTest::qualifyingRoundReachesTheTable()
+{
+    Game game;
+    QVERIFY(game.start());
+    game.startRoundWithKnownBoard();
+    app::ZanPlay* w = game.w();
+    for (auto cells : {std::initializer_list<int>{6, 7, 3, 8}, {1, 2, 3}})  // QUITE, CAT
+        game.pick(cells), QTest::mouseClick(w->WordEnter, Qt::LeftButton);
+    game.sounds.clear();
+
+    scores::NewHighScoreWindow* entry = game.copy->hiscoreWindow();
+    QVERIFY(entry);
+    bool sawTable = false;
+    int highlighted = 0;
+    QTimer::singleShot(0, this, [&] {
+        QVERIFY(entry->isVisible());
+        auto* yes = entry->findChild<QPushButton*>(QStringLiteral("Command1"));
+        auto* name = entry->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        auto* add = entry->findChild<QPushButton*>(QStringLiteral("Command3"));
+        QVERIFY(yes && name && add);
+        QTest::mouseClick(yes, Qt::LeftButton);
+        QTest::keyClicks(name, QStringLiteral("Ada"));
+        // The table opens modally from "Add Me!": close it once it is up.
+        whenShown(game.copy->hscoresWindow(), [&](QWidget* table) {
+            sawTable = true;
+            highlighted = game.copy->hscoresWindow()->highlightedSlot();
+            table->findChild<QPushButton*>(QStringLiteral("Command11"))->click();
+        });
+        QTest::mouseClick(add, Qt::LeftButton);
+    });
+    game.seconds(181);  // the clock runs out with 4 points
+    QVERIFY(sawTable);
+    QCOMPARE(highlighted, 1);
+    QVERIFY(!game.soundFiles().contains(QStringLiteral("Wave4.wav")));
+    QVERIFY(game.soundFiles().contains(QStringLiteral("Wave7.wav")));
+    QCOMPARE(game.copy->highScores()->lowestHighScore(), qint16(0));
+    QVERIFY(game.copy->highScores()->record(1).startsWith(QStringLiteral("Ada*")));
+    QVERIFY(game.copy->highScores()->record(1).endsWith(QStringLiteral("*Normal*2*4*")));
+    QCOMPARE(game.copy->highScores()->points(1), QStringLiteral("4"));
+    QCOMPARE(game.copy->highScores()->words(1), QStringLiteral("QUITE*CAT*"));
+}
+
+void ZanPlayTest::closeBoxRunsShutdown()
+{
+    Game game;
+    QVERIFY(game.start());
+    game.startRoundWithKnownBoard();
+    game.copy->settings.HostPlayerName = QStringLiteral("Bea");
+    QSignalSpy exited(game.copy.get(), &app::GameCopy::exited);
+    game.w()->close();
+    QCOMPARE(exited.count(), 1);
+    QVERIFY(game.copy->hasExited());
+    QVERIFY(!game.copy->spell.isOpen());
+    QFile conf(game.configDir.filePath(QStringLiteral("TolvaneSoftware/Zandle.conf")));
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    QVERIFY(conf.readAll().contains("Host_Player_Name=Bea"));
+}
+
+void ZanPlayTest::missingDictionaryStopsStartUp()
+{
+    QTemporaryDir empty;
+    app::GameCopyOptions options;
+    options.appFolder = empty.path();
+    options.highScoreFolder = empty.path();
+    options.configFolder = empty.path();
+    app::GameCopy copy(options);
+    QList<platform::MessageRequest> boxes;
+    copy.dialogs.setInterceptor([&](const platform::MessageRequest& r) {
+        boxes << r;
+        return MsgResult::Ok;
+    });
+    copy.sound().setListener([](const SoundEvent&) {});
+    QVERIFY(!copy.start());
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes.first().text.contains(empty.filePath(QStringLiteral("spellcheck.dct"))));
+    QCOMPARE(boxes.first().icon, platform::MsgIcon::Critical);
+}
+
+QTEST_MAIN(ZanPlayTest)
+#include "tst_zanplay.moc"

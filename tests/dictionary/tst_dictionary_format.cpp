@@ -1,0 +1,219 @@
+// Builder -> file bytes -> reader: the words that go in are exactly the words
+// that come out, and nothing else is accepted.
+
+#include "DictionaryFixture.h"
+
+#include "platform/dictionary/Crc32.h"
+#include "platform/dictionary/Dictionary.h"
+#include "platform/dictionary/DictionaryBuilder.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+using namespace zandle;
+using platform::Dictionary;
+using platform::DictionaryBuilder;
+
+class TestDictionaryFormat : public QObject {
+    Q_OBJECT
+
+private slots:
+    void crcMatchesTheStandardCheckValue();
+    void roundTripHoldsExactlyTheWords();
+    void lookup_data();
+    void lookup();
+    void builderRefusesInvalidWords_data();
+    void builderRefusesInvalidWords();
+    void emptyListGivesAnEmptyDictionary();
+    void sharedEndingsAreMerged_data();
+    void sharedEndingsAreMerged();
+    void randomListAgreesWithASet();
+};
+
+void TestDictionaryFormat::crcMatchesTheStandardCheckValue()
+{
+    const char text[] = "123456789";
+    QCOMPARE(platform::crc32(text, 9), 0xCBF43926u);
+    // Fed in pieces (across the 8-byte fast path) gives the same result.
+    QCOMPARE(platform::crc32(text + 2, 7, platform::crc32(text, 2)), 0xCBF43926u);
+    const QByteArray longer(1000, 'x');
+    QCOMPARE(platform::crc32(longer.constData() + 13, 987, platform::crc32(longer.constData(), 13)),
+             platform::crc32(longer.constData(), 1000));
+}
+
+void TestDictionaryFormat::roundTripHoldsExactlyTheWords()
+{
+    const auto built = testing::buildFixture();
+    Dictionary d;
+    QCOMPARE(d.openFromBytes(built.bytes), Dictionary::OpenStatus::Ok);
+    QVERIFY(d.isOpen());
+
+    std::vector<std::string> expected = testing::fixtureWords();
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    QCOMPARE(d.words(), expected);
+    QCOMPARE(d.wordCount(), expected.size());
+    QCOMPARE(built.wordCount, expected.size());
+    QCOMPARE(d.longestWord(), testing::kLongestWord.size());
+    for (const std::string& w : expected) {
+        QVERIFY2(d.check(std::string_view(w)), w.c_str());
+        QVERIFY2(d.check(QString::fromStdString(w)), w.c_str());
+    }
+}
+
+void TestDictionaryFormat::lookup_data()
+{
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("word") << QByteArray("CAT") << true;
+    QTest::newRow("word with two extensions") << QByteArray("CARTS") << true;
+    QTest::newRow("one letter") << QByteArray("A") << true;
+    QTest::newRow("Z edge of the alphabet") << QByteArray("ZAX") << true;
+    QTest::newRow("longest") << QByteArray(testing::kLongestWord.c_str()) << true;
+
+    QTest::newRow("prefix of words") << QByteArray("CA") << false;
+    QTest::newRow("prefix QUI") << QByteArray("QUI") << false;
+    QTest::newRow("prefix SHO") << QByteArray("SHO") << false;
+    QTest::newRow("extension CATSS") << QByteArray("CATSS") << false;
+    QTest::newRow("extension QUITES") << QByteArray("QUITES") << false;
+    QTest::newRow("extension SCATS") << QByteArray("SCATS") << false;
+    QTest::newRow("extension of one letter") << QByteArray("AA") << false;
+    QTest::newRow("longest plus a letter") << QByteArray((testing::kLongestWord + "A").c_str()) << false;
+    QTest::newRow("neighbour COT") << QByteArray("COT") << false;
+    QTest::newRow("neighbour CAB") << QByteArray("CAB") << false;
+    QTest::newRow("neighbour TOAD") << QByteArray("TOAD") << false;
+    QTest::newRow("shared ending, other start: DOE") << QByteArray("DOE") << false;
+    QTest::newRow("shared ending, other start: SHOT") << QByteArray("SHOT") << false;
+    QTest::newRow("other single letter") << QByteArray("B") << false;
+
+    QTest::newRow("empty") << QByteArray("") << false;
+    QTest::newRow("lower case") << QByteArray("cat") << false;
+    QTest::newRow("mixed case") << QByteArray("Cat") << false;
+    QTest::newRow("trailing space") << QByteArray("CAT ") << false;
+    QTest::newRow("leading space") << QByteArray(" CAT") << false;
+    QTest::newRow("hyphen") << QByteArray("CA-T") << false;
+    QTest::newRow("character before A") << QByteArray("@AT") << false;
+    QTest::newRow("character after Z") << QByteArray("CA[") << false;
+    QTest::newRow("embedded NUL") << QByteArray("CAT\0S", 5) << false;
+    QTest::newRow("accented") << QByteArray("C\xc3\x81T") << false;
+    QTest::newRow("digits") << QByteArray("C4T") << false;
+}
+
+void TestDictionaryFormat::lookup()
+{
+    QFETCH(QByteArray, word);
+    QFETCH(bool, expected);
+    Dictionary d;
+    QCOMPARE(d.openFromBytes(testing::buildFixture().bytes), Dictionary::OpenStatus::Ok);
+    QCOMPARE(d.check(std::string_view(word.constData(), std::size_t(word.size()))), expected);
+    QCOMPARE(d.check(QString::fromUtf8(word)), expected);
+}
+
+void TestDictionaryFormat::builderRefusesInvalidWords_data()
+{
+    QTest::addColumn<QByteArray>("word");
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("lower case") << QByteArray("cat");
+    QTest::newRow("space") << QByteArray("CA T");
+    QTest::newRow("digit") << QByteArray("CAT1");
+    QTest::newRow("accented") << QByteArray("CAF\xc3\x89");
+    QTest::newRow("33 letters") << QByteArray((testing::kLongestWord + "A").c_str());
+}
+
+void TestDictionaryFormat::builderRefusesInvalidWords()
+{
+    QFETCH(QByteArray, word);
+    DictionaryBuilder builder;
+    QVERIFY(!builder.add(std::string_view(word.constData(), std::size_t(word.size()))));
+    QCOMPARE(builder.wordCount(), 0u);
+    Dictionary d;
+    QCOMPARE(d.openFromBytes(builder.build().bytes), Dictionary::OpenStatus::Ok);
+    QVERIFY(d.words().empty());
+}
+
+void TestDictionaryFormat::emptyListGivesAnEmptyDictionary()
+{
+    const auto built = DictionaryBuilder().build();
+    Dictionary d;
+    QCOMPARE(d.openFromBytes(built.bytes), Dictionary::OpenStatus::Ok);
+    QVERIFY(d.isOpen());
+    QCOMPARE(d.wordCount(), 0u);
+    QVERIFY(d.words().empty());
+    QVERIFY(!d.check(std::string_view("A")));
+    QVERIFY(!d.check(std::string_view("")));
+}
+
+void TestDictionaryFormat::sharedEndingsAreMerged_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<int>("states");
+    // States of the minimal automaton, counting the start state.
+    QTest::newRow("single word") << QStringList{"ABC"} << 4;
+    QTest::newRow("same ending after different letters") << QStringList{"TAP", "TOP"} << 4;
+    QTest::newRow("same ending after different starts") << QStringList{"CAT", "BAT", "RAT"} << 4;
+    QTest::newRow("only the final state shared") << QStringList{"CAT", "DOG"} << 6;
+    QTest::newRow("plural endings shared") << QStringList{"TAP", "TOP", "TAPS", "TOPS"} << 5;
+    QTest::newRow("word ending inside another keeps its own state") << QStringList{"TAP", "TOPS"} << 6;
+}
+
+void TestDictionaryFormat::sharedEndingsAreMerged()
+{
+    QFETCH(QStringList, words);
+    QFETCH(int, states);
+    DictionaryBuilder builder;
+    for (const QString& w : words)
+        QVERIFY(builder.add(w.toStdString()));
+    const auto built = builder.build();
+    QCOMPARE(int(built.stateCount), states);
+    Dictionary d;
+    QCOMPARE(d.openFromBytes(built.bytes), Dictionary::OpenStatus::Ok);
+    QCOMPARE(int(d.stateCount()), states);
+    for (const QString& w : words)
+        QVERIFY(d.check(w));
+    QCOMPARE(int(d.words().size()), words.size());
+}
+
+// Many words over a few letters give heavy sharing of beginnings and endings;
+// every short string over those letters is then asked and compared with a set.
+void TestDictionaryFormat::randomListAgreesWithASet()
+{
+    std::mt19937 random(1234);
+    std::set<std::string> words;
+    DictionaryBuilder builder;
+    for (int i = 0; i < 4000; ++i) {
+        std::string w(1 + random() % 9, 'A');
+        for (char& c : w)
+            c = char('A' + random() % 6);
+        words.insert(w);
+        QVERIFY(builder.add(w));
+    }
+    Dictionary d;
+    QCOMPARE(d.openFromBytes(builder.build().bytes), Dictionary::OpenStatus::Ok);
+    QCOMPARE(d.words(), std::vector<std::string>(words.begin(), words.end()));
+
+    int mismatches = 0;
+    std::string probe;
+    // Every string of 1 to 5 letters from A to G (G never occurs in a word).
+    auto visit = [&](auto&& self, std::size_t length) -> void {
+        if (length > 0)
+            mismatches += d.check(std::string_view(probe)) != (words.count(probe) > 0);
+        if (length == 5)
+            return;
+        for (char c = 'A'; c <= 'G'; ++c) {
+            probe.push_back(c);
+            self(self, length + 1);
+            probe.pop_back();
+        }
+    };
+    visit(visit, 0);
+    QCOMPARE(mismatches, 0);
+    for (const std::string& w : words)
+        QVERIFY(d.check(std::string_view(w)));
+}
+
+QTEST_GUILESS_MAIN(TestDictionaryFormat)
+#include "tst_dictionary_format.moc"

@@ -1,0 +1,441 @@
+// The per-user settings store and the game's four settings: defaults, round
+// trips, damaged or unusable files, and the web addresses built from the
+// server host setting.
+
+#include "platform/settings/ProgramVersion.h"
+#include "platform/settings/SettingsStore.h"
+#include "scores/Settings.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPoint>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+using zandle::platform::SettingsStore;
+using zandle::scores::Settings;
+
+namespace {
+
+enum class Field { HostSessionName, HostPlayerName, JoinPlayerName, PortSetting };
+
+QString& fieldOf(Settings& s, Field f)
+{
+    switch (f) {
+    case Field::HostSessionName: return s.HostSessionName;
+    case Field::HostPlayerName: return s.HostPlayerName;
+    case Field::JoinPlayerName: return s.JoinPlayerName;
+    case Field::PortSetting: return s.PortSetting;
+    }
+    return s.PortSetting;
+}
+
+QString valueNameOf(Field f)
+{
+    switch (f) {
+    case Field::HostSessionName: return QStringLiteral("Host_Session_Name");
+    case Field::HostPlayerName: return QStringLiteral("Host_Player_Name");
+    case Field::JoinPlayerName: return QStringLiteral("Join_Player_Name");
+    case Field::PortSetting: return QStringLiteral("Port_Setting");
+    }
+    return {};
+}
+
+QString defaultOf(Field f)
+{
+    Settings fresh;
+    return fieldOf(fresh, f);
+}
+
+Settings loaded(const SettingsStore& store)
+{
+    Settings s;
+    // Start from values that are neither stored nor defaults, so a load that
+    // skips a field shows up.
+    s.HostSessionName = s.HostPlayerName = s.JoinPlayerName = s.PortSetting = QStringLiteral("<untouched>");
+    zandle::scores::LoadSettings(s, store);
+    return s;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeRaw(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Field)
+
+class SettingsStoreTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void userStoreFollowsXdgConfigHome();
+    void firstStartGivesDefaultsAndExitWritesAllFour();
+    void roundTripThroughUserConfig();
+    void textsKeptVerbatim_data();
+    void textsKeptVerbatim();
+    void unusableValuesReadAsDefault_data();
+    void unusableValuesReadAsDefault();
+    void garbledFile_data();
+    void garbledFile();
+    void unusableFile_data();
+    void unusableFile();
+    void webAddressesFollowHostSetting_data();
+    void webAddressesFollowHostSetting();
+    void hostSettingIsNeverWritten();
+    void versionLine();
+};
+
+void SettingsStoreTest::userStoreFollowsXdgConfigHome()
+{
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QVERIFY2(!xdg.isEmpty(), "the test runs with a private XDG_CONFIG_HOME");
+    const SettingsStore store;
+    QCOMPARE(QFileInfo(store.filePath(zandle::scores::settingsKey())).absoluteFilePath(),
+             QFileInfo(xdg + QStringLiteral("/TolvaneSoftware/Zandle.conf")).absoluteFilePath());
+}
+
+void SettingsStoreTest::firstStartGivesDefaultsAndExitWritesAllFour()
+{
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    const Settings first = loaded(store);
+    QCOMPARE(first.HostSessionName, QStringLiteral("Zandle Game"));
+    QCOMPARE(first.HostPlayerName, QStringLiteral("Host"));
+    QCOMPARE(first.JoinPlayerName, QStringLiteral("Name"));
+    QCOMPARE(first.PortSetting, QStringLiteral("0"));
+    QVERIFY2(!QFileInfo::exists(store.filePath(zandle::scores::settingsKey())), "reading creates nothing");
+
+    QVERIFY(zandle::scores::SaveSettings(first, store));
+    QSettings raw(store.filePath(zandle::scores::settingsKey()), QSettings::IniFormat);
+    QCOMPARE(raw.value(QStringLiteral("Host_Session_Name")), QVariant(QStringLiteral("Zandle Game")));
+    QCOMPARE(raw.value(QStringLiteral("Host_Player_Name")), QVariant(QStringLiteral("Host")));
+    QCOMPARE(raw.value(QStringLiteral("Join_Player_Name")), QVariant(QStringLiteral("Name")));
+    QCOMPARE(raw.value(QStringLiteral("Port_Setting")), QVariant(QStringLiteral("0")));
+}
+
+void SettingsStoreTest::roundTripThroughUserConfig()
+{
+    // Two "runs" of the game: each builds its own store, as a restart would.
+    const QString path = SettingsStore().filePath(zandle::scores::settingsKey());
+    QFile::remove(path);
+
+    Settings run1;
+    {
+        SettingsStore store;
+        zandle::scores::LoadSettings(run1, store);
+        run1.HostSessionName = QStringLiteral("Friday Words");
+        run1.HostPlayerName = QStringLiteral("Mira");
+        run1.JoinPlayerName = QStringLiteral("Tomas");
+        run1.PortSetting = QStringLiteral("27660");
+        QVERIFY(zandle::scores::SaveSettings(run1, store));
+    }
+    QVERIFY(QFileInfo(path).isFile());
+
+    const Settings run2 = loaded(SettingsStore());
+    QCOMPARE(run2.HostSessionName, run1.HostSessionName);
+    QCOMPARE(run2.HostPlayerName, run1.HostPlayerName);
+    QCOMPARE(run2.JoinPlayerName, run1.JoinPlayerName);
+    QCOMPARE(run2.PortSetting, run1.PortSetting);
+    QFile::remove(path);
+}
+
+void SettingsStoreTest::textsKeptVerbatim_data()
+{
+    QTest::addColumn<Field>("field");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("port number") << Field::PortSetting << QStringLiteral("27660");
+    QTest::newRow("port letters") << Field::PortSetting << QStringLiteral("abc");
+    QTest::newRow("port digits then letters") << Field::PortSetting << QStringLiteral("12ab");
+    QTest::newRow("port with spaces") << Field::PortSetting << QStringLiteral("  2300  ");
+    QTest::newRow("port negative") << Field::PortSetting << QStringLiteral("-5");
+    QTest::newRow("port too large") << Field::PortSetting << QStringLiteral("99999999");
+    QTest::newRow("port hex") << Field::PortSetting << QStringLiteral("0x1F");
+    QTest::newRow("port full-width digits") << Field::PortSetting << QStringLiteral("\uFF12\uFF13\uFF10\uFF10");
+    QTest::newRow("name with comma") << Field::HostSessionName << QStringLiteral("Smith, Jones & Co");
+    QTest::newRow("name starting with @") << Field::HostPlayerName << QStringLiteral("@Variant(x)");
+    QTest::newRow("name with ini syntax") << Field::JoinPlayerName << QStringLiteral("[General]\nkey=1;#x \"q\"");
+    QTest::newRow("name with backslashes") << Field::HostSessionName << QStringLiteral("C:\\Games\\Zandle\\");
+    QTest::newRow("name accented") << Field::JoinPlayerName << QStringLiteral("Zo\u00eb \u00c5sa \u4e2d\u6587");
+    QTest::newRow("single space") << Field::HostPlayerName << QStringLiteral(" ");
+}
+
+void SettingsStoreTest::textsKeptVerbatim()
+{
+    QFETCH(Field, field);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+
+    Settings before;
+    fieldOf(before, field) = text;
+    QVERIFY(zandle::scores::SaveSettings(before, store));
+
+    Settings after = loaded(SettingsStore(dir.path()));
+    QCOMPARE(fieldOf(after, field), text);
+}
+
+void SettingsStoreTest::unusableValuesReadAsDefault_data()
+{
+    QTest::addColumn<Field>("field");
+    QTest::addColumn<QVariant>("stored");  // invalid: the value is missing
+    QTest::addColumn<bool>("readsAsDefault");
+    QTest::addColumn<QString>("expectedOtherwise");
+
+    QTest::newRow("missing session name") << Field::HostSessionName << QVariant() << true << QString();
+    QTest::newRow("empty host name") << Field::HostPlayerName << QVariant(QString()) << true << QString();
+    QTest::newRow("empty port") << Field::PortSetting << QVariant(QStringLiteral("")) << true << QString();
+    QTest::newRow("list as join name") << Field::JoinPlayerName
+                                       << QVariant(QStringList{QStringLiteral("Ann"), QStringLiteral("Bo")}) << true
+                                       << QString();
+    QTest::newRow("empty list as port") << Field::PortSetting << QVariant(QStringList{}) << true << QString();
+    QTest::newRow("bytes as session name") << Field::HostSessionName << QVariant(QByteArray("Zandle Game 2"))
+                                           << true << QString();
+    QTest::newRow("point as port") << Field::PortSetting << QVariant(QPoint(3, 4)) << true << QString();
+    QTest::newRow("map as host name") << Field::HostPlayerName
+                                      << QVariant(QVariantMap{{QStringLiteral("a"), 1}}) << true << QString();
+    QTest::newRow("text cut at NUL") << Field::JoinPlayerName << QVariant(QString::fromUtf16(u"Bob\0junk", 8))
+                                     << false << QStringLiteral("Bob");
+    QTest::newRow("NUL first") << Field::HostPlayerName << QVariant(QString::fromUtf16(u"\0Bob", 4)) << true
+                               << QString();
+    // The file keeps numbers as bare text, exactly like a typed port, so a
+    // number reads as its digits both now and after a restart.
+    QTest::newRow("port stored as int") << Field::PortSetting << QVariant(27660) << false
+                                        << QStringLiteral("27660");
+    QTest::newRow("name stored as bool") << Field::HostPlayerName << QVariant(true) << false
+                                         << QStringLiteral("true");
+}
+
+void SettingsStoreTest::unusableValuesReadAsDefault()
+{
+    QFETCH(Field, field);
+    QFETCH(QVariant, stored);
+    QFETCH(bool, readsAsDefault);
+    QFETCH(QString, expectedOtherwise);
+
+    QTemporaryDir dir;
+    const SettingsStore store(dir.path());
+    const QString path = store.filePath(zandle::scores::settingsKey());
+    {
+        // Every other value holds a non-default text, to show only the
+        // damaged one falls back.
+        QSettings raw(path, QSettings::IniFormat);
+        raw.setValue(QStringLiteral("Host_Session_Name"), QStringLiteral("S"));
+        raw.setValue(QStringLiteral("Host_Player_Name"), QStringLiteral("H"));
+        raw.setValue(QStringLiteral("Join_Player_Name"), QStringLiteral("J"));
+        raw.setValue(QStringLiteral("Port_Setting"), QStringLiteral("7"));
+        if (stored.isValid())
+            raw.setValue(valueNameOf(field), stored);
+        else
+            raw.remove(valueNameOf(field));
+        raw.sync();
+        QCOMPARE(raw.status(), QSettings::NoError);
+    }
+
+    Settings s = loaded(store);
+    QCOMPARE(fieldOf(s, field), readsAsDefault ? defaultOf(field) : expectedOtherwise);
+    const QString others[] = {QStringLiteral("S"), QStringLiteral("H"), QStringLiteral("J"), QStringLiteral("7")};
+    for (Field f : {Field::HostSessionName, Field::HostPlayerName, Field::JoinPlayerName, Field::PortSetting}) {
+        if (f != field)
+            QCOMPARE(fieldOf(s, f), others[static_cast<int>(f)]);
+    }
+    // GetSettingString itself answers empty for the unusable value.
+    if (readsAsDefault)
+        QVERIFY(store.GetSettingString(zandle::scores::settingsKey(), valueNameOf(field)).isEmpty());
+}
+
+void SettingsStoreTest::garbledFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("sessionName");
+    QTest::addColumn<QString>("joinName");
+    QTest::addColumn<QString>("port");
+
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i)
+        junk.append(char((i * 7919 + 13) % 256));
+    QTest::newRow("binary junk") << junk << "Zandle Game" << "Name" << "0";
+    QTest::newRow("only NUL bytes") << QByteArray(512, '\0') << "Zandle Game" << "Name" << "0";
+    QTest::newRow("empty file") << QByteArray() << "Zandle Game" << "Name" << "0";
+    QTest::newRow("one long line") << QByteArray(1 << 20, 'x') << "Zandle Game" << "Name" << "0";
+    QTest::newRow("noise around good lines")
+        << QByteArray("\x01\x02\xff\xfe garbage ==== \\x\n"
+                      "Join_Player_Name=Ann\n"
+                      "[General\n"
+                      "Host_Session_Name=Bob, Alice\n"
+                      "[Other]\nkeep=1\n")
+        << "Zandle Game" << "Ann" << "0";
+    QTest::newRow("broken escapes") << QByteArray("[General]\nPort_Setting=@Variant(\\0\\0\\xff)\n"
+                                                  "Join_Player_Name=@ByteArray(xyz)\n"
+                                                  "Host_Session_Name=@Invalid()\n[Other]\nkeep=1\n")
+                                    << "Zandle Game" << "Name" << "0";
+}
+
+void SettingsStoreTest::garbledFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, sessionName);
+    QFETCH(QString, joinName);
+    QFETCH(QString, port);
+
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    const QString path = store.filePath(zandle::scores::settingsKey());
+    writeRaw(path, bytes);
+    const bool hadOtherGroup = bytes.contains("[Other]\nkeep=1");
+
+    Settings s = loaded(store);
+    QCOMPARE(s.HostSessionName, sessionName);
+    QCOMPARE(s.JoinPlayerName, joinName);
+    QCOMPARE(s.PortSetting, port);
+    QCOMPARE(s.HostPlayerName, QStringLiteral("Host"));
+
+    // The next save repairs the four values and keeps whatever else the
+    // file held that could be understood.
+    s.PortSetting = QStringLiteral("4242");
+    s.HostPlayerName = QStringLiteral("Kai");
+    QVERIFY(zandle::scores::SaveSettings(s, store));
+    const Settings again = loaded(SettingsStore(dir.path()));
+    QCOMPARE(again.PortSetting, QStringLiteral("4242"));
+    QCOMPARE(again.HostPlayerName, QStringLiteral("Kai"));
+    QCOMPARE(again.JoinPlayerName, joinName);
+    if (hadOtherGroup) {
+        QSettings raw(path, QSettings::IniFormat);
+        QCOMPARE(raw.value(QStringLiteral("Other/keep")).toString(), QStringLiteral("1"));
+    }
+}
+
+void SettingsStoreTest::unusableFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("settings file is a folder") << QStringLiteral("folder");
+    QTest::newRow("organisation folder is a file") << QStringLiteral("blocked");
+    QTest::newRow("file without read permission") << QStringLiteral("unreadable");
+    QTest::newRow("read-only file") << QStringLiteral("readonly");
+}
+
+void SettingsStoreTest::unusableFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    const QString path = store.filePath(zandle::scores::settingsKey());
+    const QByteArray content("[General]\nHost_Player_Name=Stored\nPort_Setting=555\n");
+    QString watched = path;  // what must come through untouched
+    bool valuesReadable = false;
+
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("blocked")) {
+        watched = QFileInfo(path).absolutePath();  // ".../TolvaneSoftware" as a plain file
+        writeRaw(watched, "not a folder");
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("file permissions do not bind the superuser; the other rows cover it");
+        writeRaw(path, content);
+        const bool readonly = kind == QLatin1String("readonly");
+        QVERIFY(QFile::setPermissions(path, readonly ? QFile::ReadOwner : QFileDevice::Permissions()));
+        valuesReadable = readonly;
+    }
+    const QByteArray before = QFileInfo(watched).isFile() ? readAll(watched) : QByteArray();
+
+    Settings s = loaded(store);
+    QCOMPARE(s.HostPlayerName, valuesReadable ? QStringLiteral("Stored") : QStringLiteral("Host"));
+    QCOMPARE(s.PortSetting, valuesReadable ? QStringLiteral("555") : QStringLiteral("0"));
+    QCOMPARE(s.HostSessionName, QStringLiteral("Zandle Game"));
+
+    s.PortSetting = QStringLiteral("9999");
+    QVERIFY(!zandle::scores::SaveSettings(s, store));
+    QCOMPARE(s.PortSetting, QStringLiteral("9999"));  // memory keeps what the player set
+    if (QFileInfo(watched).isFile())
+        QCOMPARE(readAll(watched), before);
+    else
+        QVERIFY(QFileInfo(watched).isDir());
+
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void SettingsStoreTest::webAddressesFollowHostSetting_data()
+{
+    QTest::addColumn<QVariant>("storedHost");  // invalid: not stored
+    QTest::addColumn<QString>("expectedHost");
+
+    QTest::newRow("not set") << QVariant() << "www.tolvanesoftware.com";
+    QTest::newRow("empty") << QVariant(QString()) << "www.tolvanesoftware.com";
+    QTest::newRow("other server") << QVariant(QStringLiteral("games.example.org")) << "games.example.org";
+    QTest::newRow("with port") << QVariant(QStringLiteral("localhost:8080")) << "localhost:8080";
+    QTest::newRow("address") << QVariant(QStringLiteral("192.0.2.7")) << "192.0.2.7";
+    QTest::newRow("padded") << QVariant(QStringLiteral("  games.example.org ")) << "games.example.org";
+    QTest::newRow("path smuggled in") << QVariant(QStringLiteral("evil.example/phish?x=")) << "www.tolvanesoftware.com";
+    QTest::newRow("user part") << QVariant(QStringLiteral("me@evil.example")) << "www.tolvanesoftware.com";
+    QTest::newRow("scheme") << QVariant(QStringLiteral("https://games.example.org")) << "www.tolvanesoftware.com";
+    QTest::newRow("space") << QVariant(QStringLiteral("games example")) << "www.tolvanesoftware.com";
+    QTest::newRow("leading hyphen") << QVariant(QStringLiteral("-games.example.org")) << "www.tolvanesoftware.com";
+    QTest::newRow("empty label") << QVariant(QStringLiteral("games..example")) << "www.tolvanesoftware.com";
+    QTest::newRow("port zero") << QVariant(QStringLiteral("games.example.org:0")) << "www.tolvanesoftware.com";
+    QTest::newRow("port too big") << QVariant(QStringLiteral("games.example.org:70000")) << "www.tolvanesoftware.com";
+    QTest::newRow("a list") << QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b")})
+                            << "www.tolvanesoftware.com";
+}
+
+void SettingsStoreTest::webAddressesFollowHostSetting()
+{
+    QFETCH(QVariant, storedHost);
+    QFETCH(QString, expectedHost);
+    QTemporaryDir dir;
+    const SettingsStore store(dir.path());
+    if (storedHost.isValid()) {
+        QSettings raw(store.filePath(zandle::scores::settingsKey()), QSettings::IniFormat);
+        raw.setValue(QStringLiteral("Web_Server_Host"), storedHost);
+    }
+    Settings s;
+    zandle::scores::LoadSettings(s, store);
+    QCOMPARE(s.WebServerHost, expectedHost);
+    const QString base = QStringLiteral("http://") + expectedHost;
+    QCOMPARE(zandle::scores::productPageAddress(s), base + QStringLiteral("/zandle/"));
+    QCOMPARE(zandle::scores::forumAddress(s), base + QStringLiteral("/forum/index.php?c=5"));
+    QCOMPARE(zandle::scores::gameListAddress(s), base + QStringLiteral("/cgi-bin/zandleserver/zandle.cgi"));
+}
+
+void SettingsStoreTest::hostSettingIsNeverWritten()
+{
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    Settings s;
+    s.WebServerHost = QStringLiteral("games.example.org");
+    QVERIFY(zandle::scores::SaveSettings(s, store));
+    QSettings raw(store.filePath(zandle::scores::settingsKey()), QSettings::IniFormat);
+    QVERIFY(!raw.contains(QStringLiteral("Web_Server_Host")));
+    QCOMPARE(raw.allKeys().size(), 4);
+
+    // A host set in memory but not usable never reaches an address.
+    s.WebServerHost = QStringLiteral("evil.example/x?");
+    QCOMPARE(zandle::scores::forumAddress(s), QStringLiteral("http://www.tolvanesoftware.com/forum/index.php?c=5"));
+}
+
+void SettingsStoreTest::versionLine()
+{
+    QCOMPARE(zandle::platform::titleWithVersion(QStringLiteral("Zandle Word Game")),
+             QStringLiteral("Zandle Word Game  v4.6"));
+}
+
+QTEST_GUILESS_MAIN(SettingsStoreTest)
+#include "tst_settings_store.moc"
