@@ -346,6 +346,14 @@ round::GameLengthChoice ZanPlay::checkedLength() const
     return round::GameLengthChoice::Quickie;
 }
 
+void ZanPlay::setTimerMenuEnabled(bool enabled)
+{
+    // The items go too, so their shortcuts cannot change the length mid-round.
+    clockmen->setEnabled(enabled);
+    for (QAction* item : {quicktime, normtime, exttime})
+        item->setEnabled(enabled);
+}
+
 void ZanPlay::chooseLength(QAction* item)
 {
     item->setChecked(true);
@@ -499,7 +507,7 @@ void ZanPlay::DealNewBoard()
         Label4->setText(QStringLiteral("1:30"));
     }
     r.SecondsLeft = r.GameLength;
-    clockmen->setEnabled(false);
+    setTimerMenuEnabled(false);
     StartTimer();
 }
 
@@ -575,7 +583,7 @@ void ZanPlay::EndRound()
         Goof->setText(QString());
     disableRoundControls();
     if (!session.MultiPlayer || session.IsHost)
-        clockmen->setEnabled(true);
+        setTimerMenuEnabled(true);
     platform::pauseResponsive(m_timing.endRoundPauseMs);
     if (!session.MultiPlayer) {
         const qint16 lowest = m_hooks.lowestHighScore ? m_hooks.lowestHighScore() : qint16(0);
@@ -596,7 +604,7 @@ void ZanPlay::endThisRoundClicked()
     if (session.MultiPlayer && session.IsHost && m_hooks.endRoundForAll)
         m_hooks.endRoundForAll();
     hideNotice();
-    clockmen->setEnabled(true);
+    setTimerMenuEnabled(true);
     StopTimer();
     Label4->setText(QStringLiteral("0:00"));
     r.CurrentWord.clear();

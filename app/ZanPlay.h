@@ -95,6 +95,9 @@ public:
     void postNotice(const QString& text);
     void startRestartClicked();
 
+    // The Timer submenu and its items; disabled while a round runs.
+    void setTimerMenuEnabled(bool enabled);
+
     // The checked Timer menu item.
     round::GameLengthChoice checkedLength() const;
 

@@ -137,7 +137,10 @@ void SoundBoard::beep()
 
 void SoundBoard::effect(const QString& fileName, int slot, int level, WhenOff whenOff)
 {
-    if (m_enabled)
+    // Without any audio output the switch might as well be off: a machine with
+    // no sound card should not beep at every click, only for the notices that
+    // need to be heard.
+    if (m_enabled && outputPresent())
         PlaySound(fileName, false, slot, 0, level);
     else if (whenOff == WhenOff::Beep)
         beep();

@@ -50,8 +50,9 @@ public:
     // The system beep.
     void beep();
 
-    // A call site's whole sound rule: plays the file when the switch is on,
-    // otherwise beeps or stays silent as `whenOff` says.
+    // A call site's whole sound rule: plays the file when the switch is on and
+    // an audio output exists, otherwise beeps or stays silent as `whenOff` says.
+    // (A missing or broken file still beeps, as PlaySound does.)
     void effect(const QString& fileName, int slot, int level, WhenOff whenOff);
 
     // Frees every loaded slot. Safe to call twice.

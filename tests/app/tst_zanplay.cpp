@@ -46,12 +46,12 @@ struct Game {
     QList<SoundEvent> sounds;
     bool windowHiddenDuringBox = false;
 
-    Game()
+    explicit Game(const QString& configFolder = {})
     {
         app::GameCopyOptions options;
         options.appFolder = QStringLiteral(ZANDLE_DATA_DIR);
         options.highScoreFolder = scoresDir.path();
-        options.configFolder = configDir.path();
+        options.configFolder = configFolder.isEmpty() ? configDir.path() : configFolder;
         options.tickSource = [this] { return clock = new platform::ManualTickSource; };
         options.timing = {0, 0};
         copy = std::make_unique<app::GameCopy>(options);
@@ -169,6 +169,7 @@ private slots:
     void endThisRoundWithoutHighScore();
     void qualifyingRoundReachesTheTable();
     void closeBoxRunsShutdown();
+    void settingsSurviveARestart();
     void missingDictionaryStopsStartUp();
 };
 
@@ -239,7 +240,11 @@ void ZanPlayTest::timerMenuAndDeal()
     QVERIFY(w->PauseBtn->isEnabled() && w->Command1->isEnabled());
     QCOMPARE(game.soundFiles(), QStringList{"Wave6.wav"});
 
-    w->quicktime->trigger();  // disabled submenu: the length cannot change mid-round
+    game.seconds(2);
+    w->quicktime->trigger();  // disabled: the length cannot change mid-round
+    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(w->exttime->isChecked());
+    QCOMPARE(w->Label4->text(), QStringLiteral("4:58"));
     QTest::mouseClick(w->Command1, Qt::LeftButton);
     QVERIFY(w->clockmen->isEnabled());
     w->quicktime->trigger();
@@ -699,6 +704,33 @@ void ZanPlayTest::closeBoxRunsShutdown()
     QFile conf(game.configDir.filePath(QStringLiteral("TolvaneSoftware/Zandle.conf")));
     QVERIFY(conf.open(QIODevice::ReadOnly));
     QVERIFY(conf.readAll().contains("Host_Player_Name=Bea"));
+}
+
+void ZanPlayTest::settingsSurviveARestart()
+{
+    QTemporaryDir config;
+    {
+        Game game(config.path());
+        QVERIFY(game.start());
+        QCOMPARE(game.copy->portDialog()->portText(), QStringLiteral("0"));
+        whenShown(game.copy->portDialog(), [](QWidget* dialog) {
+            auto* port = dialog->findChild<QLineEdit*>(QStringLiteral("txtPortNum"));
+            port->selectAll();
+            QTest::keyClicks(port, QStringLiteral("27660"));
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+        });
+        game.w()->mpg[0]->trigger();
+        QCOMPARE(game.copy->settings.PortSetting, QStringLiteral("27660"));
+        game.copy->settings.JoinPlayerName = QStringLiteral("Cleo");
+        game.w()->quit->trigger();
+        QVERIFY(game.copy->hasExited());
+    }
+    Game again(config.path());
+    QVERIFY(again.start());
+    QCOMPARE(again.copy->portDialog()->portText(), QStringLiteral("27660"));
+    QCOMPARE(again.copy->settings.PortSetting, QStringLiteral("27660"));
+    QCOMPARE(again.copy->settings.JoinPlayerName, QStringLiteral("Cleo"));
+    QCOMPARE(again.copy->settings.HostSessionName, QStringLiteral("Zandle Game"));
 }
 
 void ZanPlayTest::missingDictionaryStopsStartUp()

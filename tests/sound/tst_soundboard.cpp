@@ -275,12 +275,16 @@ private slots:
         QTest::addColumn<bool>("beepWhenOff");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("on, silent when off") << true << false << "Wave1.wav" << "W";
-        QTest::newRow("on, beep when off") << true << true << "Wave8.wav" << "W";
-        QTest::newRow("on, file missing") << true << false << "Gone.wav" << "B";
-        QTest::newRow("off, silent") << false << false << "Wave1.wav" << "";
-        QTest::newRow("off, beep") << false << true << "Wave8.wav" << "B";
-        QTest::newRow("off, beep, file missing") << false << true << "Gone.wav" << "B";
+        QTest::addColumn<bool>("output");
+        QTest::newRow("on, silent when off") << true << false << "Wave1.wav" << "W" << true;
+        QTest::newRow("on, beep when off") << true << true << "Wave8.wav" << "W" << true;
+        QTest::newRow("on, file missing") << true << false << "Gone.wav" << "B" << true;
+        QTest::newRow("off, silent") << false << false << "Wave1.wav" << "" << true;
+        QTest::newRow("off, beep") << false << true << "Wave8.wav" << "B" << true;
+        QTest::newRow("off, beep, file missing") << false << true << "Gone.wav" << "B" << true;
+        // No audio output: the notices that need to be heard beep, clicks stay quiet.
+        QTest::newRow("no output, silent when off") << true << false << "Wave6.wav" << "" << false;
+        QTest::newRow("no output, beep when off") << true << true << "Wave2.wav" << "B" << false;
     }
 
     void effectFollowsTheSwitch()
@@ -289,10 +293,12 @@ private slots:
         QFETCH(bool, beepWhenOff);
         QFETCH(QString, file);
         QFETCH(QString, expected);
+        QFETCH(bool, output);
         QList<SoundEvent> events;
         auto board = listenedBoard(events);
         QVERIFY(board->enabled());  // on at every start
         board->setEnabled(enabled);
+        board->setOutputPresentOverride(output);
         board->effect(file, 2, -1600, beepWhenOff ? WhenOff::Beep : WhenOff::Silent);
         QCOMPARE(kinds(events), expected);
         if (expected == QStringLiteral("W"))
