@@ -1,0 +1,186 @@
+// Ten players on loopback in one process: how long one broadcast takes to
+// reach the nine others, and how many broadcasts per second get through
+// without loss. Prints the figures; goals: median <= 1 ms, >= 10,000 messages/s.
+
+#include "platform/session/SessionService.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace zandle::platform::session;
+
+namespace {
+
+constexpr int kPlayers = 10;
+constexpr int kLatencyRounds = 3000;
+constexpr int kThroughputMessages = 60000;
+constexpr int kMaxInFlight = 3000;   // sent but not yet received by every player
+constexpr int kBatch = 200;
+
+struct Table {
+    std::vector<std::unique_ptr<SessionService>> players;   // [0] hosts
+};
+
+bool setUp(Table& t)
+{
+    SessionOptions options;
+    options.broadcastAddresses = {QHostAddress(QStringLiteral("127.255.255.255"))};
+    auto host = std::make_unique<SessionService>(options);
+    host->initializeConnection({});
+    SessionData session;
+    session.guidApplication = kZandleApplicationGuid;
+    session.sessionName = QStringLiteral("Bench");
+    session.maxPlayers = kPlayers;
+    if (host->open(session, kOpenCreate) != kOk || !host->createPlayer(QStringLiteral("Host"), QString()))
+        return false;
+    t.players.push_back(std::move(host));
+    for (int i = 1; i < kPlayers; ++i) {
+        auto m = std::make_unique<SessionService>(options);
+        m->initializeConnection({});
+        SessionData target = session;
+        target.hostAddress = QHostAddress(QHostAddress::LocalHost);
+        if (m->open(target, kOpenJoin) != kOk || !m->createPlayer(QStringLiteral("P%1").arg(i), QString()))
+            return false;
+        t.players.push_back(std::move(m));
+    }
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 5000) {
+        QCoreApplication::processEvents();
+        bool all = true;
+        for (auto& p : t.players)
+            all = all && p->enumPlayers()->count() == kPlayers;
+        if (all)
+            break;
+    }
+    for (auto& p : t.players)
+        while (p->receive()) {
+        }
+    return true;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Table t;
+    if (!setUp(t)) {
+        std::fprintf(stderr, "could not set up ten players\n");
+        return 1;
+    }
+
+    // ---- Latency: one broadcast until all nine others have it --------------
+    std::vector<double> latencyUs;
+    latencyUs.reserve(kLatencyRounds);
+    long lost = 0;
+    for (int round = 0; round < kLatencyRounds; ++round) {
+        const int from = round % kPlayers;
+        SessionService& sender = *t.players[size_t(from)];
+        Message m;
+        m.writeLong(3);
+        m.writeString(QStringLiteral("<~~~>WORD=ZANDLE%1").arg(round));
+        QElapsedTimer clock;
+        clock.start();
+        sender.send(sender.localPlayerId(), kAllPlayers, m);
+        int got = 0;
+        while (got < kPlayers - 1 && clock.elapsed() < 2000) {
+            QCoreApplication::processEvents();
+            for (int i = 0; i < kPlayers; ++i)
+                if (i != from && t.players[size_t(i)]->receive())
+                    ++got;
+        }
+        if (got < kPlayers - 1)
+            lost += kPlayers - 1 - got;
+        latencyUs.push_back(double(clock.nsecsElapsed()) / 1000.0);
+    }
+
+    // ---- Throughput: broadcasts as fast as they are worked off -------------
+    auto throughput = [&](const std::vector<int>& senders, int total, long& lostOut, long& disorderOut) {
+        std::vector<std::vector<int>> nextExpected(kPlayers, std::vector<int>(kPlayers, 0));
+        std::vector<long> received(kPlayers, 0);
+        std::vector<int> sent(kPlayers, 0);
+        const int perSender = total / int(senders.size());
+        QElapsedTimer clock;
+        clock.start();
+        int sentTotal = 0;
+        disorderOut = 0;
+        // What player i still waits for: everything sent so far except its own.
+        auto backlog = [&](int i) { return long(sentTotal - sent[size_t(i)]) - received[size_t(i)]; };
+        while (clock.elapsed() < 60000) {
+            long inFlight = 0;
+            for (int i = 0; i < kPlayers; ++i)
+                inFlight = std::max(inFlight, backlog(i));
+            // Keep a bounded amount in flight, as a steady sender would.
+            if (inFlight < kMaxInFlight) {
+                for (int b = 0; b < kBatch && sentTotal < perSender * int(senders.size()); ++b) {
+                    const int s = senders[size_t(sentTotal % int(senders.size()))];
+                    SessionService& sender = *t.players[size_t(s)];
+                    Message m;
+                    m.writeLong(sent[size_t(s)]++);
+                    m.writeString(QStringLiteral("<~~~>WORD=QUIXOTIC"));
+                    sender.send(sender.localPlayerId(), kAllPlayers, m);
+                    ++sentTotal;
+                }
+            }
+            QCoreApplication::processEvents();
+            for (int i = 0; i < kPlayers; ++i) {
+                SessionService& r = *t.players[size_t(i)];
+                while (auto msg = r.receive()) {
+                    int from = -1;
+                    for (int k = 0; k < kPlayers; ++k)
+                        if (t.players[size_t(k)]->localPlayerId() == msg->from)
+                            from = k;
+                    Message body = msg->message;
+                    const int seq = body.readLong().valueOr(-1);
+                    if (from < 0 || seq != nextExpected[size_t(i)][size_t(from)])
+                        ++disorderOut;
+                    if (from >= 0)
+                        nextExpected[size_t(i)][size_t(from)] = seq + 1;
+                    ++received[size_t(i)];
+                }
+            }
+            bool done = sentTotal == perSender * int(senders.size());
+            for (int i = 0; i < kPlayers && done; ++i)
+                done = backlog(i) == 0;
+            if (done)
+                break;
+        }
+        lostOut = 0;
+        for (int i = 0; i < kPlayers; ++i)
+            lostOut += std::max<long>(0, backlog(i));
+        return double(perSender * int(senders.size())) / (double(clock.nsecsElapsed()) / 1e9);
+    };
+
+    long lostOne = 0, disorderOne = 0, lostAll = 0, disorderAll = 0;
+    const double rateOne = throughput({1}, kThroughputMessages, lostOne, disorderOne);
+    std::vector<int> everybody;
+    for (int i = 0; i < kPlayers; ++i)
+        everybody.push_back(i);
+    const double rateAll = throughput(everybody, kThroughputMessages, lostAll, disorderAll);
+
+    std::printf("bench_session: %d players on loopback, one process\n", kPlayers);
+    std::printf("broadcast to all %d others (%d rounds): median %.1f us, p99 %.1f us, max %.1f us, lost %ld\n",
+                kPlayers - 1, kLatencyRounds, percentile(latencyUs, 0.5), percentile(latencyUs, 0.99),
+                percentile(latencyUs, 1.0), lost);
+    std::printf("sustained, one sender:  %.0f messages/s (%.0f deliveries/s), %d sent, lost %ld, out of order %ld\n",
+                rateOne, rateOne * (kPlayers - 1), kThroughputMessages, lostOne, disorderOne);
+    std::printf("sustained, all senders: %.0f messages/s (%.0f deliveries/s), %d sent, lost %ld, out of order %ld\n",
+                rateAll, rateAll * (kPlayers - 1), kThroughputMessages, lostAll, disorderAll);
+    const bool ok = percentile(latencyUs, 0.5) <= 1000.0 && rateOne >= 10000 && rateAll >= 10000 && lost == 0
+                    && lostOne == 0 && lostAll == 0 && disorderOne == 0 && disorderAll == 0;
+    std::printf("goals (median <= 1 ms, >= 10000 messages/s, nothing lost): %s\n", ok ? "met" : "NOT met");
+    return 0;
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "platform/session/Message.h"
+#include "platform/session/SessionTypes.h"
+#include "platform/session/Wire.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace zandle::platform::session {
+
+// Time-outs and discovery settings of one service object. The defaults are the
+// production values of Wire.h; tests shorten them.
+struct SessionOptions {
+    quint16 discoveryPort = wire::kDefaultPort;
+    int handshakeTimeoutMs = wire::kHandshakeTimeoutMs;
+    int heartbeatIntervalMs = wire::kHeartbeatIntervalMs;
+    int peerTimeoutMs = wire::kPeerTimeoutMs;
+    int connectTimeoutMs = wire::kConnectTimeoutMs;
+    int enumWaitMs = wire::kEnumWaitMs;
+    int enumResendMs = wire::kEnumResendMs;
+    int resolveTimeoutMs = wire::kResolveTimeoutMs;
+    // Where a local-network search sends its query. Empty: the broadcast address
+    // of every up IPv4 interface, loopback included.
+    QList<QHostAddress> broadcastAddresses;
+};
+
+// System notices (sender kSystemSender) carry, in this order:
+//   player joined: long 3, then kJoinNoticeFieldsBeforeName longs
+//                  (player type = 1, player id, current players, parent id = 0,
+//                   flags = 0, data size = 0, reserved = 0),
+//                  then the player's short name and formal name as strings;
+//   player left:   long 5, then kLeaveNoticeFieldsBeforeName longs
+//                  (player type = 1, player id, current players, parent id = 0,
+//                   flags = 0, data size = 0, local data size = 0, reserved = 0),
+//                  then the short name and formal name.
+inline constexpr int kJoinNoticeFieldsBeforeName = 7;
+inline constexpr int kLeaveNoticeFieldsBeforeName = 8;
+inline constexpr int kNoticePlayerIdField = 2;   // 1-based among the longs after the notice number
+
+// The network session service of one running copy: host or join one session,
+// find sessions, send and receive messages. Everything runs on the thread that
+// owns the object, through its event loop; calls that must wait for the network
+// (a waiting search, opening a join, creating a player as a member) let pending
+// events run while they wait, so other objects in the same process keep working.
+// No state is shared between objects: a test can run a host and nine members in
+// one process.
+class SessionService : public QObject {
+    Q_OBJECT
+public:
+    explicit SessionService(SessionOptions options = {}, QObject* parent = nullptr);
+    ~SessionService() override;
+
+    // An address from host text and port (empty host = none). Never fails; a
+    // search reports a malformed (kErrInvalidParams) or unknown (kErrUnexpected) address.
+    static NetAddress createINetAddress(const QString& host, qint32 port) { return {host, port}; }
+    // An empty session description.
+    static SessionData createSessionData() { return {}; }
+    static Message createMessage() { return {}; }
+
+    // The port a hosted session listens on when free (0 = wire::kDefaultPort).
+    // When it is taken, hosting takes any free port; listeningPort() tells which.
+    void setHostPort(quint16 port) { m_hostPort = port; }
+
+    // Sets up the connection with `address` (none: host, or search the local
+    // network). Needed before every search, open and player creation. Stops a
+    // background search and forgets its results; a closed or lost session is
+    // cleared. Fails with kErrFail while a session is open.
+    HResult initializeConnection(const NetAddress& address);
+
+    // Sessions whose application id equals filter.guidApplication (any when null).
+    // flags: kEnumAll (else only joinable sessions), kEnumPasswordRequired (else no
+    // password sessions), kEnumAsync (start or continue a background search and
+    // return what has been found so far), kEnumStopAsync. A waiting search
+    // listens timeoutMs (0 = the configured default); a search of one address
+    // ends early once that address answered.
+    Result<SessionList> enumSessions(const SessionData& filter, int timeoutMs, qint32 flags);
+
+    // kOpenCreate: hosts `session` (application id, name, maximum players 1..10,
+    // password, flags) and fills in its instance id, flags and port.
+    // kOpenJoin: joins a session found by a search, offering session.password.
+    // Errors: kErrInvalidPassword, kErrNoSessions, kErrSessionFull,
+    // kErrJoinDisabled, kErrInvalidParams, kErrFail.
+    HResult open(SessionData& session, qint32 flags);
+
+    // Creates this copy's player (one per service object) and returns its id.
+    Result<PlayerId> createPlayer(const QString& friendlyName, const QString& formalName);
+
+    // Players of the open session in join order (this copy's own player included).
+    Result<PlayerList> enumPlayers() const;
+    // A player's friendly name; players that left this session are still known.
+    Result<QString> playerFriendlyName(PlayerId id) const;
+
+    // Sends from this copy's player to one player or to kAllPlayers (every other
+    // player). Delivery is guaranteed and in order per sender.
+    HResult send(PlayerId from, PlayerId to, const Message& message, qint32 flags = kSendGuaranteed);
+    // The next queued message, oldest first, or nothing.
+    std::optional<ReceivedMessage> receive(qint32 flags = kReceiveAll);
+
+    // Leaves (member) or ends (host) the session at once; the others are told at once.
+    HResult close();
+
+    // -- Inspection ---------------------------------------------------------
+    bool isOpen() const;
+    bool isHost() const;
+    bool connectionLost() const;
+    PlayerId localPlayerId() const { return m_localPlayer; }
+    SessionData currentSession() const;
+    quint16 listeningPort() const;   // host only; 0 otherwise
+    int pendingMessages() const;
+    int connectionCount() const;     // host: TCP connections held, handshaking ones included
+
+private:
+    struct Impl;
+    friend struct Impl;
+    std::unique_ptr<Impl> d;
+    quint16 m_hostPort = 0;
+    PlayerId m_localPlayer = 0;
+};
+
+}  // namespace zandle::platform::session

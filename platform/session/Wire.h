@@ -1,0 +1,205 @@
+#pragma once
+
+// The session service's wire format, limits and time-outs: the one place they
+// are written down.
+//
+// TRANSPORT
+//   Star: the host listens on TCP; every other player holds one TCP connection
+//   to it and the host relays. The host picks every player id and stamps the
+//   sender on every relayed message; a member never sends a sender id at all.
+//
+// STREAM FRAMES (TCP, both directions)
+//   frame   := length:u32le body            1 <= length <= kMaxFrameBytes
+//   body    := type:u8 payload
+//   i32/u16/u32 little-endian; guid = 16 bytes (RFC 4122 order);
+//   str     := bytes:u16le UTF-8[bytes]     at most kMaxNameChars characters
+//   session := appGuid instanceGuid name:str maxPlayers:i32 currentPlayers:i32
+//              flags:i32 tcpPort:u16
+//
+//   type  name           dir   payload
+//   0x01  Hello          M->H  "ZNDL" version:u16 purpose:u8 appGuid instanceGuid
+//                              (purpose 1 = join, 2 = describe the session and close)
+//   0x02  Challenge      H->M  nonce[32] sessionFlags:i32
+//   0x03  Proof          M->H  HMAC-SHA256(key = UTF-8 password,
+//                                          "zandle-join-1" nonce instanceGuid)[32]
+//   0x04  Welcome        H->M  session count:u16 {id:i32 short:str formal:str}*count
+//   0x05  Refused        H->M  error:i32   (then the host closes)
+//   0x06  Description    H->M  session     (answer to purpose 2, then the host closes)
+//   0x10  CreatePlayer   M->H  short:str formal:str
+//   0x11  PlayerCreated  H->M  id:i32 short:str formal:str
+//   0x12  PlayerJoined   H->M  id:i32 short:str formal:str currentPlayers:i32
+//   0x13  PlayerLeft     H->M  id:i32 currentPlayers:i32
+//   0x20  Data           M->H  to:i32 message-bytes       (to 0 = every other player)
+//   0x21  Relayed        H->M  from:i32 to:i32 message-bytes
+//   0x30  Ping           both  (empty)
+//   0x31  Bye            both  (empty) the sender leaves at once
+//
+// HANDSHAKE (join)
+//   M: Hello(join) -> H: Challenge (fresh random nonce) -> M: Proof
+//   -> H: Welcome, or Refused(kErrInvalidPassword / kErrNoSessions /
+//   kErrSessionFull / kErrJoinDisabled). The password itself never travels. A
+//   session without a password accepts any proof. Then M: CreatePlayer -> H:
+//   PlayerCreated to M and PlayerJoined to everybody else.
+//
+// LOCAL NETWORK SEARCH (UDP)
+//   A searcher sends a query to the broadcast address of every up IPv4
+//   interface at kDefaultPort; every host on a machine listens there (shared
+//   binding) and also on its own TCP port number, and answers by unicast:
+//   query := "ZNDQ" version:u16 queryId:u32 appGuid, zero-padded to kQueryDatagramBytes
+//   reply := "ZNDR" version:u16 queryId:u32 session   (never longer than a query)
+//   A search of one address also asks over TCP (Hello purpose 2) at that
+//   address and port. Replies are matched by queryId and deduplicated by
+//   instance id.
+//
+// LIVENESS
+//   Both ends send Ping every kHeartbeatIntervalMs. A connection from which no
+//   complete frame arrived for kPeerTimeoutMs is dead. A connection that has not
+//   finished its handshake within kHandshakeTimeoutMs, sends a malformed,
+//   oversized, out-of-place or unknown frame, is dropped on its own.
+
+#include "platform/session/SessionTypes.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace zandle::platform::session::wire {
+
+// ---- Ports and limits -------------------------------------------------------
+inline constexpr quint16 kDefaultPort = 47624;
+inline constexpr quint16 kProtocolVersion = 1;
+inline constexpr int kFrameHeaderBytes = 4;
+inline constexpr int kMaxFrameBytes = 64 * 1024;
+inline constexpr int kMaxMessageBytes = kMaxFrameBytes - 16;   // room for type, from, to
+inline constexpr int kMaxNameChars = 64;
+inline constexpr int kMaxPasswordChars = 256;
+inline constexpr int kMaxPlayers = 10;
+inline constexpr int kNonceBytes = 32;
+inline constexpr int kProofBytes = 32;
+inline constexpr int kQueryDatagramBytes = 512;
+inline constexpr int kMaxPendingConnections = 32;              // not yet through the handshake
+inline constexpr qint64 kMaxUnsentBytesPerPeer = 4 * 1024 * 1024;  // a reader that stalls is dropped
+
+// ---- Time-outs (milliseconds) ----------------------------------------------
+inline constexpr int kHandshakeTimeoutMs = 10000;
+inline constexpr int kHeartbeatIntervalMs = 2000;
+inline constexpr int kPeerTimeoutMs = 6000;      // + one check interval stays well under 10 s
+inline constexpr int kConnectTimeoutMs = 5000;   // a join or an address search waiting for the host
+inline constexpr int kEnumWaitMs = 1500;         // a waiting search listens this long for answers
+inline constexpr int kEnumResendMs = 500;        // a background search asks again this often
+inline constexpr int kResolveTimeoutMs = 5000;
+
+// ---- Frame types ------------------------------------------------------------
+enum class FrameType : quint8 {
+    Hello = 0x01,
+    Challenge = 0x02,
+    Proof = 0x03,
+    Welcome = 0x04,
+    Refused = 0x05,
+    Description = 0x06,
+    CreatePlayer = 0x10,
+    PlayerCreated = 0x11,
+    PlayerJoined = 0x12,
+    PlayerLeft = 0x13,
+    Data = 0x20,
+    Relayed = 0x21,
+    Ping = 0x30,
+    Bye = 0x31,
+};
+
+enum class HelloPurpose : quint8 { Join = 1, Describe = 2 };
+
+inline constexpr char kStreamMagic[] = "ZNDL";
+inline constexpr char kQueryMagic[] = "ZNDQ";
+inline constexpr char kReplyMagic[] = "ZNDR";
+
+// ---- Encoding ---------------------------------------------------------------
+class Writer {
+public:
+    Writer& u8(quint8 v);
+    Writer& u16(quint16 v);
+    Writer& u32(quint32 v);
+    Writer& i32(qint32 v);
+    Writer& guid(const QUuid& id);
+    Writer& str(const QString& text, int maxChars = kMaxNameChars);  // truncates to maxChars
+    Writer& raw(const QByteArray& bytes);
+    const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
+// Reads fields; any read past the end (or a bad string) clears ok() for good.
+class Reader {
+public:
+    explicit Reader(const QByteArray& bytes) : m_bytes(bytes) {}
+    quint8 u8();
+    quint16 u16();
+    quint32 u32();
+    qint32 i32();
+    QUuid guid();
+    QString str(int maxChars = kMaxNameChars);
+    QByteArray raw(int count);
+    QByteArray rest();
+    bool ok() const { return m_ok; }
+    bool atEnd() const { return m_pos == m_bytes.size(); }
+    // True when everything was read without error and nothing is left over.
+    bool finished() const { return m_ok && atEnd(); }
+
+private:
+    bool need(qsizetype count);
+    const QByteArray& m_bytes;
+    qsizetype m_pos = 0;
+    bool m_ok = true;
+};
+
+// A complete frame ready to write: length, type, payload.
+QByteArray frame(FrameType type, const QByteArray& payload = {});
+
+// Collects stream bytes and cuts them into frames. A frame header announcing
+// 0 or more than kMaxFrameBytes bytes is rejected as soon as it arrives.
+class FrameBuffer {
+public:
+    enum class Next { NeedMore, Frame, Bad };
+    void append(const QByteArray& bytes);
+    Next next(quint8& type, QByteArray& payload);
+    qsizetype buffered() const { return m_bytes.size() - m_pos; }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_pos = 0;
+};
+
+// Keeps a name within the cap and free of control characters.
+QString cleanName(const QString& name, int maxChars = kMaxNameChars);
+
+void writeSession(Writer& w, const SessionData& s);
+SessionData readSession(Reader& r);   // check r.ok() afterwards
+
+QByteArray helloPayload(HelloPurpose purpose, const QUuid& application, const QUuid& instance);
+QByteArray joinProof(const QString& password, const QByteArray& nonce, const QUuid& instance);
+
+QByteArray queryDatagram(quint32 queryId, const QUuid& application);
+struct Query {
+    quint32 queryId = 0;
+    QUuid application;
+};
+std::optional<Query> parseQuery(const QByteArray& datagram);
+QByteArray replyDatagram(quint32 queryId, const SessionData& s);
+struct Reply {
+    quint32 queryId = 0;
+    SessionData session;
+};
+std::optional<Reply> parseReply(const QByteArray& datagram);
+
+// ---- Address text -----------------------------------------------------------
+enum class HostTextKind { Malformed, Literal, Name, ReservedInvalid };
+// Classifies a typed host: a dotted IPv4 (or IPv6) literal, a syntactically
+// valid host name, a name under the reserved ".invalid" domain (which never
+// resolves, so it is not asked for), or malformed text.
+HostTextKind classifyHostText(const QString& text, QHostAddress* literal = nullptr);
+
+}  // namespace zandle::platform::session::wire

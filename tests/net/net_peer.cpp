@@ -1,0 +1,132 @@
+// A session peer in its own process, for the tests that need real separate
+// programs (killed processes, network namespaces). It prints one line per
+// event on standard output:
+//   net_peer host <session name> [max players] [password]
+//       -> "PORT <port>", "GUID <instance id>", "ID <player id>"
+//   net_peer join <address> <port> <player name>
+//       -> "ID <player id>"
+//   net_peer search <milliseconds>
+//       -> "FOUND <instance id> <address> <port> <current>/<max> <name>" per session, then "DONE"
+// Hosts and members then print "JOINED <id> <name>", "LEFT <id> <name>",
+// "MSG <from> <text>" and "LOST" until they are killed.
+
+#include "platform/session/SessionService.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace zandle::platform::session;
+
+namespace {
+
+void say(const QString& line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+void pump(SessionService& service, bool& lostSaid)
+{
+    while (auto r = service.receive()) {
+        Message m = r->message;
+        const qint32 kind = m.readLong().valueOr(-1);
+        if (r->from == kSystemSender) {
+            const int skip = kind == kNoticePlayerJoined ? kJoinNoticeFieldsBeforeName : kLeaveNoticeFieldsBeforeName;
+            qint32 id = 0;
+            for (int i = 1; i <= skip; ++i) {
+                const qint32 v = m.readLong().valueOr(0);
+                if (i == kNoticePlayerIdField)
+                    id = v;
+            }
+            const QString name = m.readString().valueOr(QString());
+            say(QStringLiteral("%1 %2 %3")
+                    .arg(kind == kNoticePlayerJoined ? QStringLiteral("JOINED") : QStringLiteral("LEFT"))
+                    .arg(id)
+                    .arg(name));
+        } else {
+            say(QStringLiteral("MSG %1 %2").arg(r->from).arg(m.readString().valueOr(QString())));
+        }
+    }
+    if (service.connectionLost() && !lostSaid) {
+        lostSaid = true;
+        say(QStringLiteral("LOST"));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) {
+        say(QStringLiteral("usage: net_peer host|join|search ..."));
+        return 2;
+    }
+    SessionService service;
+    QTimer poll;
+    bool lostSaid = false;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] { pump(service, lostSaid); });
+
+    const QString mode = args.at(0);
+    if (mode == QLatin1String("host") && args.size() >= 2) {
+        service.initializeConnection({});
+        SessionData s;
+        s.guidApplication = kZandleApplicationGuid;
+        s.sessionName = args.at(1);
+        s.maxPlayers = args.size() >= 3 ? args.at(2).toInt() : 10;
+        s.password = args.size() >= 4 ? args.at(3) : QString();
+        const HResult opened = service.open(s, kOpenCreate);
+        if (opened != kOk) {
+            say(QStringLiteral("ERROR %1").arg(opened));
+            return 1;
+        }
+        const auto id = service.createPlayer(QStringLiteral("Host"), QStringLiteral("Host1"));
+        say(QStringLiteral("PORT %1").arg(service.listeningPort()));
+        say(QStringLiteral("GUID %1").arg(s.guidInstance.toString()));
+        say(QStringLiteral("ID %1").arg(id.valueOr(0)));
+    } else if (mode == QLatin1String("join") && args.size() >= 4) {
+        service.initializeConnection(SessionService::createINetAddress(args.at(1), args.at(2).toInt()));
+        SessionData filter;
+        filter.guidApplication = kZandleApplicationGuid;
+        const auto found = service.enumSessions(filter, 3000, kEnumAll | kEnumPasswordRequired);
+        if (!found || found->count() == 0) {
+            say(QStringLiteral("ERROR %1").arg(found ? kErrNoSessions : found.error()));
+            return 1;
+        }
+        SessionData chosen = found->item(1);
+        const HResult opened = service.open(chosen, kOpenJoin);
+        if (opened != kOk) {
+            say(QStringLiteral("ERROR %1").arg(opened));
+            return 1;
+        }
+        const auto id = service.createPlayer(args.at(3), args.at(3) + QStringLiteral("1"));
+        say(QStringLiteral("ID %1").arg(id.valueOr(0)));
+    } else if (mode == QLatin1String("search") && args.size() >= 2) {
+        service.initializeConnection({});
+        SessionData filter;
+        filter.guidApplication = kZandleApplicationGuid;
+        const auto found = service.enumSessions(filter, args.at(1).toInt(), kEnumAll | kEnumPasswordRequired);
+        if (!found) {
+            say(QStringLiteral("ERROR %1").arg(found.error()));
+            return 1;
+        }
+        for (const SessionData& s : found->all())
+            say(QStringLiteral("FOUND %1 %2 %3 %4/%5 %6")
+                    .arg(s.guidInstance.toString(), s.hostAddress.toString())
+                    .arg(s.hostPort)
+                    .arg(s.currentPlayers)
+                    .arg(s.maxPlayers)
+                    .arg(s.sessionName));
+        say(QStringLiteral("DONE"));
+        return 0;
+    } else {
+        say(QStringLiteral("bad arguments"));
+        return 2;
+    }
+    poll.start(5);
+    return app.exec();
+}

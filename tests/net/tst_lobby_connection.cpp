@@ -1,0 +1,255 @@
+// The program's connection set-up over the session service, error texts and
+// the local address.
+
+#include "lobby/DirectPlay.h"
+#include "lobby/LocalAddress.h"
+#include "NetTestSupport.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QtTest>
+
+using namespace zandle;
+using namespace zandle::lobby;
+using namespace zandle::nettest;
+
+class LobbyConnectionTest : public QObject {
+    Q_OBJECT
+
+    platform::Dialogs m_dialogs;
+    QList<platform::MessageRequest> m_boxes;
+
+private slots:
+    void init()
+    {
+        m_boxes.clear();
+        m_dialogs.setInterceptor([this](const platform::MessageRequest& r) {
+            m_boxes.append(r);
+            return platform::MsgResult::Ok;
+        });
+    }
+
+    void initConnectionPicksTheAddressByMode_data()
+    {
+        QTest::addColumn<QString>("sessionAddress");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("expectedPort");
+        QTest::newRow("1: hosting, no address") << "" << 2300 << 1 << "" << 0;
+        QTest::newRow("2: address, port ignored") << "10.1.2.3" << 2300 << 2 << "10.1.2.3" << 0;
+        QTest::newRow("3: reset, address ignored") << "10.1.2.3" << 2300 << 3 << "" << 0;
+        QTest::newRow("5: typed address and port") << "10.1.2.3" << 2300 << 5 << "10.1.2.3" << 2300;
+        QTest::newRow("5: no address, port ignored") << "" << 2300 << 5 << "" << 0;
+    }
+
+    void initConnectionPicksTheAddressByMode()
+    {
+        QFETCH(QString, sessionAddress);
+        QFETCH(int, port);
+        QFETCH(int, mode);
+        QFETCH(QString, host);
+        QFETCH(int, expectedPort);
+        DirectPlayState state;
+        state.ServiceOptions = loopbackOptions();
+        CreateDirectPlay(state);
+        QVERIFY(state.DPlay);
+        state.SessionAddress = sessionAddress;
+        InitConnection(state, m_dialogs, port, qint16(mode));
+        QCOMPARE(state.DPAddress.host, host);
+        QCOMPARE(state.DPAddress.port, expectedPort);
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    void initConnectionFailureShowsTheBoxAndCarriesOn_data()
+    {
+        QTest::addColumn<int>("situation");
+        QTest::newRow("no service created") << 0;
+        QTest::newRow("a session still open") << 1;
+        QTest::newRow("unknown mode") << 2;
+    }
+
+    void initConnectionFailureShowsTheBoxAndCarriesOn()
+    {
+        QFETCH(int, situation);
+        DirectPlayState state;
+        state.ServiceOptions = loopbackOptions();
+        qint16 mode = 1;
+        if (situation >= 1) {
+            CreateDirectPlay(state);
+            InitConnection(state, m_dialogs, 0, 1);
+        }
+        if (situation == 1) {
+            state.ChosenSession.guidApplication = session::kZandleApplicationGuid;
+            state.ChosenSession.maxPlayers = 2;
+            QCOMPARE(state.DPlay->open(state.ChosenSession, session::kOpenCreate), session::kOk);
+        }
+        if (situation == 2)
+            mode = 4;
+        InitConnection(state, m_dialogs, 0, mode);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes.first().text, QStringLiteral("Could not initialize connection!"));
+        QVERIFY(m_boxes.first().title.isEmpty());   // the program's own title
+        QCOMPARE(m_boxes.first().buttons, platform::MsgButtons::Ok);
+    }
+
+    void hostAndFindThroughTheModule()
+    {
+        DirectPlayState hostState;
+        hostState.ServiceOptions = loopbackOptions();
+        CreateDirectPlay(hostState);
+        hostState.SessionAddress.clear();
+        InitConnection(hostState, m_dialogs, 0, 1);
+        hostState.DPlay->setHostPort(HostingPort(QStringLiteral("0")));
+        hostState.ChosenSession = session::SessionService::createSessionData();
+        hostState.ChosenSession.guidApplication = session::kZandleApplicationGuid;
+        hostState.ChosenSession.sessionName = QStringLiteral("Module Game");
+        hostState.ChosenSession.maxPlayers = 4;
+        hostState.ChosenSession.flags = 8192;
+        QCOMPARE(hostState.DPlay->open(hostState.ChosenSession, session::kOpenCreate), session::kOk);
+        hostState.PlayerFriendlyName = QStringLiteral("Hank");
+        hostState.MyPlayerID = hostState.DPlay->createPlayer(QStringLiteral("Hank"), QStringLiteral("Hank12")).valueOr(0);
+        QVERIFY(hostState.MyPlayerID != 0);
+
+        // A typed address with its port, as the join window's search does it.
+        DirectPlayState joinState;
+        joinState.ServiceOptions = loopbackOptions();
+        CreateDirectPlay(joinState);
+        joinState.SessionAddress = QStringLiteral("127.0.0.1");
+        InitConnection(joinState, m_dialogs, hostState.DPlay->listeningPort(), 5);
+        session::SessionData filter = session::SessionService::createSessionData();
+        filter.guidApplication = session::kZandleApplicationGuid;
+        const auto found = joinState.DPlay->enumSessions(filter, 0, 66);
+        QVERIFY(found);
+        QVERIFY(found->count() >= 1);
+        QCOMPARE(found->item(1).sessionName, QStringLiteral("Module Game"));
+        QCOMPARE(found->item(1).guidInstance, hostState.ChosenSession.guidInstance);
+        QVERIFY(m_boxes.isEmpty());
+
+        hostState.DPlay->close();
+        CloseDirectPlay(hostState);
+        QVERIFY(!hostState.DPlay);
+    }
+
+    void closeDirectPlayWithdrawsAPublicListing_data()
+    {
+        QTest::addColumn<bool>("created");
+        QTest::addColumn<bool>("onPublicList");
+        QTest::newRow("nothing created, not listed") << false << false;
+        QTest::newRow("nothing created, listed") << false << true;
+        QTest::newRow("created, not listed") << true << false;
+        QTest::newRow("created, listed") << true << true;
+    }
+
+    void closeDirectPlayWithdrawsAPublicListing()
+    {
+        QFETCH(bool, created);
+        QFETCH(bool, onPublicList);
+        DirectPlayState state;
+        int stops = 0;
+        state.StopServer = [&] { ++stops; };
+        state.OnPublicList = onPublicList;
+        if (created) {
+            CreateDirectPlay(state);
+            state.DPAddress = session::SessionService::createINetAddress(QStringLiteral("10.0.0.1"), 5);
+        }
+        CloseDirectPlay(state);
+        QVERIFY(!state.DPlay);
+        QVERIFY(state.DPAddress.isNone());
+        QCOMPARE(stops, onPublicList ? 1 : 0);
+        QCOMPARE(state.OnPublicList, onPublicList);   // left as it was
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    void errorDescriptions_data()
+    {
+        QTest::addColumn<qint32>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("invalid password") << session::kErrInvalidPassword << "The password for the session is not correct.";
+        QTest::newRow("no sessions") << session::kErrNoSessions << "The session is no longer available.";
+        QTest::newRow("E_FAIL") << qint32(-2147467259) << "The network service could not complete the request.";
+        QTest::newRow("E_UNEXPECTED") << session::kErrUnexpected << "The address could not be located.";
+        QTest::newRow("invalid argument") << qint32(5) << "The address or another value given is not valid.";
+        QTest::newRow("invalid player") << session::kErrInvalidPlayer << "The player is not in the session.";
+        QTest::newRow("full") << session::kErrSessionFull << "The session is full.";
+        QTest::newRow("lost") << session::kErrConnectionLost << "The connection to the session was lost.";
+        QTest::newRow("join disabled") << session::kErrJoinDisabled << "The session is not accepting new players.";
+        QTest::newRow("unknown") << qint32(12345) << "Error description not found.";
+        QTest::newRow("unknown negative") << qint32(-1) << "Error description not found.";
+    }
+
+    void errorDescriptions()
+    {
+        QFETCH(qint32, code);
+        QFETCH(QString, text);
+        QCOMPARE(ErrorDescription(code), text);
+    }
+
+    void hostingPort_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("port");
+        QTest::newRow("default setting 0") << "0" << 47624;
+        QTest::newRow("empty") << "" << 47624;
+        QTest::newRow("a port") << "27660" << 27660;
+        QTest::newRow("leading number") << "2300abc" << 2300;
+        QTest::newRow("blank first") << "  2300" << 2300;
+        QTest::newRow("letters") << "abc" << 47624;
+        QTest::newRow("highest") << "65535" << 65535;
+        QTest::newRow("too high") << "65536" << 47624;
+        QTest::newRow("huge") << "99999999999999999999" << 47624;
+        QTest::newRow("negative") << "-5" << 47624;
+        QTest::newRow("one") << "1" << 1;
+    }
+
+    void hostingPort()
+    {
+        QFETCH(QString, setting);
+        QFETCH(int, port);
+        QCOMPARE(int(HostingPort(setting)), port);
+    }
+
+    void lastIPv4Text_data()
+    {
+        QTest::addColumn<QStringList>("addresses");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("last of two") << QStringList{"192.168.1.10", "10.0.0.5"} << "10.0.0.5";
+        QTest::newRow("loopback only") << QStringList{"127.0.0.1"} << "127.0.0.1";
+        QTest::newRow("IPv6 after IPv4 ignored") << QStringList{"10.0.0.5", "fe80::1"} << "10.0.0.5";
+        QTest::newRow("IPv6 only") << QStringList{"::1"} << "";
+        QTest::newRow("none") << QStringList{} << "";
+    }
+
+    void lastIPv4Text()
+    {
+        QFETCH(QStringList, addresses);
+        QFETCH(QString, text);
+        QList<QHostAddress> list;
+        for (const QString& a : addresses)
+            list.append(QHostAddress(a));
+        QCOMPARE(LastIPv4Text(list), text);
+    }
+
+    void hiAndLoByte_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("hi");
+        QTest::addColumn<int>("lo");
+        QTest::newRow("version 1.1") << 0x0101 << 1 << 1;
+        QTest::newRow("version 2.2 granted as 0x0202") << 0x0202 << 2 << 2;
+        QTest::newRow("minor in high byte") << 0x0301 << 3 << 1;
+        QTest::newRow("zero") << 0 << 0 << 0;
+        QTest::newRow("all bits") << 0xFFFF << 255 << 255;
+    }
+
+    void hiAndLoByte()
+    {
+        QFETCH(int, value);
+        QFETCH(int, hi);
+        QFETCH(int, lo);
+        QCOMPARE(int(HiByte(quint16(value))), hi);
+        QCOMPARE(int(LoByte(quint16(value))), lo);
+    }
+};
+
+QTEST_MAIN(LobbyConnectionTest)
+#include "tst_lobby_connection.moc"

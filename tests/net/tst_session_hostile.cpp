@@ -1,0 +1,229 @@
+// Malformed, truncated, oversized and garbage input against a live host: the
+// offending connection is dropped on its own and the players notice nothing.
+
+#include "NetTestSupport.h"
+#include "platform/session/Wire.h"
+
+#include <QNetworkDatagram>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QUdpSocket>
+#include <QtEndian>
+#include <QtTest>
+
+using namespace zandle::nettest;
+namespace wire = zandle::platform::session::wire;
+
+namespace {
+
+constexpr int kShortHandshakeMs = 400;
+
+QByteArray lengthHeader(quint32 length)
+{
+    QByteArray out(4, '\0');
+    qToLittleEndian<quint32>(length, out.data());
+    return out;
+}
+
+QByteArray helloWith(const QByteArray& magic, quint16 version, quint8 purpose, const QUuid& app,
+                     const QUuid& instance)
+{
+    wire::Writer w;
+    w.raw(magic).u16(version).u8(purpose).guid(app).guid(instance);
+    return wire::frame(wire::FrameType::Hello, w.bytes());
+}
+
+QByteArray randomBytes(int count, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QByteArray out(count, '\0');
+    for (char& c : out)
+        c = char(rng.bounded(256));
+    return out;
+}
+
+}  // namespace
+
+class SessionHostileTest : public QObject {
+    Q_OBJECT
+
+    Net* m_net = nullptr;
+    SessionData m_session;
+    SessionService* m_host = nullptr;
+    SessionService* m_ann = nullptr;
+    SessionService* m_bob = nullptr;
+
+    // Connections that merely stall are cleared by the handshake time-out, kept
+    // short for them. Everything else must be dropped at once: there the
+    // time-out is so long that it could not be what dropped it.
+    static bool stallCase()
+    {
+        return QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("stalls"))
+               || qstrcmp(QTest::currentTestFunction(), "manyHalfOpenConnectionsDoNotLockPlayersOut") == 0;
+    }
+
+    SessionOptions options() const
+    {
+        SessionOptions o = loopbackOptions();
+        o.handshakeTimeoutMs = stallCase() ? kShortHandshakeMs : 120000;
+        return o;
+    }
+
+    // The players see no notice, no message, no change of roster, and still talk.
+    void verifyUntouched()
+    {
+        QCOMPARE(m_host->pendingMessages(), 0);
+        QCOMPARE(m_ann->pendingMessages(), 0);
+        QCOMPARE(m_bob->pendingMessages(), 0);
+        for (SessionService* s : {m_host, m_ann, m_bob})
+            QCOMPARE(s->enumPlayers()->count(), 3);
+        QCOMPARE(m_ann->send(m_ann->localPlayerId(), kAllPlayers, textMessage(3, QStringLiteral("still here"))),
+                 kOk);
+        QTRY_COMPARE(m_bob->pendingMessages(), 1);
+        QTRY_COMPARE(m_host->pendingMessages(), 1);
+        QCOMPARE(m_bob->receive()->from, m_ann->localPlayerId());
+        QCOMPARE(m_host->receive()->from, m_ann->localPlayerId());
+        QTRY_COMPARE(m_host->connectionCount(), 2);
+    }
+
+private slots:
+    void init()
+    {
+        m_net = new Net(options());
+        // Not the shared default port: a datagram sent to this port number must
+        // reach this host alone, whatever else runs on the machine.
+        m_net->hostPort = freePort();
+        m_host = m_net->host(m_session, QStringLiteral("Hank"));
+        QVERIFY(m_host);
+        m_ann = m_net->join(m_session, QStringLiteral("Ann"));
+        m_bob = m_net->join(m_session, QStringLiteral("Bob"));
+        QVERIFY(m_ann && m_bob);
+        QTRY_COMPARE(m_ann->enumPlayers()->count(), 3);
+        QTRY_COMPARE(m_host->pendingMessages(), 2);
+        drain(*m_host);
+        drain(*m_ann);
+        drain(*m_bob);
+    }
+
+    void cleanup()
+    {
+        delete m_net;
+        m_net = nullptr;
+    }
+
+    void badConnectionIsDroppedAlone_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QUuid app = kZandleApplicationGuid;
+        // The fixture's session is made in init(), after the data: rows that need
+        // its instance id say so with a null id, replaced below.
+        const QUuid instance;
+        const QByteArray magic(wire::kStreamMagic, 4);
+
+        QTest::newRow("nothing at all: stalls") << QByteArray();
+        QTest::newRow("web request") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+        QTest::newRow("random bytes") << randomBytes(4096, 42);
+        QTest::newRow("zero length") << lengthHeader(0);
+        QTest::newRow("one byte over the limit") << lengthHeader(wire::kMaxFrameBytes + 1) + QByteArray(70000, 'z');
+        QTest::newRow("largest length") << lengthHeader(0xFFFFFFFFu) + QByteArray(100, 'z');
+        QTest::newRow("header cut short: stalls") << QByteArray("\x10\x00", 2);
+        QTest::newRow("frame cut short: stalls") << lengthHeader(100) + QByteArray(10, 'a');
+        QTest::newRow("unknown type") << wire::frame(wire::FrameType(0x7F), QByteArray(8, 'x'));
+        QTest::newRow("data before hello") << wire::frame(wire::FrameType::Data, QByteArray(12, '\0'));
+        QTest::newRow("relayed from a client") << wire::frame(wire::FrameType::Relayed, QByteArray(12, '\1'));
+        QTest::newRow("proof before hello") << wire::frame(wire::FrameType::Proof, QByteArray(32, '\0'));
+        QTest::newRow("ping before hello") << wire::frame(wire::FrameType::Ping);
+        QTest::newRow("hello wrong magic") << helloWith("HTTP", wire::kProtocolVersion, 1, app, instance);
+        QTest::newRow("hello wrong version") << helloWith(magic, 99, 1, app, instance);
+        QTest::newRow("hello unknown purpose") << helloWith(magic, wire::kProtocolVersion, 9, app, instance);
+        QTest::newRow("hello truncated")
+            << wire::frame(wire::FrameType::Hello, magic + QByteArray("\x01\x00\x01", 3) + QByteArray(5, '\0'));
+        QTest::newRow("hello with trailing bytes")
+            << wire::frame(wire::FrameType::Hello,
+                           wire::helloPayload(wire::HelloPurpose::Join, app, instance) + QByteArray("xx"));
+        QTest::newRow("hello for another session") << helloWith(magic, wire::kProtocolVersion, 1, app, QUuid::createUuid());
+        QTest::newRow("hello for another program")
+            << helloWith(magic, wire::kProtocolVersion, 1, QUuid::createUuid(), instance);
+        QTest::newRow("hello then silence: stalls") << QByteArray("JOIN");   // marker: a real hello, then nothing
+        QTest::newRow("hello then a short proof") << QByteArray("SHORTPROOF");
+        QTest::newRow("hello then a second hello") << QByteArray("TWOHELLOS");
+        QTest::newRow("hello then a huge frame") << QByteArray("HUGE");
+    }
+
+    void badConnectionIsDroppedAlone()
+    {
+        QFETCH(QByteArray, bytes);
+        const QByteArray join = wire::frame(
+            wire::FrameType::Hello,
+            wire::helloPayload(wire::HelloPurpose::Join, kZandleApplicationGuid, m_session.guidInstance));
+        if (bytes == "JOIN")
+            bytes = join;
+        else if (bytes == "SHORTPROOF")
+            bytes = join + wire::frame(wire::FrameType::Proof, QByteArray(5, 'p'));
+        else if (bytes == "TWOHELLOS")
+            bytes = join + join;
+        else if (bytes == "HUGE")
+            bytes = join + lengthHeader(wire::kMaxFrameBytes * 4) + QByteArray(1000, 'h');
+
+        QTcpSocket raw;
+        raw.connectToHost(QHostAddress::LocalHost, m_session.hostPort);
+        QVERIFY(raw.waitForConnected(3000));
+        if (!bytes.isEmpty())
+            raw.write(bytes);
+        const int dropWithinMs = stallCase() ? kShortHandshakeMs + 3000 : 10000;
+        QTRY_COMPARE_WITH_TIMEOUT(raw.state(), QAbstractSocket::UnconnectedState, dropWithinMs);
+        verifyUntouched();
+    }
+
+    void manyHalfOpenConnectionsDoNotLockPlayersOut()
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> flood;
+        for (int i = 0; i < wire::kMaxPendingConnections + 10; ++i) {
+            auto s = std::make_unique<QTcpSocket>();
+            s->connectToHost(QHostAddress::LocalHost, m_session.hostPort);
+            flood.push_back(std::move(s));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_host->connectionCount() >= 2 + wire::kMaxPendingConnections, 3000);
+        QVERIFY(m_host->connectionCount() <= 2 + wire::kMaxPendingConnections);
+        verifyUntouched();
+        // Once the time-out has cleared them, a real player gets in.
+        QTRY_COMPARE_WITH_TIMEOUT(m_host->connectionCount(), 2, kShortHandshakeMs + 3000);
+        QVERIFY(m_net->join(m_session, QStringLiteral("Cleo")));
+        QTRY_COMPARE(m_ann->enumPlayers()->count(), 4);
+    }
+
+    void garbageDatagramsDoNotStopTheSearchAnswers()
+    {
+        QUdpSocket udp;
+        QVERIFY(udp.bind(QHostAddress::LocalHost, 0));
+        const quint16 port = m_session.hostPort;   // the host also answers on its own port number
+        QVERIFY(port != wire::kDefaultPort);
+        const QList<QByteArray> junk = {
+            QByteArray(),
+            QByteArray("ZNDQ"),
+            randomBytes(512, 7),
+            QByteArray(wire::kQueryDatagramBytes - 1, '\0'),
+            wire::queryDatagram(1, kZandleApplicationGuid).left(100),   // too short to be answered
+            randomBytes(1400, 9),
+        };
+        for (const QByteArray& d : junk)
+            udp.writeDatagram(d, QHostAddress::LocalHost, port);
+        settle(200);
+        QVERIFY(!udp.hasPendingDatagrams());   // nothing is answered
+
+        // A proper query is still answered, and only with a reply no larger than it.
+        const QByteArray query = wire::queryDatagram(77, kZandleApplicationGuid);
+        udp.writeDatagram(query, QHostAddress::LocalHost, port);
+        QTRY_VERIFY(udp.hasPendingDatagrams());
+        const QByteArray reply = udp.receiveDatagram().data();
+        QVERIFY(reply.size() <= query.size());
+        const auto parsed = wire::parseReply(reply);
+        QVERIFY(parsed);
+        QCOMPARE(parsed->queryId, 77u);
+        QCOMPARE(parsed->session.guidInstance, m_session.guidInstance);
+        verifyUntouched();
+    }
+};
+
+QTEST_GUILESS_MAIN(SessionHostileTest)
+#include "tst_session_hostile.moc"

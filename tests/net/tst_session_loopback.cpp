@@ -1,0 +1,676 @@
+// A host and up to nine members in one process, over real loopback sockets.
+
+#include "NetTestSupport.h"
+#include "platform/session/Wire.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+using namespace zandle::nettest;
+namespace wire = zandle::platform::session::wire;
+
+class SessionLoopbackTest : public QObject {
+    Q_OBJECT
+
+private:
+    // Host "Hank" and nine members "P1".."P9"; every initial notice drained.
+    struct Full {
+        Net net;
+        SessionData session;
+        SessionService* host = nullptr;
+        QList<SessionService*> members;
+        QList<SessionService*> all() const { return QList<SessionService*>{host} + members; }
+    };
+
+    static bool build(Full& f)
+    {
+        f.host = f.net.host(f.session, QStringLiteral("Hank"));
+        if (!f.host)
+            return false;
+        for (int i = 1; i <= 9; ++i) {
+            HResult error = kOk;
+            SessionService* m = f.net.join(f.session, QStringLiteral("P%1").arg(i), &error);
+            if (!m) {
+                qWarning() << "join" << i << "failed" << error;
+                return false;
+            }
+            f.members.append(m);
+        }
+        // Every member knows all ten once the last join notice has arrived.
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                for (SessionService* s : f.all())
+                    if (s->enumPlayers()->count() != 10)
+                        return false;
+                return true;
+            },
+            10000);
+        for (SessionService* s : f.all())
+            drain(*s);
+        return settled;
+    }
+
+private slots:
+    void nineMembersJoinInOrderWithNotices()
+    {
+        Net net;
+        SessionData session;
+        SessionService* host = net.host(session, QStringLiteral("Hank"));
+        QVERIFY(host);
+        QVERIFY(!session.guidInstance.isNull());
+        QCOMPARE(host->enumPlayers()->count(), 1);
+
+        QList<SessionService*> members;
+        for (int i = 1; i <= 9; ++i) {
+            SessionService* m = net.join(session, QStringLiteral("P%1").arg(i));
+            QVERIFY2(m, qPrintable(QStringLiteral("member %1").arg(i)));
+            members.append(m);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(host->pendingMessages(), 9, 10000);
+
+        // The host hears of each member by name, in join order.
+        const QList<ReceivedMessage> heard = drain(*host);
+        for (int i = 0; i < 9; ++i) {
+            QCOMPARE(heard.at(i).from, kSystemSender);
+            const Notice n = readNotice(heard.at(i).message);
+            QCOMPARE(n.kind, kNoticePlayerJoined);
+            QCOMPARE(n.name, QStringLiteral("P%1").arg(i + 1));
+            QCOMPARE(n.player, members.at(i)->localPlayerId());
+        }
+        // Member k hears of the 9 - k who came after it.
+        for (int k = 1; k <= 9; ++k) {
+            SessionService* m = members.at(k - 1);
+            QTRY_COMPARE_WITH_TIMEOUT(m->pendingMessages(), 9 - k, 5000);
+            const QList<ReceivedMessage> got = drain(*m);
+            for (int j = 0; j < got.size(); ++j)
+                QCOMPARE(readNotice(got.at(j).message).name, QStringLiteral("P%1").arg(k + 1 + j));
+        }
+        // Everybody lists the same players in join order, host first.
+        const PlayerList reference = *host->enumPlayers();
+        QCOMPARE(reference.count(), 10);
+        QCOMPARE(reference.shortName(1), QStringLiteral("Hank"));
+        QCOMPARE(reference.formalName(1), QStringLiteral("Hank7"));
+        QCOMPARE(reference.id(1), host->localPlayerId());
+        for (SessionService* m : members) {
+            const PlayerList list = *m->enumPlayers();
+            QCOMPARE(list.count(), 10);
+            for (int i = 1; i <= 10; ++i) {
+                QCOMPARE(list.id(i), reference.id(i));
+                QCOMPARE(list.shortName(i), reference.shortName(i));
+            }
+            QCOMPARE(*m->playerFriendlyName(host->localPlayerId()), QStringLiteral("Hank"));
+        }
+        // Ids are non-zero and unique.
+        QSet<PlayerId> ids;
+        for (int i = 1; i <= 10; ++i) {
+            QVERIFY(reference.id(i) != 0);
+            ids.insert(reference.id(i));
+        }
+        QCOMPARE(ids.size(), 10);
+        QCOMPARE(host->currentSession().currentPlayers, 10);
+    }
+
+    void broadcastReachesEveryOtherPlayerButNotTheSender()
+    {
+        Full f;
+        QVERIFY(build(f));
+        const QList<SessionService*> all = f.all();
+        for (SessionService* s : all)
+            QCOMPARE(s->send(s->localPlayerId(), kAllPlayers,
+                             textMessage(3, QStringLiteral("hello from %1").arg(s->localPlayerId()))),
+                     kOk);
+        for (SessionService* s : all)
+            QTRY_COMPARE_WITH_TIMEOUT(s->pendingMessages(), 9, 5000);
+        settle(50);
+        for (SessionService* s : all) {
+            const QList<ReceivedMessage> got = drain(*s);
+            QCOMPARE(got.size(), 9);
+            QSet<PlayerId> senders;
+            for (const ReceivedMessage& r : got) {
+                QVERIFY(r.from != s->localPlayerId());
+                QCOMPARE(r.to, s->localPlayerId());
+                Message m = r.message;
+                QCOMPARE(*m.readLong(), 3);
+                QCOMPARE(*m.readString(), QStringLiteral("hello from %1").arg(r.from));
+                senders.insert(r.from);
+            }
+            QCOMPARE(senders.size(), 9);
+        }
+    }
+
+    void privateMessageReachesOnlyItsReceiver_data()
+    {
+        QTest::addColumn<int>("from");   // 0 = host, k = member k
+        QTest::addColumn<int>("to");
+        QTest::newRow("member to member") << 3 << 7;
+        QTest::newRow("host to member") << 0 << 5;
+        QTest::newRow("member to host") << 9 << 0;
+        QTest::newRow("member to itself") << 4 << 4;
+    }
+
+    void privateMessageReachesOnlyItsReceiver()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        Full f;
+        QVERIFY(build(f));
+        SessionService* sender = f.all().at(from);
+        SessionService* receiver = f.all().at(to);
+        QCOMPARE(sender->send(sender->localPlayerId(), receiver->localPlayerId(),
+                              textMessage(68, QStringLiteral("psst"))),
+                 kOk);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver->pendingMessages(), 1, 5000);
+        settle(100);
+        const auto got = receiver->receive();
+        QVERIFY(got);
+        QCOMPARE(got->from, sender->localPlayerId());
+        QCOMPARE(got->to, receiver->localPlayerId());
+        Message m = got->message;
+        QCOMPARE(*m.readLong(), 68);
+        QCOMPARE(*m.readString(), QStringLiteral("psst"));
+        for (SessionService* s : f.all())
+            QCOMPARE(s->pendingMessages(), 0);
+    }
+
+    void messagesFromOneSenderArriveInOrderAlsoWhenPolledFromNestedLoops()
+    {
+        Net net;
+        SessionData session;
+        SessionService* host = net.host(session, QStringLiteral("Hank"));
+        QVERIFY(host);
+        SessionService* a = net.join(session, QStringLiteral("Ann"));
+        SessionService* b = net.join(session, QStringLiteral("Bob"));
+        QVERIFY(a && b);
+        QTRY_COMPARE(b->enumPlayers()->count(), 3);
+        drain(*host);
+        drain(*a);
+        drain(*b);
+
+        constexpr int kCount = 2000;
+        for (int i = 0; i < kCount; ++i) {
+            Message m;
+            m.writeLong(i);
+            m.writeString(QString(i % 50, QLatin1Char('x')));
+            QCOMPARE(a->send(a->localPlayerId(), kAllPlayers, m), kOk);
+        }
+        // b takes one message per timer tick, and also from a wait loop that
+        // runs inside a tick, as the round protocol does.
+        QList<qint32> seen;
+        auto takeOne = [&] {
+            if (auto r = b->receive()) {
+                Message m = r->message;
+                seen.append(m.readLong().valueOr(-1));
+            }
+        };
+        QTimer poll;
+        poll.setInterval(0);
+        bool nested = false;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            takeOne();
+            if (!nested && seen.size() == 100) {
+                nested = true;
+                while (seen.size() < 600) {
+                    takeOne();
+                    QCoreApplication::processEvents();
+                }
+            }
+        });
+        poll.start();
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), kCount, 20000);
+        poll.stop();
+        for (int i = 0; i < kCount; ++i)
+            QCOMPARE(seen.at(i), i);
+        QTRY_COMPARE(host->pendingMessages(), kCount);
+    }
+
+    void closeIsAnnouncedAtOnceWithTheName()
+    {
+        Full f;
+        QVERIFY(build(f));
+        SessionService* leaver = f.members.at(4);
+        const PlayerId leaverId = leaver->localPlayerId();
+        QCOMPARE(leaver->close(), kOk);
+        QVERIFY(!leaver->isOpen());
+        for (SessionService* s : f.all()) {
+            if (s == leaver)
+                continue;
+            QTRY_COMPARE_WITH_TIMEOUT(s->pendingMessages(), 1, 3000);
+            const auto got = s->receive();
+            QCOMPARE(got->from, kSystemSender);
+            const Notice n = readNotice(got->message);
+            QCOMPARE(n.kind, kNoticePlayerLeft);
+            QCOMPARE(n.player, leaverId);
+            QCOMPARE(n.name, QStringLiteral("P5"));
+            QCOMPARE(s->enumPlayers()->count(), 9);
+            // A message it sent before leaving can still be named.
+            QCOMPARE(*s->playerFriendlyName(leaverId), QStringLiteral("P5"));
+        }
+    }
+
+    void hostCloseLeavesEveryMemberAlone()
+    {
+        Full f;
+        QVERIFY(build(f));
+        const PlayerId hostId = f.host->localPlayerId();
+        QCOMPARE(f.host->close(), kOk);
+        for (SessionService* m : f.members) {
+            QTRY_VERIFY_WITH_TIMEOUT(m->connectionLost(), 3000);
+            const QList<ReceivedMessage> got = drain(*m);
+            QCOMPARE(got.size(), 9);   // the host and the eight other members
+            QSet<PlayerId> gone;
+            for (const ReceivedMessage& r : got) {
+                const Notice n = readNotice(r.message);
+                QCOMPARE(n.kind, kNoticePlayerLeft);
+                gone.insert(n.player);
+            }
+            QVERIFY(gone.contains(hostId));
+            QVERIFY(!gone.contains(m->localPlayerId()));
+            const PlayerList left = *m->enumPlayers();
+            QCOMPARE(left.count(), 1);
+            QCOMPARE(left.id(1), m->localPlayerId());
+            QCOMPARE(m->send(m->localPlayerId(), kAllPlayers, textMessage(3, QStringLiteral("x"))),
+                     kErrConnectionLost);
+        }
+    }
+
+    void joinAnswers_data()
+    {
+        QTest::addColumn<QString>("sessionPassword");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<qint32>("expected");
+        QTest::newRow("right password") << "s3cret" << "s3cret" << kOk;
+        QTest::newRow("wrong password") << "s3cret" << "secret" << kErrInvalidPassword;
+        QTest::newRow("missing password") << "s3cret" << "" << kErrInvalidPassword;
+        QTest::newRow("case matters") << "s3cret" << "S3CRET" << kErrInvalidPassword;
+        QTest::newRow("no password needed") << "" << "anything" << kOk;
+    }
+
+    void joinAnswers()
+    {
+        QFETCH(QString, sessionPassword);
+        QFETCH(QString, offered);
+        QFETCH(qint32, expected);
+        Net net;
+        SessionData session;
+        SessionService* host = net.host(session, QStringLiteral("Hank"), 10, sessionPassword);
+        QVERIFY(host);
+        QCOMPARE(session.requiresPassword(), !sessionPassword.isEmpty());
+        HResult error = kOk;
+        SessionService* m = net.join(session, QStringLiteral("Guest"), &error, offered);
+        QCOMPARE(error, expected);
+        QCOMPARE(m != nullptr, expected == kOk);
+        // A refused attempt leaves nothing behind on the host.
+        QTRY_COMPARE(host->connectionCount(), expected == kOk ? 1 : 0);
+        QCOMPARE(host->enumPlayers()->count(), expected == kOk ? 2 : 1);
+    }
+
+    void fullSessionIsRefused()
+    {
+        Full f;
+        QVERIFY(build(f));
+        HResult error = kOk;
+        QVERIFY(!f.net.join(f.session, QStringLiteral("Eleven"), &error));
+        QCOMPARE(error, kErrSessionFull);
+        settle(100);
+        for (SessionService* s : f.all()) {
+            QCOMPARE(s->pendingMessages(), 0);
+            QCOMPARE(s->enumPlayers()->count(), 10);
+        }
+        // A place that frees up can be taken again.
+        f.members.at(0)->close();
+        QTRY_COMPARE(f.host->enumPlayers()->count(), 9);
+        QVERIFY(f.net.join(f.session, QStringLiteral("Eleven"), &error));
+    }
+
+    void smallSessionLimitCountsTheHost()
+    {
+        Net net;
+        SessionData session;
+        SessionService* host = net.host(session, QStringLiteral("Hank"), 2);
+        QVERIFY(host);
+        QVERIFY(net.join(session, QStringLiteral("Second")));
+        HResult error = kOk;
+        QVERIFY(!net.join(session, QStringLiteral("Third"), &error));
+        QCOMPARE(error, kErrSessionFull);
+    }
+
+    void joinDisabledSessionIsRefused()
+    {
+        Net net;
+        SessionData session;
+        SessionService* host = net.add();
+        QCOMPARE(host->initializeConnection({}), kOk);
+        session.guidApplication = kZandleApplicationGuid;
+        session.sessionName = QStringLiteral("Closed");
+        session.maxPlayers = 4;
+        session.flags = kSessionJoinDisabled;
+        QCOMPARE(host->open(session, kOpenCreate), kOk);
+        HResult error = kOk;
+        QVERIFY(!net.join(session, QStringLiteral("Guest"), &error));
+        QCOMPARE(error, kErrJoinDisabled);
+    }
+
+    void goneSessionAnswersNoSessions()
+    {
+        Net net;
+        SessionData session;
+        SessionService* host = net.host(session, QStringLiteral("Hank"));
+        QVERIFY(host);
+        SessionData old = session;
+        host->close();
+        HResult error = kOk;
+        QVERIFY(!net.join(old, QStringLiteral("Late"), &error));
+        QCOMPARE(error, kErrNoSessions);
+
+        // A new session on the same port is not the old one.
+        SessionData other;
+        SessionService* second = net.host(other, QStringLiteral("Hank"));
+        QVERIFY(second);
+        old.hostPort = other.hostPort;
+        QVERIFY(!net.join(old, QStringLiteral("Late"), &error));
+        QCOMPARE(error, kErrNoSessions);
+    }
+
+    void stateErrors()
+    {
+        SessionService s(loopbackOptions());
+        SessionData d;
+        QCOMPARE(s.open(d, kOpenCreate), kErrFail);                  // no connection set up
+        QCOMPARE(s.enumSessions(d, 0, 66).error(), kErrFail);
+        QCOMPARE(s.createPlayer(QStringLiteral("a"), QStringLiteral("b")).error(), kErrFail);
+        QCOMPARE(s.send(1, 0, Message{}), kErrFail);
+        QVERIFY(!s.receive());
+        QCOMPARE(s.initializeConnection({}), kOk);
+        d.guidApplication = kZandleApplicationGuid;
+        d.maxPlayers = 11;
+        QCOMPARE(s.open(d, kOpenCreate), kErrInvalidParams);
+        d.maxPlayers = 0;
+        QCOMPARE(s.open(d, kOpenCreate), kErrInvalidParams);
+        d.maxPlayers = 3;
+        QCOMPARE(s.open(d, kOpenCreate), kOk);
+        QCOMPARE(s.initializeConnection({}), kErrFail);              // a session is open
+        QCOMPARE(s.open(d, kOpenCreate), kErrFail);
+        const auto id = s.createPlayer(QStringLiteral("Hank"), QStringLiteral("Hank1"));
+        QVERIFY(id);
+        QCOMPARE(s.createPlayer(QStringLiteral("Again"), QString()).error(), kErrFail);
+        Message big;
+        big.writeString(QString(wire::kMaxMessageBytes, QLatin1Char('a')));
+        QCOMPARE(s.send(*id, 0, big), kErrInvalidParams);
+        QCOMPARE(s.send(*id, 12345, Message{}), kErrInvalidPlayer);
+        QCOMPARE(s.playerFriendlyName(12345).error(), kErrInvalidPlayer);
+        // Names are capped and cleaned of control characters.
+        QCOMPARE(s.close(), kOk);
+        QCOMPARE(s.initializeConnection({}), kOk);
+        QCOMPARE(s.open(d, kOpenCreate), kOk);
+        const auto longId = s.createPlayer(QString(200, QLatin1Char('n')) + QStringLiteral("\r\n"), QString());
+        QVERIFY(longId);
+        QCOMPARE(s.playerFriendlyName(*longId)->size(), wire::kMaxNameChars);
+    }
+
+    void forgedSenderIsNeverBelieved()
+    {
+        Net net;
+        SessionData session;
+        SessionService* host = net.host(session, QStringLiteral("Hank"));
+        QVERIFY(host);
+        SessionService* ann = net.join(session, QStringLiteral("Ann"));
+        SessionService* bob = net.join(session, QStringLiteral("Bob"));
+        QVERIFY(ann && bob);
+        QTRY_COMPARE(ann->enumPlayers()->count(), 3);
+
+        // Through the service: sending as somebody else is refused.
+        QCOMPARE(ann->send(bob->localPlayerId(), kAllPlayers, textMessage(3, QStringLiteral("I am Bob"))),
+                 kErrInvalidPlayer);
+        QCOMPARE(ann->send(host->localPlayerId(), kAllPlayers, textMessage(3, QStringLiteral("I am Hank"))),
+                 kErrInvalidPlayer);
+
+        // A hand-made client that speaks the protocol itself.
+        QTcpSocket raw;
+        raw.connectToHost(QHostAddress::LocalHost, session.hostPort);
+        QVERIFY(raw.waitForConnected(3000));
+        wire::FrameBuffer in;
+        auto nextFrame = [&](wire::FrameType expected, QByteArray& payload) {
+            quint8 type = 0;
+            for (QDeadlineTimer dl(5000); !dl.hasExpired();) {
+                if (in.next(type, payload) == wire::FrameBuffer::Next::Frame) {
+                    if (type == quint8(wire::FrameType::Ping))
+                        continue;
+                    return type == quint8(expected);
+                }
+                QTest::qWait(5);
+                in.append(raw.readAll());
+            }
+            return false;
+        };
+        raw.write(wire::frame(wire::FrameType::Hello,
+                              wire::helloPayload(wire::HelloPurpose::Join, kZandleApplicationGuid,
+                                                 session.guidInstance)));
+        QByteArray payload;
+        QVERIFY(nextFrame(wire::FrameType::Challenge, payload));
+        raw.write(wire::frame(wire::FrameType::Proof,
+                              wire::joinProof(QString(), payload.left(wire::kNonceBytes), session.guidInstance)));
+        QVERIFY(nextFrame(wire::FrameType::Welcome, payload));
+        wire::Writer name;
+        name.str(QStringLiteral("Mallory")).str(QStringLiteral("Mallory1"));
+        raw.write(wire::frame(wire::FrameType::CreatePlayer, name.bytes()));
+        QVERIFY(nextFrame(wire::FrameType::PlayerCreated, payload));
+        const PlayerId malloryId = wire::Reader(payload).i32();
+        QTRY_COMPARE(bob->enumPlayers()->count(), 4);
+        drain(*host);
+        drain(*ann);
+        drain(*bob);
+
+        // Its messages carry its own id whatever it puts inside them.
+        wire::Writer data;
+        data.i32(kAllPlayers).raw(textMessage(3, QStringLiteral("from Mallory")).bytes());
+        raw.write(wire::frame(wire::FrameType::Data, data.bytes()));
+        QTRY_COMPARE(bob->pendingMessages(), 1);
+        QCOMPARE(bob->receive()->from, malloryId);
+        QTRY_COMPARE(ann->pendingMessages(), 1);
+        QCOMPARE(ann->receive()->from, malloryId);
+        QTRY_COMPARE(host->pendingMessages(), 1);
+        QCOMPARE(host->receive()->from, malloryId);
+
+        // A relayed frame claiming to come from the host is a protocol breach:
+        // Mallory is dropped, and nobody receives a message "from the host".
+        wire::Writer forged;
+        forged.i32(host->localPlayerId()).i32(kAllPlayers).raw(textMessage(3, QStringLiteral("I am Hank")).bytes());
+        raw.write(wire::frame(wire::FrameType::Relayed, forged.bytes()));
+        QTRY_COMPARE_WITH_TIMEOUT(raw.state(), QAbstractSocket::UnconnectedState, 5000);
+        for (SessionService* s : {ann, bob, host}) {
+            QTRY_COMPARE(s->pendingMessages(), 1);
+            const auto got = s->receive();
+            QCOMPARE(got->from, kSystemSender);
+            const Notice n = readNotice(got->message);
+            QCOMPARE(n.kind, kNoticePlayerLeft);
+            QCOMPARE(n.player, malloryId);
+            QCOMPARE(n.name, QStringLiteral("Mallory"));
+        }
+        settle(100);
+        QCOMPARE(ann->pendingMessages() + bob->pendingMessages() + host->pendingMessages(), 0);
+    }
+
+    // ---- Searching ----------------------------------------------------------
+
+    void localSearchReportsEverySessionOnce()
+    {
+        SessionOptions options = loopbackOptions();
+        // The query goes out twice: every host answers twice, and each session
+        // must still be listed once.
+        options.broadcastAddresses.append(options.broadcastAddresses.first());
+        Net net(options);
+        SessionData open, locked;
+        SessionService* hostA = net.host(open, QStringLiteral("Hank"), 6, QString(), QStringLiteral("Open Game"));
+        SessionService* hostB = net.host(locked, QStringLiteral("Lena"), 4, QStringLiteral("pw"),
+                                         QStringLiteral("Locked Game"));
+        QVERIFY(hostA && hostB);
+        QVERIFY(net.join(open, QStringLiteral("Ann")));
+
+        // A host of another program is not reported.
+        SessionData foreign;
+        SessionService* other = net.add();
+        other->initializeConnection({});
+        foreign.guidApplication = QUuid::createUuid();
+        foreign.sessionName = QStringLiteral("Other Program");
+        foreign.maxPlayers = 5;
+        QCOMPARE(other->open(foreign, kOpenCreate), kOk);
+
+        SessionService* searcher = net.add();
+        QCOMPARE(searcher->initializeConnection(SessionService::createINetAddress(QString(), 0)), kOk);
+        SessionData filter = SessionService::createSessionData();
+        filter.guidApplication = kZandleApplicationGuid;
+        const auto found = searcher->enumSessions(filter, 0, kEnumAll | kEnumPasswordRequired);
+        QVERIFY(found);
+        QHash<QUuid, SessionData> byId;
+        for (const SessionData& s : found->all()) {
+            QVERIFY(!byId.contains(s.guidInstance));
+            QCOMPARE(s.guidApplication, kZandleApplicationGuid);
+            byId.insert(s.guidInstance, s);
+        }
+        QVERIFY(!byId.contains(foreign.guidInstance));
+        QVERIFY(byId.contains(open.guidInstance));
+        QVERIFY(byId.contains(locked.guidInstance));
+        const SessionData a = byId.value(open.guidInstance);
+        QCOMPARE(a.sessionName, QStringLiteral("Open Game"));
+        QCOMPARE(a.currentPlayers, 2);
+        QCOMPARE(a.maxPlayers, 6);
+        QVERIFY(!a.requiresPassword());
+        QCOMPARE(a.hostPort, hostA->listeningPort());
+        QVERIFY(a.password.isEmpty());
+        const SessionData b = byId.value(locked.guidInstance);
+        QCOMPARE(b.sessionName, QStringLiteral("Locked Game"));
+        QCOMPARE(b.currentPlayers, 1);
+        QCOMPARE(b.maxPlayers, 4);
+        QVERIFY(b.requiresPassword());
+        QVERIFY(b.password.isEmpty());   // never travels
+
+        // Without the password flag, password sessions are left out.
+        const auto withoutLocked = searcher->enumSessions(filter, 0, kEnumAll);
+        QVERIFY(withoutLocked);
+        for (const SessionData& s : withoutLocked->all())
+            QVERIFY(s.guidInstance != locked.guidInstance);
+
+        // A found session can be joined as it was reported.
+        SessionData chosen = a;
+        SessionService* joiner = net.add();
+        joiner->initializeConnection({});
+        QCOMPARE(joiner->open(chosen, kOpenJoin), kOk);
+    }
+
+    void backgroundSearchReturnsWhatIsFoundSoFar()
+    {
+        Net net;
+        SessionData session;
+        QVERIFY(net.host(session, QStringLiteral("Hank"), 10, QString(), QStringLiteral("Async Game")));
+        SessionService* searcher = net.add();
+        searcher->initializeConnection({});
+        SessionData filter;
+        filter.guidApplication = kZandleApplicationGuid;
+        auto contains = [&](const SessionList& list) {
+            for (const SessionData& s : list.all())
+                if (s.guidInstance == session.guidInstance)
+                    return true;
+            return false;
+        };
+        const auto first = searcher->enumSessions(filter, 0, 82);
+        QVERIFY(first);
+        // Later calls return what the running search has collected meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(contains(*searcher->enumSessions(filter, 0, 82)), 5000);
+        // A player joining shows in the next answers.
+        QVERIFY(net.join(session, QStringLiteral("Ann")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const auto now = searcher->enumSessions(filter, 0, 82);
+                if (!now)
+                    return false;
+                for (const SessionData& s : now->all())
+                    if (s.guidInstance == session.guidInstance)
+                        return s.currentPlayers == 2;
+                return false;
+            }(),
+            5000);
+        QVERIFY(searcher->enumSessions(filter, 0, kEnumStopAsync));
+    }
+
+    void typedAddressWithPortFindsThatSession()
+    {
+        Net net;
+        SessionData first, second;
+        SessionService* hostA = net.host(first, QStringLiteral("Hank"), 10, QString(), QStringLiteral("First"));
+        SessionService* hostB = net.host(second, QStringLiteral("Lena"), 8, QStringLiteral("pw"),
+                                         QStringLiteral("Second"));
+        QVERIFY(hostA && hostB);
+        QVERIFY(hostA->listeningPort() != hostB->listeningPort());
+        SessionData filter;
+        filter.guidApplication = kZandleApplicationGuid;
+        for (SessionService* host : {hostA, hostB}) {
+            const SessionData own = host->currentSession();
+            SessionService* searcher = net.add();
+            QCOMPARE(searcher->initializeConnection(
+                         SessionService::createINetAddress(QStringLiteral("127.0.0.1"), host->listeningPort())),
+                     kOk);
+            const auto found = searcher->enumSessions(filter, 2000, 66);
+            QVERIFY(found);
+            QVERIFY(found->count() >= 1);
+            const SessionData item = found->item(1);
+            QCOMPARE(item.guidInstance, own.guidInstance);
+            QCOMPARE(item.sessionName, own.sessionName);
+            QCOMPARE(item.maxPlayers, own.maxPlayers);
+            QCOMPARE(item.currentPlayers, 1);
+            QCOMPARE(item.requiresPassword(), host == hostB);
+            QCOMPARE(item.hostPort, host->listeningPort());
+            QCOMPARE(item.hostAddress, QHostAddress(QHostAddress::LocalHost));
+        }
+    }
+
+    void typedAddressWithNobodyThereFindsNothing()
+    {
+        // A port nobody listens on: an empty list, not an error.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        SessionService s(loopbackOptions());
+        s.initializeConnection(SessionService::createINetAddress(QStringLiteral("127.0.0.1"), port));
+        SessionData filter;
+        filter.guidApplication = kZandleApplicationGuid;
+        const auto found = s.enumSessions(filter, 300, 66);
+        QVERIFY(found);
+        QCOMPARE(found->count(), 0);
+    }
+
+    void unusableAddresses_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<qint32>("expected");
+        QTest::newRow("unknown name") << "no-such-host.invalid" << 0 << kErrUnexpected;
+        QTest::newRow("unknown name with port") << "zandle.test.invalid" << 2300 << kErrUnexpected;
+        QTest::newRow("octet too big") << "10.0.0.300" << 0 << qint32(5);
+        QTest::newRow("three parts") << "10.0.5" << 0 << qint32(5);
+        QTest::newRow("five parts") << "1.2.3.4.5" << 0 << qint32(5);
+        QTest::newRow("empty part") << "10..0.5" << 0 << qint32(5);
+        QTest::newRow("blank inside") << "my host" << 0 << qint32(5);
+        QTest::newRow("bad character") << "host!name" << 0 << qint32(5);
+        QTest::newRow("empty label") << "a..b" << 0 << qint32(5);
+        QTest::newRow("port too big") << "127.0.0.1" << 70000 << qint32(5);
+        QTest::newRow("negative port") << "127.0.0.1" << -1 << qint32(5);
+    }
+
+    void unusableAddresses()
+    {
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(qint32, expected);
+        SessionService s(loopbackOptions());
+        QCOMPARE(s.initializeConnection(SessionService::createINetAddress(host, port)), kOk);
+        SessionData filter;
+        filter.guidApplication = kZandleApplicationGuid;
+        QCOMPARE(s.enumSessions(filter, 0, 66).error(), expected);
+        QCOMPARE(s.enumSessions(filter, 0, 82).error(), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(SessionLoopbackTest)
+#include "tst_session_loopback.moc"
