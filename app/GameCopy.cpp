@@ -66,7 +66,8 @@ bool GameCopy::start()
     HelpFilePath = platform::helpFilePath(m_appFolder);
     // 7: the port dialog, hidden.
     m_portDialog = new scores::PortDialog(settings, *m_settingsStore, *m_sound, urls, m_main);
-    // 8: this platform keeps no lobby registration, so there is nothing to remove.
+    // 8
+    lobby::UnregisterLobbyApp(directPlay);
     // 9
     platform::yieldToEvents();
     // 10: the saved settings.
@@ -129,7 +130,10 @@ void GameCopy::wireMainWindow()
     m_main->setHooks(std::move(hooks));
     connect(m_main, &ZanPlay::closeRequested, this, [this] {
         // Closed from outside (close box, window manager): a public listing is
-        // withdrawn here, then the usual shutdown runs.
+        // withdrawn here once, then the usual shutdown runs.
+        if (directPlay.OnPublicList && directPlay.StopServer)
+            directPlay.StopServer();
+        directPlay.OnPublicList = false;
         ExitProgram();
     });
 }
@@ -173,7 +177,9 @@ void GameCopy::ExitProgram()
     if (m_exited)
         return;
     m_exited = true;
-    // Every step runs whatever happened in the ones before.
+    // Every step runs whatever happened in the ones before; none can fail loudly.
+    if (directPlay.OnPublicList && directPlay.StopServer)
+        directPlay.StopServer();
     platform::yieldToEvents();
     scores::SaveSettings(settings, *m_settingsStore);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -183,7 +189,10 @@ void GameCopy::ExitProgram()
         m_main->Countdown1 = nullptr;
     }
     spell.CloseDictionary();
+    if (directPlay.DPlay)
+        directPlay.DPlay->close();
     platform::yieldToEvents();
+    lobby::CloseDirectPlay(directPlay);
     platform::yieldToEvents();
     m_sound->release();
     delete m_portDialog;

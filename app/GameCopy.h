@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ZanPlay.h"
+#include "lobby/DirectPlay.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/web/HelpWindow.h"
 #include "platform/sound/SoundBoard.h"
@@ -69,6 +70,7 @@ public:
     platform::SoundBoard& sound() { return *m_sound; }
     platform::UrlOpener urls;
     round::SpellModule spell;
+    lobby::DirectPlayState directPlay;
 
     ZanPlay* mainWindow() const { return m_main; }
     scores::HighScoreTable* highScores() const { return m_highScores.get(); }

@@ -170,6 +170,8 @@ private slots:
     void qualifyingRoundReachesTheTable();
     void closeBoxRunsShutdown();
     void settingsSurviveARestart();
+    void publicListingWithdrawnOnExit_data();
+    void publicListingWithdrawnOnExit();
     void missingDictionaryStopsStartUp();
 };
 
@@ -731,6 +733,31 @@ void ZanPlayTest::settingsSurviveARestart()
     QCOMPARE(again.copy->settings.PortSetting, QStringLiteral("27660"));
     QCOMPARE(again.copy->settings.JoinPlayerName, QStringLiteral("Cleo"));
     QCOMPARE(again.copy->settings.HostSessionName, QStringLiteral("Zandle Game"));
+}
+
+void ZanPlayTest::publicListingWithdrawnOnExit_data()
+{
+    QTest::addColumn<bool>("closeBox");
+    QTest::addColumn<int>("stops");
+    QTest::newRow("close box") << true << 1;
+    QTest::newRow("Exit menu") << false << 2;  // once by the exit, once by the service release
+}
+
+void ZanPlayTest::publicListingWithdrawnOnExit()
+{
+    QFETCH(bool, closeBox);
+    QFETCH(int, stops);
+    Game game;
+    QVERIFY(game.start());
+    int sent = 0;
+    game.copy->directPlay.OnPublicList = true;
+    game.copy->directPlay.StopServer = [&sent] { ++sent; };
+    if (closeBox)
+        game.w()->close();
+    else
+        game.w()->quit->trigger();
+    QVERIFY(game.copy->hasExited());
+    QCOMPARE(sent, stops);
 }
 
 void ZanPlayTest::missingDictionaryStopsStartUp()
