@@ -2,6 +2,7 @@
 
 #include "app/CubeButton.h"
 #include "app/Version.h"
+#include "lobby/GameListEndpoint.h"
 #include "round/Rules.h"
 #include "platform/core/AppPaths.h"
 #include "platform/core/EventPump.h"
@@ -20,6 +21,10 @@
 
 namespace zandle::app {
 
+namespace {
+constexpr int kStopRequestGraceMs = 2000;
+}
+
 GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
     : QObject(parent),
       m_options(std::move(options)),
@@ -32,6 +37,9 @@ GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
         ? std::make_unique<platform::SettingsStore>()
         : std::make_unique<platform::SettingsStore>(m_options.configFolder);
     m_highScores = std::make_unique<scores::HighScoreTable>(highScoreFilePath());
+    m_gameList = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Main, dialogs,
+                                                         lobby::gameListEndpoint(settings));
+    directPlay.StopServer = m_gameList->stopServerHook();
 }
 
 GameCopy::~GameCopy()
@@ -194,6 +202,8 @@ void GameCopy::ExitProgram()
     platform::yieldToEvents();
     lobby::CloseDirectPlay(directPlay);
     platform::yieldToEvents();
+    // Give a withdrawal from the public list a moment to leave before the process ends.
+    m_gameList->waitForPending(kStopRequestGraceMs);
     m_sound->release();
     delete m_portDialog;
     delete m_about;

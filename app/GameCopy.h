@@ -2,6 +2,7 @@
 
 #include "app/ZanPlay.h"
 #include "lobby/DirectPlay.h"
+#include "lobby/PublicGameList.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/web/HelpWindow.h"
 #include "platform/sound/SoundBoard.h"
@@ -100,6 +101,7 @@ private:
     std::unique_ptr<platform::SoundBoard> m_sound;
     std::unique_ptr<platform::SettingsStore> m_settingsStore;
     std::unique_ptr<scores::HighScoreTable> m_highScores;
+    std::unique_ptr<lobby::PublicGameList> m_gameList;  // the main window's client: "Stop" only
     QPointer<ZanPlay> m_main;
     QPointer<scores::HighScoreWindow> m_hscores;
     QPointer<scores::NewHighScoreWindow> m_hiscore;

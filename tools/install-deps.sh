@@ -9,6 +9,7 @@ PKGS=(
   qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libxkbcommon-dev fonts-dejavu-core
   scowl
   libhunspell-dev hunspell-en-us libbenchmark-dev
+  lighttpd libsqlite3-dev
   xvfb xauth
   iproute2
 )

@@ -1,0 +1,144 @@
+#include "lobby/GameListProtocol.h"
+
+namespace zandle::lobby::gamelist {
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+}
+
+QString statusText(Request request)
+{
+    switch (request) {
+    case Request::Start: return QStringLiteral("Start");
+    case Request::Stop: return QStringLiteral("Stop");
+    case Request::List: return QStringLiteral("List");
+    case Request::KillServer: return QStringLiteral("KillServer");
+    case Request::MyIP: return QStringLiteral("MyIP");
+    }
+    return {};
+}
+
+QString BuildFormData(const QStringList& names, const QStringList& values)
+{
+    const qsizetype count = std::min(names.size(), values.size());
+    QString form;
+    for (qsizetype i = 0; i < count; ++i) {
+        form += names[i] + QLatin1Char('=') + values[i];
+        if (i + 1 < count)
+            form += QLatin1Char('&');
+    }
+    return form;
+}
+
+QString startBody(const QString& sessionName, const QString& portText)
+{
+    return BuildFormData({QString(), QStringLiteral("servername"), QStringLiteral("netport"),
+                          QStringLiteral("game_status")},
+                         {QString(), sessionName, portText, statusText(Request::Start)});
+}
+
+QString stopBody()
+{
+    return BuildFormData({QString(), QStringLiteral("servername"), QStringLiteral("netport"),
+                          QStringLiteral("game_status")},
+                         {QString(), QString(), QString(), statusText(Request::Stop)});
+}
+
+QString listBody()
+{
+    return BuildFormData({QString(), QStringLiteral("servername"), QStringLiteral("netport"),
+                          QStringLiteral("game_status")},
+                         {QString(), QString(), QString(), statusText(Request::List)});
+}
+
+QString killServerBody(const QString& hostAddress)
+{
+    return BuildFormData({QString(), QStringLiteral("servername"), QStringLiteral("netport"),
+                          QStringLiteral("game_status"), QStringLiteral("IP_Num")},
+                         {QString(), QString(), QString(), statusText(Request::KillServer), hostAddress});
+}
+
+QString myIpBody()
+{
+    return BuildFormData({QString(), QStringLiteral("servername"), QStringLiteral("game_status")},
+                         {QString(), QString(), statusText(Request::MyIP)});
+}
+
+QStringList ParseGameList(const QString& answer, QString* log)
+{
+    QStringList entries;
+    if (!answer.contains(QLatin1Char('|')))
+        return entries;
+    bool inside = false;
+    QString collected;
+    for (const QChar c : answer) {
+        if (c == QLatin1Char('|')) {
+            if (inside) {
+                entries.append(collected);
+                if (log)
+                    *log += QStringLiteral("CGI returned: ") + collected + kCrLf;
+                collected.clear();
+                inside = false;
+            } else {
+                inside = true;
+            }
+        } else if (inside) {
+            collected += c;
+        }
+    }
+    return entries;
+}
+
+QString internetIPFromAnswer(const QString& answer)
+{
+    QString address;
+    for (qsizetype i = 2; i < 20 && i < answer.size(); ++i) {
+        const QChar c = answer[i];
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'))
+            address += c;
+    }
+    return address;
+}
+
+QString requestingListLogLine()
+{
+    return QStringLiteral("Requesting games list from CGI script") + kCrLf;
+}
+
+int responseCode(QNetworkReply::NetworkError error, int httpStatus, bool timedOut)
+{
+    if (timedOut || error == QNetworkReply::TimeoutError)
+        return kTimeoutCode;
+    if (httpStatus > 0)
+        return httpStatus;
+    switch (error) {
+    case QNetworkReply::HostNotFoundError: return kNameNotResolvedCode;
+    case QNetworkReply::ConnectionRefusedError: return kCannotConnectCode;
+    case QNetworkReply::RemoteHostClosedError: return kConnectionAbortedCode;
+    default: return -int(error);
+    }
+}
+
+QString failureText(Window window, int code, const QString& responseInfo, const QString& supportAddress)
+{
+    if (window == Window::Main)
+        return {};
+    if (code == kTimeoutCode) {
+        return QStringLiteral("The operation has timed out.  Please ensure that you have a good internet connection.")
+               + QLatin1Char('\r')
+               + QStringLiteral("If you are behind a firewall, please ensure that Zandle is allowed to access the internet.");
+    }
+    QString text = QStringLiteral("An error has occured: Error #");
+    if (code >= 0)
+        text += QLatin1Char(' ');
+    text += QString::number(code) + QStringLiteral(": ") + responseInfo + QLatin1Char('\r');
+    if (window == Window::Join) {
+        text += QStringLiteral("Failed to receive response from Internet.");
+    } else {
+        text += QStringLiteral("Please try to correct this.  If you repeatedly get this error, please contact Tech Support (")
+                + supportAddress + QStringLiteral(").");
+    }
+    return text;
+}
+
+}  // namespace zandle::lobby::gamelist

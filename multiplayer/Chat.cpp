@@ -1,0 +1,199 @@
+#include "multiplayer/Chat.h"
+
+#include "multiplayer/MessageLayer.h"
+#include "multiplayer/Roster.h"
+#include "platform/sound/SoundBoard.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zandle::multiplayer {
+
+namespace {
+
+struct Phrase {
+    const char* caption;
+    const char* hostText;
+    const char* playerText;
+};
+
+constexpr std::array<Phrase, Chat::kPhraseCount> kPhrases = {{
+    {"Request New Round", "Start a new round?", "Start a new round please."},
+    {"Yes", "Yes.", "Yes."},
+    {"No", "No.", "No."},
+    {"Request End", "End this round?", "End this round please."},
+    {"I Don't Care", "I Don't care.", "I Don't care."},
+    {"OK", "Okay.", "Okay."},
+    {"Good Game", "Good Game!", "Good Game!"},
+}};
+
+// Where each phrase button sits in the two-column grid: the requests on top,
+// then the short answers.
+constexpr std::array<std::pair<int, int>, Chat::kPhraseCount> kPhraseCells = {{
+    {0, 0}, {1, 0}, {1, 1}, {0, 1}, {2, 1}, {2, 0}, {3, 0},
+}};
+
+// The window sits this far above the middle of the screen (100 twips).
+constexpr int kRaisePixels = 100 / 15;
+
+}  // namespace
+
+Chat::Chat(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, MultiPlayerState& state,
+           platform::SoundBoard& sound, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_directPlay(directPlay), m_flags(flags), m_state(state), m_sound(sound)
+{
+    setObjectName(QStringLiteral("Chat"));
+    setWindowTitle(QStringLiteral("Zandle Chat Window"));
+
+    txtMsg = new ChatTextBox(this);
+    txtMsg->setObjectName(QStringLiteral("txtMsg"));
+    txtMsg->setMinimumSize(340, 220);
+
+    txtSend = new QLineEdit(this);
+    txtSend->setObjectName(QStringLiteral("txtSend"));
+
+    cmdSend = new QPushButton(QStringLiteral("Send"), this);
+    cmdSend->setObjectName(QStringLiteral("cmdSend"));
+    cmdSend->setAutoDefault(false);
+
+    lstPlayers = new QListWidget(this);
+    lstPlayers->setObjectName(QStringLiteral("lstPlayers"));
+    lstPlayers->setSortingEnabled(false);
+    lstPlayers->setMinimumWidth(150);
+
+    auto* playersLabel = new QLabel(QStringLiteral("Players:"), this);
+    playersLabel->setBuddy(lstPlayers);
+
+    auto* phrases = new QGroupBox(QStringLiteral("Quick messages"), this);
+    auto* phraseGrid = new QGridLayout(phrases);
+    phraseGrid->setSpacing(4);
+    phraseGrid->setColumnStretch(0, 1);
+    phraseGrid->setColumnStretch(1, 1);
+    for (int i = 0; i < kPhraseCount; ++i) {
+        auto* button = new QPushButton(QString::fromLatin1(kPhrases[i].caption), phrases);
+        button->setObjectName(QStringLiteral("Command1_%1").arg(i));
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::TabFocus);
+        Command1[i] = button;
+        const auto [row, column] = kPhraseCells[i];
+        phraseGrid->addWidget(button, row, column);
+        connect(button, &QPushButton::clicked, this, [this, i] { phraseClicked(i); });
+    }
+
+    auto* sendRow = new QHBoxLayout;
+    sendRow->addWidget(txtSend, 1);
+    sendRow->addWidget(cmdSend);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(txtMsg, 1);
+    left->addLayout(sendRow);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(playersLabel);
+    right->addWidget(lstPlayers, 1);
+    right->addWidget(phrases);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left, 1);
+    layout->addLayout(right);
+
+    setTabOrder(txtSend, cmdSend);
+    setTabOrder(cmdSend, lstPlayers);
+
+    tmrMSG = new QTimer(this);
+    tmrMSG->setObjectName(QStringLiteral("tmrMSG"));
+    tmrMSG->setInterval(1);
+
+    connect(cmdSend, &QPushButton::clicked, this, &Chat::cmdSendClicked);
+    connect(txtSend, &QLineEdit::returnPressed, cmdSend, &QPushButton::click);
+    connect(lstPlayers, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { playerDoubleClicked(lstPlayers->row(item)); });
+    connect(tmrMSG, &QTimer::timeout, this, &Chat::receiveTick);
+
+    resize(600, 380);
+    txtMsg->clearText();
+}
+
+Chat::~Chat() = default;
+
+void Chat::showEvent(QShowEvent* event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen* s = screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(s->availableGeometry().center());
+            move(frame.topLeft() - QPoint(0, kRaisePixels));
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+void Chat::StartMessagePolling()
+{
+    tmrMSG->setInterval(1);
+    tmrMSG->start();
+}
+
+void Chat::StopMessagePolling()
+{
+    tmrMSG->stop();
+}
+
+QString Chat::phraseText(int index, bool host)
+{
+    if (index < 0 || index >= kPhraseCount)
+        return {};
+    return QString::fromLatin1(host ? kPhrases[index].hostText : kPhrases[index].playerText);
+}
+
+void Chat::SendChatLine(const QString& text)
+{
+    if (txtMsg->length() > kConversationLimit)
+        txtMsg->clearText();
+    txtMsg->appendLine(m_directPlay.PlayerFriendlyName + QStringLiteral("> ") + text);
+    if (m_layer)
+        m_layer->SendMessage(kKindEverybody, text);
+    txtSend->setFocus();
+}
+
+void Chat::cmdSendClicked()
+{
+    m_sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
+    SendChatLine(txtSend->text());
+    txtSend->clear();
+}
+
+void Chat::phraseClicked(int index)
+{
+    SendChatLine(phraseText(index, m_flags.IsHost));
+}
+
+void Chat::playerDoubleClicked(int row)
+{
+    if (row < 0)
+        return;
+    // The row's own player: the one whose name it shows.
+    m_state.PrivatePartnerId = Roster::rowPlayerId(*lstPlayers, row);
+    if (m_state.PrivatePartnerId != m_directPlay.MyPlayerID && m_layer)
+        m_layer->ShowPrivateWindow();
+}
+
+void Chat::receiveTick()
+{
+    if (!m_layer)
+        return;
+    m_layer->ReceiveMessage();
+    if (m_layer)
+        m_layer->CheckRoster();
+}
+
+}  // namespace zandle::multiplayer

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "lobby/DirectPlay.h"
+#include "multiplayer/ChatTextBox.h"
+#include "multiplayer/MultiPlayerState.h"
+#include "round/RoundState.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTimer;
+
+namespace zandle::platform {
+class SoundBoard;
+}
+
+namespace zandle::multiplayer {
+
+class MessageLayer;
+
+// The chat window: the shared conversation, the line to type, the players of
+// the session, seven ready-made phrases, and the receive timer that keeps the
+// message layer going while a session is open.
+class Chat : public QWidget {
+    Q_OBJECT
+public:
+    // An own line empties the conversation first once it holds more than this.
+    static constexpr qsizetype kConversationLimit = 1000000;
+    static constexpr int kPhraseCount = 7;
+
+    Chat(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, MultiPlayerState& state,
+         platform::SoundBoard& sound, QWidget* parent = nullptr);
+    ~Chat() override;
+
+    ChatTextBox* txtMsg = nullptr;
+    QLineEdit* txtSend = nullptr;
+    QPushButton* cmdSend = nullptr;
+    QListWidget* lstPlayers = nullptr;
+    std::array<QPushButton*, kPhraseCount> Command1{};
+    QTimer* tmrMSG = nullptr;
+
+    // Starts the receive timer (1 ms): every tick takes one message, then
+    // checks the roster. Called once a session has been hosted or joined.
+    void StartMessagePolling();
+    // Stops it (leaving the session, exit).
+    void StopMessagePolling();
+
+    // Writes an own line into the conversation (emptying it first when it has
+    // grown past kConversationLimit) and sends the text to everybody.
+    void SendChatLine(const QString& text);
+
+    // The phrase button `index` (0..6) sends this text; 0 and 3 differ on the host.
+    static QString phraseText(int index, bool host);
+
+    // Set by the message layer that works through this window.
+    void attachMessageLayer(MessageLayer* layer) { m_layer = layer; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void cmdSendClicked();
+    void phraseClicked(int index);
+    void playerDoubleClicked(int row);
+    void receiveTick();
+
+    lobby::DirectPlayState& m_directPlay;
+    round::SessionFlags& m_flags;
+    MultiPlayerState& m_state;
+    platform::SoundBoard& m_sound;
+    MessageLayer* m_layer = nullptr;
+    bool m_placed = false;
+};
+
+}  // namespace zandle::multiplayer

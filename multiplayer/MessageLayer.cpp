@@ -1,0 +1,237 @@
+#include "multiplayer/MessageLayer.h"
+
+#include "multiplayer/Chat.h"
+#include "multiplayer/PrivateMessage.h"
+#include "platform/core/EventPump.h"
+#include "platform/sound/SoundBoard.h"
+
+namespace zandle::multiplayer {
+
+using namespace platform::session;
+using platform::WhenOff;
+
+namespace {
+
+// A received text starts with `prefix` (exact, case-sensitive).
+bool opensWith(const QString& text, QStringView prefix)
+{
+    return QStringView(text).left(prefix.size()) == prefix;
+}
+
+}  // namespace
+
+MessageLayer::MessageLayer(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, MultiPlayerState& state,
+                           round::Letters& boardLetters, platform::SoundBoard& sound, Chat& chat,
+                           PrivateWindowFactory privateWindowFactory)
+    : m_directPlay(directPlay),
+      m_flags(flags),
+      m_state(state),
+      m_boardLetters(boardLetters),
+      m_sound(sound),
+      m_chat(&chat),
+      m_privateFactory(std::move(privateWindowFactory)),
+      m_roster(directPlay, state, *chat.lstPlayers)
+{
+    m_roster.OnHostLeft = [this] {
+        if (hooks.OnHostLeft)
+            hooks.OnHostLeft();
+    };
+    chat.attachMessageLayer(this);
+}
+
+MessageLayer::~MessageLayer()
+{
+    if (m_chat)
+        m_chat->attachMessageLayer(nullptr);
+    delete m_private.data();
+}
+
+void MessageLayer::SendMessage(qint32 kind, const QString& text)
+{
+    PlayerId to = 0;
+    if (kind == kKindEverybody)
+        to = kAllPlayers;
+    else if (kind == kKindPrivate)
+        to = m_state.PrivatePartnerId;
+    else
+        return;
+    if (!m_directPlay.DPlay)
+        return;
+    Message message = SessionService::createMessage();
+    message.writeLong(kind);
+    message.writeString(text);
+    // A failed send is lost; nothing is reported.
+    (void)m_directPlay.DPlay->send(m_directPlay.MyPlayerID, to, message, kSendGuaranteed);
+}
+
+QString MessageLayer::senderName(PlayerId id) const
+{
+    if (!m_directPlay.DPlay)
+        return {};
+    return m_directPlay.DPlay->playerFriendlyName(id).valueOr(QString());
+}
+
+void MessageLayer::appendToChat(const QString& line)
+{
+    if (m_chat)
+        m_chat->txtMsg->appendLine(line);
+}
+
+void MessageLayer::ReceiveMessage()
+{
+    if (!m_directPlay.DPlay)
+        return;
+    std::optional<ReceivedMessage> received = m_directPlay.DPlay->receive(kReceiveAll);
+    if (!received)
+        return;
+    Message message = received->message;
+    message.rewind();
+    const qint32 kind = message.readLong().valueOr(0);
+
+    if (received->isSystem()) {
+        onNotice(message, kind);
+        return;
+    }
+
+    const PlayerId from = received->from;
+    if (kind == kKindEverybody) {
+        const QString name = senderName(from);
+        const QString text = message.readString().valueOr(QString());
+        if (opensWith(text, kTagMarker)) {
+            DispatchTag(from, name, text);
+            return;
+        }
+        appendToChat(name + QStringLiteral("> ") + text);
+        m_sound.effect(QStringLiteral("Wave10.wav"), 10, 0, WhenOff::Beep);
+    } else if (kind == kKindPrivate) {
+        m_state.PrivatePartnerId = from;
+        const QString name = senderName(from);
+        const QString text = message.readString().valueOr(QString());
+        if (opensWith(text, kTagMarker)) {
+            if (hooks.OnStateReply)
+                hooks.OnStateReply(name, text);
+            return;
+        }
+        frmPrivateMessage* window = ShowPrivateWindow();
+        if (window)
+            window->txtPriMsg->appendLine(name + QStringLiteral("> ") + text);
+        m_sound.effect(QStringLiteral("Wave11.wav"), 11, 0, WhenOff::Beep);
+    }
+}
+
+void MessageLayer::onNotice(Message& message, qint32 notice)
+{
+    int fieldsBeforeName = 0;
+    QString wave;
+    QString ending;
+    if (notice == kNoticePlayerJoined) {
+        fieldsBeforeName = kJoinNoticeFieldsBeforeName;
+        wave = QStringLiteral("Wave12.wav");
+        ending = QStringLiteral(" has just joined the session ***");
+    } else if (notice == kNoticePlayerLeft) {
+        fieldsBeforeName = kLeaveNoticeFieldsBeforeName;
+        wave = QStringLiteral("Wave13.wav");
+        ending = QStringLiteral(" has just left the session ***");
+    } else {
+        return;
+    }
+    m_sound.effect(wave, 10, 0, WhenOff::Beep);
+
+    QString name = QStringLiteral("Someone");
+    bool readable = true;
+    for (int i = 0; i < fieldsBeforeName && readable; ++i)
+        readable = message.readLong().ok();
+    if (readable) {
+        const QString carried = message.readString().valueOr(QString());
+        if (!carried.isEmpty())
+            name = carried;
+    }
+    const QTime now = m_clock ? m_clock() : QTime::currentTime();
+    const QString stamp = m_locale.toString(now, QStringLiteral("hh:mm AP"));
+    appendToChat(QStringLiteral("*** ") + stamp + QStringLiteral(" - ") + name + ending);
+    RefreshRoster();
+}
+
+void MessageLayer::DispatchTag(PlayerId senderId, const QString& senderName, const QString& text)
+{
+    const bool host = m_flags.IsHost;
+    auto status = [this](const QString& line) {
+        if (hooks.ShowGameStatus)
+            hooks.ShowGameStatus(line);
+    };
+
+    if (opensWith(text, u"<~~~>STATE") && host) {
+        m_state.PrivatePartnerId = senderId;
+        SendMessage(kKindPrivate, QStringLiteral("<~~~>STATE=") + m_state.LocalPlayerName
+                                      + (m_flags.RoundInProgress ? QStringLiteral("1") : QStringLiteral("0")));
+    } else if (opensWith(text, u"<~~~>ABORT") && !host) {
+        if (m_flags.RoundInProgress && m_state.InGame && hooks.OnAbort)
+            hooks.OnAbort();
+    } else if (opensWith(text, u"<~~~>READY") && host) {
+        ++m_state.ReadyCount;
+    } else if (opensWith(text, u"<~~~>DONE") && host) {
+        ++m_state.DoneCount;
+    } else if (opensWith(text, u"<~~~>ENDGAME") && !host) {
+        if (m_state.InGame && hooks.OnEndGame)
+            hooks.OnEndGame();
+    } else if (opensWith(text, u"<~~~>SCORE") && !host) {
+        if (m_state.InGame) {
+            m_state.ScoresReady = true;
+        } else {
+            m_state.InGame = true;
+            status(QStringLiteral("A game has just ended.  You will be in the next game!"));
+        }
+    } else if (opensWith(text, u"<~~~>RESTART") && !host) {
+        if (!m_state.InGame) {
+            m_state.InGame = true;
+            status(QStringLiteral("A game has just been restarted, and you are in it!"));
+        }
+        if (hooks.OnRestart)
+            hooks.OnRestart();
+    } else if (opensWith(text, u"<~~~>START") && !host) {
+        if (!m_state.InGame)
+            m_state.InGame = true;
+        if (!m_state.StartReceived && hooks.OnStart)
+            hooks.OnStart();
+    } else if (opensWith(text, u"<~~~>TIME=") && !host && m_state.InGame && !m_state.TimeReceived) {
+        // Only the first digit counts: 1xx = 180, 3xx = 300, 9x = 90.
+        const QChar digit = text.size() > 10 ? text.at(10) : QChar();
+        if (digit == u'1')
+            m_state.AnnouncedLength = round::kNormalSeconds;
+        else if (digit == u'3')
+            m_state.AnnouncedLength = round::kExtendedSeconds;
+        else if (digit == u'9')
+            m_state.AnnouncedLength = round::kQuickieSeconds;
+    } else if (opensWith(text, u"<~~~>DICE=") && !host && m_state.InGame && !m_state.DiceReceived) {
+        // Characters 11 to 26 are cells a to p; the closing marker is not looked at.
+        // The text is a copy: nested receives during the yields cannot change it.
+        const QString letters = text;
+        for (int cell = 1; cell <= round::kCellCount; ++cell) {
+            m_boardLetters[cell - 1] = letters.mid(9 + cell, 1);
+            platform::yieldToEvents();
+        }
+    } else if (opensWith(text, u"<~~~>WORD=") && m_state.InGame) {
+        if (hooks.AddPlayerWord)
+            hooks.AddPlayerWord(senderName, text.mid(10));
+    }
+    // Any other tagged text is dropped; it is never shown as chat.
+}
+
+frmPrivateMessage* MessageLayer::ShowPrivateWindow()
+{
+    if (!m_private) {
+        frmPrivateMessage* made = m_privateFactory ? m_privateFactory(*this) : new frmPrivateMessage(*this);
+        m_private = made;
+    }
+    if (m_private)
+        m_private->show();
+    return m_private;
+}
+
+void MessageLayer::privateWindowClosing(frmPrivateMessage* window)
+{
+    if (m_private == window)
+        m_private = nullptr;
+}
+
+}  // namespace zandle::multiplayer

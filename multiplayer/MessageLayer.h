@@ -1,0 +1,127 @@
+#pragma once
+
+#include "lobby/DirectPlay.h"
+#include "multiplayer/Chat.h"
+#include "multiplayer/MultiPlayerState.h"
+#include "multiplayer/PrivateMessage.h"
+#include "multiplayer/Roster.h"
+#include "round/RoundState.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <QString>
+#include <QTime>
+
+#include <functional>
+
+namespace zandle::platform {
+class SoundBoard;
+}
+
+namespace zandle::multiplayer {
+
+// Message kinds: a text for everybody, or for the private partner only.
+inline constexpr qint32 kKindEverybody = 3;
+inline constexpr qint32 kKindPrivate = 68;
+
+// Protocol texts begin with this marker; they are never shown as chat.
+inline constexpr QStringView kTagMarker = u"<~~~>";
+
+// The round-control entry points the message layer calls. Each is optional:
+// an unset hook does nothing.
+struct RoundHooks {
+    std::function<void()> OnAbort;     // ABORT, non-host in a running round
+    std::function<void()> OnEndGame;   // ENDGAME, non-host in the game
+    std::function<void()> OnRestart;   // RESTART, non-host
+    std::function<void()> OnStart;     // START, non-host, once per round
+    std::function<void()> OnHostLeft;  // the host is missing from the roster (once)
+    // A private text beginning with the marker (the host's state answer).
+    std::function<void(const QString& senderName, const QString& text)> OnStateReply;
+    // WORD=: a word accepted by `playerName`.
+    std::function<void(const QString& playerName, const QString& word)> AddPlayerWord;
+    // Writes a text into the main window's status label gStat.
+    std::function<void(const QString& text)> ShowGameStatus;
+};
+
+// Everything between this copy and the other players of the session: sending
+// the two kinds of message, taking incoming ones one at a time, the join and
+// leave lines, chat and private lines, and the dispatch of protocol tags to
+// the round control. The sender of a message is always the player id the
+// session service reports, never anything written in the message.
+//
+// ReceiveMessage is re-entrant: it runs from timers and from the wait loops of
+// the round control, and a handler it calls may receive again while it waits.
+// Every call takes at most one message, in queue order.
+class MessageLayer {
+public:
+    // Makes the private window when one is needed; null = a plain frmPrivateMessage.
+    using PrivateWindowFactory = std::function<frmPrivateMessage*(MessageLayer&)>;
+    // The time of day stamped on join and leave lines.
+    using Clock = std::function<QTime()>;
+
+    // Attaches itself to `chat` (its Send buttons, phrase buttons, double-click
+    // and receive timer work through this layer from then on).
+    MessageLayer(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, MultiPlayerState& state,
+                 round::Letters& boardLetters, platform::SoundBoard& sound, Chat& chat,
+                 PrivateWindowFactory privateWindowFactory = {});
+    ~MessageLayer();
+    MessageLayer(const MessageLayer&) = delete;
+    MessageLayer& operator=(const MessageLayer&) = delete;
+
+    RoundHooks hooks;
+
+    // Kind 3: to everybody else; kind 68: to PrivatePartnerId; any other kind
+    // does nothing. Failures are not reported.
+    void SendMessage(qint32 kind, const QString& text);
+
+    // Takes at most one message from the session's queue and acts on it.
+    void ReceiveMessage();
+
+    // Acts on a broadcast protocol text from `senderId` / `senderName`.
+    void DispatchTag(platform::session::PlayerId senderId, const QString& senderName, const QString& text);
+
+    // The roster on the chat window's player list.
+    void RefreshRoster() { m_roster.RefreshRoster(); }
+    void CheckRoster() { m_roster.CheckRoster(); }
+    Roster& roster() { return m_roster; }
+
+    // The private window, created (fresh and empty) when there is none, and shown.
+    frmPrivateMessage* ShowPrivateWindow();
+    // The private window, or null when it is closed.
+    frmPrivateMessage* privateWindow() const { return m_private; }
+
+    // Time source and AM/PM designators of the join and leave lines
+    // (default: the system clock and the system locale).
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    void setLocale(const QLocale& locale) { m_locale = locale; }
+
+    lobby::DirectPlayState& directPlay() const { return m_directPlay; }
+    round::SessionFlags& flags() const { return m_flags; }
+    MultiPlayerState& state() const { return m_state; }
+    platform::SoundBoard& sound() const { return m_sound; }
+    Chat* chat() const { return m_chat; }
+
+private:
+    friend class frmPrivateMessage;
+    // The private window is closing: forget it at once, so no line goes into
+    // a window that is about to be discarded.
+    void privateWindowClosing(frmPrivateMessage* window);
+
+    void onNotice(platform::session::Message& message, qint32 notice);
+    void appendToChat(const QString& line);
+    QString senderName(platform::session::PlayerId id) const;
+
+    lobby::DirectPlayState& m_directPlay;
+    round::SessionFlags& m_flags;
+    MultiPlayerState& m_state;
+    round::Letters& m_boardLetters;
+    platform::SoundBoard& m_sound;
+    QPointer<Chat> m_chat;
+    PrivateWindowFactory m_privateFactory;
+    QPointer<frmPrivateMessage> m_private;
+    Roster m_roster;
+    Clock m_clock;
+    QLocale m_locale = QLocale::system();
+};
+
+}  // namespace zandle::multiplayer

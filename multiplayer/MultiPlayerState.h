@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace zandle::multiplayer {
+
+// The multi-player bookkeeping of one running copy: who this player is in the
+// session, who hosts it, whom private lines go to, and the counters and flags
+// of the round handshake. A plain struct owned by the copy (several copies may
+// live in one process); the message layer, the roster and the round control
+// all work on the same instance.
+struct MultiPlayerState {
+    // This player takes part in rounds. False for a player that joined while a
+    // game was running, until that game ends or a new one starts; true on the
+    // host from the moment it creates the session.
+    bool InGame = false;
+    // This copy's player name (the same text as PlayerFriendlyName).
+    QString LocalPlayerName;
+    // The host's player name: our own name on the host, taken from the host's
+    // state answer on everybody else. The roster looks for it to notice that
+    // the host has gone.
+    QString HostName;
+    // The host's departure has already been handled.
+    bool HostLeft = false;
+    // The player that private (kind 68) messages go to; 0 = nobody.
+    qint32 PrivatePartnerId = 0;
+
+    // Players in the current round, the host included (the roster's row count
+    // when the round started).
+    qint16 PlayerCount = 0;
+    // Round length in seconds: from the Timer menu on the host, from TIME= on
+    // the others (0 while unknown).
+    qint16 AnnouncedLength = 0;
+    // Host: READY acknowledgements counted since the current handshake step began.
+    qint16 ReadyCount = 0;
+    // Host: DONE notices counted since the round started.
+    qint16 DoneCount = 0;
+    // Player: SCORE has arrived, the score card may be built.
+    bool ScoresReady = false;
+    // Host: its own round has ended.
+    bool HostRoundOver = false;
+    // Player: this round's START, TIME= and DICE= have been handled.
+    bool StartReceived = false;
+    bool TimeReceived = false;
+    bool DiceReceived = false;
+    // Host: the handshake time-out expired during the current handshake.
+    bool StartTimedOut = false;
+};
+
+}  // namespace zandle::multiplayer

@@ -1,0 +1,75 @@
+#include "multiplayer/Roster.h"
+
+#include "platform/core/EventPump.h"
+
+#include <QListWidget>
+
+namespace zandle::multiplayer {
+
+using namespace platform::session;
+
+namespace {
+constexpr int kPlayerIdRole = Qt::UserRole;
+}
+
+Roster::Roster(lobby::DirectPlayState& directPlay, MultiPlayerState& state, QListWidget& lstPlayers)
+    : m_directPlay(directPlay), m_state(state), m_list(lstPlayers)
+{
+}
+
+void Roster::enumerate()
+{
+    // Errors are ignored: a failed enumeration counts as nobody.
+    if (!m_directPlay.DPlay) {
+        m_playerEnum = PlayerList{};
+        return;
+    }
+    m_playerEnum = m_directPlay.DPlay->enumPlayers().valueOr(PlayerList{});
+}
+
+void Roster::RefreshRoster(QListWidget& list)
+{
+    list.clear();
+    enumerate();
+    for (int i = 1; i <= m_playerEnum.count(); ++i) {
+        auto* row = new QListWidgetItem(m_playerEnum.shortName(i));
+        row->setData(kPlayerIdRole, m_playerEnum.id(i));
+        list.addItem(row);
+    }
+}
+
+void Roster::CheckRoster()
+{
+    if (!m_state.InGame)
+        return;
+    enumerate();
+    if (m_playerEnum.count() != m_list.count())
+        RefreshRoster(m_list);
+
+    platform::yieldToEvents();
+
+    // The yield may have run nested checks and notices; look at the list as it is now.
+    if (rowNames(m_list).contains(m_state.HostName))
+        return;
+    if (m_state.HostLeft)
+        return;
+    m_state.HostLeft = true;
+    if (OnHostLeft)
+        OnHostLeft();
+}
+
+PlayerId Roster::rowPlayerId(const QListWidget& list, int row)
+{
+    const QListWidgetItem* item = list.item(row);
+    return item ? item->data(kPlayerIdRole).value<PlayerId>() : 0;
+}
+
+QStringList Roster::rowNames(const QListWidget& list)
+{
+    QStringList names;
+    for (int i = 0; i < list.count(); ++i)
+        names.append(list.item(i)->text());
+    return names;
+}
+
+}  // namespace zandle::multiplayer

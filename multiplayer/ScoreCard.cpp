@@ -1,0 +1,393 @@
+#include "multiplayer/ScoreCard.h"
+
+#include "multiplayer/PuzzlePreview.h"
+#include "multiplayer/ScoreCardLook.h"
+#include "platform/core/EventPump.h"
+#include "platform/sound/SoundBoard.h"
+#include "round/RoundState.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zandle::multiplayer {
+
+namespace {
+
+constexpr int kColumnWidth = 138;
+constexpr int kListHeight = 176;
+constexpr int kColumnsPerRow = 5;
+constexpr int kGroupGap = 8;
+
+// A column heading that shortens a long name with "..." instead of cutting
+// it; text() keeps the whole name and the tooltip shows it.
+class HeadingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &p, this);
+        const QRect area = rect().adjusted(7, 0, -7, 0);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setFont(font());
+        p.drawText(area, Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
+// Draws a scored row as the word on the left and its mark on the right, so
+// the marks line up down the column: a muted struck-through word with a red
+// star when cancelled, the points in green when scored. The item text stays
+// exactly the row ("CAT    *", "RABBIT   (4)").
+class ScoreRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString row = opt.text;
+        opt.text.clear();
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+        QString word = row;
+        QString mark;
+        bool cancelled = false;
+        static const QRegularExpression scored(QStringLiteral("^(.*)   \\((\\d+)\\)$"));
+        if (row.endsWith(QLatin1String(kCancelledSuffix))) {
+            word = row.chopped(int(qstrlen(kCancelledSuffix)));
+            mark = QStringLiteral("*");
+            cancelled = true;
+        } else if (const auto match = scored.match(row); match.hasMatch()) {
+            word = match.captured(1);
+            mark = QLatin1Char('(') + match.captured(2) + QLatin1Char(')');
+        }
+
+        const QRect area = opt.rect.adjusted(6, 0, -6, 0);
+        painter->save();
+        QFont font = opt.font;
+        const QFontMetrics metrics(font);
+        const int markWidth = mark.isEmpty() ? 0 : metrics.horizontalAdvance(mark) + 8;
+        if (!mark.isEmpty()) {
+            QFont markFont = font;
+            markFont.setBold(true);
+            painter->setFont(markFont);
+            painter->setPen(cancelled ? QColor(0xB0, 0x2A, 0x1C) : QColor(0x2F, 0x7D, 0x3A));
+            painter->drawText(area, Qt::AlignRight | Qt::AlignVCenter, mark);
+        }
+        font.setStrikeOut(cancelled);
+        painter->setFont(font);
+        painter->setPen(cancelled ? QColor(0x8A, 0x82, 0x70) : QColor(0x1F, 0x2A, 0x44));
+        const QRect wordArea = area.adjusted(0, 0, -markWidth, 0);
+        painter->drawText(wordArea, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(font).elidedText(word, Qt::ElideRight, wordArea.width()));
+        painter->restore();
+    }
+};
+
+QString cardStyleSheet()
+{
+    return scoreCardStyleSheet() + QStringLiteral(
+        "QFrame#column { background: #F8F3E7; border: 1px solid #B9AE94; border-radius: 8px; }"
+        "QFrame#column[state=\"unused\"] { background: #EAE3D3; border: 1px dashed #C2B79F; }"
+        "QLabel[role=\"heading\"] { background: #3D557A; color: #FFFFFF; border-radius: 5px;"
+        "  font-weight: bold; min-height: 24px; }"
+        "QLabel[role=\"heading\"][state=\"unused\"] { background: #D6CEBC; color: #8A8270; font-style: italic;"
+        "  font-weight: normal; }"
+        "QLabel[role=\"heading\"][state=\"winner\"] { background: #F2C230; color: #4A3600; }"
+        "QLabel[role=\"totalCaption\"] { color: #5E5A4E; font-size: 9pt; }"
+        "QLabel[role=\"total\"] { color: #1F2A44; font-size: 13pt; font-weight: bold; }"
+        "QLabel#Winner { background: #FFF3B0; color: #6B3A00; border: 2px solid #D9A21B; border-radius: 8px;"
+        "  font-size: 15pt; font-weight: bold; padding: 6px 16px; }"
+        "QLabel#Label1 { color: #5E5A4E; font-style: italic; }");
+}
+
+}  // namespace
+
+ScoreCard::ScoreCard(round::SessionFlags& flags, platform::SoundBoard& sound, Hooks hooks, QWidget* owner)
+    : QWidget(owner, Qt::Window), m_flags(flags), m_sound(sound), m_hooks(std::move(hooks))
+{
+    setObjectName(QStringLiteral("ScoreCard"));
+    setWindowTitle(QString::fromLatin1(kScoreCardCaption));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(cardStyleSheet());
+    buildUi();
+
+    m_puzzle = new PuzzlePreview(this);
+
+    resetScoreCard({});
+
+    m_timer.setObjectName(QStringLiteral("Timer1"));
+    m_timer.setInterval(kScoreCardTickMs);
+    connect(&m_timer, &QTimer::timeout, this, &ScoreCard::cardTick);
+    m_timer.start();
+}
+
+ScoreCard::~ScoreCard() = default;
+
+void ScoreCard::buildUi()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setSizeConstraint(QLayout::SetFixedSize);
+    root->setContentsMargins(14, 14, 14, 12);
+    root->setSpacing(10);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(10);
+    root->addLayout(grid);
+
+    auto* delegate = new ScoreRowDelegate(this);
+    for (int i = 0; i < kScoreColumns; ++i) {
+        const int n = i + 1;
+        Column& column = m_columns[std::size_t(i)];
+
+        auto* panel = new QFrame(this);
+        panel->setObjectName(QStringLiteral("column"));
+        panel->setFixedWidth(kColumnWidth);
+        column.panel = panel;
+        auto* box = new QVBoxLayout(panel);
+        box->setContentsMargins(5, 5, 5, 5);
+        box->setSpacing(5);
+
+        column.name = new HeadingLabel(panel);
+        column.name->setObjectName(QStringLiteral("PName%1").arg(n));
+        column.name->setProperty("role", QStringLiteral("heading"));
+        box->addWidget(column.name);
+
+        column.list = new QListWidget(panel);
+        column.list->setObjectName(QStringLiteral("List1_%1").arg(n));
+        column.list->setFixedHeight(kListHeight);
+        column.list->setSelectionMode(QAbstractItemView::NoSelection);
+        column.list->setFocusPolicy(Qt::NoFocus);
+        column.list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        column.list->setItemDelegate(delegate);
+        box->addWidget(column.list);
+
+        auto* footer = new QHBoxLayout;
+        footer->setContentsMargins(4, 0, 4, 0);
+        column.totalCaption = new QLabel(QStringLiteral("Total"), panel);
+        column.totalCaption->setProperty("role", QStringLiteral("totalCaption"));
+        column.total = new QLabel(panel);
+        column.total->setObjectName(QStringLiteral("Pts%1").arg(n));
+        column.total->setProperty("role", QStringLiteral("total"));
+        column.total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        for (QLabel* label : {column.totalCaption, column.total}) {
+            QSizePolicy policy = label->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            label->setSizePolicy(policy);
+        }
+        footer->addWidget(column.totalCaption);
+        footer->addStretch(1);
+        footer->addWidget(column.total);
+        box->addLayout(footer);
+
+        grid->addWidget(panel, i / kColumnsPerRow, i % kColumnsPerRow);
+    }
+
+    m_winner = new QLabel(this);
+    m_winner->setObjectName(QStringLiteral("Winner"));
+    m_winner->setAlignment(Qt::AlignCenter);
+    m_winner->setWordWrap(true);
+    {
+        QSizePolicy policy = m_winner->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        m_winner->setSizePolicy(policy);
+    }
+    root->addWidget(m_winner);
+
+    auto* bottom = new QHBoxLayout;
+    m_legend = new QLabel(QString::fromLatin1(kScoreCardLegend), this);
+    m_legend->setObjectName(QStringLiteral("Label1"));
+    bottom->addWidget(m_legend, 1);
+    m_close = new QPushButton(QString::fromLatin1(kCloseCaption), this);
+    m_close->setObjectName(QStringLiteral("Command1"));
+    m_close->setDefault(true);
+    connect(m_close, &QPushButton::clicked, this, &ScoreCard::closeCard);
+    bottom->addWidget(m_close);
+    root->addLayout(bottom);
+}
+
+void ScoreCard::setColumnState(int column, const char* state)
+{
+    const Column& c = m_columns[std::size_t(column)];
+    for (QWidget* widget : {static_cast<QWidget*>(c.panel), static_cast<QWidget*>(c.name)}) {
+        widget->setProperty("state", QString::fromLatin1(state));
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+        widget->update();
+    }
+}
+
+void ScoreCard::resetScoreCard(const QStringList& rosterNames)
+{
+    m_sheet.reset(rosterNames);
+    for (int i = 0; i < kScoreColumns; ++i) {
+        Column& column = m_columns[std::size_t(i)];
+        const bool used = m_sheet.isUsed(i);
+        column.name->setText(m_sheet.columnName(i));
+        column.name->setToolTip(used ? m_sheet.columnName(i) : QString());
+        column.list->clear();
+        column.list->setEnabled(used);
+        column.total->setText(QString::fromLatin1(kTotalWhilePlaying));
+        column.total->setVisible(used);
+        column.totalCaption->setVisible(used);
+        setColumnState(i, used ? "used" : "unused");
+    }
+    m_winner->clear();
+    m_winner->hide();
+}
+
+int ScoreCard::addPlayerWord(const QString& playerName, const QString& word)
+{
+    const int column = m_sheet.addPlayerWord(playerName, word);
+    if (column >= 0)
+        refreshList(column);
+    return column;
+}
+
+// Rewrites the list's rows in place from the sheet; rows are never re-sorted
+// by the list itself.
+void ScoreCard::refreshList(int column)
+{
+    QListWidget* list = m_columns[std::size_t(column)].list;
+    const QStringList rows = m_sheet.rows(column);
+    while (list->count() > rows.size())
+        delete list->takeItem(list->count() - 1);
+    for (int r = 0; r < rows.size(); ++r) {
+        if (r < list->count()) {
+            if (list->item(r)->text() != rows[r]) {
+                list->item(r)->setText(rows[r]);
+                list->item(r)->setToolTip(rows[r]);  // long words are shortened on screen
+            }
+        } else {
+            list->addItem(rows[r]);
+            list->item(r)->setToolTip(rows[r]);
+        }
+    }
+}
+
+void ScoreCard::buildScoreCard()
+{
+    if (m_hooks.cubeCaptions)
+        m_puzzle->setLetters(m_hooks.cubeCaptions());
+
+    m_winner->hide();
+    for (Column& column : m_columns)
+        column.total->hide();
+
+    const ScoreCardResult& result = m_sheet.build();
+    for (int i = 0; i < kScoreColumns; ++i)
+        refreshList(i);
+
+    for (int i = 0; i < m_sheet.playerCount(); ++i) {
+        Column& column = m_columns[std::size_t(i)];
+        column.total->setText(QString::number(result.totals[i]));
+        column.total->show();
+        setColumnState(i, result.totals[i] == result.highestTotal ? "winner" : "used");
+    }
+
+    m_winner->setText(result.sentence);
+    m_winner->setVisible(!result.sentence.isEmpty());
+    yieldOnce();
+
+    if (m_flags.MultiPlayer && m_flags.IsHost && m_hooks.enableStartButton)
+        m_hooks.enableStartButton();
+    m_flags.RoundInProgress = false;
+    if (m_hooks.showViewScoreButton)
+        m_hooks.showViewScoreButton();
+    showCard();
+}
+
+void ScoreCard::placeWindows()
+{
+    adjustSize();
+    m_puzzle->adjustSize();
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize card = frameGeometry().size();
+    const QSize puzzle = m_puzzle->frameGeometry().size();
+    const int group = card.width() + kGroupGap + puzzle.width();
+    if (group <= area.width()) {
+        // Card and puzzle side by side, the pair centred, a little above the middle.
+        const int left = area.x() + (area.width() - group) / 2;
+        const int top = std::max(area.y(), area.y() + (area.height() - card.height()) / 2 - kRaiseAboveMiddlePx);
+        move(left, top);
+        m_puzzle->move(left + card.width() + kGroupGap, top);
+    } else {
+        centreAboveMiddle(*this);
+        centreAboveMiddle(*m_puzzle);
+    }
+}
+
+void ScoreCard::showCard()
+{
+    if (!m_placed) {
+        m_placed = true;
+        placeWindows();
+    }
+    show();
+    raise();
+    activateWindow();
+    m_puzzle->show();
+    m_puzzle->raise();
+}
+
+void ScoreCard::closeCard()
+{
+    m_sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
+    if (!m_flags.IsHost && m_hooks.waitingForNextGame)
+        m_hooks.waitingForNextGame();
+    m_puzzle->hide();
+    hide();
+}
+
+void ScoreCard::cardTick()
+{
+    if (m_inTick)
+        return;
+    m_inTick = true;
+    if (m_hooks.receiveOne)
+        m_hooks.receiveOne();
+    yieldOnce();
+    m_inTick = false;
+}
+
+void ScoreCard::closeEvent(QCloseEvent* event)
+{
+    // The close box only puts the card away, like Close but without the
+    // sound and the waiting notice; View Score Card brings it back.
+    m_puzzle->hide();
+    event->accept();
+}
+
+void ScoreCard::yieldOnce()
+{
+    if (m_hooks.yieldOnce)
+        m_hooks.yieldOnce();
+    else
+        platform::yieldToEvents();
+}
+
+}  // namespace zandle::multiplayer

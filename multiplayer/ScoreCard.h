@@ -1,0 +1,149 @@
+#pragma once
+
+// `ScoreCard`: the multi-player score card window, "Zandle Multi-Player Score
+// Card". Ten columns, two rows of five: a heading PName1..PName10 (the
+// player's name, or "<NO PLAYER>"), a word list List1_1..List1_10 kept in
+// alphabetical order and a total Pts1..Pts10; under them the winner sentence
+// `Winner`, the legend `Label1` and the "Close" button `Command1`. The card
+// owns the "Puzzle" window that repeats the board beside it.
+//
+// Lifetime: created once, owned by the main window, then only hidden and
+// shown; its contents stay until the next resetScoreCard(), so "View Score
+// Card" shows the last round's card at any time between rounds. From the
+// moment it exists its 200 ms timer `Timer1` takes one message and yields.
+//
+// Who calls what:
+//  - round control (StartRound on the host, OnStart on a player), once the
+//    letters are known: resetScoreCard(roster names);
+//  - EnterWord with the local player's name, and the message layer's WORD=
+//    dispatch with the sender's name: addPlayerWord(name, word);
+//  - the Game Over notice's timer: buildScoreCard();
+//  - the main window's "View Score Card" button: showCard();
+//  - a new round begins: puzzle().hide(); leaving the session: hide both.
+//
+// What it needs from the rest of the program comes in as references (the
+// session flags, the sound effects) and the hooks below; an unset hook does
+// nothing.
+
+#include "multiplayer/Scoring.h"
+
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace zandle::platform {
+class SoundBoard;
+}
+namespace zandle::round {
+struct SessionFlags;
+}
+
+namespace zandle::multiplayer {
+
+class PuzzlePreview;
+
+inline constexpr const char* kScoreCardCaption = "Zandle Multi-Player Score Card";
+inline constexpr const char* kScoreCardLegend = "* - Denotes a word that was cancelled out by another player.";
+inline constexpr const char* kCloseCaption = "Close";
+inline constexpr const char* kTotalWhilePlaying = "-";
+inline constexpr int kScoreCardTickMs = 200;
+
+// What the Close button asks the main window to show on a player that does
+// not host: the status label `gStat` and the message panel `Goof`.
+inline constexpr const char* kWaitingStatus = "Waiting for next game to start.";
+inline constexpr const char* kWaitingNotice = "WAITING FOR NEW GAME";
+
+class ScoreCard : public QWidget {
+    Q_OBJECT
+public:
+    struct Hooks {
+        // Takes one incoming message (ReceiveMessage); the card's timer.
+        std::function<void()> receiveOne;
+        // Lets pending window events run once. Unset: platform::yieldToEvents.
+        std::function<void()> yieldOnce;
+        // The captions of the main window's Cube(1)..Cube(16), in cell order.
+        std::function<QStringList()> cubeCaptions;
+        // Host, after scoring: enable the main window's "Start/ Restart".
+        std::function<void()> enableStartButton;
+        // After scoring: show the main window's "View Score Card".
+        std::function<void()> showViewScoreButton;
+        // Close on a copy that does not host: show kWaitingStatus in `gStat`
+        // and kWaitingNotice in the message panel (visible, MessageAge 0).
+        std::function<void()> waitingForNextGame;
+    };
+
+    // `flags` and `sound` must outlive the card.
+    ScoreCard(round::SessionFlags& flags, platform::SoundBoard& sound, Hooks hooks, QWidget* owner = nullptr);
+    ~ScoreCard() override;
+
+    // ResetScoreCard: the first (at most ten) roster names head the columns,
+    // the rest read "<NO PLAYER>"; lists empty, totals "-", winner hidden.
+    void resetScoreCard(const QStringList& rosterNames);
+
+    // AddPlayerWord: files `word` in the first column headed by exactly
+    // `playerName`. Returns the column (0-based) or -1 when it was dropped.
+    // A word filed after the card was built shows undecorated and is not
+    // counted.
+    int addPlayerWord(const QString& playerName, const QString& word);
+
+    // BuildScoreCard: copies the board into the Puzzle window, scores the
+    // card, shows the totals and the winner, yields once, enables Start/
+    // Restart on the host, clears RoundInProgress, shows "View Score Card",
+    // then shows the card and the Puzzle window.
+    void buildScoreCard();
+
+    // Shows the card and the Puzzle window again (the "View Score Card" button).
+    void showCard();
+
+    // The Close button: click sound, the waiting notice on a non-host, then
+    // hides the Puzzle window and the card.
+    void closeCard();
+
+    const ScoreSheet& sheet() const { return m_sheet; }
+    PuzzlePreview& puzzle() { return *m_puzzle; }
+    const QTimer& cardTimer() const { return m_timer; }
+
+public slots:
+    // One tick of `Timer1`: take one message and yield.
+    void cardTick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Column {
+        QWidget* panel = nullptr;
+        QLabel* name = nullptr;
+        QListWidget* list = nullptr;
+        QLabel* totalCaption = nullptr;
+        QLabel* total = nullptr;
+    };
+
+    void buildUi();
+    void refreshList(int column);
+    void setColumnState(int column, const char* state);
+    void yieldOnce();
+    void placeWindows();
+
+    round::SessionFlags& m_flags;
+    platform::SoundBoard& m_sound;
+    Hooks m_hooks;
+    ScoreSheet m_sheet;
+    std::array<Column, kScoreColumns> m_columns;
+    QLabel* m_winner = nullptr;
+    QLabel* m_legend = nullptr;
+    QPushButton* m_close = nullptr;
+    PuzzlePreview* m_puzzle = nullptr;
+    QTimer m_timer;
+    bool m_inTick = false;
+    bool m_placed = false;
+};
+
+}  // namespace zandle::multiplayer

@@ -1,0 +1,462 @@
+// The list script run directly as a CGI process (the environment a web server
+// gives it, the body on standard input), and its rules on their own.
+
+#include "GameListRules.h"
+
+#include <sqlite3.h>
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <ctime>
+#include <memory>
+
+namespace rules = zandle::server;
+
+namespace {
+
+struct CgiAnswer {
+    int status = 0;
+    QByteArray head;
+    QByteArray body;
+};
+
+struct CgiCall {
+    QByteArray body;
+    QString remote = QStringLiteral("192.0.2.10");
+    QString method = QStringLiteral("POST");
+    QString contentLength;  // empty = the body's length
+    bool sendLength = true;
+    QMap<QString, QString> extra;
+};
+
+// A local port with nobody listening on it.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+QByteArray startBody(const QByteArray& name, const QByteArray& port)
+{
+    return "=&servername=" + name + "&netport=" + port + "&game_status=Start";
+}
+
+const QByteArray kList = "=&servername=&netport=&game_status=List";
+const QByteArray kStop = "=&servername=&netport=&game_status=Stop";
+
+QByteArray killBody(const QByteArray& address)
+{
+    return "=&servername=&netport=&game_status=KillServer&IP_Num=" + address;
+}
+
+}  // namespace
+
+class TestGameListCgi : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void formBodies_data();
+    void formBodies();
+    void cleanedTexts_data();
+    void cleanedTexts();
+    void addresses_data();
+    void addresses();
+    void gamePorts_data();
+    void gamePorts();
+
+    void refusedRequests_data();
+    void refusedRequests();
+    void myIP_data();
+    void myIP();
+    void listKeepsAnnouncementOrder();
+    void stopRemovesOnlyTheCallersEntry();
+    void storedNames_data();
+    void storedNames();
+    void killServerRemovesOnlyUnreachableHosts();
+    void expiredEntriesDisappear();
+    void missingDatabaseSettingIsAServerError();
+
+private:
+    CgiAnswer run(const CgiCall& call);
+    CgiAnswer post(const QByteArray& body, const QString& remote = QStringLiteral("192.0.2.10"))
+    {
+        CgiCall call;
+        call.body = body;
+        call.remote = remote;
+        return run(call);
+    }
+    QList<QStringList> rows(const char* sql);
+    void execSql(const QByteArray& sql);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_db;
+};
+
+void TestGameListCgi::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_db = m_dir->filePath(QStringLiteral("list.sqlite"));
+}
+
+void TestGameListCgi::cleanup()
+{
+    m_dir.reset();
+}
+
+CgiAnswer TestGameListCgi::run(const CgiCall& call)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("REQUEST_METHOD"), call.method);
+    if (call.sendLength)
+        env.insert(QStringLiteral("CONTENT_LENGTH"),
+                   call.contentLength.isEmpty() ? QString::number(call.body.size()) : call.contentLength);
+    if (!call.remote.isEmpty())
+        env.insert(QStringLiteral("REMOTE_ADDR"), call.remote);
+    env.insert(QStringLiteral("ZANDLE_LIST_DB"), m_db);
+    env.insert(QStringLiteral("ZANDLE_PROBE_TIMEOUT_MS"), QStringLiteral("1000"));
+    for (auto it = call.extra.begin(); it != call.extra.end(); ++it) {
+        if (it.value().isNull())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
+    QProcess cgi;
+    cgi.setProcessEnvironment(env);
+    cgi.start(QStringLiteral(ZANDLE_CGI_PATH), {});
+    if (!cgi.waitForStarted(5000))
+        return {};
+    cgi.write(call.body);
+    cgi.closeWriteChannel();
+    if (!cgi.waitForFinished(10000) || cgi.exitCode() != 0)
+        return {};
+    const QByteArray out = cgi.readAllStandardOutput();
+    CgiAnswer answer;
+    const qsizetype headEnd = out.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return {};
+    answer.head = out.left(headEnd);
+    answer.body = out.mid(headEnd + 4);
+    if (answer.head.startsWith("Status: "))
+        answer.status = answer.head.mid(8, 3).toInt();
+    return answer;
+}
+
+QList<QStringList> TestGameListCgi::rows(const char* sql)
+{
+    QList<QStringList> result;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(m_db.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return result;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                         sqlite3_column_bytes(stmt, c));
+            result << row;
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return result;
+}
+
+void TestGameListCgi::execSql(const QByteArray& sql)
+{
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open_v2(m_db.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QCOMPARE(rc, SQLITE_OK);
+}
+
+// ---- Rules ---------------------------------------------------------------------
+
+void TestGameListCgi::formBodies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("present");
+    QTest::newRow("raw spaces") << startBody("Zandle Game", "0") << QByteArray("servername") << QByteArray("Zandle Game") << true;
+    QTest::newRow("status") << startBody("Zandle Game", "0") << QByteArray("game_status") << QByteArray("Start") << true;
+    QTest::newRow("empty value") << kStop << QByteArray("netport") << QByteArray() << true;
+    QTest::newRow("empty field 0") << kStop << QByteArray() << QByteArray() << true;
+    QTest::newRow("equals inside value") << startBody("a=b", "1") << QByteArray("servername") << QByteArray("a=b") << true;
+    QTest::newRow("no percent decoding") << startBody("50%25+x", "1") << QByteArray("servername") << QByteArray("50%25+x") << true;
+    QTest::newRow("value ends at ampersand") << startBody("Tom & Jerry", "1") << QByteArray("servername") << QByteArray("Tom ") << true;
+    QTest::newRow("first of a name wins") << QByteArray("game_status=List&game_status=Stop") << QByteArray("game_status") << QByteArray("List") << true;
+    QTest::newRow("field without equals") << QByteArray("flag&x=1") << QByteArray("flag") << QByteArray() << true;
+    QTest::newRow("missing") << kList << QByteArray("IP_Num") << QByteArray() << false;
+}
+
+void TestGameListCgi::formBodies()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, present);
+    const auto fields = rules::parseFormBody(body.toStdString());
+    const auto it = fields.find(name.toStdString());
+    QCOMPARE(it != fields.end(), present);
+    if (present)
+        QCOMPARE(QByteArray::fromStdString(it->second), value);
+}
+
+void TestGameListCgi::cleanedTexts_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QByteArray>("cleaned");
+    QTest::newRow("plain") << QByteArray("Zandle Game") << 64 << QByteArray("Zandle Game");
+    QTest::newRow("bars and controls") << QByteArray("a|b\tc\r\nd\x7f" "e") << 64 << QByteArray("abcde");
+    QTest::newRow("cut") << QByteArray(100, 'x') << 64 << QByteArray(64, 'x');
+    // "é" is two bytes: cutting after 3 bytes would split the second one.
+    QTest::newRow("utf-8 boundary") << QByteArray("\xc3\xa9\xc3\xa9") << 3 << QByteArray("\xc3\xa9");
+    QTest::newRow("sql kept") << QByteArray("x'); DROP TABLE servers;--") << 64 << QByteArray("x'); DROP TABLE servers;--");
+}
+
+void TestGameListCgi::cleanedTexts()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, limit);
+    QFETCH(QByteArray, cleaned);
+    QCOMPARE(QByteArray::fromStdString(rules::cleanListText(text.toStdString(), std::size_t(limit))), cleaned);
+}
+
+void TestGameListCgi::addresses_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("address");  // empty = refused
+    QTest::newRow("plain") << QByteArray("203.0.113.9") << QByteArray("203.0.113.9");
+    QTest::newRow("mapped") << QByteArray("::ffff:198.51.100.7") << QByteArray("198.51.100.7");
+    QTest::newRow("mapped upper") << QByteArray("::FFFF:10.0.0.1") << QByteArray("10.0.0.1");
+    QTest::newRow("ipv6") << QByteArray("2001:db8::1") << QByteArray();
+    QTest::newRow("name") << QByteArray("localhost") << QByteArray();
+    QTest::newRow("with port") << QByteArray("10.0.0.1:80") << QByteArray();
+    QTest::newRow("out of range") << QByteArray("256.1.1.1") << QByteArray();
+    QTest::newRow("injection") << QByteArray("1.2.3.4' OR '1'='1") << QByteArray();
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+void TestGameListCgi::addresses()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, address);
+    const auto result = rules::normaliseIPv4(text.toStdString());
+    QCOMPARE(result.has_value(), !address.isEmpty());
+    if (result)
+        QCOMPARE(QByteArray::fromStdString(*result), address);
+}
+
+void TestGameListCgi::gamePorts_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("port");
+    QTest::newRow("zero means default") << QByteArray("0") << 47624;
+    QTest::newRow("empty") << QByteArray() << 47624;
+    QTest::newRow("number") << QByteArray("2300") << 2300;
+    QTest::newRow("leading number") << QByteArray(" 2301abc") << 2301;
+    QTest::newRow("too big") << QByteArray("65536") << 47624;
+    QTest::newRow("highest") << QByteArray("65535") << 65535;
+    QTest::newRow("text") << QByteArray("abc") << 47624;
+}
+
+void TestGameListCgi::gamePorts()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, port);
+    QCOMPARE(int(rules::gamePortFromText(text.toStdString())), port);
+}
+
+// ---- The script as a process ------------------------------------------------
+
+void TestGameListCgi::refusedRequests_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("length");  // "-" = none sent
+    QTest::addColumn<QString>("remote");
+    QTest::addColumn<int>("status");
+
+    const QString caller = QStringLiteral("192.0.2.10");
+    QTest::newRow("get") << "GET" << kList << QString() << caller << 405;
+    QTest::newRow("no length") << "POST" << kList << "-" << caller << 411;
+    QTest::newRow("bad length") << "POST" << kList << "12x" << caller << 400;
+    QTest::newRow("negative length") << "POST" << kList << "-5" << caller << 400;
+    QTest::newRow("body shorter than length") << "POST" << kList << "200" << caller << 400;
+    QTest::newRow("oversized") << "POST" << startBody(QByteArray(5000, 'x'), "0") << QString() << caller << 413;
+    QTest::newRow("unknown status") << "POST" << QByteArray("=&servername=&netport=&game_status=Bogus") << QString() << caller << 400;
+    QTest::newRow("no status") << "POST" << QByteArray("=&servername=x") << QString() << caller << 400;
+    QTest::newRow("status case matters") << "POST" << QByteArray("=&game_status=list") << QString() << caller << 400;
+    QTest::newRow("kill without address") << "POST" << QByteArray("=&game_status=KillServer") << QString() << caller << 400;
+    QTest::newRow("kill with a name") << "POST" << killBody("localhost") << QString() << caller << 400;
+    QTest::newRow("start from ipv6") << "POST" << startBody("Zandle Game", "0") << QString() << "2001:db8::1" << 400;
+    QTest::newRow("start without caller") << "POST" << startBody("Zandle Game", "0") << QString() << QString() << 400;
+}
+
+void TestGameListCgi::refusedRequests()
+{
+    QFETCH(QString, method);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, length);
+    QFETCH(QString, remote);
+    QFETCH(int, status);
+    CgiCall call;
+    call.method = method;
+    call.body = body;
+    call.remote = remote;
+    call.sendLength = length != QLatin1String("-");
+    if (call.sendLength)
+        call.contentLength = length;
+    const CgiAnswer answer = run(call);
+    QCOMPARE(answer.status, status);
+    QVERIFY(!answer.body.isEmpty());
+    QVERIFY(answer.head.contains("Content-Type: text/plain"));
+    // Nothing was listed by a refused request.
+    QCOMPARE(post(kList).body, QByteArray());
+}
+
+void TestGameListCgi::myIP_data()
+{
+    QTest::addColumn<QString>("remote");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("plain") << "203.0.113.9" << QByteArray("IP=203.0.113.9");
+    QTest::newRow("mapped") << "::ffff:198.51.100.7" << QByteArray("IP=198.51.100.7");
+    QTest::newRow("longest") << "255.255.255.255" << QByteArray("IP=255.255.255.255");
+}
+
+void TestGameListCgi::myIP()
+{
+    QFETCH(QString, remote);
+    QFETCH(QByteArray, answer);
+    const CgiAnswer result = post("=&servername=&game_status=MyIP", remote);
+    QCOMPARE(result.status, 200);
+    QCOMPARE(result.body, answer);
+}
+
+void TestGameListCgi::listKeepsAnnouncementOrder()
+{
+    QCOMPARE(post(startBody("A", "0"), "198.51.100.1").body, QByteArray("OK"));
+    QCOMPARE(post(startBody("B", "0"), "198.51.100.2").status, 200);
+    QCOMPARE(post(startBody("C", "0"), "198.51.100.3").status, 200);
+    QCOMPARE(post(kList).body, QByteArray("|198.51.100.1||198.51.100.2||198.51.100.3|"));
+    // A new "Start" replaces the caller's entry and counts as the newest.
+    QCOMPARE(post(startBody("A2", "0"), "198.51.100.1").status, 200);
+    QCOMPARE(post(kList).body, QByteArray("|198.51.100.2||198.51.100.3||198.51.100.1|"));
+    QCOMPARE(rows("SELECT servername FROM servers WHERE address = '198.51.100.1'"),
+             QList<QStringList>{{QStringLiteral("A2")}});
+}
+
+void TestGameListCgi::stopRemovesOnlyTheCallersEntry()
+{
+    QCOMPARE(post(startBody("First", "0"), "198.51.100.1").status, 200);
+    QCOMPARE(post(startBody("Second", "0"), "198.51.100.2").status, 200);
+    // Somebody else's "Stop" (even one naming the first host) leaves it alone.
+    QCOMPARE(post(kStop + "&IP_Num=198.51.100.1", "198.51.100.9").status, 200);
+    QCOMPARE(post(kList).body, QByteArray("|198.51.100.1||198.51.100.2|"));
+    QCOMPARE(post(kStop, "198.51.100.2").body, QByteArray("OK"));
+    QCOMPARE(post(kList).body, QByteArray("|198.51.100.1|"));
+    QCOMPARE(post(kStop, "::ffff:198.51.100.1").status, 200);
+    QCOMPARE(post(kList).body, QByteArray());
+}
+
+void TestGameListCgi::storedNames_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("port");
+    QTest::addColumn<QString>("storedName");
+    QTest::addColumn<QString>("storedPort");
+    QTest::newRow("spaces") << QByteArray("Zandle Game") << QByteArray("0") << "Zandle Game" << "0";
+    QTest::newRow("sql") << QByteArray("x'); DROP TABLE servers;--") << QByteArray("1' OR '1'='1")
+                         << "x'); DROP TABLE servers;--" << "1' OR '1'='1";
+    QTest::newRow("delimiter and controls") << QByteArray("|evil|\r\n|10.0.0.1|") << QByteArray("2300")
+                                            << "evil10.0.0.1" << "2300";
+    QTest::newRow("long") << QByteArray(300, 'n') << QByteArray(40, '9') << QString(64, QLatin1Char('n'))
+                          << QString(16, QLatin1Char('9'));
+    QTest::newRow("utf-8") << QByteArray("Sp\xc3\xa9l") << QByteArray("0") << QString::fromUtf8("Sp\xc3\xa9l") << "0";
+}
+
+void TestGameListCgi::storedNames()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, port);
+    QFETCH(QString, storedName);
+    QFETCH(QString, storedPort);
+    QCOMPARE(post(startBody(name, port), "198.51.100.4").body, QByteArray("OK"));
+    QCOMPARE(rows("SELECT address, servername, netport FROM servers"),
+             (QList<QStringList>{{QStringLiteral("198.51.100.4"), storedName, storedPort}}));
+    // The list answer still holds exactly the one address.
+    QCOMPARE(post(kList).body, QByteArray("|198.51.100.4|"));
+}
+
+void TestGameListCgi::killServerRemovesOnlyUnreachableHosts()
+{
+    QTcpServer game;
+    QVERIFY(game.listen(QHostAddress::LocalHost, 0));
+    const quint16 dead = closedPort();
+    QVERIFY(dead != 0);
+
+    // 127.0.0.1 plays on a port that answers; 127.0.0.2 (same machine, other
+    // address) announced a port nobody listens on.
+    QCOMPARE(post(startBody("Alive", QByteArray::number(game.serverPort())), "127.0.0.1").status, 200);
+    QCOMPARE(post(startBody("Gone", QByteArray::number(dead)), "127.0.0.2").status, 200);
+
+    QCOMPARE(post(killBody("127.0.0.1"), "203.0.113.50").body, QByteArray("Kept"));
+    QCOMPARE(post(killBody("198.51.100.99"), "203.0.113.50").body, QByteArray("Not listed"));
+    QCOMPARE(post(kList).body, QByteArray("|127.0.0.1||127.0.0.2|"));
+
+    QCOMPARE(post(killBody("127.0.0.2"), "203.0.113.50").body, QByteArray("Removed"));
+    QCOMPARE(post(kList).body, QByteArray("|127.0.0.1|"));
+
+    // Once the game has gone, anyone's report removes it.
+    game.close();
+    QCOMPARE(post(killBody("127.0.0.1"), "203.0.113.51").body, QByteArray("Removed"));
+    QCOMPARE(post(kList).body, QByteArray());
+}
+
+void TestGameListCgi::expiredEntriesDisappear()
+{
+    QCOMPARE(post(startBody("Fresh", "0"), "198.51.100.1").status, 200);
+    QCOMPARE(post(startBody("Old", "0"), "198.51.100.2").status, 200);
+    const qint64 longAgo = qint64(std::time(nullptr)) - 601;
+    execSql("UPDATE servers SET started = " + QByteArray::number(longAgo) + " WHERE address = '198.51.100.2'");
+
+    QCOMPARE(post(kList).body, QByteArray("|198.51.100.1|"));
+    // A shorter lifetime from the web server's set-up applies to the fresh one too.
+    CgiCall shortLived;
+    shortLived.body = kList;
+    execSql("UPDATE servers SET started = started - 5 WHERE address = '198.51.100.1'");
+    shortLived.extra.insert(QStringLiteral("ZANDLE_LIST_TTL"), QStringLiteral("3"));
+    QCOMPARE(run(shortLived).body, QByteArray());
+    // The next "Start" clears expired rows out of the file.
+    QCOMPARE(post(startBody("New", "0"), "198.51.100.3").status, 200);
+    QCOMPARE(rows("SELECT address FROM servers ORDER BY id"),
+             (QList<QStringList>{{QStringLiteral("198.51.100.1")}, {QStringLiteral("198.51.100.3")}}));
+}
+
+void TestGameListCgi::missingDatabaseSettingIsAServerError()
+{
+    CgiCall call;
+    call.body = kList;
+    call.extra.insert(QStringLiteral("ZANDLE_LIST_DB"), QString());
+    QCOMPARE(run(call).status, 500);
+    call.extra.insert(QStringLiteral("ZANDLE_LIST_DB"), m_dir->filePath(QStringLiteral("no/such/dir/list.sqlite")));
+    QCOMPARE(run(call).status, 500);
+}
+
+QTEST_GUILESS_MAIN(TestGameListCgi)
+#include "tst_gamelist_cgi.moc"

@@ -1,0 +1,432 @@
+// The public-list client against a scripted HTTP peer on 127.0.0.1: what goes
+// on the wire, how answers are read, and every failure path with its box.
+
+#include "lobby/DirectPlay.h"
+#include "lobby/GameListEndpoint.h"
+#include "lobby/PublicGameList.h"
+#include "platform/core/EventPump.h"
+#include "platform/ui/Dialogs.h"
+#include "scores/Settings.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+
+using namespace zandle;
+using lobby::PublicGameList;
+using lobby::gamelist::Window;
+
+namespace {
+
+// Longest any single test waits for something that must happen.
+constexpr int kPatienceMs = 10000;
+
+// A minimal HTTP/1.1 peer: records each request and answers it as told.
+class ScriptedHttpPeer : public QObject {
+public:
+    enum class Mode { Answer, Silent, Hangup };
+
+    ScriptedHttpPeer()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                m_sockets.push_back(socket);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });
+            }
+        });
+        QVERIFY(m_server.listen(QHostAddress::LocalHost, 0));
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    void answer(int status, QByteArray reason, QByteArray body)
+    {
+        m_mode = Mode::Answer;
+        m_status = status;
+        m_reason = std::move(reason);
+        m_body = std::move(body);
+    }
+    void setMode(Mode mode) { m_mode = mode; }
+
+    struct Seen {
+        QByteArray requestLine;
+        QByteArray body;
+    };
+    QList<Seen> seen;
+
+private:
+    void onData(QTcpSocket* socket)
+    {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        const QByteArray head = buffer.left(headEnd);
+        qsizetype length = 0;
+        for (const QByteArray& line : head.split('\n')) {
+            if (line.trimmed().toLower().startsWith("content-length:"))
+                length = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+        if (buffer.size() < headEnd + 4 + length)
+            return;
+        seen.push_back({head.left(head.indexOf('\r')), buffer.mid(headEnd + 4, length)});
+        buffer.clear();
+        switch (m_mode) {
+        case Mode::Silent:
+            return;
+        case Mode::Hangup:
+            socket->abort();
+            return;
+        case Mode::Answer:
+            socket->write("HTTP/1.1 " + QByteArray::number(m_status) + ' ' + m_reason + "\r\n"
+                          "Content-Type: text/plain\r\nConnection: close\r\nContent-Length: "
+                          + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+            socket->disconnectFromHost();
+            return;
+        }
+    }
+
+    QTcpServer m_server;
+    QList<QTcpSocket*> m_sockets;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+    Mode m_mode = Mode::Answer;
+    int m_status = 200;
+    QByteArray m_reason = "OK";
+    QByteArray m_body;
+};
+
+// A local port with nobody listening on it.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+bool waitFor(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(kPatienceMs);
+    return platform::waitUntil(done, [&] { return deadline.hasExpired(); });
+}
+
+// One window's client with its own settings, message boxes and box log.
+struct Client {
+    explicit Client(Window window, quint16 port, lobby::PublicGameListOptions options = {})
+    {
+        settings.WebServerHost = QStringLiteral("127.0.0.1:%1").arg(port);
+        dialogs.setInterceptor([this](const platform::MessageRequest& box) {
+            events << QStringLiteral("box");
+            boxes << box;
+            return platform::MsgResult::Ok;
+        });
+        list = std::make_unique<PublicGameList>(window, dialogs, lobby::gameListEndpoint(settings), options);
+        list->setBeforeErrorBox([this] { events << QStringLiteral("hook"); });
+    }
+    scores::Settings settings;
+    platform::Dialogs dialogs;
+    QList<platform::MessageRequest> boxes;
+    QStringList events;
+    std::unique_ptr<PublicGameList> list;
+};
+
+lobby::PublicGameListOptions quickTimeout()
+{
+    lobby::PublicGameListOptions options;
+    options.timeoutMs = 300;
+    options.supportAddress = QStringLiteral("help@example.org");
+    return options;
+}
+
+const QString kTimeoutBox = QStringLiteral(
+    "The operation has timed out.  Please ensure that you have a good internet connection.\r"
+    "If you are behind a firewall, please ensure that Zandle is allowed to access the internet.");
+const QString kJoinLastLine = QStringLiteral("\rFailed to receive response from Internet.");
+const QString kHostingLastLine = QStringLiteral(
+    "\rPlease try to correct this.  If you repeatedly get this error, please contact Tech Support (help@example.org).");
+
+}  // namespace
+
+class TestGameListClient : public QObject {
+    Q_OBJECT
+private slots:
+    void sentRequests_data();
+    void sentRequests();
+    void listAnswers_data();
+    void listAnswers();
+    void internetIP_data();
+    void internetIP();
+    void failures_data();
+    void failures();
+    void failedRequestLeavesTempText();
+    void mainWindowClientShowsNothing();
+    void unusableAddressEndsWaitsAtOnce();
+    void destroyedClientEndsWaitAndHook();
+    void closeDirectPlaySendsStop();
+};
+
+void TestGameListClient::sentRequests_data()
+{
+    QTest::addColumn<int>("request");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("start") << 0 << QByteArray("=&servername=Zandle Game&netport=0&game_status=Start");
+    QTest::newRow("stop") << 1 << QByteArray("=&servername=&netport=&game_status=Stop");
+    QTest::newRow("list") << 2 << QByteArray("=&servername=&netport=&game_status=List");
+    QTest::newRow("kill") << 3 << QByteArray("=&servername=&netport=&game_status=KillServer&IP_Num=203.0.113.9");
+    QTest::newRow("my ip") << 4 << QByteArray("=&servername=&game_status=MyIP");
+}
+
+void TestGameListClient::sentRequests()
+{
+    QFETCH(int, request);
+    QFETCH(QByteArray, body);
+    ScriptedHttpPeer peer;
+    peer.answer(200, "OK", "IP=127.0.0.1");
+    Client client(Window::Hosting, peer.port());
+    switch (request) {
+    case 0: client.list->StartServer(QStringLiteral("Zandle Game"), QStringLiteral("0")); break;
+    case 1: client.list->StopServer(); break;
+    case 2: client.list->RequestGameList(); break;
+    case 3: client.list->SendKillServer(QStringLiteral("203.0.113.9")); break;
+    case 4: QCOMPARE(client.list->GetInternetIP(), QStringLiteral("127.0.0.1")); break;
+    }
+    QVERIFY(waitFor([&] { return client.list->pendingCount() == 0; }));
+    QCOMPARE(peer.seen.size(), 1);
+    QCOMPARE(peer.seen[0].requestLine, QByteArray("POST /cgi-bin/zandleserver/zandle.cgi HTTP/1.1"));
+    QCOMPARE(peer.seen[0].body, body);
+    QVERIFY(client.boxes.isEmpty());
+}
+
+void TestGameListClient::listAnswers_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QStringList>("hosts");
+    QTest::newRow("two") << QByteArray("|203.0.113.9||198.51.100.7|")
+                         << QStringList{QStringLiteral("203.0.113.9"), QStringLiteral("198.51.100.7")};
+    QTest::newRow("empty") << QByteArray() << QStringList{};
+    QByteArray longAnswer;
+    QStringList many;
+    for (int i = 0; i < 250; ++i) {
+        const QString host = QStringLiteral("10.2.%1.%2").arg(i / 100).arg(i % 100);
+        many << host;
+        longAnswer += '|' + host.toLatin1() + '|';
+    }
+    QTest::newRow("longer than 1024") << longAnswer << many;
+}
+
+void TestGameListClient::listAnswers()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QStringList, hosts);
+    ScriptedHttpPeer peer;
+    peer.answer(200, "OK", answer);
+    Client join(Window::Join, peer.port());
+    QSignalSpy finished(join.list.get(), &PublicGameList::gameListFinished);
+
+    join.list->RequestGameList();
+    QVERIFY(!join.list->GameListReady());
+    QVERIFY(join.list->waitForGameList());
+
+    QCOMPARE(join.list->IP_MasterList(), hosts);
+    QCOMPARE(join.list->TempText(), QString::fromLatin1(answer));
+    QString log = QStringLiteral("Requesting games list from CGI script\r\n");
+    for (const QString& h : hosts)
+        log += QStringLiteral("CGI returned: ") + h + QStringLiteral("\r\n");
+    QCOMPARE(join.list->ELog(), log);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished[0][0].toBool(), true);
+    QVERIFY(join.boxes.isEmpty());
+}
+
+void TestGameListClient::internetIP_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("script form") << QByteArray("IP=203.0.113.9") << QStringLiteral("203.0.113.9");
+    QTest::newRow("bare address") << QByteArray("203.0.113.9") << QStringLiteral("3.0.113.9");
+    QTest::newRow("empty answer ends the wait") << QByteArray() << QString();
+}
+
+void TestGameListClient::internetIP()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, address);
+    ScriptedHttpPeer peer;
+    peer.answer(200, "OK", answer);
+    Client host(Window::Hosting, peer.port());
+    QCOMPARE(host.list->GetInternetIP(), address);
+    QCOMPARE(host.list->TempText(), QString::fromLatin1(answer));
+    QVERIFY(host.boxes.isEmpty());
+}
+
+void TestGameListClient::failures_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("request");  // 2 = List, 3 = KillServer, 4 = MyIP, 0 = Start
+    QTest::addColumn<QString>("peer");  // "400", "500", "silent", "hangup", "closed"
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("boxStart");
+    QTest::addColumn<QString>("boxEnd");
+
+    const int join = int(Window::Join);
+    const int hosting = int(Window::Hosting);
+    QTest::newRow("join list 400") << join << 2 << "400" << 400
+                                   << QStringLiteral("An error has occured: Error # 400: Bad Request") << kJoinLastLine;
+    QTest::newRow("join list 500") << join << 2 << "500" << 500
+                                   << QStringLiteral("An error has occured: Error # 500: Internal Server Error")
+                                   << kJoinLastLine;
+    QTest::newRow("join list time-out") << join << 2 << "silent" << 12002 << kTimeoutBox << QString();
+    QTest::newRow("join list refused") << join << 2 << "closed" << 12029
+                                       << QStringLiteral("An error has occured: Error # 12029: ") << kJoinLastLine;
+    QTest::newRow("join list hang-up") << join << 2 << "hangup" << 12030
+                                       << QStringLiteral("An error has occured: Error # 12030: ") << kJoinLastLine;
+    QTest::newRow("join kill 400") << join << 3 << "400" << 400
+                                   << QStringLiteral("An error has occured: Error # 400: Bad Request") << kJoinLastLine;
+    QTest::newRow("hosting my ip time-out") << hosting << 4 << "silent" << 12002 << kTimeoutBox << QString();
+    QTest::newRow("hosting my ip 500") << hosting << 4 << "500" << 500
+                                       << QStringLiteral("An error has occured: Error # 500: Internal Server Error")
+                                       << kHostingLastLine;
+    QTest::newRow("hosting start refused") << hosting << 0 << "closed" << 12029
+                                           << QStringLiteral("An error has occured: Error # 12029: ")
+                                           << kHostingLastLine;
+}
+
+void TestGameListClient::failures()
+{
+    QFETCH(int, window);
+    QFETCH(int, request);
+    QFETCH(QString, peer);
+    QFETCH(int, code);
+    QFETCH(QString, boxStart);
+    QFETCH(QString, boxEnd);
+
+    ScriptedHttpPeer http;
+    if (peer == QLatin1String("400"))
+        http.answer(400, "Bad Request", "Unknown game_status");
+    else if (peer == QLatin1String("500"))
+        http.answer(500, "Internal Server Error", "Game list unavailable");
+    else if (peer == QLatin1String("silent"))
+        http.setMode(ScriptedHttpPeer::Mode::Silent);
+    else if (peer == QLatin1String("hangup"))
+        http.setMode(ScriptedHttpPeer::Mode::Hangup);
+    const quint16 port = peer == QLatin1String("closed") ? closedPort() : http.port();
+    QVERIFY(port != 0);
+
+    Client client(Window(window), port, quickTimeout());
+    QSignalSpy failed(client.list.get(), &PublicGameList::requestFailed);
+    switch (request) {
+    case 0: client.list->StartServer(QStringLiteral("Zandle Game"), QStringLiteral("0")); break;
+    case 2:
+        client.list->RequestGameList();
+        QVERIFY(client.list->waitForGameList());
+        QVERIFY(client.list->GameListReady());
+        QVERIFY(client.list->IP_MasterList().isEmpty());
+        break;
+    case 3: client.list->SendKillServer(QStringLiteral("203.0.113.9")); break;
+    case 4: QCOMPARE(client.list->GetInternetIP(), QString()); break;
+    }
+    QVERIFY(waitFor([&] { return client.list->pendingCount() == 0 && !failed.isEmpty(); }));
+
+    QCOMPARE(client.boxes.size(), 1);
+    const platform::MessageRequest& box = client.boxes[0];
+    QVERIFY2(box.text.startsWith(boxStart), qPrintable(box.text));
+    QVERIFY2(box.text.endsWith(boxEnd), qPrintable(box.text));
+    QCOMPARE(box.title, QStringLiteral("Zandle Word Game"));
+    QCOMPARE(box.buttons, platform::MsgButtons::Ok);
+    QCOMPARE(client.list->lastErrorCode(), code);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed[0][1].toInt(), code);
+    // The join window's pointer/panel hook runs before every box but the time-out one.
+    const bool hookExpected = code != 12002 && window == int(Window::Join);
+    if (window == int(Window::Join))
+        QCOMPARE(client.events, hookExpected ? (QStringList{"hook", "box"}) : (QStringList{"box"}));
+}
+
+void TestGameListClient::failedRequestLeavesTempText()
+{
+    ScriptedHttpPeer http;
+    http.answer(200, "OK", "|198.51.100.7|");
+    Client join(Window::Join, http.port(), quickTimeout());
+    join.list->RequestGameList();
+    QVERIFY(join.list->waitForGameList());
+    QCOMPARE(join.list->IP_MasterList(), QStringList{QStringLiteral("198.51.100.7")});
+
+    http.answer(503, "Service Unavailable", "busy");
+    join.list->RequestGameList();
+    QVERIFY(join.list->waitForGameList());
+    QCOMPARE(join.list->TempText(), QStringLiteral("|198.51.100.7|"));
+    QVERIFY(join.list->IP_MasterList().isEmpty());
+    QCOMPARE(join.boxes.size(), 1);
+}
+
+void TestGameListClient::mainWindowClientShowsNothing()
+{
+    for (const auto mode : {ScriptedHttpPeer::Mode::Silent, ScriptedHttpPeer::Mode::Hangup}) {
+        ScriptedHttpPeer http;
+        http.setMode(mode);
+        Client main(Window::Main, http.port(), quickTimeout());
+        main.list->StopServer();
+        QVERIFY(main.list->waitForPending(kPatienceMs));
+        QVERIFY(main.boxes.isEmpty());
+        QVERIFY(main.list->TempText().isEmpty());
+        // Qt's HTTP client sends a request once more after a hang-up.
+        QVERIFY(!http.seen.isEmpty());
+        for (const auto& request : http.seen)
+            QCOMPARE(request.body, QByteArray("=&servername=&netport=&game_status=Stop"));
+    }
+}
+
+void TestGameListClient::unusableAddressEndsWaitsAtOnce()
+{
+    platform::Dialogs dialogs;
+    int boxes = 0;
+    dialogs.setInterceptor([&](const platform::MessageRequest&) { ++boxes; return platform::MsgResult::Ok; });
+    PublicGameList join(Window::Join, dialogs, [] { return QStringLiteral("not an address"); });
+    join.RequestGameList();
+    QVERIFY(join.GameListReady());
+    QVERIFY(join.IP_MasterList().isEmpty());
+    QCOMPARE(join.pendingCount(), 0);
+
+    PublicGameList host(Window::Hosting, dialogs, PublicGameList::Endpoint{});
+    QCOMPARE(host.GetInternetIP(), QString());
+    host.StartServer(QStringLiteral("Zandle Game"), QStringLiteral("0"));
+    QCOMPARE(host.pendingCount(), 0);
+    QCOMPARE(boxes, 0);
+}
+
+void TestGameListClient::destroyedClientEndsWaitAndHook()
+{
+    ScriptedHttpPeer http;
+    http.setMode(ScriptedHttpPeer::Mode::Silent);
+    Client host(Window::Hosting, http.port());  // 60-second time-out: only the deletion can end the wait
+    std::function<void()> stop = host.list->stopServerHook();
+    // The hosting window goes away while it waits for its address.
+    QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { host.list.reset(); }); });
+    QCOMPARE(host.list->GetInternetIP(), QString());
+    QVERIFY(!host.list);
+    stop();  // must do nothing now
+    QVERIFY(host.boxes.isEmpty());
+}
+
+void TestGameListClient::closeDirectPlaySendsStop()
+{
+    ScriptedHttpPeer http;
+    http.answer(200, "OK", "OK");
+    Client main(Window::Main, http.port());
+    lobby::DirectPlayState state;
+    state.StopServer = main.list->stopServerHook();
+
+    lobby::CloseDirectPlay(state);  // not listed: nothing goes out
+    state.OnPublicList = true;
+    lobby::CloseDirectPlay(state);
+    QVERIFY(main.list->waitForPending(kPatienceMs));
+    QCOMPARE(http.seen.size(), 1);
+    QCOMPARE(http.seen[0].body, QByteArray("=&servername=&netport=&game_status=Stop"));
+}
+
+QTEST_GUILESS_MAIN(TestGameListClient)
+#include "tst_gamelist_client.moc"

@@ -1,0 +1,284 @@
+// The whole public-list story through a real web server: lighttpd on
+// 127.0.0.1 running the list script with the generated configuration, and the
+// game's clients talking to it as the hosting, join and main windows do.
+
+#include "lobby/DirectPlay.h"
+#include "lobby/GameListEndpoint.h"
+#include "lobby/PublicGameList.h"
+#include "platform/core/EventPump.h"
+#include "platform/ui/Dialogs.h"
+#include "scores/Settings.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace zandle;
+using lobby::PublicGameList;
+using lobby::gamelist::Window;
+
+namespace {
+
+constexpr int kPatienceMs = 10000;
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+bool waitFor(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(kPatienceMs);
+    return platform::waitUntil(done, [&] { return deadline.hasExpired(); });
+}
+
+struct ListWindow {
+    ListWindow(Window window, const scores::Settings& settings)
+    {
+        lobby::PublicGameListOptions options;
+        options.supportAddress = QStringLiteral("help@example.org");
+        dialogs.setInterceptor([this](const platform::MessageRequest& box) {
+            boxes << box.text;
+            return platform::MsgResult::Ok;
+        });
+        list = std::make_unique<PublicGameList>(window, dialogs, lobby::gameListEndpoint(settings), options);
+    }
+    platform::Dialogs dialogs;
+    QStringList boxes;
+    std::unique_ptr<PublicGameList> list;
+
+    // Waits until every request of this client has its answer (or failed).
+    bool settle() { return waitFor([this] { return list->pendingCount() == 0; }); }
+};
+
+}  // namespace
+
+class TestGameListServer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void hostListAndWithdraw();
+    void killServerChecksTheHost();
+    void closingTheSessionWithdrawsTheListing();
+    void oddSessionNamesAreHarmless();
+    void oversizedRequestIsRefused();
+    void unknownStatusIsABadRequest();
+
+private:
+    QStringList currentList();
+    bool startServer();
+
+    QTemporaryDir m_site;
+    QProcess m_lighttpd;
+    quint16 m_port = 0;
+    scores::Settings m_settings;
+};
+
+bool TestGameListServer::startServer()
+{
+    m_port = closedPort();
+    if (m_port == 0)
+        return false;
+    QProcess generate;
+    generate.start(QStringLiteral(ZANDLE_CMAKE_COMMAND),
+                   {QStringLiteral("-DPORT=%1").arg(m_port), QStringLiteral("-DSITE=") + m_site.path(),
+                    QStringLiteral("-DCGI_BIN=" ZANDLE_CGI_BIN_DIR), QStringLiteral("-P"),
+                    QStringLiteral(ZANDLE_LIGHTTPD_GENERATOR)});
+    if (!generate.waitForFinished(20000) || generate.exitCode() != 0) {
+        qWarning() << generate.readAllStandardError();
+        return false;
+    }
+    const QString lighttpd = QStandardPaths::findExecutable(
+        QStringLiteral("lighttpd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/bin")});
+    m_lighttpd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_lighttpd.start(lighttpd, {QStringLiteral("-D"), QStringLiteral("-f"), m_site.filePath(QStringLiteral("lighttpd.conf"))});
+    if (!m_lighttpd.waitForStarted(5000))
+        return false;
+    // Ready once it accepts connections (or gone when the port was taken).
+    return waitFor([this] {
+        if (m_lighttpd.state() != QProcess::Running)
+            return true;
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, m_port);
+        return probe.waitForConnected(200);
+    }) && m_lighttpd.state() == QProcess::Running;
+}
+
+void TestGameListServer::initTestCase()
+{
+    const QString lighttpd = QStandardPaths::findExecutable(
+        QStringLiteral("lighttpd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/bin")});
+    if (lighttpd.isEmpty())
+        QSKIP("lighttpd is not installed (apt-get install lighttpd): the end-to-end list test cannot run");
+    QVERIFY(m_site.isValid());
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt)
+        started = startServer();
+    QVERIFY2(started, "lighttpd did not start");
+    m_settings.WebServerHost = QStringLiteral("127.0.0.1:%1").arg(m_port);
+}
+
+void TestGameListServer::cleanupTestCase()
+{
+    if (m_lighttpd.state() != QProcess::NotRunning) {
+        m_lighttpd.terminate();
+        if (!m_lighttpd.waitForFinished(5000)) {
+            m_lighttpd.kill();
+            m_lighttpd.waitForFinished(5000);
+        }
+    }
+}
+
+void TestGameListServer::init()
+{
+    // Every test starts with this machine off the list.
+    ListWindow main(Window::Main, m_settings);
+    main.list->StopServer();
+    QVERIFY(main.list->waitForPending(kPatienceMs));
+    QCOMPARE(currentList(), QStringList{});
+}
+
+QStringList TestGameListServer::currentList()
+{
+    ListWindow join(Window::Join, m_settings);
+    join.list->RequestGameList();
+    if (!join.list->waitForGameList() || !join.boxes.isEmpty())
+        return {QStringLiteral("<failed>")};
+    return join.list->IP_MasterList();
+}
+
+void TestGameListServer::hostListAndWithdraw()
+{
+    QTcpServer game;
+    QVERIFY(game.listen(QHostAddress::LocalHost, 0));
+
+    ListWindow hosting(Window::Hosting, m_settings);
+    QCOMPARE(hosting.list->GetInternetIP(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(hosting.list->TempText(), QStringLiteral("IP=127.0.0.1"));
+    hosting.list->StartServer(QStringLiteral("Zandle Game"), QString::number(game.serverPort()));
+    QVERIFY(hosting.settle());
+    QCOMPARE(hosting.list->TempText(), QStringLiteral("OK"));
+
+    ListWindow join(Window::Join, m_settings);
+    join.list->RequestGameList();
+    QVERIFY(join.list->waitForGameList());
+    QCOMPARE(join.list->IP_MasterList(), QStringList{QStringLiteral("127.0.0.1")});
+    QCOMPARE(join.list->ELog(),
+             QStringLiteral("Requesting games list from CGI script\r\nCGI returned: 127.0.0.1\r\n"));
+
+    ListWindow main(Window::Main, m_settings);
+    main.list->StopServer();
+    QVERIFY(main.list->waitForPending(kPatienceMs));
+    join.list->RequestGameList();
+    QVERIFY(join.list->waitForGameList());
+    QCOMPARE(join.list->IP_MasterList(), QStringList{});
+    QVERIFY(hosting.boxes.isEmpty() && join.boxes.isEmpty() && main.boxes.isEmpty());
+}
+
+void TestGameListServer::killServerChecksTheHost()
+{
+    QTcpServer game;
+    QVERIFY(game.listen(QHostAddress::LocalHost, 0));
+    ListWindow hosting(Window::Hosting, m_settings);
+    ListWindow join(Window::Join, m_settings);
+
+    hosting.list->StartServer(QStringLiteral("Zandle Game"), QString::number(game.serverPort()));
+    QVERIFY(hosting.settle());
+    join.list->SendKillServer(QStringLiteral("127.0.0.1"));
+    QVERIFY(join.settle());
+    QCOMPARE(join.list->TempText(), QStringLiteral("Kept"));
+    QCOMPARE(currentList(), QStringList{QStringLiteral("127.0.0.1")});
+
+    // The same host now announces a port nobody listens on.
+    const quint16 dead = closedPort();
+    hosting.list->StartServer(QStringLiteral("Zandle Game"), QString::number(dead));
+    QVERIFY(hosting.settle());
+    QCOMPARE(currentList(), QStringList{QStringLiteral("127.0.0.1")});
+    join.list->SendKillServer(QStringLiteral("127.0.0.1"));
+    QVERIFY(join.settle());
+    QCOMPARE(join.list->TempText(), QStringLiteral("Removed"));
+    QCOMPARE(currentList(), QStringList{});
+    QVERIFY(join.boxes.isEmpty());
+}
+
+void TestGameListServer::closingTheSessionWithdrawsTheListing()
+{
+    ListWindow hosting(Window::Hosting, m_settings);
+    hosting.list->StartServer(QStringLiteral("Zandle Game"), QStringLiteral("0"));
+    QVERIFY(hosting.settle());
+    QCOMPARE(currentList(), QStringList{QStringLiteral("127.0.0.1")});
+
+    ListWindow main(Window::Main, m_settings);
+    lobby::DirectPlayState state;
+    state.StopServer = main.list->stopServerHook();
+    state.OnPublicList = true;
+    lobby::CloseDirectPlay(state);
+    QVERIFY(main.list->waitForPending(kPatienceMs));
+    QCOMPARE(currentList(), QStringList{});
+}
+
+void TestGameListServer::oddSessionNamesAreHarmless()
+{
+    ListWindow hosting(Window::Hosting, m_settings);
+    for (const QString& name : {QStringLiteral("x'); DROP TABLE servers;--"), QStringLiteral("|10.9.9.9||10.8.8.8|"),
+                                QStringLiteral("Robert\"; DELETE FROM servers; --")}) {
+        hosting.list->StartServer(name, QStringLiteral("0"));
+        QVERIFY(hosting.settle());
+        QCOMPARE(hosting.list->TempText(), QStringLiteral("OK"));
+        // One entry, this machine's, whatever the name held.
+        QCOMPARE(currentList(), QStringList{QStringLiteral("127.0.0.1")});
+    }
+    QVERIFY(hosting.boxes.isEmpty());
+}
+
+void TestGameListServer::oversizedRequestIsRefused()
+{
+    ListWindow hosting(Window::Hosting, m_settings);
+    hosting.list->StartServer(QString(6000, QLatin1Char('z')), QStringLiteral("0"));
+    QVERIFY(hosting.settle());
+    QCOMPARE(hosting.list->lastErrorCode(), 413);
+    QCOMPARE(hosting.boxes.size(), 1);
+    QVERIFY2(hosting.boxes[0].startsWith(QStringLiteral("An error has occured: Error # 413: ")), qPrintable(hosting.boxes[0]));
+    QVERIFY(hosting.boxes[0].endsWith(QStringLiteral("contact Tech Support (help@example.org).")));
+    QCOMPARE(currentList(), QStringList{});
+}
+
+void TestGameListServer::unknownStatusIsABadRequest()
+{
+    // No window sends an unknown status; another program might.
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(scores::gameListAddress(m_settings)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArrayLiteral("=&servername=&netport=&game_status=Bogus")));
+    QVERIFY(waitFor([&] { return reply->isFinished(); }));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);
+
+    // A bad address in "KillServer" is refused the same way, and the join
+    // window reports it and goes on.
+    ListWindow join(Window::Join, m_settings);
+    join.list->SendKillServer(QStringLiteral("not-an-address"));
+    QVERIFY(join.settle());
+    QCOMPARE(join.list->lastErrorCode(), 400);
+    QCOMPARE(join.boxes,
+             QStringList{QStringLiteral("An error has occured: Error # 400: Bad Request\r"
+                                        "Failed to receive response from Internet.")});
+    QCOMPARE(currentList(), QStringList{});
+}
+
+QTEST_GUILESS_MAIN(TestGameListServer)
+#include "tst_gamelist_server.moc"

@@ -1,0 +1,236 @@
+#pragma once
+
+// Copies of the game's multi-player side in one process: each copy has its
+// own session objects, state, sound board, chat window and message layer, and
+// talks to the others over real loopback sockets with short time-outs.
+
+#include "lobby/DirectPlay.h"
+#include "multiplayer/Chat.h"
+#include "multiplayer/MessageLayer.h"
+#include "multiplayer/MultiPlayerState.h"
+#include "multiplayer/PrivateMessage.h"
+#include "platform/sound/SoundBoard.h"
+#include "round/RoundState.h"
+#include "tests/net/NetTestSupport.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace zandle::mptest {
+
+using namespace zandle::multiplayer;
+namespace session = zandle::platform::session;
+
+struct Copy {
+    explicit Copy(const QString& playerName)
+        : sound(QStringLiteral(ZANDLE_DATA_DIR)),
+          chat(dp, flags, mp, sound),
+          layer(dp, flags, mp, board, sound, chat),
+          name(playerName)
+    {
+        dp.ServiceOptions = nettest::loopbackOptions();
+        sound.setOutputPresentOverride(true);
+        sound.setListener([this](const platform::SoundEvent& e) {
+            heard.append(e.kind == platform::SoundEvent::Kind::Beep
+                             ? QStringLiteral("beep")
+                             : QStringLiteral("%1@%2").arg(QFileInfo(e.path).fileName()).arg(e.slot));
+        });
+        board.fill(QStringLiteral("."));
+        layer.setLocale(QLocale::c());
+        layer.hooks.OnAbort = [this] { calls << QStringLiteral("OnAbort"); };
+        layer.hooks.OnEndGame = [this] { calls << QStringLiteral("OnEndGame"); };
+        layer.hooks.OnRestart = [this] { calls << QStringLiteral("OnRestart"); };
+        layer.hooks.OnStart = [this] { calls << QStringLiteral("OnStart"); };
+        layer.hooks.OnHostLeft = [this] { calls << QStringLiteral("OnHostLeft"); };
+        layer.hooks.OnStateReply = [this](const QString& n, const QString& t) {
+            calls << QStringLiteral("OnStateReply:%1:%2").arg(n, t);
+        };
+        layer.hooks.AddPlayerWord = [this](const QString& n, const QString& w) {
+            calls << QStringLiteral("AddPlayerWord:%1:%2").arg(n, w);
+        };
+        layer.hooks.ShowGameStatus = [this](const QString& t) { calls << QStringLiteral("status:") + t; };
+    }
+
+    void becomeMember(session::PlayerId id)
+    {
+        dp.MyPlayerID = id;
+        dp.PlayerFriendlyName = name;
+        dp.PlayerFormalName = name;
+        mp.LocalPlayerName = name;
+        flags.MultiPlayer = true;
+        layer.RefreshRoster();
+    }
+
+    // Hosts a session as the hosting window does; false on any failure.
+    bool host(session::SessionData& made)
+    {
+        lobby::CreateDirectPlay(dp);
+        if (dp.DPlay->initializeConnection({}) != session::kOk)
+            return false;
+        made = session::SessionService::createSessionData();
+        made.guidApplication = session::kZandleApplicationGuid;
+        made.sessionName = QStringLiteral("Chat Test");
+        made.maxPlayers = 10;
+        if (dp.DPlay->open(made, session::kOpenCreate) != session::kOk)
+            return false;
+        const auto id = dp.DPlay->createPlayer(name, name);
+        if (!id)
+            return false;
+        flags.IsHost = true;
+        mp.InGame = true;
+        mp.HostName = name;
+        becomeMember(*id);
+        return true;
+    }
+
+    // Joins `hosted` on this machine as the join window does.
+    bool join(const session::SessionData& hosted)
+    {
+        lobby::CreateDirectPlay(dp);
+        if (dp.DPlay->initializeConnection({}) != session::kOk)
+            return false;
+        session::SessionData target = hosted;
+        target.hostAddress = QHostAddress(QHostAddress::LocalHost);
+        if (dp.DPlay->open(target, session::kOpenJoin) != session::kOk)
+            return false;
+        const auto id = dp.DPlay->createPlayer(name, name);
+        if (!id)
+            return false;
+        flags.IsHost = false;
+        becomeMember(*id);
+        return true;
+    }
+
+    int players() const { return dp.DPlay ? dp.DPlay->enumPlayers().valueOr({}).count() : 0; }
+    QStringList rows() const { return Roster::rowNames(*chat.lstPlayers); }
+    QString box() const { return chat.txtMsg->text(); }
+    QString privateBox() const
+    {
+        frmPrivateMessage* w = layer.privateWindow();
+        return w ? w->txtPriMsg->text() : QStringLiteral("<no window>");
+    }
+
+    // Clears what the tests look at; the session stays.
+    void forget()
+    {
+        heard.clear();
+        calls.clear();
+        chat.txtMsg->clearText();
+        if (frmPrivateMessage* w = layer.privateWindow())
+            w->close();
+        mp.PrivatePartnerId = 0;
+        sound.setEnabled(true);
+    }
+
+    lobby::DirectPlayState dp;
+    round::SessionFlags flags;
+    MultiPlayerState mp;
+    round::Letters board;
+    platform::SoundBoard sound;
+    Chat chat;
+    MessageLayer layer;
+    QString name;
+    QStringList heard;   // "Wave10.wav@10" or "beep", in order
+    QStringList calls;   // round hooks and status texts, in order
+};
+
+// A host and its players, all polling.
+struct Table {
+    session::SessionData hosted;
+    std::vector<std::unique_ptr<Copy>> copies;
+    int syncCount = 0;
+
+    Copy& at(int i) { return *copies.at(std::size_t(i)); }
+
+    bool build(const QStringList& names, bool poll = true)
+    {
+        for (const QString& n : names) {
+            copies.push_back(std::make_unique<Copy>(n));
+            Copy& c = *copies.back();
+            const bool ok = copies.size() == 1 ? c.host(hosted) : c.join(hosted);
+            // As the host's state answer would tell a joined player.
+            c.mp.HostName = names.first();
+            if (!ok) {
+                qWarning() << "could not bring" << n << "into the session";
+                return false;
+            }
+        }
+        const int n = int(copies.size());
+        if (!QTest::qWaitFor([&] {
+                for (auto& c : copies)
+                    if (c->players() != n)
+                        return false;
+                return true;
+            }, 10000))
+            return false;
+        if (poll)
+            for (auto& c : copies)
+                c->chat.StartMessagePolling();
+        return true;
+    }
+
+    // Every copy broadcasts a line and waits until all others show it: from
+    // then on everything sent before has been handled everywhere (delivery is
+    // in order per sender). Then clears every copy's logs and boxes.
+    bool barrierAndForget()
+    {
+        const int mark = ++syncCount;
+        for (auto& c : copies)
+            c->layer.SendMessage(kKindEverybody, QStringLiteral("sync %1 from %2").arg(mark).arg(c->name));
+        const bool ok = QTest::qWaitFor([&] {
+            for (auto& r : copies)
+                for (auto& s : copies)
+                    if (r != s && !r->box().contains(QStringLiteral("sync %1 from %2").arg(mark).arg(s->name)))
+                        return false;
+            return true;
+        }, 10000);
+        for (auto& c : copies)
+            c->forget();
+        return ok;
+    }
+
+    // Waits until `receiver` shows a line from `sender` written after
+    // everything `sender` sent before.
+    static bool marker(Copy& sender, Copy& receiver, const QString& text)
+    {
+        sender.layer.SendMessage(kKindEverybody, text);
+        return QTest::qWaitFor([&] { return receiver.box().contains(sender.name + QStringLiteral("> ") + text); },
+                               10000);
+    }
+};
+
+inline void doubleClickRow(QListWidget* list, int row)
+{
+    const QRect r = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+// Appends lines to `box` until it holds exactly `length` characters.
+inline void fillTo(ChatTextBox& box, qsizetype length)
+{
+    qsizetype remaining = length - box.length();
+    constexpr qsizetype kLine = 1000;   // CR LF and 998 letters
+    while (remaining > kLine + 2) {     // the last line keeps at least one letter
+        box.appendLine(QString(kLine - 2, QLatin1Char('z')));
+        remaining -= kLine;
+    }
+    if (remaining >= 2)
+        box.appendLine(QString(remaining - 2, QLatin1Char('z')));
+}
+
+inline QString crlf(const QStringList& lines)
+{
+    QString out;
+    for (const QString& l : lines)
+        out += QStringLiteral("\r\n") + l;
+    return out;
+}
+
+}  // namespace zandle::mptest

@@ -1,0 +1,42 @@
+// Renders the chat window and the private window with a short conversation to
+// PNG files for a look by eye: zandle_chat_shots <output folder>. Not a test.
+
+#include "MessageLayerTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+
+using namespace zandle::mptest;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(out);
+
+    Table t;
+    if (!t.build({QStringLiteral("Hank"), QStringLiteral("Ann"), QStringLiteral("Bea")}))
+        return 1;
+    Copy& hank = t.at(0);
+    Copy& ann = t.at(1);
+    hank.layer.setClock([] { return QTime(21, 5); });
+    hank.chat.show();
+    QTest::qWaitFor([&] { return hank.box().contains(QStringLiteral("Bea has just joined")); }, 5000);
+    ann.chat.SendChatLine(QStringLiteral("Hi everybody!"));
+    ann.chat.SendChatLine(QStringLiteral("Start a new round please."));
+    QTest::qWaitFor([&] { return hank.box().contains(QStringLiteral("round please")); }, 5000);
+    hank.chat.txtSend->setText(QStringLiteral("Coming right up"));
+    hank.chat.grab().save(out + QStringLiteral("/chat.png"));
+
+    hank.mp.PrivatePartnerId = ann.dp.MyPlayerID;
+    hank.layer.ShowPrivateWindow();
+    frmPrivateMessage* w = hank.layer.privateWindow();
+    w->txtPriSend->setText(QStringLiteral("psst"));
+    QTest::mouseClick(w->cmdPriSend, Qt::LeftButton);
+    QTest::qWaitFor([&] { return ann.layer.privateWindow() != nullptr; }, 5000);
+    ann.layer.privateWindow()->txtPriSend->setText(QStringLiteral("What is it?"));
+    QTest::mouseClick(ann.layer.privateWindow()->cmdPriSend, Qt::LeftButton);
+    QTest::qWaitFor([&] { return hank.privateBox().contains(QStringLiteral("What is it?")); }, 5000);
+    w->grab().save(out + QStringLiteral("/private.png"));
+    return 0;
+}

@@ -1,0 +1,288 @@
+// Chat lines, private lines and the phrase buttons between a host and two
+// players over loopback, through the windows' own controls.
+
+#include "MessageLayerTestSupport.h"
+
+using namespace zandle::mptest;
+
+class ChatTest : public QObject {
+    Q_OBJECT
+
+    Table t;
+    Copy& hank() { return t.at(0); }
+    Copy& ann() { return t.at(1); }
+    Copy& bea() { return t.at(2); }
+
+    static void typeAndSend(Copy& c, const QString& text)
+    {
+        c.chat.txtSend->setText(text);
+        QTest::mouseClick(c.chat.cmdSend, Qt::LeftButton);
+    }
+
+    static void typeAndSendPrivately(Copy& c, const QString& text)
+    {
+        frmPrivateMessage* w = c.layer.privateWindow();
+        QVERIFY(w);
+        w->txtPriSend->setText(text);
+        QTest::mouseClick(w->cmdPriSend, Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(t.build({QStringLiteral("Hank"), QStringLiteral("Ann"), QStringLiteral("Bea")}));
+        for (auto& c : t.copies)
+            c->chat.show();
+    }
+
+    void init()
+    {
+        for (auto& c : t.copies) {
+            c->mp.InGame = c->flags.IsHost;
+            c->flags.RoundInProgress = false;
+        }
+        QVERIFY(t.barrierAndForget());
+    }
+
+    void chatLineReachesTheOthersOnce_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("soundOn");
+        QTest::newRow("plain line") << QStringLiteral("hello there") << true;
+        QTest::newRow("empty line") << QString() << true;
+        QTest::newRow("sound off") << QStringLiteral("quiet please") << false;
+        QTest::newRow("looks like a name") << QStringLiteral("Hank> I am the host") << true;
+    }
+
+    void chatLineReachesTheOthersOnce()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, soundOn);
+        for (auto& c : t.copies)
+            c->sound.setEnabled(soundOn);
+
+        typeAndSend(ann(), text);
+        const QString line = QStringLiteral("Ann> ") + text;
+        QCOMPARE(ann().box(), crlf({line}));
+        QVERIFY(ann().chat.txtSend->text().isEmpty());
+        QCOMPARE(ann().heard, soundOn ? QStringList{QStringLiteral("Wave6.wav@3")} : QStringList{});
+
+        for (Copy* r : {&hank(), &bea()}) {
+            QTRY_COMPARE_WITH_TIMEOUT(r->box(), crlf({line}), 10000);
+            QCOMPARE(r->heard, soundOn ? QStringList{QStringLiteral("Wave10.wav@10")} : QStringList{"beep"});
+            QVERIFY(r->calls.isEmpty());
+        }
+        // Everything Ann sent has been handled by now; nothing came back to her.
+        QVERIFY(Table::marker(bea(), ann(), QStringLiteral("after")));
+        QCOMPARE(ann().box(), crlf({line, QStringLiteral("Bea> after")}));
+    }
+
+    void typedTagIsHandledNotShown_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("beaInGame");
+        QTest::addColumn<QStringList>("beaCalls");
+        QTest::newRow("ENDGAME, player in game") << QStringLiteral("<~~~>ENDGAME<~~~>") << true
+                                                 << QStringList{QStringLiteral("OnEndGame")};
+        QTest::newRow("ENDGAME, player spectating") << QStringLiteral("<~~~>ENDGAME and more") << false
+                                                    << QStringList{};
+        QTest::newRow("unknown tag") << QStringLiteral("<~~~>hello") << true << QStringList{};
+    }
+
+    void typedTagIsHandledNotShown()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, beaInGame);
+        QFETCH(QStringList, beaCalls);
+        bea().mp.InGame = beaInGame;
+
+        typeAndSend(ann(), text);
+        // The sender sees what it typed.
+        QCOMPARE(ann().box(), crlf({QStringLiteral("Ann> ") + text}));
+        typeAndSend(ann(), QStringLiteral("after"));
+
+        for (Copy* r : {&hank(), &bea()}) {
+            QTRY_VERIFY_WITH_TIMEOUT(r->box().contains(QStringLiteral("Ann> after")), 10000);
+            QCOMPARE(r->box(), crlf({QStringLiteral("Ann> after")}));
+            QCOMPARE(r->heard, QStringList{QStringLiteral("Wave10.wav@10")});
+        }
+        QCOMPARE(hank().calls, QStringList{});   // the host never obeys ENDGAME
+        QCOMPARE(bea().calls, beaCalls);
+    }
+
+    void privateConversation()
+    {
+        // The host picks Ann in its player list.
+        QCOMPARE(hank().rows(), (QStringList{"Hank", "Ann", "Bea"}));
+        doubleClickRow(hank().chat.lstPlayers, 1);
+        QCOMPARE(hank().mp.PrivatePartnerId, ann().dp.MyPlayerID);
+        QVERIFY(hank().layer.privateWindow());
+        QVERIFY(hank().layer.privateWindow()->isVisible());
+        QCOMPARE(hank().privateBox(), QString());
+
+        typeAndSendPrivately(hank(), QStringLiteral("psst"));
+        QCOMPARE(hank().privateBox(), crlf({"Hank> psst"}));
+        QVERIFY(hank().layer.privateWindow()->txtPriSend->text().isEmpty());
+        QCOMPARE(hank().heard, QStringList{"Wave6.wav@3"});
+
+        QTRY_VERIFY_WITH_TIMEOUT(ann().layer.privateWindow(), 10000);
+        QVERIFY(ann().layer.privateWindow()->isVisible());
+        QVERIFY(ann().layer.privateWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(ann().privateBox(), crlf({"Hank> psst"}));
+        QCOMPARE(ann().mp.PrivatePartnerId, hank().dp.MyPlayerID);
+        QCOMPARE(ann().heard, QStringList{"Wave11.wav@11"});
+        QCOMPARE(ann().box(), QString());
+
+        // Bea saw nothing of it.
+        QVERIFY(Table::marker(hank(), bea(), QStringLiteral("marker")));
+        QVERIFY(!bea().layer.privateWindow());
+        QCOMPARE(bea().box(), crlf({"Hank> marker"}));
+
+        // Ann's reply goes back to the host.
+        typeAndSendPrivately(ann(), QStringLiteral("back"));
+        QTRY_COMPARE_WITH_TIMEOUT(hank().privateBox(), crlf({"Hank> psst", "Ann> back"}), 10000);
+
+        // Bea writes to Ann: same window on Ann's side, and Ann's reply goes to Bea.
+        doubleClickRow(bea().chat.lstPlayers, 1);
+        QCOMPARE(bea().mp.PrivatePartnerId, ann().dp.MyPlayerID);
+        frmPrivateMessage* annWindow = ann().layer.privateWindow();
+        typeAndSendPrivately(bea(), QStringLiteral("hi ann"));
+        QTRY_COMPARE_WITH_TIMEOUT(ann().mp.PrivatePartnerId, bea().dp.MyPlayerID, 10000);
+        QCOMPARE(ann().layer.privateWindow(), annWindow);
+        QCOMPARE(ann().privateBox(), crlf({"Hank> psst", "Ann> back", "Bea> hi ann"}));
+        typeAndSendPrivately(ann(), QStringLiteral("yes bea"));
+        QTRY_COMPARE_WITH_TIMEOUT(bea().privateBox(), crlf({"Bea> hi ann", "Ann> yes bea"}), 10000);
+        QVERIFY(Table::marker(ann(), hank(), QStringLiteral("marker 2")));
+        QCOMPARE(hank().privateBox(), crlf({"Hank> psst", "Ann> back"}));
+
+        // Closing forgets the partner and the conversation; the next line opens a fresh window.
+        QPointer<frmPrivateMessage> closing = annWindow;
+        QVERIFY(annWindow->close());
+        QCOMPARE(ann().mp.PrivatePartnerId, 0);
+        QVERIFY(!ann().layer.privateWindow());
+        QTRY_VERIFY(closing.isNull());
+        hank().layer.SendMessage(kKindPrivate, QStringLiteral("again"));
+        QTRY_VERIFY_WITH_TIMEOUT(ann().layer.privateWindow(), 10000);
+        QCOMPARE(ann().privateBox(), crlf({"Hank> again"}));
+        QCOMPARE(ann().mp.PrivatePartnerId, hank().dp.MyPlayerID);
+    }
+
+    void doubleClickingOwnRowOpensNothing()
+    {
+        doubleClickRow(bea().chat.lstPlayers, 2);
+        QCOMPARE(bea().mp.PrivatePartnerId, bea().dp.MyPlayerID);
+        QVERIFY(!bea().layer.privateWindow());
+        doubleClickRow(bea().chat.lstPlayers, 0);
+        QCOMPARE(bea().mp.PrivatePartnerId, hank().dp.MyPlayerID);
+        QVERIFY(bea().layer.privateWindow());
+    }
+
+    void phraseButtons_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("fromHost");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        const struct {
+            const char* caption;
+            const char* host;
+            const char* player;
+        } table[] = {
+            {"Request New Round", "Start a new round?", "Start a new round please."},
+            {"Yes", "Yes.", "Yes."},
+            {"No", "No.", "No."},
+            {"Request End", "End this round?", "End this round please."},
+            {"I Don't Care", "I Don't care.", "I Don't care."},
+            {"OK", "Okay.", "Okay."},
+            {"Good Game", "Good Game!", "Good Game!"},
+        };
+        for (int i = 0; i < 7; ++i) {
+            QTest::addRow("%d host", i) << i << true << table[i].caption << table[i].host;
+            QTest::addRow("%d player", i) << i << false << table[i].caption << table[i].player;
+        }
+    }
+
+    void phraseButtons()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, fromHost);
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        Copy& sender = fromHost ? hank() : ann();
+        auto* button = sender.chat.findChild<QPushButton*>(QStringLiteral("Command1_%1").arg(index));
+        QVERIFY(button);
+        QCOMPARE(button->text(), caption);
+
+        sender.chat.txtSend->setText(QStringLiteral("half typed"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        const QString line = sender.name + QStringLiteral("> ") + text;
+        QCOMPARE(sender.box(), crlf({line}));
+        QCOMPARE(sender.chat.txtSend->text(), QStringLiteral("half typed"));
+        QCOMPARE(sender.heard, QStringList{});
+        QTRY_COMPARE_WITH_TIMEOUT(bea().box(), crlf({line}), 10000);
+    }
+
+    void ownLineEmptiesAnOverfullConversation_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("exactly 1,000,000") << 1000000 << false;
+        QTest::newRow("1,000,001") << 1000001 << true;
+        QTest::newRow("well over") << 1500000 << true;
+    }
+
+    void ownLineEmptiesAnOverfullConversation()
+    {
+        QFETCH(int, before);
+        QFETCH(bool, emptied);
+        fillTo(*ann().chat.txtMsg, before);
+        fillTo(*bea().chat.txtMsg, before);
+        QCOMPARE(ann().box().size(), before);
+        const QString filled = ann().box();
+
+        typeAndSend(ann(), QStringLiteral("x"));
+        const QString own = QStringLiteral("\r\nAnn> x");
+        QCOMPARE(ann().box(), emptied ? own : filled + own);
+        // A received line never empties the box.
+        QTRY_COMPARE_WITH_TIMEOUT(bea().box().size(), before + own.size(), 10000);
+        QVERIFY(bea().box().endsWith(own));
+    }
+
+    void onlyKindsThreeAndSixtyEightAreSent()
+    {
+        ann().mp.PrivatePartnerId = bea().dp.MyPlayerID;
+        for (qint32 kind : {0, 5, 67, 69, 4})
+            ann().layer.SendMessage(kind, QStringLiteral("kind %1").arg(kind));
+        ann().layer.SendMessage(kKindPrivate, QStringLiteral("only for Bea"));
+        QVERIFY(Table::marker(ann(), hank(), QStringLiteral("end")));
+        QTRY_VERIFY_WITH_TIMEOUT(bea().box().contains(QStringLiteral("Ann> end")), 10000);
+        QCOMPARE(hank().box(), crlf({"Ann> end"}));
+        QVERIFY(!hank().layer.privateWindow());
+        QCOMPARE(bea().box(), crlf({"Ann> end"}));
+        QCOMPARE(bea().privateBox(), crlf({"Ann> only for Bea"}));
+    }
+
+    void receivedUnknownKindsAreDropped()
+    {
+        // A raw message of another kind, straight through the service.
+        for (qint32 kind : {0, 4, 7, 1000}) {
+            session::Message m;
+            m.writeLong(kind);
+            m.writeString(QStringLiteral("stray"));
+            QCOMPARE(ann().dp.DPlay->send(ann().dp.MyPlayerID, session::kAllPlayers, m), session::kOk);
+        }
+        QVERIFY(Table::marker(ann(), hank(), QStringLiteral("end")));
+        QCOMPARE(hank().box(), crlf({"Ann> end"}));
+        QCOMPARE(hank().heard, QStringList{"Wave10.wav@10"});
+        QVERIFY(hank().calls.isEmpty());
+        QVERIFY(!hank().layer.privateWindow());
+    }
+
+    void cleanupTestCase()
+    {
+        t.copies.clear();
+    }
+};
+
+QTEST_MAIN(ChatTest)
+#include "tst_chat.moc"

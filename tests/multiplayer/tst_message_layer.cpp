@@ -1,0 +1,407 @@
+// The message layer's tag dispatch, the host's state answer, join and leave
+// lines, and the roster with the host's departure.
+
+#include "MessageLayerTestSupport.h"
+
+#include <QTimer>
+
+using namespace zandle::mptest;
+
+namespace {
+
+QStringList cells(const QString& letters)
+{
+    QStringList out;
+    for (int i = 0; i < 16; ++i)
+        out << letters.mid(i, 1);
+    return out;
+}
+
+QStringList untouched()
+{
+    return QStringList(16, QStringLiteral("."));
+}
+
+QStringList boardOf(const Copy& c)
+{
+    return QStringList(c.board.begin(), c.board.end());
+}
+
+}  // namespace
+
+class MessageLayerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ---- Tag dispatch, one copy, no session --------------------------------
+
+    void tagDispatch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("host");
+        QTest::addColumn<bool>("inGame");
+        QTest::addColumn<bool>("roundInProgress");
+        QTest::addColumn<bool>("acknowledged");   // StartReceived, TimeReceived and DiceReceived
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<int>("ready");
+        QTest::addColumn<int>("done");
+        QTest::addColumn<bool>("scoresReady");
+        QTest::addColumn<bool>("inGameAfter");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QStringList>("board");
+        QTest::addColumn<int>("partner");
+
+        const QStringList none;
+        const QStringList same = untouched();
+        const QString ended = QStringLiteral("status:A game has just ended.  You will be in the next game!");
+        const QString restarted = QStringLiteral("status:A game has just been restarted, and you are in it!");
+        const QString dice = QStringLiteral("<~~~>DICE=QBCDEFGHIJKLMNOP<~~~>");
+        //                      text                      host   inGame RIP    ack    calls                 rdy done score  inAfter len board  partner
+        QTest::newRow("STATE, host answers")
+            << "<~~~>STATE<~~~>" << true << true << false << false << none << 0 << 0 << false << true << 0 << same << 77;
+        QTest::newRow("STATE, player ignores")
+            << "<~~~>STATE<~~~>" << false << true << false << false << none << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("ABORT, running round")
+            << "<~~~>ABORT<~~~>" << false << true << true << false << QStringList{"OnAbort"} << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("ABORT, no round")
+            << "<~~~>ABORT<~~~>" << false << true << false << false << none << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("ABORT, spectator")
+            << "<~~~>ABORT<~~~>" << false << false << true << false << none << 0 << 0 << false << false << 0 << same << 0;
+        QTest::newRow("ABORT, host")
+            << "<~~~>ABORT<~~~>" << true << true << true << false << none << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("READY, host counts")
+            << "<~~~>READY" << true << true << false << false << none << 1 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("READY, host counts outside a handshake")
+            << "<~~~>READY" << true << false << false << false << none << 1 << 0 << false << false << 0 << same << 0;
+        QTest::newRow("READY, player")
+            << "<~~~>READY" << false << true << true << false << none << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("DONE, host counts")
+            << "<~~~>DONE<~~~>" << true << true << true << false << none << 0 << 1 << false << true << 0 << same << 0;
+        QTest::newRow("DONE, player")
+            << "<~~~>DONE<~~~>" << false << true << true << false << none << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("ENDGAME, player in game")
+            << "<~~~>ENDGAME<~~~>" << false << true << true << false << QStringList{"OnEndGame"} << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("ENDGAME, spectator")
+            << "<~~~>ENDGAME<~~~>" << false << false << true << false << none << 0 << 0 << false << false << 0 << same << 0;
+        QTest::newRow("ENDGAME, host")
+            << "<~~~>ENDGAME<~~~>" << true << true << true << false << none << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("SCORE, player in game")
+            << "<~~~>SCORE" << false << true << true << true << none << 0 << 0 << true << true << 0 << same << 0;
+        QTest::newRow("SCORE, spectator joins the next game")
+            << "<~~~>SCORE" << false << false << true << false << QStringList{ended} << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("SCORE, host")
+            << "<~~~>SCORE" << true << true << true << false << none << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("RESTART, player in game")
+            << "<~~~>RESTART<~~~>" << false << true << true << true << QStringList{"OnRestart"} << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("RESTART, spectator is in it")
+            << "<~~~>RESTART<~~~>" << false << false << true << false << QStringList{restarted, "OnRestart"} << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("RESTART, host")
+            << "<~~~>RESTART<~~~>" << true << true << true << false << none << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("START, idle player")
+            << "<~~~>START<~~~>" << false << true << false << false << QStringList{"OnStart"} << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("START, spectator becomes a player")
+            << "<~~~>START<~~~>" << false << false << false << false << QStringList{"OnStart"} << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("START, second one ignored")
+            << "<~~~>START<~~~>" << false << true << true << true << none << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("START, host")
+            << "<~~~>START<~~~>" << true << true << false << false << none << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("TIME=180")
+            << "<~~~>TIME=180" << false << true << true << false << none << 0 << 0 << false << true << 180 << same << 0;
+        QTest::newRow("TIME=300")
+            << "<~~~>TIME=300" << false << true << true << false << none << 0 << 0 << false << true << 300 << same << 0;
+        QTest::newRow("TIME=90")
+            << "<~~~>TIME=90" << false << true << true << false << none << 0 << 0 << false << true << 90 << same << 0;
+        QTest::newRow("TIME= first digit only (1xx)")
+            << "<~~~>TIME=120" << false << true << true << false << none << 0 << 0 << false << true << 180 << same << 0;
+        QTest::newRow("TIME= unknown first digit")
+            << "<~~~>TIME=240" << false << true << true << false << none << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("TIME= without digits")
+            << "<~~~>TIME=" << false << true << true << false << none << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("TIME= after acknowledging")
+            << "<~~~>TIME=300" << false << true << true << true << none << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("TIME= spectator")
+            << "<~~~>TIME=300" << false << false << true << false << none << 0 << 0 << false << false << 0 << same << 0;
+        QTest::newRow("TIME= host")
+            << "<~~~>TIME=300" << true << true << true << false << none << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("DICE= stores characters 11 to 26")
+            << dice << false << true << true << false << none << 0 << 0 << false << true << 0 << cells("QBCDEFGHIJKLMNOP") << 0;
+        QTest::newRow("DICE= short text empties the missing cells")
+            << "<~~~>DICE=ABC" << false << true << true << false << none << 0 << 0 << false << true << 0
+            << (QStringList{"A", "B", "C"} + QStringList(13, QString())) << 0;
+        QTest::newRow("DICE= after acknowledging")
+            << dice << false << true << true << true << none << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("DICE= spectator")
+            << dice << false << false << true << false << none << 0 << 0 << false << false << 0 << same << 0;
+        QTest::newRow("DICE= host")
+            << dice << true << true << true << false << none << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("WORD=, player in game")
+            << "<~~~>WORD=QUIET" << false << true << true << false << QStringList{"AddPlayerWord:Ann:QUIET"} << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("WORD=, host in game")
+            << "<~~~>WORD=QUIET" << true << true << true << false << QStringList{"AddPlayerWord:Ann:QUIET"} << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("WORD=, spectator")
+            << "<~~~>WORD=QUIET" << false << false << true << false << none << 0 << 0 << false << false << 0 << same << 0;
+        QTest::newRow("lower-case tag")
+            << "<~~~>ready" << true << true << true << false << none << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("cut-off tag")
+            << "<~~~>READ" << true << true << true << false << none << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("unknown tag")
+            << "<~~~>HELLO<~~~>" << false << true << true << false << none << 0 << 0 << false << true << 0 << same << 0;
+    }
+
+    void tagDispatch()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, host);
+        QFETCH(bool, inGame);
+        QFETCH(bool, roundInProgress);
+        QFETCH(bool, acknowledged);
+        QFETCH(QStringList, calls);
+        QFETCH(int, ready);
+        QFETCH(int, done);
+        QFETCH(bool, scoresReady);
+        QFETCH(bool, inGameAfter);
+        QFETCH(int, length);
+        QFETCH(QStringList, board);
+        QFETCH(int, partner);
+
+        Copy c(QStringLiteral("Zed"));
+        c.flags.MultiPlayer = true;
+        c.flags.IsHost = host;
+        c.flags.RoundInProgress = roundInProgress;
+        c.mp.InGame = inGame;
+        c.mp.StartReceived = c.mp.TimeReceived = c.mp.DiceReceived = acknowledged;
+
+        c.layer.DispatchTag(77, QStringLiteral("Ann"), text);
+
+        QCOMPARE(c.calls, calls);
+        QCOMPARE(int(c.mp.ReadyCount), ready);
+        QCOMPARE(int(c.mp.DoneCount), done);
+        QCOMPARE(c.mp.ScoresReady, scoresReady);
+        QCOMPARE(c.mp.InGame, inGameAfter);
+        QCOMPARE(int(c.mp.AnnouncedLength), length);
+        QCOMPARE(boardOf(c), board);
+        QCOMPARE(c.mp.PrivatePartnerId, partner);
+        QCOMPARE(c.flags.RoundInProgress, roundInProgress);
+        QCOMPARE(c.box(), QString());   // a tag is never shown
+        QVERIFY(c.heard.isEmpty());
+    }
+
+    void countersAccumulate()
+    {
+        Copy c(QStringLiteral("Zed"));
+        c.flags.IsHost = true;
+        for (int i = 0; i < 3; ++i)
+            c.layer.DispatchTag(5, QStringLiteral("Ann"), QStringLiteral("<~~~>READY"));
+        c.layer.DispatchTag(5, QStringLiteral("Ann"), QStringLiteral("<~~~>DONE<~~~>"));
+        c.layer.DispatchTag(6, QStringLiteral("Bea"), QStringLiteral("<~~~>DONE<~~~>"));
+        QCOMPARE(int(c.mp.ReadyCount), 3);
+        QCOMPARE(int(c.mp.DoneCount), 2);
+    }
+
+    // ---- The host's state answer over a session ----------------------------
+
+    void stateAnswerGoesPrivatelyToTheRequester_data()
+    {
+        QTest::addColumn<bool>("roundInProgress");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("round running") << true << QStringLiteral("<~~~>STATE=Hank1");
+        QTest::newRow("no round") << false << QStringLiteral("<~~~>STATE=Hank0");
+    }
+
+    void stateAnswerGoesPrivatelyToTheRequester()
+    {
+        QFETCH(bool, roundInProgress);
+        QFETCH(QString, answer);
+        Table t;
+        QVERIFY(t.build({QStringLiteral("Hank"), QStringLiteral("Ann"), QStringLiteral("Bea")}));
+        Copy& hank = t.at(0);
+        Copy& ann = t.at(1);
+        Copy& bea = t.at(2);
+        QVERIFY(t.barrierAndForget());
+        hank.flags.RoundInProgress = roundInProgress;
+        hank.mp.PrivatePartnerId = ann.dp.MyPlayerID;   // was talking to Ann
+
+        bea.layer.SendMessage(kKindEverybody, QStringLiteral("<~~~>STATE<~~~>"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(bea.calls, QStringList{QStringLiteral("OnStateReply:Hank:") + answer}, 10000);
+        QCOMPARE(bea.mp.PrivatePartnerId, hank.dp.MyPlayerID);
+        QCOMPARE(hank.mp.PrivatePartnerId, bea.dp.MyPlayerID);
+        QVERIFY(!bea.layer.privateWindow());   // the answer is not shown
+        QCOMPARE(bea.box(), QString());
+        QCOMPARE(hank.box(), QString());
+        QVERIFY(bea.heard.isEmpty());
+
+        // Ann neither answered (not the host) nor got the answer.
+        QVERIFY(Table::marker(hank, ann, QStringLiteral("marker")));
+        QVERIFY(Table::marker(bea, ann, QStringLiteral("marker")));
+        QVERIFY(ann.calls.isEmpty());
+        QCOMPARE(ann.mp.PrivatePartnerId, 0);
+        QVERIFY(Table::marker(ann, bea, QStringLiteral("marker")));
+        QCOMPARE(bea.calls.size(), 1);
+
+        // The host's private lines now go to the newcomer.
+        hank.layer.SendMessage(kKindPrivate, QStringLiteral("welcome"));
+        QTRY_COMPARE_WITH_TIMEOUT(bea.privateBox(), crlf({"Hank> welcome"}), 10000);
+        QVERIFY(!ann.layer.privateWindow());
+    }
+
+    // ---- Join and leave lines ----------------------------------------------
+
+    void joinAndLeaveLines_data()
+    {
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<QString>("stamp");
+        QTest::addColumn<QString>("joiner");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("soundOn");
+        QTest::newRow("evening") << QTime(21, 5) << "09:05 PM" << "Bea" << "Bea" << true;
+        QTest::newRow("after midnight") << QTime(0, 7) << "12:07 AM" << "Cy" << "Cy" << true;
+        QTest::newRow("noon, no name") << QTime(12, 30) << "12:30 PM" << "" << "Someone" << true;
+        QTest::newRow("morning, sound off") << QTime(9, 59, 58) << "09:59 AM" << "Dee Dee" << "Dee Dee" << false;
+    }
+
+    void joinAndLeaveLines()
+    {
+        QFETCH(QTime, now);
+        QFETCH(QString, stamp);
+        QFETCH(QString, joiner);
+        QFETCH(QString, shown);
+        QFETCH(bool, soundOn);
+
+        Table t;
+        QVERIFY(t.build({QStringLiteral("Hank")}));
+        Copy& hank = t.at(0);
+        hank.layer.setClock([now] { return now; });
+        hank.sound.setEnabled(soundOn);
+
+        t.copies.push_back(std::make_unique<Copy>(joiner));
+        Copy& guest = *t.copies.back();
+        QVERIFY(guest.join(t.hosted));
+
+        const QString joined = QStringLiteral("*** %1 - %2 has just joined the session ***").arg(stamp, shown);
+        QTRY_COMPARE_WITH_TIMEOUT(hank.box(), crlf({joined}), 10000);
+        QCOMPARE(hank.heard, soundOn ? QStringList{"Wave12.wav@10"} : QStringList{"beep"});
+        QCOMPARE(hank.rows(), (QStringList{"Hank", joiner}));
+        QCOMPARE(Roster::rowPlayerId(*hank.chat.lstPlayers, 1), guest.dp.MyPlayerID);
+
+        guest.dp.DPlay->close();
+        const QString left = QStringLiteral("*** %1 - %2 has just left the session ***").arg(stamp, shown);
+        QTRY_COMPARE_WITH_TIMEOUT(hank.box(), crlf({joined, left}), 10000);
+        QCOMPARE(hank.heard, soundOn ? (QStringList{"Wave12.wav@10", "Wave13.wav@10"}) : (QStringList{"beep", "beep"}));
+        QCOMPARE(hank.rows(), QStringList{"Hank"});
+        QVERIFY(hank.calls.isEmpty());
+    }
+
+    // ---- Roster ----------------------------------------------------------------
+
+    void rosterKeepsJoinOrderAndFollowsTheCount()
+    {
+        Table t;
+        // Names that a sorted list would reorder.
+        QVERIFY(t.build({QStringLiteral("Zed"), QStringLiteral("Mia"), QStringLiteral("Bob")}, false));
+        Copy& zed = t.at(0);
+        Copy& mia = t.at(1);
+        Copy& bob = t.at(2);
+        // Filled once after hosting / joining; Zed and Mia have not seen Bob yet.
+        mia.layer.RefreshRoster();
+        zed.layer.RefreshRoster();
+        const QStringList three{"Zed", "Mia", "Bob"};
+        for (Copy* c : {&zed, &mia, &bob}) {
+            QCOMPARE(c->rows(), three);
+            for (int r = 0; r < 3; ++r)
+                QCOMPARE(Roster::rowPlayerId(*c->chat.lstPlayers, r), t.at(r).dp.MyPlayerID);
+        }
+
+        t.copies.push_back(std::make_unique<Copy>(QStringLiteral("Al")));
+        QVERIFY(t.copies.back()->join(t.hosted));
+        QTRY_COMPARE_WITH_TIMEOUT(mia.players(), 4, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(zed.players(), 4, 10000);
+
+        // Not in a game: the check leaves the list alone.
+        mia.mp.InGame = false;
+        mia.mp.HostName = QStringLiteral("Zed");
+        mia.layer.CheckRoster();
+        QCOMPARE(mia.rows(), three);
+
+        // In a game: the changed count rebuilds it, no join line needed.
+        mia.mp.InGame = true;
+        mia.layer.CheckRoster();
+        const QStringList four{"Zed", "Mia", "Bob", "Al"};
+        QCOMPARE(mia.rows(), four);
+        QCOMPARE(mia.box(), QString());
+        QVERIFY(mia.calls.isEmpty());
+
+        // The join notice refreshes the list as well.
+        zed.layer.ReceiveMessage();
+        zed.layer.ReceiveMessage();
+        QCOMPARE(zed.rows(), four);
+    }
+
+    void hostLeavingIsHandledOnce_data()
+    {
+        QTest::addColumn<bool>("polling");
+        QTest::newRow("roster check only, notices left unread") << false;
+        QTest::newRow("receive timer running") << true;
+    }
+
+    void hostLeavingIsHandledOnce()
+    {
+        QFETCH(bool, polling);
+        Table t;
+        QVERIFY(t.build({QStringLiteral("Hank"), QStringLiteral("Ann"), QStringLiteral("Bea")}, polling));
+        Copy& hank = t.at(0);
+        Copy& ann = t.at(1);
+        Copy& bea = t.at(2);
+        ann.layer.RefreshRoster();
+        for (Copy* c : {&ann, &bea})
+            c->mp.HostName = QStringLiteral("Hank");
+        ann.mp.InGame = true;    // plays the round
+        bea.mp.InGame = false;   // joined during a game: no roster check
+        // The host-left handler shows a modal box: a nested loop that lets the
+        // receive timers run meanwhile.
+        int nestedTicks = 0;
+        QString boxAtDetection = QStringLiteral("<not detected>");
+        ann.layer.hooks.OnHostLeft = [&] {
+            ann.calls << QStringLiteral("OnHostLeft");
+            boxAtDetection = ann.box();
+            QTimer other;
+            QObject::connect(&other, &QTimer::timeout, [&] {
+                ++nestedTicks;
+                ann.layer.ReceiveMessage();
+                ann.layer.CheckRoster();
+            });
+            other.start(1);
+            (void)QTest::qWaitFor([&] { return nestedTicks >= 20; }, 10000);
+        };
+        // Nothing happens while the host is there.
+        ann.layer.CheckRoster();
+        QVERIFY(ann.calls.isEmpty());
+
+        hank.dp.DPlay->close();
+        QTRY_VERIFY_WITH_TIMEOUT(ann.dp.DPlay->connectionLost(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bea.dp.DPlay->connectionLost(), 10000);
+
+        if (!polling) {
+            QVERIFY(ann.dp.DPlay->pendingMessages() > 0);   // the leave notices are still queued
+            ann.layer.CheckRoster();
+            // Noticed by the roster check alone, before any notice was read.
+            QCOMPARE(boxAtDetection, QString());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ann.calls, QStringList{"OnHostLeft"}, 10000);
+        QVERIFY(nestedTicks >= 20);
+        QVERIFY(ann.mp.HostLeft);
+        QCOMPARE(ann.rows(), QStringList{"Ann"});
+        for (int i = 0; i < 5; ++i)
+            ann.layer.CheckRoster();
+        QCOMPARE(ann.calls, QStringList{"OnHostLeft"});
+        if (polling)
+            QTRY_VERIFY_WITH_TIMEOUT(ann.box().contains(QStringLiteral("Hank has just left the session ***")), 10000);
+
+        bea.layer.CheckRoster();
+        QVERIFY(!bea.calls.contains(QStringLiteral("OnHostLeft")));
+        QVERIFY(!bea.mp.HostLeft);
+    }
+};
+
+QTEST_MAIN(MessageLayerTest)
+#include "tst_message_layer.moc"
