@@ -1,6 +1,7 @@
 #include "app/GameCopy.h"
 
 #include "app/CubeButton.h"
+#include "app/MultiPlayerMenu.h"
 #include "app/Version.h"
 #include "lobby/GameListEndpoint.h"
 #include "round/Rules.h"
@@ -74,6 +75,8 @@ bool GameCopy::start()
     HelpFilePath = platform::helpFilePath(m_appFolder);
     // 7: the port dialog, hidden.
     m_portDialog = new scores::PortDialog(settings, *m_settingsStore, *m_sound, urls, m_main);
+    m_multiPlayer = std::make_unique<MultiPlayerMenu>(
+        MultiPlayerMenu::Context{w, directPlay, session, round, settings, dialogs, *m_sound, m_portDialog});
     // 8
     lobby::UnregisterLobbyApp(directPlay);
     // 9
@@ -162,8 +165,8 @@ void GameCopy::showHighScores()
 
 void GameCopy::multiPlayerMenu(int item)
 {
-    if (item == 0 && m_portDialog)
-        m_portDialog->exec();
+    if (m_multiPlayer)
+        m_multiPlayer->choose(item);
 }
 
 void GameCopy::showHelp()
@@ -197,6 +200,8 @@ void GameCopy::ExitProgram()
         m_main->Countdown1 = nullptr;
     }
     spell.CloseDictionary();
+    if (m_multiPlayer)
+        m_multiPlayer->shutDown();
     if (directPlay.DPlay)
         directPlay.DPlay->close();
     platform::yieldToEvents();
@@ -205,6 +210,7 @@ void GameCopy::ExitProgram()
     // Give a withdrawal from the public list a moment to leave before the process ends.
     m_gameList->waitForPending(kStopRequestGraceMs);
     m_sound->release();
+    m_multiPlayer.reset();
     delete m_portDialog;
     delete m_about;
     delete m_hiscore;

@@ -46,6 +46,8 @@ struct GameCopyOptions {
 
 // One running copy of the game: its state, its services and its windows.
 // A test may create several in one process; nothing here is shared.
+class MultiPlayerMenu;
+
 class GameCopy : public QObject {
     Q_OBJECT
 public:
@@ -80,6 +82,7 @@ public:
     scores::PortDialog* portDialog() const { return m_portDialog; }
     scores::AboutBox* aboutBox() const { return m_about; }
     platform::HelpWindow* helpWindow() const { return m_help; }
+    MultiPlayerMenu* multiPlayer() const { return m_multiPlayer.get(); }
     QString HelpFilePath;
 
 signals:
@@ -108,6 +111,7 @@ private:
     QPointer<scores::PortDialog> m_portDialog;
     QPointer<scores::AboutBox> m_about;
     QPointer<platform::HelpWindow> m_help;
+    std::unique_ptr<MultiPlayerMenu> m_multiPlayer;
     bool m_exited = false;
 };
 

@@ -222,6 +222,10 @@ void ZanPlay::buildControls()
     connect(Command1, &QPushButton::clicked, this, &ZanPlay::endThisRoundClicked);
     connect(ReZanBtn, &QPushButton::clicked, this, &ZanPlay::startRestartClicked);
     connect(SSCheck1, &QCheckBox::clicked, this, &ZanPlay::sortedClicked);
+    connect(btnViewScore, &QPushButton::clicked, this, [this] {
+        if (m_hooks.viewScoreCard)
+            m_hooks.viewScoreCard();
+    });
 
     setMinimumSize(760, 560);
     resize(940, 660);
@@ -815,6 +819,74 @@ void ZanPlay::sortedClicked()
     const bool sorted = SSCheck1->isChecked();
     List2->setVisible(sorted);
     List1->setVisible(!sorted);
+}
+
+// ---- What the multi-player round control changes ----------------------------
+
+void ZanPlay::resetRoundDisplay(bool clearWordLists)
+{
+    round::RoundState& r = m_s.round;
+    Scor->setText(QStringLiteral("0 Pts"));
+    Wrds->setText(QStringLiteral("0"));
+    r.Score = 0;
+    r.WordCount = 0;
+    r.CurrentWord.clear();
+    WordEnter->setText(QString());
+    r.CurrentPath = QStringLiteral(">");
+    clearPicks();
+    enableAllCubes(false);
+    if (clearWordLists) {
+        List1->clear();
+        List2->clear();
+    }
+}
+
+void ZanPlay::showBoard()
+{
+    for (int k = 1; k <= round::kCellCount; ++k)
+        Cube(k)->setText(m_s.round.BoardLetters[std::size_t(k - 1)]);
+    clearPicks();
+    enableAllCubes(true);
+}
+
+void ZanPlay::clearWord()
+{
+    WordEnter->setText(QString());
+    m_s.round.CurrentWord.clear();
+}
+
+void ZanPlay::setGameStatus(const QString& text) { gStat->setText(text); }
+
+void ZanPlay::setHostLine(const QString& text) { sHost->setText(text); }
+
+void ZanPlay::clearNotice()
+{
+    Goof->setText(QString());
+    Goof->hide();
+}
+
+QString ZanPlay::noticeText() const { return Goof->text(); }
+
+void ZanPlay::setClockText(const QString& text) { Label4->setText(text); }
+
+void ZanPlay::setStartEnabled(bool enabled) { ReZanBtn->setEnabled(enabled); }
+
+void ZanPlay::setViewScoreVisible(bool visible) { btnViewScore->setVisible(visible); }
+
+int ZanPlay::checkedLengthSeconds() const { return round::secondsFor(checkedLength()); }
+
+QStringList ZanPlay::cubeCaptions() const
+{
+    QStringList captions;
+    for (const CubeButton* cube : m_cubes)
+        captions << cube->text();
+    return captions;
+}
+
+void ZanPlay::focusMain()
+{
+    raise();
+    activateWindow();
 }
 
 // ---- Closing ---------------------------------------------------------------

@@ -61,6 +61,7 @@ struct ZanPlayHooks {
     std::function<void()> endRoundForAll;     // host: end the round for everybody
     std::function<void(const QString&)> wordAccepted;  // file in own column and announce
     std::function<void()> roundEndedInSession;         // after the end sound in a session
+    std::function<void()> viewScoreCard;               // the "View Score Card" button
 };
 
 // Short pauses that let the window settle at the end of a round.
@@ -78,6 +79,7 @@ public:
     ~ZanPlay() override;
 
     void setHooks(ZanPlayHooks hooks) { m_hooks = std::move(hooks); }
+    const ZanPlayHooks& hooks() const { return m_hooks; }
     void setTiming(ZanPlayTiming timing) { m_timing = timing; }
 
     // Load sequence steps that belong to the window itself.
@@ -103,6 +105,22 @@ public:
 
     // Closes the window for good (used by the program's shutdown).
     void unloadForExit();
+
+    // What the multi-player round control changes on this window.
+    void resetRoundDisplay(bool clearWordLists);
+    void showBoard();
+    void disableRoundControls();
+    void clearWord();
+    void setGameStatus(const QString& text);
+    void setHostLine(const QString& text);
+    void clearNotice();
+    QString noticeText() const;
+    void setClockText(const QString& text);
+    void setStartEnabled(bool enabled);
+    void setViewScoreVisible(bool visible);
+    int checkedLengthSeconds() const;
+    QStringList cubeCaptions() const;
+    void focusMain();
 
     // Controls, by the names the rest of the program uses.
     CubeButton* Cube(int index) const { return m_cubes[std::size_t(index - 1)]; }
@@ -177,7 +195,6 @@ private:
     void enableAllCubes(bool enabled);
     void clearPicks();
     void resetSelectionControls();
-    void disableRoundControls();
     void effect(const char* file, int slot, int level, platform::WhenOff whenOff);
     void placeNotice();
     bool goofVisible() const;

@@ -1,0 +1,262 @@
+#include "app/MultiPlayerMenu.h"
+
+#include "app/CubeButton.h"
+#include "app/Version.h"
+#include "app/ZanPlay.h"
+#include "lobby/DirectPlay.h"
+#include "lobby/GameListEndpoint.h"
+#include "lobby/HostWindow.h"
+#include "lobby/JoinWindow.h"
+#include "lobby/LocalAddress.h"
+#include "lobby/PublicGameList.h"
+#include "multiplayer/Chat.h"
+#include "multiplayer/GameOverNotice.h"
+#include "multiplayer/RoundDisplay.h"
+#include "multiplayer/ScoreCard.h"
+#include "multiplayer/SessionController.h"
+#include "platform/core/EventPump.h"
+#include "platform/countdown/Countdown.h"
+#include "scores/ui/PortDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+namespace zandle::app {
+
+namespace {
+// Where the main window and the chat window sit during a session on a screen
+// larger than 800 x 600 (500 and 8704 twips at 15 twips a pixel).
+constexpr int kSessionMainTop = 500 / 15;
+constexpr int kSessionChatTop = 8704 / 15;
+}  // namespace
+
+// The main window as the multi-player round control sees it.
+class RoundDisplayAdapter final : public multiplayer::RoundDisplay {
+public:
+    explicit RoundDisplayAdapter(ZanPlay& w) : m_w(w) {}
+    void resetRoundDisplay(bool clearWordLists) override { m_w.resetRoundDisplay(clearWordLists); }
+    void showBoard() override { m_w.showBoard(); }
+    void disableRoundControls() override { m_w.disableRoundControls(); }
+    void clearWord() override { m_w.clearWord(); }
+    void setGameStatus(const QString& text) override { m_w.setGameStatus(text); }
+    void setHostLine(const QString& text) override { m_w.setHostLine(text); }
+    void postNotice(const QString& text) override { m_w.postNotice(text); }
+    void clearNotice() override { m_w.clearNotice(); }
+    QString noticeText() const override { return m_w.noticeText(); }
+    void setClockText(const QString& text) override { m_w.setClockText(text); }
+    void setTimerMenuEnabled(bool enabled) override { m_w.setTimerMenuEnabled(enabled); }
+    void setStartEnabled(bool enabled) override { m_w.setStartEnabled(enabled); }
+    void setViewScoreVisible(bool visible) override { m_w.setViewScoreVisible(visible); }
+    int checkedLengthSeconds() const override { return m_w.checkedLengthSeconds(); }
+    QStringList cubeCaptions() const override { return m_w.cubeCaptions(); }
+    void startClock() override { m_w.StartTimer(); }
+    void stopClock() override { m_w.StopTimer(); }
+    void endRound() override { m_w.EndRound(); }
+    void dealNewBoard() override { m_w.DealNewBoard(); }
+    void focusMain() override { m_w.focusMain(); }
+    QWidget* mainWindow() override { return &m_w; }
+
+private:
+    ZanPlay& m_w;
+};
+
+MultiPlayerMenu::MultiPlayerMenu(Context context, QObject* parent)
+    : QObject(parent), m_c(context), m_display(std::make_unique<RoundDisplayAdapter>(context.main))
+{
+    ZanPlayHooks hooks = m_c.main.hooks();
+    hooks.receiveMessage = [this] {
+        if (m_session)
+            m_session->receiveMessage();
+    };
+    hooks.startRound = [this] {
+        if (m_session)
+            m_session->startRound();
+    };
+    hooks.restartRound = [this] {
+        if (m_session)
+            m_session->restartRound();
+    };
+    hooks.endRoundForAll = [this] {
+        if (m_session)
+            m_session->endRoundForAll();
+    };
+    hooks.wordAccepted = [this](const QString& word) {
+        if (m_session)
+            m_session->wordAccepted(word);
+    };
+    hooks.roundEndedInSession = [this] {
+        if (m_session)
+            m_session->roundEndedInSession();
+    };
+    hooks.viewScoreCard = [this] {
+        if (m_session)
+            m_session->showScoreCard();
+    };
+    m_c.main.setHooks(std::move(hooks));
+}
+
+MultiPlayerMenu::~MultiPlayerMenu() = default;
+
+void MultiPlayerMenu::choose(int item)
+{
+    switch (item) {
+    case 0:
+        if (m_c.portDialog)
+            m_c.portDialog->exec();
+        break;
+    case 1:
+        host();
+        break;
+    case 2:
+        join();
+        break;
+    case 3:
+        leave();
+        break;
+    default:
+        break;
+    }
+}
+
+multiplayer::SessionController& MultiPlayerMenu::ensureSession()
+{
+    if (!m_session)
+        m_session = std::make_unique<multiplayer::SessionController>(m_c.dp, m_c.flags, m_c.round, m_c.sound,
+                                                                     m_c.dialogs, *m_display);
+    return *m_session;
+}
+
+void MultiPlayerMenu::host()
+{
+    lobby::StartSockets();
+    platform::yieldToEvents();
+    if (!m_hostList)
+        m_hostList = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Hosting, m_c.dialogs,
+                                                             lobby::gameListEndpoint(m_c.settings));
+    lobby::HostWindowContext context{m_c.dp, m_c.settings, m_c.dialogs, m_c.sound,
+                                     [this] { return m_c.portDialog ? m_c.portDialog->portText() : QString(); },
+                                     m_hostList.get(),
+                                     [this](const lobby::HostedSession& hosted) { sessionHosted(hosted); }};
+    auto* window = new lobby::HostWindow(context, &m_c.main);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    m_hostWindow = window;
+    window->exec();
+    platform::yieldToEvents();
+    lobby::StopSockets();
+    platform::yieldToEvents();
+}
+
+void MultiPlayerMenu::join()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!m_joinList)
+        m_joinList = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Join, m_c.dialogs,
+                                                             lobby::gameListEndpoint(m_c.settings));
+    lobby::JoinWindowContext context{m_c.dp, m_c.settings, m_c.dialogs, m_c.sound, m_joinList.get(),
+                                     [this](const lobby::JoinedSession& joined) { sessionJoined(joined); },
+                                     {}};
+    auto* window = new lobby::JoinWindow(context, &m_c.main);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    m_joinWindow = window;
+    // The join window puts the normal pointer back when it becomes active.
+    window->exec();
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    platform::yieldToEvents();
+}
+
+void MultiPlayerMenu::enterSessionMenus()
+{
+    for (int i = 0; i < 3; ++i)
+        m_c.main.mpg[std::size_t(i)]->setEnabled(false);
+    m_c.main.mpg[3]->setEnabled(true);
+}
+
+void MultiPlayerMenu::placeForSession()
+{
+    const QScreen* screen = m_c.main.screen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    QWidget* chat = m_session ? static_cast<QWidget*>(m_session->chat()) : nullptr;
+    if (area.width() > 800 && area.height() > 600) {
+        m_c.main.move(m_c.main.x(), area.y() + kSessionMainTop);
+        if (chat)
+            chat->move(chat->x(), area.y() + kSessionChatTop);
+    } else {
+        m_c.main.move(m_c.main.x(), area.y());
+        if (chat)
+            chat->move(chat->x(), area.y() + area.height() - chat->frameGeometry().height());
+    }
+}
+
+void MultiPlayerMenu::sessionHosted(const lobby::HostedSession& hosted)
+{
+    enterSessionMenus();
+    ensureSession().enterAsHost(hosted.playerName);
+    placeForSession();
+    m_c.main.focusMain();
+    m_c.main.JoinStat->show();
+    m_c.main.setWindowTitle(titleWithVersion() + QStringLiteral("  -  Multi-Player  -  Hosting @ ") + hosted.ipText
+                            + (hosted.lan ? QStringLiteral(" (LAN)") : QString()));
+}
+
+void MultiPlayerMenu::sessionJoined(const lobby::JoinedSession& joined)
+{
+    m_c.main.PauseBtn->setEnabled(false);
+    m_c.main.Command1->setEnabled(false);
+    m_c.main.ReZanBtn->setEnabled(false);
+    enterSessionMenus();
+    m_c.main.postNotice(QStringLiteral("WAITING FOR NEW GAME"));
+    m_c.main.setWindowTitle(titleWithVersion() + QStringLiteral("  -  Multi-Player"));
+    multiplayer::SessionController& session = ensureSession();
+    placeForSession();
+    m_c.main.focusMain();
+    m_c.main.JoinStat->show();
+    session.enterAsGuest(joined.playerName);
+    placeForSession();
+}
+
+void MultiPlayerMenu::leave()
+{
+    m_c.main.Goof->hide();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_session)
+        m_session->leave();  // polling stopped, session windows gone, own player out of the session
+    m_c.flags.MultiPlayer = false;
+    m_c.main.btnViewScore->hide();
+    m_c.main.JoinStat->hide();
+    platform::yieldToEvents();
+    lobby::CloseDirectPlay(m_c.dp);
+    platform::yieldToEvents();
+    m_c.main.setWindowTitle(singlePlayerCaption());
+    for (int i = 0; i < 3; ++i)
+        m_c.main.mpg[std::size_t(i)]->setEnabled(true);
+    m_c.main.mpg[3]->setEnabled(false);
+    if (const QScreen* screen = m_c.main.screen()) {
+        const QRect area = screen->availableGeometry();
+        m_c.main.move(m_c.main.x(), area.y() + (area.height() - m_c.main.frameGeometry().height()) / 2);
+    }
+    if (m_c.main.Countdown1 && m_c.main.Countdown1->isRunning()) {
+        m_c.main.PauseBtn->setEnabled(true);
+        m_c.main.Command1->setEnabled(true);
+    }
+    m_c.main.ReZanBtn->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    // The next session starts with fresh windows and bookkeeping. Deferred:
+    // this may run inside a wait of the session's own round control.
+    if (m_session)
+        m_session.release()->deleteLater();
+}
+
+void MultiPlayerMenu::shutDown()
+{
+    if (m_session)
+        m_session->stopPolling();
+}
+
+}  // namespace zandle::app

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace zandle::lobby {
+struct DirectPlayState;
+struct HostedSession;
+struct JoinedSession;
+class PublicGameList;
+}  // namespace zandle::lobby
+
+namespace zandle::multiplayer {
+class SessionController;
+}
+
+namespace zandle::platform {
+class Dialogs;
+class SoundBoard;
+}  // namespace zandle::platform
+
+namespace zandle::round {
+struct RoundState;
+struct SessionFlags;
+}  // namespace zandle::round
+
+namespace zandle::scores {
+struct Settings;
+class PortDialog;
+}  // namespace zandle::scores
+
+namespace zandle::app {
+
+class ZanPlay;
+class RoundDisplayAdapter;
+
+// The "Multi-Player" menu: the port dialog, hosting, joining and leaving, and
+// what the main window becomes while a session is open.
+class MultiPlayerMenu : public QObject {
+    Q_OBJECT
+public:
+    struct Context {
+        ZanPlay& main;
+        lobby::DirectPlayState& dp;
+        round::SessionFlags& flags;
+        round::RoundState& round;
+        scores::Settings& settings;
+        platform::Dialogs& dialogs;
+        platform::SoundBoard& sound;
+        scores::PortDialog* portDialog;
+    };
+
+    explicit MultiPlayerMenu(Context context, QObject* parent = nullptr);
+    ~MultiPlayerMenu() override;
+
+    // Menu item 0..3.
+    void choose(int item);
+
+    // The open session's controller, or null outside a session.
+    multiplayer::SessionController* session() const { return m_session.get(); }
+
+    // Shutdown: stops the message polling and closes the session windows.
+    void shutDown();
+
+    // The windows shown while choosing (tests drive them).
+    QObject* hostWindow() const { return m_hostWindow; }
+    QObject* joinWindow() const { return m_joinWindow; }
+
+private:
+    void host();
+    void join();
+    void leave();
+    void sessionHosted(const lobby::HostedSession& hosted);
+    void sessionJoined(const lobby::JoinedSession& joined);
+    multiplayer::SessionController& ensureSession();
+    void enterSessionMenus();
+    void placeForSession();
+
+    Context m_c;
+    std::unique_ptr<RoundDisplayAdapter> m_display;
+    std::unique_ptr<multiplayer::SessionController> m_session;
+    std::unique_ptr<lobby::PublicGameList> m_hostList;
+    std::unique_ptr<lobby::PublicGameList> m_joinList;
+    QPointer<QObject> m_hostWindow;
+    QPointer<QObject> m_joinWindow;
+};
+
+}  // namespace zandle::app

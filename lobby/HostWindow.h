@@ -1,0 +1,128 @@
+#pragma once
+
+// The hosting window frmCreateHost ("Host a Zandle Session"): the player names
+// a session, chooses the local network or the Internet, and becomes the host of
+// a new session. Everything the window needs from the rest of the program comes
+// in through HostWindowContext; when the session is up the window hands over to
+// the program through `sessionHosted` and closes.
+
+#include "lobby/DirectPlay.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace zandle::platform {
+class Dialogs;
+class SoundBoard;
+}  // namespace zandle::platform
+
+namespace zandle::scores {
+struct Settings;
+}
+
+namespace zandle::lobby {
+
+class PublicGameList;
+
+// What the program needs to switch the main window to hosting.
+struct HostedSession {
+    // The host's player name as hosted (first letter upper-cased): the new
+    // LocalPlayerName and HostName.
+    QString playerName;
+    // The address shown in the window (txtIP) for the main window's caption.
+    QString ipText;
+    // "LAN" was chosen: the caption ends with " (LAN)".
+    bool lan = true;
+};
+
+struct HostWindowContext {
+    DirectPlayState& dp;
+    // HostSessionName and HostPlayerName are read at load and written by "OK".
+    scores::Settings& settings;
+    platform::Dialogs& dialogs;
+    platform::SoundBoard& sound;
+    // The live text of the port dialog's box (txtPortNum). Unset: the port
+    // setting as last saved.
+    std::function<QString()> portText = {};
+    // This window's public-list client ("MyIP" and "Start"). May be null: the
+    // Internet address then stays empty and nothing is announced.
+    PublicGameList* gameList = nullptr;
+    // Called once when the session is open with the host's player in it, with
+    // the window already hidden and the busy pointer still on.
+    std::function<void(const HostedSession&)> sessionHosted = {};
+    // The local address; unset = GetLocalIP.
+    std::function<QString()> localIP = {};
+    // A random number in [0, 1) for the formal name; unset = the system generator.
+    std::function<double()> random = {};
+};
+
+class HostWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit HostWindow(HostWindowContext context, QWidget* parent = nullptr);
+    ~HostWindow() override;
+
+    // True when the form may be used; otherwise shows one box listing every
+    // fault and returns false.
+    bool ValidateHost();
+    // Creates the host's player from txtHostNick and txtHostName and records it
+    // in the session objects. Returns the service's error number (0 = created).
+    platform::session::HResult CreateHostPlayer();
+
+    // The box text for the form's faults, or empty text when there are none.
+    QString hostFormFaults() const;
+    // The box text for a failed attempt to create the session.
+    static QString createErrorText(platform::session::HResult code);
+
+    QLineEdit* txtSessionName = nullptr;
+    QLineEdit* txtHostNick = nullptr;
+    QLabel* lblHostName = nullptr;
+    QLineEdit* txtHostName = nullptr;
+    QLineEdit* txtPassword = nullptr;
+    QLineEdit* txtMaxPlayers = nullptr;
+    QLabel* Label1_0 = nullptr;
+    QRadioButton* GScale_0 = nullptr;
+    QRadioButton* GScale_1 = nullptr;
+    QLabel* Label1_1 = nullptr;
+    QCheckBox* Check1 = nullptr;
+    QLabel* lblIP = nullptr;
+    QLineEdit* txtIP = nullptr;
+    QPushButton* cmdFinishedHost = nullptr;
+    QPushButton* cmdExitHost = nullptr;
+    QGroupBox* Frame_Wait = nullptr;
+    QLabel* Capt = nullptr;
+
+public slots:
+    // Refused while a hosting attempt is under way.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void GScaleClick(int index);
+    void cmdFinishedHostClick();
+    void cmdExitHostClick();
+    void setAddress(const QString& text);
+    void placeWaitPanel();
+    QString currentPortText() const;
+
+    HostWindowContext m_ctx;
+    bool m_placed = false;
+    // "OK" is being handled (its steps let events run).
+    bool m_hosting = false;
+    // Internet address requests under way.
+    int m_fetchingAddress = 0;
+};
+
+}  // namespace zandle::lobby

@@ -1,0 +1,31 @@
+#pragma once
+
+// Small rules shared by the join window's session searches: how a searched
+// address is split, how a found session is shown as a row, and how instance
+// ids are written into the window's id list.
+
+#include <QString>
+#include <QUuid>
+
+namespace zandle::lobby::search {
+
+// "name" + "    (" + current + "/" + maximum + ")".
+QString sessionRowText(const QString& name, int currentPlayers, int maxPlayers);
+
+// An address typed with a port ("host:2300") splits at the first colon into
+// the host part and the port text; without a colon the port text is empty.
+struct SplitAddress {
+    QString host;
+    QString portText;
+};
+SplitAddress splitAddress(const QString& fullAddress);
+
+// The leading decimal number of `text` (0 when it does not start with a digit).
+// Values past the 32-bit range stay at the largest 32-bit value, so that the
+// service reports them as an unusable port.
+qint32 leadingNumber(const QString& text);
+
+// An instance id as the window lists it: braces, upper-case hex digits.
+QString guidText(const QUuid& id);
+
+}  // namespace zandle::lobby::search

@@ -1,0 +1,363 @@
+#include "multiplayer/PlayerRound.h"
+
+#include "round/Board.h"
+
+#include "multiplayer/MessageLayer.h"
+#include "multiplayer/RoundDisplay.h"
+#include "platform/core/EventPump.h"
+#include "platform/sound/SoundBoard.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QScopeGuard>
+
+namespace zandle::multiplayer {
+
+QString hostLeftText(const QString& hostName)
+{
+    const QChar cr(13);
+    return hostName + QStringLiteral(", the Session Host, has left the session.") + cr
+        + QStringLiteral("This session can no longer continue without a host.") + cr
+        + QStringLiteral("Please leave the session.");
+}
+
+PlayerRound::PlayerRound(RoundServices services, RoundLinks links, QObject* parent)
+    : QObject(parent), m_s(services), m_links(std::move(links))
+{
+}
+
+PlayerRound::~PlayerRound()
+{
+    *m_alive = false;
+    delete m_window.data();
+}
+
+PleaseWaitWindow* PlayerRound::waitWindow()
+{
+    if (!m_window) {
+        m_window = new PleaseWaitWindow(PleaseWaitWindow::Kind::Player, m_s.display.mainWindow());
+        connect(m_window->Timer1, &QTimer::timeout, this, &PlayerRound::beginPlayNow);
+    }
+    return m_window;
+}
+
+QPointer<PleaseWaitWindow> PlayerRound::releaseWaitWindow()
+{
+    QPointer<PleaseWaitWindow> window = m_window;
+    m_window = nullptr;
+    if (window) {
+        window->Timer1->stop();
+        window->Timer1->disconnect(this);
+        window->hide();
+    }
+    return window;
+}
+
+void PlayerRound::stop()
+{
+    ++m_round;
+    m_wait.cancel();
+    m_roundOpen = false;
+    if (m_window)
+        m_window->Timer1->stop();
+}
+
+void PlayerRound::putWaitWindowAway()
+{
+    if (m_window) {
+        m_window->Timer1->stop();
+        m_window->hide();
+    }
+}
+
+void PlayerRound::send(const QString& text)
+{
+    if (m_links.send)
+        m_links.send(kKindEverybody, text);
+}
+
+void PlayerRound::notice(const QString& text)
+{
+    m_s.display.setGameStatus(text);
+    m_s.display.postNotice(text);
+}
+
+bool PlayerRound::ended(quint64 round) const
+{
+    return round != m_round || m_s.state.HostLeft || sessionGone(m_s);
+}
+
+void PlayerRound::awaitArrival(quint64 round, std::function<bool()> arrived, std::function<void()> next)
+{
+    if (arrived()) {
+        next();
+        return;
+    }
+    m_wait.start(
+        [this, round, arrived]() {
+            if (ended(round))
+                return WaitStep::Drop;
+            if (m_links.receiveOne)
+                m_links.receiveOne();
+            if (ended(round))
+                return WaitStep::Drop;
+            return arrived() ? WaitStep::Done : WaitStep::Continue;
+        },
+        std::move(next));
+}
+
+void PlayerRound::RequestGameState()
+{
+    m_s.display.setGameStatus(QString::fromLatin1(kRequestingStateStatus));
+    send(QString::fromLatin1(kStateRequestTag));
+}
+
+void PlayerRound::OnStateReply(const QString& /*senderName*/, const QString& text)
+{
+    if (m_s.flags.IsHost || !text.startsWith(QLatin1String(kStateAnswerTag)))
+        return;
+    const qsizetype prefix = qsizetype(qstrlen(kStateAnswerTag));
+    MultiPlayerState& st = m_s.state;
+    st.HostName = text.mid(prefix, std::max<qsizetype>(0, text.size() - prefix - 1));
+    m_s.display.setHostLine(QString::fromLatin1(kSessionHostPrefix) + st.HostName);
+    if (text.size() > prefix && text.endsWith(QLatin1Char('1'))) {
+        m_s.display.setGameStatus(QString::fromLatin1(kGameInProgressStatus));
+        st.InGame = false;
+    } else {
+        m_s.display.setGameStatus(QString::fromLatin1(kNoGameStatus));
+        st.InGame = true;
+    }
+}
+
+void PlayerRound::OnStart()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const quint64 round = ++m_round;
+    m_wait.cancel();
+    MultiPlayerState& st = m_s.state;
+    RoundDisplay& display = m_s.display;
+    m_roundOpen = true;
+
+    // 1-3. The round is on; the display starts from nothing.
+    m_s.flags.RoundInProgress = true;
+    display.resetRoundDisplay(true);
+    display.clearNotice();
+    m_s.round.MessageAge = 0;
+
+    // 4. Last round's card away, the waiting window up, the clock stopped.
+    display.setViewScoreVisible(false);
+    if (m_links.hideScoreCard)
+        m_links.hideScoreCard();
+    if (m_links.stopGameOverWatch)
+        m_links.stopGameOverWatch();
+    PleaseWaitWindow* window = waitWindow();
+    window->Timer1->stop();
+    window->showWaiting();
+    display.stopClock();
+
+    // 5. A restart may be handled during these yields.
+    st.ScoresReady = false;
+    st.AnnouncedLength = 0;
+    for (QString& cell : m_s.round.BoardLetters) {
+        cell.clear();
+        platform::yieldToEvents();
+        if (!*alive || ended(round))
+            return;
+    }
+
+    // 6.
+    st.PlayerCount = qint16(m_links.rosterNames ? m_links.rosterNames().size() : 0);
+
+    // 7.
+    if (display.noticeText() != QLatin1String(kGameRestartedNotice))
+        notice(QString::fromLatin1(kGameStartedNotice));
+
+    // 8. From here a second START is ignored.
+    send(QString::fromLatin1(kReadyTag));
+    st.StartReceived = true;
+    st.TimeReceived = false;
+    st.DiceReceived = false;
+
+    // 9. The round length.
+    awaitArrival(
+        round, [st = &st] { return st->AnnouncedLength != 0; }, [this, round] { lengthArrived(round); });
+}
+
+void PlayerRound::lengthArrived(quint64 round)
+{
+    if (ended(round))
+        return;
+    send(QString::fromLatin1(kReadyTag));
+    m_s.state.TimeReceived = true;
+
+    // 10. The letters: the last cell is filled last.
+    const round::Letters* letters = &m_s.round.BoardLetters;
+    awaitArrival(
+        round, [letters] { return !(*letters)[round::kCellCount - 1].isEmpty(); },
+        [this, round] { lettersArrived(round); });
+}
+
+void PlayerRound::lettersArrived(quint64 round)
+{
+    if (ended(round))
+        return;
+    MultiPlayerState& st = m_s.state;
+    RoundDisplay& display = m_s.display;
+    send(QString::fromLatin1(kReadyTag));
+    st.DiceReceived = true;
+
+    // 11-13.
+    round::widenQu(m_s.round.BoardLetters);
+    m_s.round.GameLength = st.AnnouncedLength;
+    const QString label = roundLengthLabel(st.AnnouncedLength);
+    if (!label.isEmpty())
+        display.setClockText(label);
+    if (m_links.resetScoreCard) {
+        const QStringList names = m_links.rosterNames ? m_links.rosterNames() : QStringList();
+        m_links.resetScoreCard(names.mid(0, st.PlayerCount));
+    }
+
+    // 14. Play begins when the window's timer fires.
+    if (m_window)
+        m_window->Timer1->start(kBeginPlayDelayMs);
+}
+
+void PlayerRound::OnRestart()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const quint64 round = ++m_round;
+    m_wait.cancel();
+    MultiPlayerState& st = m_s.state;
+    RoundDisplay& display = m_s.display;
+    m_roundOpen = true;
+
+    // 1.
+    m_s.flags.RoundInProgress = true;
+    st.StartReceived = false;
+    st.TimeReceived = false;
+    st.DiceReceived = false;
+    st.ScoresReady = false;
+    st.DoneCount = 0;
+    st.AnnouncedLength = 0;
+    // A countdown to the old board must not begin play any more.
+    if (m_window)
+        m_window->Timer1->stop();
+    if (m_links.stopGameOverWatch)
+        m_links.stopGameOverWatch();
+
+    // 2.
+    display.stopClock();
+    notice(QString::fromLatin1(kGameRestartedNotice));
+
+    // 3.
+    for (QString& cell : m_s.round.BoardLetters) {
+        cell.clear();
+        if (m_links.receiveOne)
+            m_links.receiveOne();
+        if (!*alive)
+            return;
+        platform::yieldToEvents();
+        if (!*alive || ended(round))
+            return;
+    }
+
+    // 4-6.
+    display.resetRoundDisplay(true);
+    m_s.sound.effect(QStringLiteral("Wave5.wav"), 5, 0, platform::WhenOff::Beep);
+    send(QString::fromLatin1(kReadyTag));
+}
+
+void PlayerRound::OnEndGame()
+{
+    // A round whose end has already been sent here ends only once.
+    if (!m_roundOpen || m_inEndGame)
+        return;
+    const std::shared_ptr<bool> alive = m_alive;
+    m_inEndGame = true;
+    const auto done = qScopeGuard([this, alive] {
+        if (*alive)
+            m_inEndGame = false;
+    });
+    putWaitWindowAway();
+    m_s.display.stopClock();
+    notice(QString::fromLatin1(kGameEndedNotice));
+    m_s.display.endRound();
+}
+
+void PlayerRound::OnAbort()
+{
+    RoundDisplay& display = m_s.display;
+    if (m_links.stopHandshakeTimeout)
+        m_links.stopHandshakeTimeout();
+    display.stopClock();
+    display.setClockText(QStringLiteral("0:00"));
+    display.clearWord();
+    display.setGameStatus(QString::fromLatin1(kTimeOutStatus));
+    display.postNotice(QString::fromLatin1(kGameAbortedNotice));
+    display.disableRoundControls();
+    m_s.flags.RoundInProgress = false;
+}
+
+void PlayerRound::OnHostLeft()
+{
+    RoundDisplay& display = m_s.display;
+    MultiPlayerState& st = m_s.state;
+    st.HostLeft = true;
+    // Nothing is coming from the host any more: no countdown to play.
+    putWaitWindowAway();
+    if (m_s.flags.RoundInProgress) {
+        m_s.flags.RoundInProgress = false;
+        if (m_links.stopHandshakeTimeout)
+            m_links.stopHandshakeTimeout();
+        display.stopClock();
+        display.setClockText(QStringLiteral("0:00"));
+        display.clearWord();
+        display.setGameStatus(QString::fromLatin1(kHostLeftAbortStatus));
+        display.postNotice(QString::fromLatin1(kGameAbortedNotice));
+        display.disableRoundControls();
+        // A player waiting for the scores gets its card from what has arrived.
+        if (m_links.gameOverWatchRunning && m_links.gameOverWatchRunning())
+            st.ScoresReady = true;
+    }
+    display.setGameStatus(QString::fromLatin1(kHostLeftStatus));
+    m_s.dialogs.messageBox(display.mainWindow(),
+                           {hostLeftText(st.HostName), QString::fromLatin1(kHostLeftTitle), platform::MsgIcon::Warning,
+                            platform::MsgButtons::Ok});
+}
+
+void PlayerRound::RoundOver()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    // A round that is over here never begins play, even if its start was
+    // still being synchronised.
+    const quint64 round = ++m_round;
+    m_wait.cancel();
+    putWaitWindowAway();
+    MultiPlayerState& st = m_s.state;
+    m_roundOpen = false;
+    send(QString::fromLatin1(kDoneTag));
+    platform::yieldToEvents();
+    if (!*alive || round != m_round)
+        return;
+    st.StartReceived = false;
+    st.TimeReceived = false;
+    st.DiceReceived = false;
+    st.AnnouncedLength = 0;
+    for (QString& cell : m_s.round.BoardLetters) {
+        cell.clear();
+        if (m_links.receiveOne)
+            m_links.receiveOne();
+        if (!*alive)
+            return;
+        platform::yieldToEvents();
+        // A new round that began meanwhile keeps its letters.
+        if (!*alive || round != m_round || sessionGone(m_s))
+            return;
+    }
+}
+
+void PlayerRound::beginPlayNow()
+{
+    beginPlay(m_s, m_links, m_window, true);
+}
+
+}  // namespace zandle::multiplayer

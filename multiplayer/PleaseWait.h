@@ -1,0 +1,70 @@
+#pragma once
+
+// The two "Zandle Multi-Player" waiting windows shown while a round start is
+// synchronised: `PlsWaitHost` on the host, with a list of status lines, and
+// `PlsWait` on every other player. Each has the one-shot timer `Timer1`
+// (1.5 seconds) whose expiry begins play; the round control that owns the
+// window connects to it and starts it.
+//
+// The windows are shown without blocking, owned by the main window, and
+// cannot be dismissed by the user: no close box, Escape does nothing, and the
+// Cancel button that would hide them lies outside the visible area.
+
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTimer;
+
+namespace zandle::multiplayer {
+
+inline constexpr const char* kPleaseWaitCaption = "Zandle Multi-Player";
+inline constexpr const char* kSynchronizingText = "Synchronizing.  Please Wait...";
+inline constexpr const char* kStoppingGameText = "Stopping the game in progress...";
+inline constexpr const char* kStatusCaption = "Status:";
+// From the last handshake step to the start of play.
+inline constexpr int kBeginPlayDelayMs = 1500;
+
+class PleaseWaitWindow : public QDialog {
+    Q_OBJECT
+public:
+    enum class Kind { Host, Player };
+
+    explicit PleaseWaitWindow(Kind kind, QWidget* owner = nullptr);
+
+    Kind kind() const { return m_kind; }
+
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;       // host only
+    QListWidget* List1 = nullptr;   // host only
+    QTimer* Timer1 = nullptr;
+    QPushButton* Cancel = nullptr;  // out of sight
+
+    // Host's status list.
+    void clearStatus();
+    void addStatus(const QString& line);
+    QStringList statusLines() const;
+
+    // Shows the window without blocking (centred a little above the middle
+    // the first time) and raises it.
+    void showWaiting();
+
+public slots:
+    // Escape: the window stays.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeCancelOutOfSight();
+
+    Kind m_kind;
+    bool m_placed = false;
+};
+
+}  // namespace zandle::multiplayer

@@ -1,0 +1,409 @@
+#include "multiplayer/SessionController.h"
+
+#include "multiplayer/Chat.h"
+#include "multiplayer/GameOverNotice.h"
+#include "multiplayer/MessageLayer.h"
+#include "multiplayer/PrivateMessage.h"
+#include "multiplayer/PuzzlePreview.h"
+#include "multiplayer/RoundDisplay.h"
+#include "multiplayer/Roster.h"
+#include "multiplayer/ScoreCard.h"
+#include "platform/core/EventPump.h"
+
+#include <QEvent>
+#include <QListWidget>
+#include <QTimer>
+
+namespace zandle::multiplayer {
+
+namespace {
+// How soon discarded session windows are looked at again while a handler of
+// the session is still running.
+constexpr int kDiscardRetryMs = 20;
+}  // namespace
+
+SessionController::SessionController(lobby::DirectPlayState& directPlay, round::SessionFlags& flags,
+                                     round::RoundState& round, platform::SoundBoard& sound,
+                                     platform::Dialogs& dialogs, RoundDisplay& display, QObject* parent)
+    : QObject(parent),
+      m_directPlay(directPlay),
+      m_flags(flags),
+      m_round(round),
+      m_sound(sound),
+      m_dialogs(dialogs),
+      m_display(display)
+{
+    const RoundServices services{directPlay, flags, round, m_state, display, sound, dialogs};
+
+    RoundLinks links;
+    links.receiveOne = [this] { receiveMessage(); };
+    links.send = [this](qint32 kind, const QString& text) { send(kind, text); };
+    links.rosterNames = [this] { return rosterNames(); };
+    links.resetScoreCard = [this](const QStringList& names) {
+        if (ScoreCard* card = ensureScoreCard())
+            card->resetScoreCard(names);
+    };
+    links.hideScoreCard = [this] { hideScoreCard(); };
+    links.startGameOverWatch = [this] {
+        if (GameOverNotice* notice = ensureGameOverNotice())
+            notice->watch().start();
+    };
+    links.stopGameOverWatch = [this] {
+        if (m_gameOver)
+            m_gameOver->watch().stop();
+    };
+    links.gameOverWatchRunning = [this] { return m_gameOver && m_gameOver->watch().isRunning(); };
+
+    m_host = std::make_unique<HostRound>(services, links);
+    links.stopHandshakeTimeout = [this] { m_host->StopHandshakeTimeout(); };
+    m_player = std::make_unique<PlayerRound>(services, links);
+}
+
+SessionController::~SessionController()
+{
+    *m_alive = false;
+    if (m_chat)
+        m_chat->StopMessagePolling();
+    m_host->stop();
+    m_player->stop();
+    if (m_gameOver)
+        m_gameOver->watch().stop();
+    retireSessionWindows();
+    // The owner destroys the controller from the outermost level: nothing of
+    // the session is running any more.
+    for (Retired& r : m_retired) {
+        r.layer.reset();
+        for (const QPointer<QWidget>& window : r.windows)
+            delete window.data();
+    }
+    m_retired.clear();
+    m_player.reset();
+    m_host.reset();
+}
+
+// ---- Entering and leaving ---------------------------------------------------
+
+void SessionController::enterAsHost(const QString& playerName)
+{
+    enterSession(playerName, true);
+}
+
+void SessionController::enterAsGuest(const QString& playerName)
+{
+    enterSession(playerName, false);
+}
+
+void SessionController::enterSession(const QString& playerName, bool host)
+{
+    discardRetired();
+    if (m_layer) {
+        // Still in a session: put it away first.
+        m_flags.MultiPlayer = false;
+        stopPolling();
+        retireSessionWindows();
+        scheduleDiscard();
+    }
+    m_host->stop();
+    m_player->stop();
+
+    // A new session starts with fresh round bookkeeping: nothing left over
+    // from a session that was left in the middle of a round.
+    m_state = MultiPlayerState{};
+    m_flags.RoundInProgress = false;
+    m_state.LocalPlayerName = playerName;
+
+    openSessionWindows();
+
+    m_flags.MultiPlayer = true;
+    m_chat->show();
+    m_flags.IsHost = host;
+    if (host)
+        m_state.HostName = playerName;
+    m_layer->RefreshRoster();
+    m_chat->StartMessagePolling();
+    m_display.focusMain();
+    if (host) {
+        m_host->ShowHostCaption();
+        m_state.InGame = true;
+    } else {
+        // InGame and HostName stay unset until the host's state answer.
+        m_player->RequestGameState();
+    }
+    m_state.HostLeft = false;
+}
+
+void SessionController::openSessionWindows()
+{
+    m_chat = new Chat(m_directPlay, m_flags, m_state, m_sound);
+    m_layer = std::make_unique<MessageLayer>(m_directPlay, m_flags, m_state, m_round.BoardLetters, m_sound, *m_chat);
+    // Every receive tick counts as a running session handler.
+    m_chat->tmrMSG->installEventFilter(this);
+
+    MessageLayer* layer = m_layer.get();
+    // Hooks of a layer that has been put away do nothing.
+    auto current = [this, layer] { return m_layer.get() == layer; };
+    RoundHooks& hooks = layer->hooks;
+    hooks.OnAbort = [this, current] {
+        if (!current())
+            return;
+        Busy busy(m_depth);
+        m_player->OnAbort();
+    };
+    hooks.OnEndGame = [this, current] {
+        if (!current())
+            return;
+        Busy busy(m_depth);
+        m_player->OnEndGame();
+    };
+    hooks.OnRestart = [this, current] {
+        if (!current())
+            return;
+        Busy busy(m_depth);
+        m_player->OnRestart();
+    };
+    hooks.OnStart = [this, current] {
+        if (!current())
+            return;
+        Busy busy(m_depth);
+        m_player->OnStart();
+    };
+    hooks.OnHostLeft = [this, current] {
+        if (!current() || m_flags.IsHost)
+            return;
+        Busy busy(m_depth);
+        m_player->OnHostLeft();
+    };
+    hooks.OnStateReply = [this, current](const QString& senderName, const QString& text) {
+        if (!current())
+            return;
+        Busy busy(m_depth);
+        m_player->OnStateReply(senderName, text);
+    };
+    hooks.AddPlayerWord = [this, current](const QString& playerName, const QString& word) {
+        if (!current())
+            return;
+        if (ScoreCard* card = ensureScoreCard())
+            card->addPlayerWord(playerName, word);
+    };
+    hooks.ShowGameStatus = [this, current](const QString& text) {
+        if (current())
+            m_display.setGameStatus(text);
+    };
+}
+
+void SessionController::leave()
+{
+    Busy busy(m_depth);
+    m_flags.MultiPlayer = false;
+    stopPolling();
+    m_host->stop();
+    m_player->stop();
+    if (m_gameOver)
+        m_gameOver->watch().stop();
+    retireSessionWindows();
+    m_display.setViewScoreVisible(false);
+    if (m_directPlay.DPlay)
+        (void)m_directPlay.DPlay->close();
+    scheduleDiscard();
+}
+
+void SessionController::stopPolling()
+{
+    if (m_chat)
+        m_chat->StopMessagePolling();
+}
+
+void SessionController::retireSessionWindows()
+{
+    if (m_chat)
+        m_chat->hide();
+    if (m_card) {
+        m_card->puzzle().hide();
+        m_card->hide();
+    }
+    if (m_gameOver)
+        m_gameOver->hide();
+    const QPointer<PleaseWaitWindow> playerWait = m_player->releaseWaitWindow();
+    const QPointer<PleaseWaitWindow> hostWait = m_host->releaseWaitWindow();
+    if (m_layer && m_layer->privateWindow())
+        m_layer->privateWindow()->hide();
+
+    if (!m_layer && !m_chat && !m_card && !m_gameOver && !playerWait && !hostWait)
+        return;
+    Retired retired;
+    retired.layer = std::move(m_layer);
+    // The layer goes first (it lets go of the chat window), then the windows.
+    retired.windows = {m_chat.data(), m_card.data(), m_gameOver.data(), playerWait.data(), hostWait.data()};
+    m_retired.push_back(std::move(retired));
+    m_chat = nullptr;
+    m_card = nullptr;
+    m_gameOver = nullptr;
+}
+
+void SessionController::discardRetired()
+{
+    if (*m_depth != 0 || m_retired.empty())
+        return;
+    std::vector<Retired> retired = std::move(m_retired);
+    m_retired.clear();
+    for (Retired& r : retired) {
+        r.layer.reset();
+        for (const QPointer<QWidget>& window : r.windows)
+            delete window.data();
+    }
+}
+
+void SessionController::scheduleDiscard()
+{
+    QTimer::singleShot(0, this, [this] {
+        discardRetired();
+        if (!m_retired.empty())
+            QTimer::singleShot(kDiscardRetryMs, this, [this] { scheduleDiscard(); });
+    });
+}
+
+bool SessionController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Timer) {
+        // The chat window's receive tick, counted as a session handler.
+        Busy busy(m_depth);
+        watched->event(event);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- Links ----------------------------------------------------------------
+
+void SessionController::send(qint32 kind, const QString& text)
+{
+    if (m_layer)
+        m_layer->SendMessage(kind, text);
+}
+
+void SessionController::yieldOnce()
+{
+    Busy busy(m_depth);
+    platform::yieldToEvents();
+}
+
+QStringList SessionController::rosterNames() const
+{
+    return m_layer ? Roster::rowNames(m_layer->roster().list()) : QStringList();
+}
+
+ScoreCard* SessionController::ensureScoreCard()
+{
+    if (!m_card && m_layer) {
+        ScoreCard::Hooks hooks;
+        hooks.receiveOne = [this] { receiveMessage(); };
+        hooks.yieldOnce = [this] { yieldOnce(); };
+        hooks.cubeCaptions = [this] { return m_display.cubeCaptions(); };
+        hooks.enableStartButton = [this] { m_display.setStartEnabled(true); };
+        hooks.showViewScoreButton = [this] { m_display.setViewScoreVisible(true); };
+        hooks.waitingForNextGame = [this] {
+            m_display.setGameStatus(QString::fromLatin1(kWaitingStatus));
+            m_display.postNotice(QString::fromLatin1(kWaitingNotice));
+        };
+        m_card = new ScoreCard(m_flags, m_sound, std::move(hooks), m_display.mainWindow());
+    }
+    return m_card;
+}
+
+GameOverNotice* SessionController::ensureGameOverNotice()
+{
+    if (!m_gameOver && m_layer) {
+        GameOverWatch::Hooks hooks;
+        hooks.receiveOne = [this] { receiveMessage(); };
+        hooks.sendToAll = [this](const QString& text) { send(kKindEverybody, text); };
+        hooks.yieldOnce = [this] { yieldOnce(); };
+        hooks.buildScoreCard = [this] {
+            Busy busy(m_depth);
+            if (ScoreCard* card = ensureScoreCard())
+                card->buildScoreCard();
+        };
+        m_gameOver = new GameOverNotice(withRoundBookkeeping(std::move(hooks), m_flags, m_state), m_display.mainWindow());
+    }
+    return m_gameOver;
+}
+
+void SessionController::hideScoreCard()
+{
+    if (m_card) {
+        m_card->puzzle().hide();
+        m_card->hide();
+    }
+}
+
+// ---- The main window's hooks ---------------------------------------------
+
+void SessionController::receiveMessage()
+{
+    Busy busy(m_depth);
+    if (m_layer)
+        m_layer->ReceiveMessage();
+}
+
+void SessionController::startRound()
+{
+    if (!m_layer || !m_flags.MultiPlayer || !m_flags.IsHost)
+        return;
+    Busy busy(m_depth);
+    m_host->StartRound();
+}
+
+void SessionController::restartRound()
+{
+    if (!m_layer || !m_flags.MultiPlayer || !m_flags.IsHost)
+        return;
+    Busy busy(m_depth);
+    m_host->RestartRound();
+}
+
+void SessionController::endRoundForAll()
+{
+    if (!m_layer || !m_flags.MultiPlayer || !m_flags.IsHost)
+        return;
+    Busy busy(m_depth);
+    m_host->EndRoundForAll();
+}
+
+void SessionController::wordAccepted(const QString& word)
+{
+    if (!m_layer)
+        return;
+    Busy busy(m_depth);
+    if (ScoreCard* card = ensureScoreCard())
+        card->addPlayerWord(m_state.LocalPlayerName, word);
+    send(kKindEverybody, QString::fromLatin1(kWordTag) + word);
+}
+
+void SessionController::roundEndedInSession()
+{
+    if (!m_layer)
+        return;
+    const std::shared_ptr<bool> alive = m_alive;
+    Busy busy(m_depth);
+    if (m_flags.IsHost) {
+        m_state.HostRoundOver = true;
+    } else {
+        m_player->RoundOver();
+        if (!*alive)
+            return;
+    }
+    if (GameOverNotice* notice = ensureGameOverNotice()) {
+        // Normally running since play began; a round ended before that
+        // still needs the wait for the scores.
+        if (!notice->watch().isRunning())
+            notice->watch().start();
+        notice->showNotice();
+    }
+}
+
+void SessionController::showScoreCard()
+{
+    if (m_card)
+        m_card->showCard();
+}
+
+}  // namespace zandle::multiplayer

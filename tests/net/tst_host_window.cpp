@@ -1,0 +1,754 @@
+// The hosting window against the real session service on loopback: the form
+// checks, hosting on the local network and on the Internet (with a scripted
+// game-list script on 127.0.0.1), the hosting port, and a failed attempt.
+
+#include "lobby/DirectPlay.h"
+#include "lobby/HostWindow.h"
+#include "lobby/PublicGameList.h"
+#include "platform/core/EventPump.h"
+#include "platform/sound/SoundBoard.h"
+#include "platform/ui/Dialogs.h"
+#include "scores/Settings.h"
+#include "tests/net/NetTestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtTest>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+using namespace zandle;
+using lobby::HostedSession;
+using lobby::HostWindow;
+namespace session = zandle::platform::session;
+
+namespace {
+
+constexpr int kPatienceMs = 10000;
+const QString kLocalIP = QStringLiteral("192.0.2.10");
+const QString kInternetIP = QStringLiteral("203.0.113.9");
+
+QString lines(const QStringList& faults)
+{
+    if (faults.isEmpty())
+        return {};
+    return QStringLiteral("Please correct the following areas:\r\r") + faults.join(u'\r') + u'\r';
+}
+
+// A minimal game-list script: records each POST body and answers "MyIP" with
+// an address and everything else with "OK".
+class ScriptedList : public QObject {
+public:
+    ScriptedList()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    QString address() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/cgi-bin/zandleserver/zandle.cgi").arg(m_server.serverPort());
+    }
+    QStringList bodies;
+    // Requests wait for release() instead of being answered at once.
+    bool hold = false;
+    void release()
+    {
+        hold = false;
+        for (const auto& [socket, body] : std::exchange(m_held, {}))
+            answer(socket, body);
+    }
+
+private:
+    void onData(QTcpSocket* socket)
+    {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        qsizetype length = 0;
+        for (const QByteArray& line : buffer.left(headEnd).split('\n'))
+            if (line.trimmed().toLower().startsWith("content-length:"))
+                length = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        if (buffer.size() < headEnd + 4 + length)
+            return;
+        const QString body = QString::fromUtf8(buffer.mid(headEnd + 4, length));
+        buffer.clear();
+        bodies << body;
+        if (hold) {
+            m_held.push_back({socket, body});
+            return;
+        }
+        answer(socket, body);
+    }
+
+    void answer(QTcpSocket* socket, const QString& body)
+    {
+        const QByteArray answer = body.contains(QLatin1String("game_status=MyIP"))
+                                      ? QByteArray("IP=") + kInternetIP.toLatin1()
+                                      : QByteArray("OK");
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: "
+                      + QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+    std::vector<std::pair<QTcpSocket*, QString>> m_held;
+};
+
+// What the program saw when a box came up.
+struct Box {
+    QString text;
+    QString title;
+    bool busyPointer = false;
+    bool waitPanelShown = false;
+};
+
+// One running copy's side of hosting: its session objects, settings, boxes,
+// sounds, public-list client and the hosting window.
+struct Copy {
+    Copy()
+        : sound(QStringLiteral(ZANDLE_DATA_DIR))
+    {
+        dp.ServiceOptions = nettest::loopbackOptions();
+        sound.setOutputPresentOverride(true);
+        sound.setListener([this](const platform::SoundEvent& e) {
+            heard << QStringLiteral("%1@%2").arg(QFileInfo(e.path).fileName()).arg(e.slot);
+        });
+        dialogs.setInterceptor([this](const platform::MessageRequest& request) {
+            Box b;
+            b.text = request.text;
+            b.title = request.title;
+            b.busyPointer = QApplication::overrideCursor() != nullptr;
+            b.waitPanelShown = window && window->Frame_Wait->isVisible();
+            boxes << b;
+            return platform::MsgResult::Ok;
+        });
+        list = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Hosting, dialogs,
+                                                       [this] { return script.address(); });
+    }
+
+    HostWindow& open()
+    {
+        lobby::HostWindowContext context{dp, settings, dialogs, sound};
+        context.portText = [this] { return portText; };
+        context.gameList = list.get();
+        context.sessionHosted = [this](const HostedSession& h) {
+            hosted << h;
+            windowHiddenAtHandOver = !window->isVisible();
+            busyAtHandOver = QApplication::overrideCursor() != nullptr;
+        };
+        context.localIP = [] { return kLocalIP; };
+        if (random)
+            context.random = [this] { return *random; };
+        window = std::make_unique<HostWindow>(context);
+        window->show();
+        return *window;
+    }
+
+    void fill(const QString& sessionName, const QString& player, const QString& maxPlayers,
+              const QString& password = {})
+    {
+        window->txtSessionName->setText(sessionName);
+        window->txtHostNick->setText(player);
+        window->txtMaxPlayers->setText(maxPlayers);
+        window->txtPassword->setText(password);
+    }
+
+    void clickOK() { QTest::mouseClick(window->cmdFinishedHost, Qt::LeftButton); }
+
+    // The host's player as the session itself lists it.
+    std::optional<session::PlayerInfo> hostPlayer() const
+    {
+        if (!dp.DPlay)
+            return std::nullopt;
+        const auto players = dp.DPlay->enumPlayers();
+        if (!players || players->count() != 1)
+            return std::nullopt;
+        return players->all().first();
+    }
+
+    ScriptedList script;
+    lobby::DirectPlayState dp;
+    scores::Settings settings;
+    platform::Dialogs dialogs;
+    platform::SoundBoard sound;
+    std::unique_ptr<lobby::PublicGameList> list;
+    QString portText = QStringLiteral("0");
+    std::optional<double> random;
+
+    QList<Box> boxes;
+    QStringList heard;
+    QList<HostedSession> hosted;
+    bool windowHiddenAtHandOver = false;
+    bool busyAtHandOver = false;
+    std::unique_ptr<HostWindow> window;
+};
+
+// Looks for `name` on the local network from another service, as a joining
+// copy does.
+std::optional<session::SessionData> findOnNetwork(const QString& name)
+{
+    session::SessionService finder(nettest::loopbackOptions());
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (finder.initializeConnection({}) != session::kOk)
+            return std::nullopt;
+        session::SessionData filter;
+        filter.guidApplication = session::kZandleApplicationGuid;
+        const auto found = finder.enumSessions(filter, 0, 66);
+        if (found)
+            for (const session::SessionData& s : found->all())
+                if (s.sessionName == name)
+                    return s;
+    }
+    return std::nullopt;
+}
+
+bool portIsFree(quint16 port)
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::AnyIPv4, port);
+}
+
+// Uses up every file descriptor this process may open, so the next socket
+// the session service asks for is refused. Everything is given back at the end.
+class NoFreeDescriptors {
+public:
+    NoFreeDescriptors()
+    {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        int highest = 2;
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString& entry : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+            highest = std::max(highest, entry.toInt());
+        rlimit tight = m_saved;
+        tight.rlim_cur = rlim_t(highest + 1);
+        m_ok = setrlimit(RLIMIT_NOFILE, &tight) == 0;
+        for (int fd; m_ok && (fd = dup(0)) >= 0;)
+            m_taken.push_back(fd);
+    }
+    ~NoFreeDescriptors() { release(); }
+    bool ok() const { return m_ok; }
+    void release()
+    {
+        for (int fd : m_taken)
+            ::close(fd);
+        m_taken.clear();
+        setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+
+private:
+    rlimit m_saved{};
+    bool m_ok = false;
+    std::vector<int> m_taken;
+};
+
+}  // namespace
+
+class TestHostWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void loadFillsTheForm();
+    void validateHost_data();
+    void validateHost();
+    void maxPlayersTakesTwoCharacters();
+    void hostsOnTheLocalNetwork();
+    void playerNames_data();
+    void playerNames();
+    void internetAnnouncement_data();
+    void internetAnnouncement();
+    void switchingBackToLan();
+    void lanChosenWhileAddressIsFetched();
+    void hostingPort_data();
+    void hostingPort();
+    void refusedFormKeepsTheWindow();
+    void failedOpenShowsTheErrorAndKeepsTheWindow();
+    void cancelChangesNothing();
+    void rendersBothChoices();
+};
+
+void TestHostWindow::loadFillsTheForm()
+{
+    Copy c;
+    c.settings.HostSessionName = QStringLiteral("Friday Words");
+    c.settings.HostPlayerName = QStringLiteral("Maria");
+    c.dp.OnPublicList = true;   // left over from an earlier hosting
+    HostWindow& w = c.open();
+
+    QCOMPARE(w.objectName(), QStringLiteral("frmCreateHost"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Host a Zandle Session"));
+    QCOMPARE(w.txtSessionName->text(), QStringLiteral("Friday Words"));
+    QCOMPARE(w.txtHostNick->text(), QStringLiteral("Maria"));
+    QCOMPARE(w.txtIP->text(), kLocalIP);
+    QCOMPARE(w.txtIP->toolTip(), kLocalIP);
+    QCOMPARE(w.lblIP->text(), QStringLiteral("Local IP:"));
+    QVERIFY(w.GScale_0->isChecked());
+    QVERIFY(!w.Check1->isVisible());
+    QVERIFY(!w.Label1_1->isVisible());
+    QVERIFY(w.Check1->isChecked());
+    QVERIFY(!w.txtHostName->isVisible());
+    QVERIFY(!w.Frame_Wait->isVisible());
+    QCOMPARE(w.txtPassword->echoMode(), QLineEdit::Normal);
+    QVERIFY(!c.dp.OnPublicList);
+}
+
+void TestHostWindow::validateHost_data()
+{
+    QTest::addColumn<QString>("sessionName");
+    QTest::addColumn<QString>("maxPlayers");
+    QTest::addColumn<QString>("player");
+    QTest::addColumn<QStringList>("faults");
+
+    const QString session = QStringLiteral("Please enter a Session Name.");
+    const QString value = QStringLiteral("Please enter a value for Max Players.");
+    const QString range = QStringLiteral("Max Players should be a number between 1 and 10.");
+    const QString player = QStringLiteral("Please enter a Player Name.");
+
+    QTest::newRow("all good") << "Zandle Game" << "10" << "Maria" << QStringList{};
+    QTest::newRow("one player") << "Zandle Game" << "1" << "Maria" << QStringList{};
+    QTest::newRow("blanks around") << "Zandle Game" << " 5" << "Maria" << QStringList{};
+    QTest::newRow("no max players") << "Zandle Game" << "" << "Maria" << QStringList{value, range};
+    QTest::newRow("zero") << "Zandle Game" << "0" << "Maria" << QStringList{range};
+    QTest::newRow("eleven") << "Zandle Game" << "11" << "Maria" << QStringList{range};
+    QTest::newRow("negative") << "Zandle Game" << "-1" << "Maria" << QStringList{range};
+    QTest::newRow("half rounds to even 0") << "Zandle Game" << ".5" << "Maria" << QStringList{range};
+    QTest::newRow("number then letter") << "Zandle Game" << "5a" << "Maria" << QStringList{range};
+    QTest::newRow("letters") << "Zandle Game" << "ab" << "Maria" << QStringList{range};
+    QTest::newRow("host") << "Zandle Game" << "10" << "host" << QStringList{player};
+    QTest::newRow("Host") << "Zandle Game" << "10" << "Host" << QStringList{player};
+    QTest::newRow("HOST") << "Zandle Game" << "10" << "HOST" << QStringList{player};
+    QTest::newRow("hOsT") << "Zandle Game" << "10" << "hOsT" << QStringList{player};
+    QTest::newRow("hosts is a name") << "Zandle Game" << "10" << "hosts" << QStringList{};
+    QTest::newRow("no player") << "Zandle Game" << "10" << "" << QStringList{player};
+    QTest::newRow("no session name") << "" << "10" << "Maria" << QStringList{session};
+    QTest::newRow("several") << "" << "0" << "Host" << QStringList{session, range, player};
+    QTest::newRow("everything empty") << "" << "" << "" << QStringList{session, value, range, player};
+}
+
+void TestHostWindow::validateHost()
+{
+    QFETCH(QString, sessionName);
+    QFETCH(QString, maxPlayers);
+    QFETCH(QString, player);
+    QFETCH(QStringList, faults);
+
+    Copy c;
+    HostWindow& w = c.open();
+    c.fill(sessionName, player, maxPlayers);
+
+    QCOMPARE(w.ValidateHost(), faults.isEmpty());
+    if (faults.isEmpty()) {
+        QVERIFY(c.boxes.isEmpty());
+    } else {
+        QCOMPARE(c.boxes.size(), 1);
+        QCOMPARE(c.boxes[0].text, lines(faults));
+        QVERIFY(c.boxes[0].title.isEmpty() || c.boxes[0].title == QLatin1String(platform::kProgramTitle));
+    }
+}
+
+void TestHostWindow::maxPlayersTakesTwoCharacters()
+{
+    Copy c;
+    HostWindow& w = c.open();
+    w.txtMaxPlayers->clear();
+    QTest::keyClicks(w.txtMaxPlayers, QStringLiteral("123"));
+    QCOMPARE(w.txtMaxPlayers->text(), QStringLiteral("12"));
+}
+
+void TestHostWindow::hostsOnTheLocalNetwork()
+{
+    Copy c;
+    c.settings.HostSessionName = QStringLiteral("Old Name");
+    HostWindow& w = c.open();
+    QVERIFY(w.Check1->isChecked());   // hidden, but checked: LAN never announces
+    w.txtSessionName->clear();
+    QTest::keyClicks(w.txtSessionName, QStringLiteral("Friday Words"));
+    w.txtHostNick->clear();
+    QTest::keyClicks(w.txtHostNick, QStringLiteral("anna"));
+    w.txtMaxPlayers->clear();
+    QTest::keyClicks(w.txtMaxPlayers, QStringLiteral("4"));
+    QTest::keyClicks(w.txtPassword, QStringLiteral("secret"));
+    c.clickOK();
+
+    QCOMPARE(c.boxes.size(), 0);
+    QCOMPARE(c.hosted.size(), 1);
+    QCOMPARE(c.hosted[0].playerName, QStringLiteral("Anna"));
+    QCOMPARE(c.hosted[0].ipText, kLocalIP);
+    QVERIFY(c.hosted[0].lan);
+    QVERIFY(c.windowHiddenAtHandOver);
+    QVERIFY(c.busyAtHandOver);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QCOMPARE(c.heard, QStringList{QStringLiteral("Wave6.wav@3")});
+
+    // The session service holds an open session with the host's player in it.
+    QVERIFY(c.dp.DPlay && c.dp.DPlay->isOpen() && c.dp.DPlay->isHost());
+    const auto me = c.hostPlayer();
+    QVERIFY(me.has_value());
+    QCOMPARE(me->shortName, QStringLiteral("Anna"));
+    const auto formal = QRegularExpression(QStringLiteral("^Anna([1-9][0-9]?)$")).match(me->formalName);
+    QVERIFY2(formal.hasMatch(), qPrintable(me->formalName));
+    QVERIFY(formal.captured(1).toInt() >= 1 && formal.captured(1).toInt() <= 99);
+    QCOMPARE(me->id, c.dp.MyPlayerID);
+    QCOMPARE(c.dp.PlayerFriendlyName, QStringLiteral("Anna"));
+    QCOMPARE(c.dp.PlayerFormalName, me->formalName);
+    QCOMPARE(w.txtHostName->text(), me->formalName);
+    QCOMPARE(w.txtHostNick->text(), QStringLiteral("Anna"));
+    QVERIFY(!c.dp.OnPublicList);
+
+    QCOMPARE(c.settings.HostSessionName, QStringLiteral("Friday Words"));
+    QCOMPARE(c.settings.HostPlayerName, QStringLiteral("Anna"));
+
+    // Another copy finds it with the right name, size and password flag.
+    const auto found = findOnNetwork(QStringLiteral("Friday Words"));
+    QVERIFY(found.has_value());
+    QCOMPARE(found->maxPlayers, 4);
+    QVERIFY(found->requiresPassword());
+    QCOMPARE(found->currentPlayers, 1);
+
+    // And it can join with the password.
+    session::SessionService member(nettest::loopbackOptions());
+    QCOMPARE(member.initializeConnection({}), session::kOk);
+    session::SessionData target = *found;
+    target.password = QStringLiteral("secret");
+    QCOMPARE(member.open(target, session::kOpenJoin), session::kOk);
+
+    // Nothing went to the public list.
+    platform::pauseResponsive(50);
+    QVERIFY(c.script.bodies.isEmpty());
+}
+
+void TestHostWindow::playerNames_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("random");
+    QTest::addColumn<QString>("friendly");
+    QTest::addColumn<QString>("formal");
+
+    QTest::newRow("lowest number") << "bob" << 0.0 << "Bob" << "Bob1";
+    QTest::newRow("middle") << "Bob" << 0.5 << "Bob" << "Bob50";
+    QTest::newRow("highest number") << "x" << 0.9999999 << "X" << "X99";
+    QTest::newRow("only the first letter") << "mcDonald" << 0.25 << "McDonald" << "McDonald25";
+    QTest::newRow("accented") << QStringLiteral("élodie") << 0.1 << QStringLiteral("Élodie")
+                              << QStringLiteral("Élodie10");
+}
+
+void TestHostWindow::playerNames()
+{
+    QFETCH(QString, typed);
+    QFETCH(double, random);
+    QFETCH(QString, friendly);
+    QFETCH(QString, formal);
+
+    Copy c;
+    c.random = random;
+    c.open();
+    c.fill(QStringLiteral("Names"), typed, QStringLiteral("10"));
+    c.clickOK();
+
+    QCOMPARE(c.hosted.size(), 1);
+    const auto me = c.hostPlayer();
+    QVERIFY(me.has_value());
+    QCOMPARE(me->shortName, friendly);
+    QCOMPARE(me->formalName, formal);
+    QCOMPARE(c.settings.HostPlayerName, friendly);
+    QCOMPARE(c.hosted[0].playerName, friendly);
+}
+
+void TestHostWindow::internetAnnouncement_data()
+{
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("add to Server List") << true;
+    QTest::newRow("not listed") << false;
+}
+
+void TestHostWindow::internetAnnouncement()
+{
+    QFETCH(bool, listed);
+
+    Copy c;
+    c.portText = QStringLiteral("27660");
+    HostWindow& w = c.open();
+    QTest::mouseClick(w.GScale_1, Qt::LeftButton, {}, QPoint(6, w.GScale_1->height() / 2));
+    QVERIFY(w.GScale_1->isChecked());
+    QCOMPARE(w.lblIP->text(), QStringLiteral("Internet IP:"));
+    QCOMPARE(w.txtIP->text(), kInternetIP);
+    QCOMPARE(w.txtIP->toolTip(), kInternetIP);
+    QVERIFY(w.Check1->isVisible());
+    QVERIFY(w.Label1_1->isVisible());
+    QCOMPARE(c.script.bodies, QStringList{QStringLiteral("=&servername=&game_status=MyIP")});
+
+    if (!listed)
+        QTest::mouseClick(w.Check1, Qt::LeftButton, {}, QPoint(6, w.Check1->height() / 2));
+    QCOMPARE(w.Check1->isChecked(), listed);
+    c.fill(QStringLiteral("Zandle Game"), QStringLiteral("Maria"), QStringLiteral("10"));
+    c.clickOK();
+
+    QCOMPARE(c.boxes.size(), 0);
+    QCOMPARE(c.hosted.size(), 1);
+    QVERIFY(!c.hosted[0].lan);
+    QCOMPARE(c.hosted[0].ipText, kInternetIP);
+    QCOMPARE(c.dp.OnPublicList, listed);
+    QVERIFY(c.dp.DPlay && c.dp.DPlay->isOpen());
+
+    if (listed) {
+        QTRY_COMPARE_WITH_TIMEOUT(c.script.bodies.size(), 2, kPatienceMs);
+        QCOMPARE(c.script.bodies[1], QStringLiteral("=&servername=Zandle Game&netport=27660&game_status=Start"));
+    } else {
+        // Give a stray request every chance to arrive before concluding there is none.
+        QVERIFY(c.list->waitForPending(kPatienceMs));
+        platform::pauseResponsive(100);
+        QCOMPARE(c.script.bodies.size(), 1);
+    }
+}
+
+void TestHostWindow::switchingBackToLan()
+{
+    Copy c;
+    HostWindow& w = c.open();
+    w.GScale_1->click();
+    QCOMPARE(w.txtIP->text(), kInternetIP);
+    w.GScale_0->click();
+    QCOMPARE(w.lblIP->text(), QStringLiteral("Local IP:"));
+    QCOMPARE(w.txtIP->text(), kLocalIP);
+    QCOMPARE(w.txtIP->toolTip(), kLocalIP);
+    QVERIFY(!w.Check1->isVisible());
+    QVERIFY(!w.Label1_1->isVisible());
+
+    c.fill(QStringLiteral("Zandle Game"), QStringLiteral("Maria"), QStringLiteral("10"));
+    c.clickOK();
+    QCOMPARE(c.hosted.size(), 1);
+    QVERIFY(c.hosted[0].lan);
+    QCOMPARE(c.hosted[0].ipText, kLocalIP);
+    QVERIFY(!c.dp.OnPublicList);
+    QVERIFY(c.list->waitForPending(kPatienceMs));
+    QCOMPARE(c.script.bodies.size(), 1);   // the "MyIP" only
+}
+
+void TestHostWindow::lanChosenWhileAddressIsFetched()
+{
+    Copy c;
+    HostWindow& w = c.open();
+    c.fill(QStringLiteral("Zandle Game"), QStringLiteral("Maria"), QStringLiteral("10"));
+    c.script.hold = true;
+
+    // Runs inside the address request's wait, once the request has arrived.
+    bool okWasLocked = false;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        if (c.script.bodies.isEmpty())
+            return;
+        watcher.stop();
+        okWasLocked = !w.cmdFinishedHost->isEnabled();
+        c.clickOK();                      // ignored until the address is known
+        w.GScale_0->click();              // the player changes his mind
+        c.script.release();
+    });
+    watcher.start(5);
+    w.GScale_1->click();
+
+    QVERIFY(okWasLocked);
+    QVERIFY(c.hosted.isEmpty());
+    QVERIFY(c.dp.DPlay == nullptr);
+    QVERIFY(w.GScale_0->isChecked());
+    QCOMPARE(w.lblIP->text(), QStringLiteral("Local IP:"));
+    QCOMPARE(w.txtIP->text(), kLocalIP);
+    QVERIFY(!w.Check1->isVisible());
+    QVERIFY(w.cmdFinishedHost->isEnabled());
+
+    c.clickOK();
+    QCOMPARE(c.hosted.size(), 1);
+    QVERIFY(c.hosted[0].lan);
+    QCOMPARE(c.hosted[0].ipText, kLocalIP);
+}
+
+void TestHostWindow::hostingPort_data()
+{
+    QTest::addColumn<QString>("portText");
+    QTest::addColumn<bool>("occupy");
+    QTest::addColumn<int>("wanted");
+
+    QTest::newRow("port setting") << "27660" << false << 27660;
+    QTest::newRow("letters: default port") << "abc" << false << int(session::wire::kDefaultPort);
+    QTest::newRow("0: default port") << "0" << false << int(session::wire::kDefaultPort);
+    QTest::newRow("port taken: another one") << "27661" << true << 27661;
+}
+
+void TestHostWindow::hostingPort()
+{
+    QFETCH(QString, portText);
+    QFETCH(bool, occupy);
+    QFETCH(int, wanted);
+
+    QTcpServer squatter;
+    if (occupy)
+        QVERIFY(squatter.listen(QHostAddress::AnyIPv4, quint16(wanted)));
+
+    // Other programs (or tests running beside this one) may hold the wanted
+    // port for a moment: then the session takes another one, which is right.
+    // An attempt only counts as wrong when the wanted port was free to take.
+    bool settled = false;
+    for (int attempt = 0; attempt < 5 && !settled; ++attempt) {
+        Copy c;
+        c.portText = portText;
+        c.open();
+        c.fill(QStringLiteral("Port Game"), QStringLiteral("Maria"), QStringLiteral("10"));
+        c.clickOK();
+
+        QCOMPARE(c.hosted.size(), 1);
+        QVERIFY(c.dp.DPlay && c.dp.DPlay->isOpen());
+        const quint16 port = c.dp.DPlay->listeningPort();
+        QVERIFY(port != 0);
+        QCOMPARE(int(c.dp.ChosenSession.hostPort), int(port));
+        if (occupy) {
+            QVERIFY(int(port) != wanted);
+            settled = true;
+        } else {
+            settled = int(port) == wanted || !portIsFree(quint16(wanted));
+        }
+    }
+    QVERIFY2(settled, "the port setting was not used although the port was free");
+}
+
+void TestHostWindow::refusedFormKeepsTheWindow()
+{
+    Copy c;
+    HostWindow& w = c.open();
+    c.fill(QStringLiteral("Zandle Game"), QStringLiteral("host"), QStringLiteral("10"));
+    c.clickOK();
+
+    QCOMPARE(c.boxes.size(), 1);
+    QCOMPARE(c.boxes[0].text, lines({QStringLiteral("Please enter a Player Name.")}));
+    QVERIFY(!c.boxes[0].busyPointer);
+    QVERIFY(!c.boxes[0].waitPanelShown);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.Frame_Wait->isVisible());
+    QVERIFY(c.hosted.isEmpty());
+    // The steps before the check are done: name, settings, fresh service objects.
+    QCOMPARE(w.txtHostNick->text(), QStringLiteral("Host"));
+    QCOMPARE(c.settings.HostPlayerName, QStringLiteral("Host"));
+    QVERIFY(c.dp.DPlay != nullptr);
+    QVERIFY(!c.dp.DPlay->isOpen());
+
+    // "Cancel" now leaves the objects of the attempt as they are.
+    QTest::mouseClick(w.cmdExitHost, Qt::LeftButton);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.result(), int(QDialog::Rejected));
+    QVERIFY(c.dp.DPlay != nullptr);
+    QCOMPARE(c.heard, (QStringList{QStringLiteral("Wave6.wav@3"), QStringLiteral("Wave6.wav@3")}));
+}
+
+void TestHostWindow::failedOpenShowsTheErrorAndKeepsTheWindow()
+{
+    Copy c;
+    HostWindow& w = c.open();
+    c.fill(QStringLiteral("Broken Game"), QStringLiteral("maria"), QStringLiteral("10"));
+
+    {
+        // The service cannot get a socket for the session.
+        NoFreeDescriptors exhausted;
+        QVERIFY(exhausted.ok());
+        c.clickOK();
+    }
+
+    QCOMPARE(c.boxes.size(), 1);
+    QCOMPARE(c.boxes[0].text,
+             QStringLiteral("An error has occured while attempting to create the session.\r\r"
+                            "Error #-2147467259 : ")
+                 + lobby::ErrorDescription(session::kErrFail));
+    QVERIFY(c.boxes[0].title.isEmpty() || c.boxes[0].title == QLatin1String(platform::kProgramTitle));
+    QVERIFY(!c.boxes[0].busyPointer);
+    QVERIFY(!c.boxes[0].waitPanelShown);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.Frame_Wait->isVisible());
+    QVERIFY(c.hosted.isEmpty());
+    QVERIFY(!c.dp.OnPublicList);
+    QVERIFY(c.dp.DPlay && !c.dp.DPlay->isOpen());
+    QCOMPARE(c.settings.HostPlayerName, QStringLiteral("Maria"));
+
+    // With sockets available again a second press hosts on fresh objects.
+    c.clickOK();
+    QCOMPARE(c.boxes.size(), 1);
+    QCOMPARE(c.hosted.size(), 1);
+    QVERIFY(c.dp.DPlay && c.dp.DPlay->isOpen());
+    QVERIFY(findOnNetwork(QStringLiteral("Broken Game")).has_value());
+}
+
+void TestHostWindow::cancelChangesNothing()
+{
+    Copy c;
+    HostWindow& w = c.open();
+    c.fill(QStringLiteral("Never Hosted"), QStringLiteral("zed"), QStringLiteral("3"));
+    QTest::mouseClick(w.cmdExitHost, Qt::LeftButton);
+
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.result(), int(QDialog::Rejected));
+    QCOMPARE(c.heard, QStringList{QStringLiteral("Wave6.wav@3")});
+    QVERIFY(c.hosted.isEmpty());
+    QVERIFY(c.boxes.isEmpty());
+    QVERIFY(c.dp.DPlay == nullptr);
+    QCOMPARE(c.settings.HostSessionName, QStringLiteral("Zandle Game"));
+    QCOMPARE(c.settings.HostPlayerName, QStringLiteral("Host"));
+}
+
+void TestHostWindow::rendersBothChoices()
+{
+    Copy c;
+    HostWindow& w = c.open();
+    const QString shots = qEnvironmentVariable("ZANDLE_SHOTS_DIR");
+
+    for (QRadioButton* choice : {w.GScale_0, w.GScale_1}) {
+        choice->click();
+        QCoreApplication::processEvents();
+        // Every visible control lies inside the window, and no two of the
+        // rows' controls overlap.
+        QList<QWidget*> shown;
+        for (QWidget* child : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && child != w.Frame_Wait)
+                shown << child;
+        for (QWidget* a : shown) {
+            QVERIFY2(w.rect().contains(a->geometry()), qPrintable(a->objectName()));
+            for (QWidget* b : shown)
+                if (a != b && !a->isAncestorOf(b) && !b->isAncestorOf(a))
+                    QVERIFY2(!a->geometry().intersects(b->geometry()),
+                             qPrintable(a->objectName() + QLatin1Char('/') + b->objectName()));
+        }
+        const QImage image = w.grab().toImage();
+        QVERIFY(!image.isNull());
+        if (!shots.isEmpty())
+            image.save(QDir(shots).filePath(choice->text().toLower() + QStringLiteral(".png")));
+    }
+    // The wait panel as it appears over the window.
+    w.Frame_Wait->show();
+    w.Frame_Wait->raise();
+    QVERIFY(w.rect().contains(w.Frame_Wait->geometry()));
+    if (!shots.isEmpty())
+        w.grab().save(QDir(shots).filePath(QStringLiteral("wait.png")));
+}
+
+QTEST_MAIN(TestHostWindow)
+#include "tst_host_window.moc"

@@ -1,0 +1,805 @@
+// The join window against real sessions on loopback: the three ways of
+// refreshing, the second look at a clicked row, the form checks, every join
+// outcome, the diagnostics panel and the public list through a scripted
+// HTTP peer.
+
+#include "lobby/GameListEndpoint.h"
+#include "lobby/JoinWindow.h"
+#include "lobby/PublicGameList.h"
+#include "lobby/SessionSearch.h"
+#include "NetTestSupport.h"
+#include "platform/core/EventPump.h"
+#include "platform/sound/SoundBoard.h"
+#include "platform/ui/Dialogs.h"
+#include "scores/Settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace zandle;
+using namespace zandle::nettest;
+using lobby::JoinWindow;
+
+namespace {
+
+constexpr int kPatienceMs = 15000;
+const QString kGone = QStringLiteral("This session appears to be gone now.  Please refresh your search!");
+const QString kClickFirst = QStringLiteral("Please click on the session you want to join.");
+const QString kFaultHead = QStringLiteral("Please correct the following areas:\r\r");
+
+// A minimal HTTP/1.1 peer standing in for the list script: records each
+// request body and answers every request the same way.
+class ScriptedHttpPeer : public QObject {
+public:
+    ScriptedHttpPeer()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    void answer(int status, QByteArray body, bool silent = false)
+    {
+        m_status = status;
+        m_body = std::move(body);
+        m_silent = silent;
+    }
+    QList<QByteArray> bodies;
+
+private:
+    void onData(QTcpSocket* socket)
+    {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        qsizetype length = 0;
+        for (const QByteArray& line : buffer.left(headEnd).split('\n'))
+            if (line.trimmed().toLower().startsWith("content-length:"))
+                length = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        if (buffer.size() < headEnd + 4 + length)
+            return;
+        bodies.push_back(buffer.mid(headEnd + 4, length));
+        buffer.clear();
+        if (m_silent)
+            return;
+        socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " X\r\nContent-Type: text/plain\r\n"
+                      "Connection: close\r\nContent-Length: " + QByteArray::number(m_body.size()) + "\r\n\r\n"
+                      + m_body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+    int m_status = 200;
+    QByteArray m_body;
+    bool m_silent = false;
+};
+
+// One joining copy of the program: its session objects, settings, boxes,
+// sounds and the join window.
+struct Joiner {
+    explicit Joiner(const platform::session::SessionOptions& options, quint16 listPort = 0)
+        : sound(QStringLiteral(ZANDLE_DATA_DIR))
+    {
+        dp.ServiceOptions = options;
+        settings.JoinPlayerName = QStringLiteral("Saved");
+        settings.WebServerHost = QStringLiteral("127.0.0.1:%1").arg(listPort);
+        dialogs.setInterceptor([this](const platform::MessageRequest& r) {
+            boxes << r.text;
+            titles << r.title;
+            return platform::MsgResult::Ok;
+        });
+        sound.setOutputPresentOverride(true);
+        sound.setListener([this](const platform::SoundEvent& e) {
+            heard << (e.kind == platform::SoundEvent::Kind::Beep
+                          ? QStringLiteral("beep")
+                          : QStringLiteral("%1@%2").arg(QFileInfo(e.path).fileName()).arg(e.slot));
+        });
+        if (listPort) {
+            lobby::PublicGameListOptions o;
+            o.timeoutMs = 3000;
+            list = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Join, dialogs,
+                                                           lobby::gameListEndpoint(settings), o);
+        }
+        lobby::JoinWindowContext context{dp, settings, dialogs, sound, list.get(),
+                                         [this](const lobby::JoinedSession& j) {
+                                             joined << j.playerName;
+                                             windowHiddenWhenJoined = !window->isVisible();
+                                         },
+                                         {}};
+        context.random = [this] { return randomValue; };
+        context.lanPauseMs = 300;
+        window = std::make_unique<JoinWindow>(context);
+        window->show();
+    }
+
+    void refresh() { QTest::mouseClick(window->Command1, Qt::LeftButton); }
+    void chooseInternet(bool specifyIp, const QString& address = {})
+    {
+        QTest::mouseClick(window->GScale_1, Qt::LeftButton);
+        QTest::mouseClick(specifyIp ? window->GSource_1 : window->GSource_0, Qt::LeftButton);
+        window->txtIP->setText(address);
+    }
+    void clickRow(int row)
+    {
+        QListWidget* list = window->lstSessions;
+        const QRect r = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    void ok() { QTest::mouseClick(window->cmdDoneJoin, Qt::LeftButton); }
+    QStringList logLines() const { return window->eventLog().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts); }
+    QStringList rows() const
+    {
+        QStringList out;
+        for (int i = 0; i < window->lstSessions->count(); ++i)
+            out << window->lstSessions->item(i)->text();
+        return out;
+    }
+
+    lobby::DirectPlayState dp;
+    scores::Settings settings;
+    platform::Dialogs dialogs;
+    platform::SoundBoard sound;
+    std::unique_ptr<lobby::PublicGameList> list;
+    std::unique_ptr<JoinWindow> window;
+    QStringList boxes;
+    QStringList titles;
+    QStringList heard;
+    QStringList joined;
+    bool windowHiddenWhenJoined = false;
+    double randomValue = 0.5;
+};
+
+}  // namespace
+
+class JoinWindowTest : public QObject {
+    Q_OBJECT
+
+    platform::session::SessionOptions m_options;
+    std::unique_ptr<Net> m_net;
+
+    // A host on this machine with its player "Hoster".
+    SessionService* host(SessionData& made, int maxPlayers = 10, const QString& password = {},
+                         const QString& name = QStringLiteral("Word Fest"), qint32 flags = 0)
+    {
+        SessionService* s = m_net->add();
+        s->setHostPort(freePort());
+        if (s->initializeConnection({}) != kOk)
+            return nullptr;
+        made = SessionService::createSessionData();
+        made.guidApplication = kZandleApplicationGuid;
+        made.sessionName = name;
+        made.maxPlayers = maxPlayers;
+        made.password = password;
+        made.flags = flags;
+        if (s->open(made, kOpenCreate) != kOk)
+            return nullptr;
+        if (!s->createPlayer(QStringLiteral("Hoster"), QStringLiteral("Hoster7")))
+            return nullptr;
+        return s;
+    }
+
+    QString typed(const SessionService* h) const { return QStringLiteral("127.0.0.1:%1").arg(h->listeningPort()); }
+
+private slots:
+    void init()
+    {
+        // A discovery port of our own: sessions of other test runs stay out of sight.
+        m_options = loopbackOptions();
+        m_options.discoveryPort = freePort();
+        m_net = std::make_unique<Net>(m_options);
+    }
+    void cleanup()
+    {
+        m_net.reset();
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void loadState()
+    {
+        Joiner j(m_options);
+        JoinWindow& w = *j.window;
+        QCOMPARE(w.objectName(), QStringLiteral("frmJoin"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Join a Zandle Session"));
+        QCOMPARE(w.width(), JoinWindow::kNarrowWidth);
+        QVERIFY(w.GScale_0->isChecked());
+        QVERIFY(w.GSource_0->isChecked());
+        QVERIFY(!w.Frame1->isVisible() && !w.Label1_1->isVisible() && !w.txtIP->isVisible());
+        QCOMPARE(w.txtNickName->text(), QStringLiteral("Saved"));
+        QVERIFY(!w.txtPassword->isEnabled() && !w.lblPassword->isEnabled());
+        QCOMPARE(w.txtPassword->echoMode(), QLineEdit::Password);
+        QVERIFY(!w.Frame_Wait->isVisible());
+        QVERIFY(!w.txtRealName->isVisible());
+        QVERIFY(!w.SessionChosen());
+        // The diagnostics panel lies beyond the window's edge.
+        QVERIFY(w.ELog->geometry().left() >= JoinWindow::kNarrowWidth);
+
+        QTest::mouseClick(w.GScale_1, Qt::LeftButton);
+        QVERIFY(w.Frame1->isVisible() && w.Label1_1->isVisible() && !w.txtIP->isVisible());
+        QTest::mouseClick(w.GSource_1, Qt::LeftButton);
+        QVERIFY(w.txtIP->isVisible() && w.lblIP->isVisible());
+        QTest::mouseClick(w.GScale_0, Qt::LeftButton);
+        QVERIFY(!w.Frame1->isVisible() && !w.txtIP->isVisible());
+        QTest::mouseClick(w.GScale_1, Qt::LeftButton);
+        QVERIFY(w.txtIP->isVisible());   // "Specify IP" still selected
+    }
+
+    void lanRefreshListsTheRunningSession()
+    {
+        SessionData made;
+        QVERIFY(host(made));
+        Joiner j(m_options);
+        j.refresh();
+        QCOMPARE(j.rows(), QStringList{QStringLiteral("Word Fest    (1/10)")});
+        QCOMPARE(j.window->IP_SessionList->item(0)->text(), QString());
+        QCOMPARE(j.window->SessGUID->item(0)->text(), lobby::search::guidText(made.guidInstance));
+        QCOMPARE(j.logLines(), QStringList({
+                                   QStringLiteral("Refresh Sessions (LAN)"),
+                                   QStringLiteral("EnumSessions: IP="),
+                                   QStringLiteral("EnumSessions: InitAddress"),
+                                   QStringLiteral("EnumSessions: Creating Session Data..."),
+                                   QStringLiteral("EnumSessions: Setting GUID..."),
+                                   QStringLiteral("EnumSessions: Enumerate..."),
+                                   QStringLiteral("EnumSessions: Found Session 'Word Fest'"),
+                               }));
+        QVERIFY(j.window->eventLog().endsWith(QStringLiteral("'Word Fest'\r\n")));
+        QCOMPARE(j.heard, QStringList{QStringLiteral("Wave6.wav@3")});
+        QVERIFY(j.boxes.isEmpty());
+        QVERIFY(!j.window->Frame_Wait->isVisible());
+        QVERIFY(!j.window->isBusy());
+    }
+
+    void lanRefreshTakesOneOfSeveralAndTheClickTakesTheRowsSession()
+    {
+        SessionData alpha, beta;
+        QVERIFY(host(alpha, 10, {}, QStringLiteral("Alpha")));
+        QVERIFY(host(beta, 10, {}, QStringLiteral("Beta")));
+        Joiner j(m_options);
+        j.refresh();
+        QCOMPARE(j.rows().size(), 1);
+
+        // Rows as earlier refreshes left them, one per session; both sessions
+        // answer every local-network look, so only the id tells them apart.
+        JoinWindow& w = *j.window;
+        w.lstSessions->clear();
+        w.IP_SessionList->clear();
+        w.SessGUID->clear();
+        for (const SessionData* s : {&alpha, &beta, &alpha}) {
+            w.lstSessions->addItem(lobby::search::sessionRowText(s->sessionName, 1, 10));
+            w.IP_SessionList->addItem(QString());
+            w.SessGUID->addItem(lobby::search::guidText(s->guidInstance));
+        }
+        const QList<const SessionData*> expected{&alpha, &beta, &alpha};
+        for (int row = 0; row < 3; ++row) {
+            j.clickRow(row);
+            QVERIFY(w.SessionChosen());
+            QCOMPARE(j.dp.ChosenSession.guidInstance, expected[row]->guidInstance);
+            QVERIFY(j.logLines().contains(QStringLiteral("Session OK: ") + expected[row]->sessionName));
+        }
+        QVERIFY(j.boxes.isEmpty());
+    }
+
+    void typedAddress_data()
+    {
+        QTest::addColumn<QString>("address");   // "<port>": the host's port
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("address and port") << "127.0.0.1:<port>" << 1 << ""
+                                          << "EnumSessions: Found Session 'Word Fest'";
+        QTest::newRow("name that cannot be located")
+            << "nohost.invalid" << 0 << "Unable to locate IP address.  Please be sure it is correct."
+            << "EnumSessions: ERROR - Could not locate IP";
+        QTest::newRow("malformed address")
+            << "300.1.2.3" << 0 << "The IP address entered is not valid.  Please be sure it is correct."
+            << "EnumSessions: ERROR - Invalid IP";
+        QTest::newRow("port out of range")
+            << "127.0.0.1:70000" << 0 << "The IP address entered is not valid.  Please be sure it is correct."
+            << "EnumSessions: ERROR - Invalid IP";
+        QTest::newRow("nobody there") << "127.0.0.1:<free>" << 0 << "" << "EnumSessions: No session found.";
+        QTest::newRow("empty box") << "" << 0 << "Please enter an IP number if specifying an IP to connect to."
+                                   << "";
+    }
+
+    void typedAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(int, rows);
+        QFETCH(QString, box);
+        QFETCH(QString, logLine);
+        SessionData made;
+        SessionService* h = host(made);
+        QVERIFY(h);
+        address.replace(QStringLiteral("<port>"), QString::number(h->listeningPort()));
+        address.replace(QStringLiteral("<free>"), QString::number(freePort()));
+
+        Joiner j(m_options);
+        j.chooseInternet(true, address);
+        j.refresh();
+        QCOMPARE(j.rows().size(), rows);
+        QCOMPARE(j.boxes, box.isEmpty() ? QStringList{} : QStringList{box});
+        if (!box.isEmpty())
+            QCOMPARE(j.titles.first(), QStringLiteral("Zandle Word Game"));
+        if (!logLine.isEmpty()) {
+            QCOMPARE(j.logLines().value(0), QStringLiteral("Refresh Sessions (") + address + QLatin1Char(')'));
+            QCOMPARE(j.logLines().value(1), QStringLiteral("EnumSessions: IP=") + address);
+            QCOMPARE(j.logLines().last(), logLine);
+        } else {
+            QVERIFY(j.window->eventLog().isEmpty());
+        }
+        if (rows == 1) {
+            QCOMPARE(j.rows().first(), QStringLiteral("Word Fest    (1/10)"));
+            QCOMPARE(j.window->IP_SessionList->item(0)->text(), address);   // the port stays
+        }
+        QVERIFY(!j.window->isBusy());
+        QVERIFY(!j.window->Frame_Wait->isVisible());
+    }
+
+    void clickFetchesTheSession_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("open session") << "";
+        QTest::newRow("password session") << "sesame";
+    }
+
+    void clickFetchesTheSession()
+    {
+        QFETCH(QString, password);
+        SessionData made;
+        SessionService* h = host(made, 10, password);
+        QVERIFY(h);
+        Joiner j(m_options);
+        j.chooseInternet(true, typed(h));
+        j.refresh();
+        QCOMPARE(j.rows().size(), 1);
+        const int before = j.logLines().size();
+        j.clickRow(0);
+        QVERIFY(j.window->SessionChosen());
+        QCOMPARE(j.dp.ChosenSession.guidInstance, made.guidInstance);
+        const bool protectedSession = !password.isEmpty();
+        QCOMPARE(j.window->txtPassword->isEnabled(), protectedSession);
+        QCOMPARE(j.window->lblPassword->isEnabled(), protectedSession);
+        QStringList expected{
+            QStringLiteral("Session Chosen..."),
+            QStringLiteral("EnumSessionsSilent: IP=127.0.0.1"),   // the second look goes without the port
+            QStringLiteral("EnumSessionsSilent: InitAddress"),
+            QStringLiteral("EnumSessionsSilent: Creating Session Data..."),
+            QStringLiteral("EnumSessionsSilent: Setting GUID..."),
+            QStringLiteral("EnumSessionsSilent: Enumerate..."),
+            QStringLiteral("Session Chosen: Retrieving Session Info..."),
+            QStringLiteral("Session OK: Word Fest"),
+            QStringLiteral("Session OK: ") + lobby::search::guidText(made.guidInstance),
+        };
+        if (protectedSession)
+            expected << QStringLiteral("Session Chosen: *Password Required*");
+        QCOMPARE(j.logLines().mid(before), expected);
+        QVERIFY(!j.window->Frame_Wait->isVisible());
+        QVERIFY(!j.window->isBusy());
+        QVERIFY(j.boxes.isEmpty());
+    }
+
+    void okBeforeAnyClickAsksForOne()
+    {
+        SessionData made;
+        SessionService* h = host(made);
+        QVERIFY(h);
+        Joiner j(m_options);
+        j.ok();
+        QCOMPARE(j.boxes, QStringList{kClickFirst});
+        QVERIFY(j.window->isVisible());
+        QVERIFY(!j.window->isBusy());
+        // The wait panel stays over the buttons until a row is clicked.
+        QVERIFY(j.window->Frame_Wait->isVisible());
+        QCOMPARE(j.window->Capt->text(), QStringLiteral("Joining session..."));
+        j.chooseInternet(true, typed(h));
+        j.refresh();
+        j.clickRow(0);
+        QVERIFY(!j.window->Frame_Wait->isVisible());
+        QCOMPARE(h->enumPlayers()->count(), 1);
+        QVERIFY(j.joined.isEmpty());
+    }
+
+    void validateJoin_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("passwordNeeded");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("faults");
+        const QString nameLine = QStringLiteral("Please enter a Player Name.\r");
+        const QString passwordLine = QStringLiteral("The Session selected requires a password.\r");
+        QTest::newRow("name") << "name" << false << "" << kFaultHead + nameLine;
+        QTest::newRow("Name") << "Name" << false << "" << kFaultHead + nameLine;
+        QTest::newRow("NAME") << "NAME" << false << "" << kFaultHead + nameLine;
+        QTest::newRow("nAmE with password given") << "nAmE" << true << "x" << kFaultHead + nameLine;
+        QTest::newRow("empty") << "" << false << "" << kFaultHead + nameLine;
+        QTest::newRow("missing password") << "Bob" << true << "" << kFaultHead + passwordLine;
+        QTest::newRow("both") << "" << true << "" << kFaultHead + nameLine + passwordLine;
+        QTest::newRow("names") << "names" << true << "x" << "";
+        QTest::newRow("password not needed") << "Bob" << false << "" << "";
+    }
+
+    void validateJoin()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, passwordNeeded);
+        QFETCH(QString, password);
+        QFETCH(QString, faults);
+        Joiner j(m_options);
+        j.window->txtNickName->setText(name);
+        j.window->txtPassword->setEnabled(passwordNeeded);
+        j.window->txtPassword->setText(password);
+        QCOMPARE(j.window->joinFormFaults(), faults);
+        QCOMPARE(j.window->ValidateJoin(), faults.isEmpty());
+        QCOMPARE(j.boxes, faults.isEmpty() ? QStringList{} : QStringList{faults});
+    }
+
+    void refusedJoin_data()
+    {
+        QTest::addColumn<int>("maxPlayers");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("sessionPassword");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typedPassword");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("full") << 1 << 0 << "" << "bob" << "" << "The session is full." << "";
+        QTest::newRow("join disabled") << 10 << 32 << "" << "bob" << ""
+                                       << "The session is not accepting any more players." << "";
+        QTest::newRow("wrong password") << 10 << 0 << "sesame" << "bob" << "open up"
+                                        << "The password entered is incorrect."
+                                        << "Join failed... password incorrect";
+        QTest::newRow("no password typed")
+            << 10 << 0 << "sesame" << "bob" << ""
+            << kFaultHead + QStringLiteral("The Session selected requires a password.\r") << "";
+        QTest::newRow("design name") << 10 << 0 << "" << "Name" << ""
+                                     << kFaultHead + QStringLiteral("Please enter a Player Name.\r") << "";
+    }
+
+    void refusedJoin()
+    {
+        QFETCH(int, maxPlayers);
+        QFETCH(int, flags);
+        QFETCH(QString, sessionPassword);
+        QFETCH(QString, name);
+        QFETCH(QString, typedPassword);
+        QFETCH(QString, box);
+        QFETCH(QString, logLine);
+        SessionData made;
+        SessionService* h = host(made, maxPlayers, sessionPassword, QStringLiteral("Word Fest"), flags);
+        QVERIFY(h);
+        Joiner j(m_options);
+        j.chooseInternet(true, typed(h));
+        j.refresh();
+        QCOMPARE(j.rows().size(), 1);
+        j.clickRow(0);
+        QVERIFY(j.window->SessionChosen());
+        j.window->txtNickName->setText(name);
+        j.window->txtPassword->setText(typedPassword);
+        j.ok();
+        QCOMPARE(j.boxes, QStringList{box});
+        if (!logLine.isEmpty())
+            QCOMPARE(j.logLines().last(), logLine);
+        QVERIFY(j.joined.isEmpty());
+        QVERIFY(j.window->isVisible());
+        QVERIFY(!j.window->Frame_Wait->isVisible());
+        QVERIFY(!j.window->isBusy());
+        QCOMPARE(h->enumPlayers()->count(), 1);
+    }
+
+    void successfulJoin_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<double>("random");
+        QTest::addColumn<int>("number");
+        QTest::newRow("open session, lowest number") << "" << 0.0 << 1;
+        QTest::newRow("open session, middle") << "" << 0.5 << 50;
+        QTest::newRow("password session, highest number") << "sesame" << 0.99999 << 99;
+    }
+
+    void successfulJoin()
+    {
+        QFETCH(QString, password);
+        QFETCH(double, random);
+        QFETCH(int, number);
+        SessionData made;
+        SessionService* h = host(made, 10, password);
+        QVERIFY(h);
+        Joiner j(m_options);
+        j.randomValue = random;
+        j.chooseInternet(true, typed(h));
+        j.refresh();
+        j.clickRow(0);
+        j.window->txtNickName->setText(QStringLiteral("alice"));
+        j.window->txtPassword->setText(password);
+        // Clicks that arrive while the join lets events run change nothing.
+        bool nestedClicksRan = false;
+        QTimer::singleShot(0, j.window.get(), [&] {
+            nestedClicksRan = true;
+            j.window->Command1Click();
+            j.window->lstSessionsClick(0);
+            j.window->cmdDoneJoinClick();
+        });
+        j.ok();
+        QVERIFY(nestedClicksRan);
+        QCOMPARE(j.boxes, QStringList{});
+        QCOMPARE(j.joined, QStringList{QStringLiteral("Alice")});
+        QCOMPARE(j.logLines().count(QStringLiteral("Session Chosen...")), 1);
+        QCOMPARE(j.logLines().filter(QStringLiteral("Refresh Sessions")).size(), 1);
+        QCOMPARE(j.logLines().filter(QStringLiteral("Attempting to join")).size(), 1);
+        QVERIFY(j.windowHiddenWhenJoined);
+        QCOMPARE(j.window->result(), int(QDialog::Accepted));
+        QVERIFY(!j.window->isVisible());
+        QVERIFY(!j.window->isBusy());
+        QCOMPARE(j.settings.JoinPlayerName, QStringLiteral("Alice"));
+        QCOMPARE(j.window->txtNickName->text(), QStringLiteral("Alice"));
+        QCOMPARE(j.heard.count(QStringLiteral("Wave6.wav@3")), 2);   // refresh, OK
+        QVERIFY(j.logLines().contains(QStringLiteral("Attempting to join: 'Word Fest    (1/10)'")));
+
+        const QString formal = QStringLiteral("Alice%1").arg(number);
+        QCOMPARE(j.dp.PlayerFriendlyName, QStringLiteral("Alice"));
+        QCOMPARE(j.dp.PlayerFormalName, formal);
+        QVERIFY(j.dp.DPlay && j.dp.DPlay->isOpen());
+        QCOMPARE(j.dp.MyPlayerID, j.dp.DPlay->localPlayerId());
+        const auto players = h->enumPlayers();
+        QVERIFY(players);
+        QCOMPARE(players->count(), 2);
+        QCOMPARE(players->shortName(2), QStringLiteral("Alice"));
+        QCOMPARE(players->formalName(2), formal);
+        QCOMPARE(players->id(2), j.dp.MyPlayerID);
+    }
+
+    void sessionGoneBetweenRefreshAndClick()
+    {
+        SessionData made;
+        SessionService* h = host(made);
+        QVERIFY(h);
+        Joiner j(m_options);
+        j.chooseInternet(true, typed(h));
+        j.refresh();
+        QCOMPARE(j.rows().size(), 1);
+        m_net->remove(h);
+        j.clickRow(0);
+        QCOMPARE(j.boxes, QStringList{kGone});
+        QCOMPARE(j.logLines().last(), QStringLiteral("EnumSessionsSilent: No session found."));
+        QVERIFY(!j.window->SessionChosen());
+        QVERIFY(j.dp.ChosenSession.guidInstance.isNull());
+        QVERIFY(!j.window->isBusy());
+        j.ok();
+        QCOMPARE(j.boxes.last(), kClickFirst);
+    }
+
+    void anotherSessionAtTheAddressIsNotTaken()
+    {
+        // The clicked row's session left and another one now answers at the same
+        // address: the second look must not take the newcomer for it.
+        SessionData first, second;
+        SessionService* h = host(first);
+        QVERIFY(h);
+        Joiner j(m_options);
+        j.chooseInternet(true, typed(h));
+        j.refresh();
+        QCOMPARE(j.rows().size(), 1);
+        m_net->remove(h);
+        QVERIFY(host(second, 10, {}, QStringLiteral("Word Fest")));
+        j.clickRow(0);
+        QCOMPARE(j.boxes, QStringList{kGone});
+        QVERIFY(!j.window->SessionChosen());
+    }
+
+    void vexorRevealsThePanel_data()
+    {
+        QTest::addColumn<QString>("typedName");
+        QTest::addColumn<bool>("revealed");
+        QTest::newRow("exact") << "vexor" << true;
+        QTest::newRow("capital") << "Vexor" << false;
+        QTest::newRow("upper") << "VEXOR" << false;
+        QTest::newRow("trailing space") << "vexor " << false;
+        QTest::newRow("other name") << "Zed" << false;
+    }
+
+    void vexorRevealsThePanel()
+    {
+        QFETCH(QString, typedName);
+        QFETCH(bool, revealed);
+        Joiner j(m_options);
+        JoinWindow& w = *j.window;
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.txtNickName->setFocus();
+        QTRY_VERIFY(w.txtNickName->hasFocus());
+        w.txtNickName->clear();
+        QTest::keyClicks(w.txtNickName, typedName);
+        QCOMPARE(w.width(), JoinWindow::kNarrowWidth);   // nothing before the box is left
+        w.lstSessions->setFocus();
+        QTRY_VERIFY(!w.txtNickName->hasFocus());
+        QCOMPARE(w.diagnosticsShown(), revealed);
+        QCOMPARE(w.width(), revealed ? JoinWindow::kWideWidth : JoinWindow::kNarrowWidth);
+        QCOMPARE(w.txtNickName->text(), revealed ? QStringLiteral("Saved") : typedName);
+    }
+
+    void publicListFindsEachSessionOnceAndReportsLostHosts()
+    {
+        SessionData made;
+        QVERIFY(host(made));
+        ScriptedHttpPeer peer;
+        peer.answer(200, "|127.0.0.1||nohost.invalid||127.0.0.1|");
+        Joiner j(m_options, peer.port());
+        j.chooseInternet(false);
+        j.refresh();
+        QCOMPARE(j.rows(), QStringList{QStringLiteral("Word Fest    (1/10)")});
+        QCOMPARE(j.window->IP_SessionList->item(0)->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(j.window->IP_MasterList->count(), 3);
+        const QStringList log = j.logLines();
+        QCOMPARE(log.first(), QStringLiteral("Refresh Sessions (Public List)"));
+        QVERIFY(log.contains(QStringLiteral("Requesting games list from CGI script")));
+        QCOMPARE(log.count(QStringLiteral("CGI returned: 127.0.0.1")), 2);
+        QVERIFY(log.contains(QStringLiteral("EnumSessionsMulti: IP=nohost.invalid")));
+        QCOMPARE(log.count(QStringLiteral("EnumSessionsMulti: Found Session 'Word Fest'")), 1);
+        QVERIFY(j.window->MultiEnumDone());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            peer.bodies.contains("=&servername=&netport=&game_status=KillServer&IP_Num=nohost.invalid"), kPatienceMs);
+        QCOMPARE(peer.bodies.first(), QByteArray("=&servername=&netport=&game_status=List"));
+        QVERIFY(j.boxes.isEmpty());
+
+        // The row's second look goes to the listed address.
+        j.clickRow(0);
+        QVERIFY(j.window->SessionChosen());
+        QCOMPARE(j.dp.ChosenSession.guidInstance, made.guidInstance);
+    }
+
+    void emptyPublicListShowsTheNoticeOncePerOpening()
+    {
+        ScriptedHttpPeer peer;
+        peer.answer(200, "no games");
+        Joiner j(m_options, peer.port());
+        j.chooseInternet(false);
+        j.refresh();
+        QCOMPARE(j.boxes.size(), 1);
+        QVERIFY(j.boxes.first().startsWith(
+            QStringLiteral("There are no games listed on the Zandle Public Game List.\r\nIn order")));
+        QVERIFY(j.boxes.first().endsWith(QStringLiteral(
+            "\r\n\r\nAlternatively, you could also try specifying their IP address if you know what it is.")));
+        QVERIFY(j.window->NoGamesNoticeShown());
+        j.refresh();
+        QCOMPARE(j.boxes.size(), 1);
+        QCOMPARE(j.logLines().count(QStringLiteral("No sessions found.")), 2);
+        QVERIFY(!j.window->Frame_Wait->isVisible());
+        QVERIFY(!j.window->isBusy());
+    }
+
+    void failedPublicListEndsTheRefresh()
+    {
+        ScriptedHttpPeer peer;
+        peer.answer(500, "broken");
+        Joiner j(m_options, peer.port());
+        j.chooseInternet(false);
+        j.refresh();
+        QCOMPARE(j.boxes.size(), 1);
+        QVERIFY(j.boxes.first().startsWith(QStringLiteral("An error has occured: Error # 500")));
+        QVERIFY(j.boxes.first().endsWith(QStringLiteral("Failed to receive response from Internet.")));
+        QVERIFY(!j.window->NoGamesNoticeShown());
+        QCOMPARE(j.logLines().last(), QStringLiteral("No sessions found."));
+        QVERIFY(!j.window->isBusy());
+        QVERIFY(!j.window->Frame_Wait->isVisible());
+    }
+
+    void waitsEndWhenTheWindowCloses_data()
+    {
+        QTest::addColumn<bool>("publicList");
+        QTest::newRow("pause between local-network looks") << false;
+        QTest::newRow("waiting for the game list") << true;
+    }
+
+    void waitsEndWhenTheWindowCloses()
+    {
+        QFETCH(bool, publicList);
+        ScriptedHttpPeer peer;
+        peer.answer(200, "", true);   // never answers
+        Joiner j(m_options, peer.port());
+        // A window with waits far longer than the test.
+        lobby::JoinWindowContext context{j.dp, j.settings, j.dialogs, j.sound, j.list.get(), {}, {}};
+        context.lanPauseMs = 60000;
+        JoinWindow w(context);
+        w.show();
+        if (publicList) {
+            w.GScale_1->setChecked(true);
+            w.GScaleClick(1);
+        }
+        QTimer::singleShot(300, &w, [&w] { w.close(); });
+        QElapsedTimer clock;
+        clock.start();
+        w.Command1Click();
+        QVERIFY(clock.elapsed() < 30000);
+        QVERIFY(w.isClosing());
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.isBusy());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void cancelCloses()
+    {
+        Joiner j(m_options);
+        QTest::mouseClick(j.window->cmdExit, Qt::LeftButton);
+        QVERIFY(!j.window->isVisible());
+        QCOMPARE(j.window->result(), int(QDialog::Rejected));
+        QCOMPARE(j.heard, QStringList{QStringLiteral("Wave6.wav@3")});
+        QVERIFY(j.joined.isEmpty());
+    }
+
+    void searchRules_data()
+    {
+        QTest::addColumn<QString>("full");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("portText");
+        QTest::addColumn<int>("port");
+        QTest::newRow("plain") << "10.0.0.1" << "10.0.0.1" << "" << 0;
+        QTest::newRow("port") << "10.0.0.1:2300" << "10.0.0.1" << "2300" << 2300;
+        QTest::newRow("port with junk") << "h:23x0" << "h" << "23x0" << 23;
+        QTest::newRow("two colons") << "h:1:2" << "h" << "1:2" << 1;
+        QTest::newRow("huge port") << "h:99999999999" << "h" << "99999999999" << 2147483647;
+    }
+
+    void searchRules()
+    {
+        QFETCH(QString, full);
+        QFETCH(QString, host);
+        QFETCH(QString, portText);
+        QFETCH(int, port);
+        const auto split = lobby::search::splitAddress(full);
+        QCOMPARE(split.host, host);
+        QCOMPARE(split.portText, portText);
+        QCOMPARE(lobby::search::leadingNumber(split.portText), port);
+    }
+
+    void renderShots()
+    {
+        SessionData made;
+        SessionService* h = host(made, 10, QStringLiteral("pw"));
+        QVERIFY(h);
+        Joiner j(m_options);
+        JoinWindow& w = *j.window;
+        j.chooseInternet(true, typed(h));
+        j.refresh();
+        w.lstSessions->addItem(QStringLiteral("Friday Words    (3/8)"));
+        w.lstSessions->addItem(QStringLiteral("Lunch Break    (10/10)"));
+        j.clickRow(0);
+        w.lstSessions->setCurrentRow(0);
+        const QString out = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("join-shots"));
+        QDir().mkpath(out);
+        QVERIFY(w.grab().save(out + QStringLiteral("/join-narrow.png")));
+        w.txtNickName->setText(QStringLiteral("vexor"));
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.txtNickName->setFocus();
+        QTRY_VERIFY(w.txtNickName->hasFocus());
+        w.lstSessions->setFocus();
+        QTRY_VERIFY(w.diagnosticsShown());
+        QVERIFY(w.grab().save(out + QStringLiteral("/join-wide.png")));
+        w.Frame_Wait->show();
+        w.Capt->setText(QStringLiteral("Looking for Zandle Session(s)..."));
+        QVERIFY(w.grab().save(out + QStringLiteral("/join-wait.png")));
+    }
+};
+
+QTEST_MAIN(JoinWindowTest)
+#include "tst_join_window.moc"
