@@ -66,9 +66,9 @@ void ZanPlay::buildControls()
     Picture1 = new BoardSurface(this);
     setCentralWidget(Picture1);
     Picture1->setStyleSheet(QStringLiteral(
-        "QGroupBox#panel { background: #F4EFE3; border: 1px solid #B9AE94; border-radius: 8px;"
+        "QGroupBox#panel, QGroupBox#JoinStat { background: #F4EFE3; border: 1px solid #B9AE94; border-radius: 8px;"
         "  margin-top: 14px; padding: 10px 8px 6px 8px; font-weight: bold; color: #23343B; }"
-        "QGroupBox#panel::title { subcontrol-origin: margin; left: 8px; padding: 0 4px;"
+        "QGroupBox#panel::title, QGroupBox#JoinStat::title { subcontrol-origin: margin; left: 8px; padding: 0 4px;"
         "  background: #F4EFE3; border: 1px solid #B9AE94; border-radius: 4px; }"
         "QLabel#Label4, QLabel#Wrds, QLabel#Scor { font-size: 22pt; font-weight: bold; color: #1F2A44; }"
         "QPushButton { padding: 6px 12px; border-radius: 6px; border: 1px solid #6C5A3A;"

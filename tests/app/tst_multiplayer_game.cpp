@@ -1,0 +1,153 @@
+// Two running copies of the game in one process: one hosts through the
+// Multi-Player menu, the other finds it by address and joins, and they play a
+// round on the same board through to identical score cards.
+#include "GameFixture.h"
+
+#include "app/MultiPlayerMenu.h"
+#include "lobby/HostWindow.h"
+#include "lobby/JoinWindow.h"
+#include "multiplayer/Chat.h"
+#include "multiplayer/GameOverNotice.h"
+#include "multiplayer/ScoreCard.h"
+#include "multiplayer/SessionController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+using namespace zandle_test;
+
+namespace {
+
+// Runs `act` on the first modal window of type T that comes up.
+template <typename T>
+void onModal(std::function<void(T*)> act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!window || !window->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(window);
+    });
+    poll->start();
+}
+
+multiplayer::SessionController* sessionOf(const Game& game)
+{
+    return game.copy->multiPlayer() ? game.copy->multiPlayer()->session() : nullptr;
+}
+
+}  // namespace
+
+class MultiPlayerGameTest : public QObject {
+    Q_OBJECT
+private slots:
+    void hostJoinPlayAndLeave();
+};
+
+void MultiPlayerGameTest::hostJoinPlayAndLeave()
+{
+    Game host;
+    Game guest;
+    QVERIFY(host.start());
+    QVERIFY(guest.start());
+
+    // Ann hosts a LAN game.
+    onModal<lobby::HostWindow>([](lobby::HostWindow* window) {
+        window->txtHostNick->setText(QStringLiteral("ann"));
+        QTest::mouseClick(window->cmdFinishedHost, Qt::LeftButton);
+    });
+    host.w()->mpg[1]->trigger();
+    QVERIFY(host.copy->session.MultiPlayer && host.copy->session.IsHost);
+    QVERIFY(host.copy->directPlay.DPlay && host.copy->directPlay.DPlay->isOpen());
+    QVERIFY(host.w()->windowTitle().startsWith(QStringLiteral("Zandle Word Game  v4.6  -  Multi-Player  -  Hosting @ ")));
+    QVERIFY(host.w()->windowTitle().endsWith(QStringLiteral(" (LAN)")));
+    QVERIFY(!host.w()->mpg[1]->isEnabled() && host.w()->mpg[3]->isEnabled());
+    QCOMPARE(host.w()->sHost->text(), QStringLiteral("You are the host of this session."));
+    const quint16 port = host.copy->directPlay.DPlay->listeningPort();
+
+    // Bob finds it at its address and joins.
+    onModal<lobby::JoinWindow>([port](lobby::JoinWindow* window) {
+        window->GScale_1->click();
+        window->GSource_1->click();
+        window->txtIP->setText(QStringLiteral("127.0.0.1:%1").arg(port));
+        QTest::mouseClick(window->Command1, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(window->lstSessions->count(), 1, 15000);
+        window->lstSessionsClick(0);
+        window->txtNickName->setText(QStringLiteral("bob"));
+        QTest::mouseClick(window->cmdDoneJoin, Qt::LeftButton);
+    });
+    guest.w()->mpg[2]->trigger();
+    QVERIFY(guest.copy->session.MultiPlayer && !guest.copy->session.IsHost);
+    QCOMPARE(guest.w()->windowTitle(), QStringLiteral("Zandle Word Game  v4.6  -  Multi-Player"));
+    QVERIFY(!guest.w()->ReZanBtn->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(sessionOf(host)->chat()->lstPlayers->count(), 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(guest.w()->gStat->text(),
+                              QStringLiteral("There is no game currently in progress.  You will be in the next game."),
+                              15000);
+    QCOMPARE(guest.w()->sHost->text(), QStringLiteral("Session Host is Ann"));
+
+    // Ann deals; both copies begin play on the same board.
+    QTest::mouseClick(host.w()->ReZanBtn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(host.cube(1)->isEnabled() && guest.cube(1)->isEnabled(), 15000);
+    for (int k = 1; k <= 16; ++k)
+        QCOMPARE(guest.cube(k)->text(), host.cube(k)->text());
+    QCOMPARE(guest.w()->Label4->text(), QStringLiteral("3:00"));
+
+    // Lay the known board on both, then find words.
+    for (Game* game : {&host, &guest}) {
+        for (int k = 1; k <= 16; ++k) {
+            game->copy->round.BoardLetters[std::size_t(k - 1)] = QLatin1String(kBoard[std::size_t(k - 1)]);
+            game->cube(k)->setText(QLatin1String(kBoard[std::size_t(k - 1)]));
+        }
+    }
+    auto enter = [](Game& game, std::initializer_list<int> cells) {
+        game.pick(cells);
+        QTest::mouseClick(game.w()->WordEnter, Qt::LeftButton);
+    };
+    enter(host, {1, 2, 3});   // CAT
+    enter(host, {3, 7, 8});   // TIE
+    enter(guest, {1, 2, 3});  // CAT
+    enter(guest, {4, 7, 3});  // SIT
+    QCOMPARE(host.w()->Scor->text(), QStringLiteral("2 Pts"));
+
+    // Ann ends the round for everybody; both build the same card.
+    QTest::mouseClick(host.w()->Command1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(sessionOf(host)->scoreCard()->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(sessionOf(guest)->scoreCard()->isVisible(), 20000);
+    const auto hostCard = sessionOf(host)->scoreCard()->sheet().result();
+    const auto guestCard = sessionOf(guest)->scoreCard()->sheet().result();
+    QCOMPARE(hostCard.sentence, QStringLiteral("ANN & BOB TIED WITH 1 POINT!"));
+    QCOMPARE(guestCard, hostCard);
+    QCOMPARE(hostCard.dups, QStringList{QStringLiteral("CAT")});
+    QVERIFY(host.w()->ReZanBtn->isEnabled());
+    QVERIFY(!guest.w()->ReZanBtn->isEnabled());
+    QVERIFY(!host.copy->session.RoundInProgress && !guest.copy->session.RoundInProgress);
+
+    // ZANDLE_SHOTS_DIR=<folder> keeps pictures of the windows for a look by eye.
+    const QString shots = qEnvironmentVariable("ZANDLE_SHOTS_DIR");
+    if (!shots.isEmpty()) {
+        host.w()->grab().save(shots + QStringLiteral("/mp-host-main.png"));
+        guest.w()->grab().save(shots + QStringLiteral("/mp-guest-main.png"));
+        sessionOf(host)->chat()->grab().save(shots + QStringLiteral("/mp-host-chat.png"));
+        sessionOf(guest)->scoreCard()->grab().save(shots + QStringLiteral("/mp-guest-card.png"));
+    }
+
+    // Bob leaves: back to single-player, and Ann's roster shrinks.
+    guest.w()->mpg[3]->trigger();
+    QVERIFY(!guest.copy->session.MultiPlayer);
+    QCOMPARE(guest.w()->windowTitle(), QStringLiteral("Zandle Word Game  v4.6  (Single Player)"));
+    QVERIFY(guest.w()->mpg[2]->isEnabled() && !guest.w()->mpg[3]->isEnabled());
+    QVERIFY(guest.w()->ReZanBtn->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(sessionOf(host)->chat()->lstPlayers->count(), 1, 15000);
+}
+
+QTEST_MAIN(MultiPlayerGameTest)
+#include "tst_multiplayer_game.moc"
