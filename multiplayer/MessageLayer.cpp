@@ -108,7 +108,8 @@ void MessageLayer::ReceiveMessage()
         const QString name = senderName(from);
         const QString text = message.readString().valueOr(QString());
         if (opensWith(text, kTagMarker)) {
-            if (hooks.OnStateReply)
+            // The state answer comes from the host and nobody else.
+            if (hooks.OnStateReply && speaksForHost(from))
                 hooks.OnStateReply(name, text);
             return;
         }
@@ -152,9 +153,37 @@ void MessageLayer::onNotice(Message& message, qint32 notice)
     RefreshRoster();
 }
 
+bool MessageLayer::speaksForHost(PlayerId senderId) const
+{
+    // The host's own player is the first of the session: it is created as the
+    // session opens, before anybody can join. Without a session (nothing to
+    // check against) the sender is taken at its word.
+    const auto& service = m_directPlay.DPlay;
+    if (!service)
+        return true;
+    const auto players = service->enumPlayers();
+    if (!players.ok() || players->count() < 1)
+        return true;
+    return players->id(1) == senderId;
+}
+
+bool MessageLayer::isHostOnlyTag(const QString& text)
+{
+    for (const char16_t* tag : {u"<~~~>ABORT", u"<~~~>ENDGAME", u"<~~~>SCORE", u"<~~~>RESTART", u"<~~~>START",
+                                u"<~~~>TIME=", u"<~~~>DICE=", u"<~~~>STATE="}) {
+        if (opensWith(text, tag))
+            return true;
+    }
+    return false;
+}
+
 void MessageLayer::DispatchTag(PlayerId senderId, const QString& senderName, const QString& text)
 {
     const bool host = m_flags.IsHost;
+    // Only the host runs rounds: the same texts from any other player (typed
+    // into the chat, say) are dropped rather than obeyed.
+    if (!host && isHostOnlyTag(text) && !speaksForHost(senderId))
+        return;
     auto status = [this](const QString& line) {
         if (hooks.ShowGameStatus)
             hooks.ShowGameStatus(line);

@@ -110,6 +110,10 @@ private:
     void onNotice(platform::session::Message& message, qint32 notice);
     void appendToChat(const QString& line);
     QString senderName(platform::session::PlayerId id) const;
+    // Whether `senderId` is the session host's player.
+    bool speaksForHost(platform::session::PlayerId senderId) const;
+    // Texts that only the host may send: round starts, ends, scores, the state answer.
+    static bool isHostOnlyTag(const QString& text);
 
     lobby::DirectPlayState& m_directPlay;
     round::SessionFlags& m_flags;

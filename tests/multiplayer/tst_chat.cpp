@@ -80,34 +80,57 @@ private slots:
     void typedTagIsHandledNotShown_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fromHost");
         QTest::addColumn<bool>("beaInGame");
         QTest::addColumn<QStringList>("beaCalls");
-        QTest::newRow("ENDGAME, player in game") << QStringLiteral("<~~~>ENDGAME<~~~>") << true
-                                                 << QStringList{QStringLiteral("OnEndGame")};
-        QTest::newRow("ENDGAME, player spectating") << QStringLiteral("<~~~>ENDGAME and more") << false
-                                                    << QStringList{};
-        QTest::newRow("unknown tag") << QStringLiteral("<~~~>hello") << true << QStringList{};
+        QTest::newRow("ENDGAME from the host, player in game") << QStringLiteral("<~~~>ENDGAME<~~~>") << true << true
+                                                               << QStringList{QStringLiteral("OnEndGame")};
+        // Only the host runs rounds: another player cannot end one by typing the tag.
+        QTest::newRow("ENDGAME from a player") << QStringLiteral("<~~~>ENDGAME<~~~>") << false << true << QStringList{};
+        QTest::newRow("RESTART from a player") << QStringLiteral("<~~~>RESTART<~~~>") << false << true << QStringList{};
+        QTest::newRow("ENDGAME from the host, player spectating") << QStringLiteral("<~~~>ENDGAME and more") << true
+                                                                  << false << QStringList{};
+        QTest::newRow("unknown tag") << QStringLiteral("<~~~>hello") << false << true << QStringList{};
     }
 
     void typedTagIsHandledNotShown()
     {
         QFETCH(QString, text);
+        QFETCH(bool, fromHost);
         QFETCH(bool, beaInGame);
         QFETCH(QStringList, beaCalls);
         bea().mp.InGame = beaInGame;
+        Copy& sender = fromHost ? hank() : ann();
+        const QString name = fromHost ? QStringLiteral("Hank") : QStringLiteral("Ann");
 
-        typeAndSend(ann(), text);
+        typeAndSend(sender, text);
         // The sender sees what it typed.
-        QCOMPARE(ann().box(), crlf({QStringLiteral("Ann> ") + text}));
-        typeAndSend(ann(), QStringLiteral("after"));
+        QCOMPARE(sender.box(), crlf({name + QStringLiteral("> ") + text}));
+        typeAndSend(sender, QStringLiteral("after"));
 
-        for (Copy* r : {&hank(), &bea()}) {
-            QTRY_VERIFY_WITH_TIMEOUT(r->box().contains(QStringLiteral("Ann> after")), 10000);
-            QCOMPARE(r->box(), crlf({QStringLiteral("Ann> after")}));
+        for (Copy* r : {&hank(), &ann(), &bea()}) {
+            if (r == &sender)
+                continue;
+            QTRY_VERIFY_WITH_TIMEOUT(r->box().contains(name + QStringLiteral("> after")), 10000);
+            QCOMPARE(r->box(), crlf({name + QStringLiteral("> after")}));
             QCOMPARE(r->heard, QStringList{QStringLiteral("Wave10.wav@10")});
         }
         QCOMPARE(hank().calls, QStringList{});   // the host never obeys ENDGAME
         QCOMPARE(bea().calls, beaCalls);
+    }
+
+    // A state answer is believed only from the host.
+    void forgedStateAnswerIsIgnored()
+    {
+        ann().mp.PrivatePartnerId = bea().dp.MyPlayerID;
+        ann().layer.SendMessage(68, QStringLiteral("<~~~>STATE=Ann1"));
+        ann().layer.SendMessage(68, QStringLiteral("hi"));
+        QTRY_VERIFY_WITH_TIMEOUT(bea().privateBox().contains(QStringLiteral("Ann> hi")), 10000);
+        QCOMPARE(bea().calls, QStringList{});
+
+        hank().mp.PrivatePartnerId = bea().dp.MyPlayerID;
+        hank().layer.SendMessage(68, QStringLiteral("<~~~>STATE=Hank0"));
+        QTRY_COMPARE_WITH_TIMEOUT(bea().calls, QStringList{QStringLiteral("OnStateReply:Hank:<~~~>STATE=Hank0")}, 10000);
     }
 
     void privateConversation()
