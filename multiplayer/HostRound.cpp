@@ -132,11 +132,8 @@ QPointer<PleaseWaitWindow> HostRound::releaseWaitWindow()
 {
     QPointer<PleaseWaitWindow> window = m_window;
     m_window = nullptr;
-    if (window) {
-        window->Timer1->stop();
-        window->Timer1->disconnect(this);
-        window->hide();
-    }
+    if (window)
+        window->detachFrom(this);
     return window;
 }
 

@@ -44,11 +44,8 @@ QPointer<PleaseWaitWindow> PlayerRound::releaseWaitWindow()
 {
     QPointer<PleaseWaitWindow> window = m_window;
     m_window = nullptr;
-    if (window) {
-        window->Timer1->stop();
-        window->Timer1->disconnect(this);
-        window->hide();
-    }
+    if (window)
+        window->detachFrom(this);
     return window;
 }
 

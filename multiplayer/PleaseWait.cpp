@@ -121,4 +121,11 @@ void PleaseWaitWindow::placeCancelOutOfSight()
     Cancel->move(width() + 40, height() + 40);
 }
 
+void PleaseWaitWindow::detachFrom(QObject* owner)
+{
+    Timer1->stop();
+    Timer1->disconnect(owner);
+    hide();
+}
+
 }  // namespace zandle::multiplayer

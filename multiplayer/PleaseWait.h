@@ -51,6 +51,10 @@ public:
     // the first time) and raises it.
     void showWaiting();
 
+    // Stops the begin-play timer, cuts it off from `owner` and hides the
+    // window, which the caller then disposes of.
+    void detachFrom(QObject* owner);
+
 public slots:
     // Escape: the window stays.
     void reject() override;
