@@ -19,6 +19,7 @@
 #include "scores/ui/PortDialog.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -185,8 +186,14 @@ void MultiPlayerMenu::placeForSession()
     QWidget* chat = m_session ? static_cast<QWidget*>(m_session->chat()) : nullptr;
     if (area.width() > 800 && area.height() > 600) {
         m_c.main.move(m_c.main.x(), area.y() + kSessionMainTop);
-        if (chat)
-            chat->move(chat->x(), area.y() + kSessionChatTop);
+        if (chat) {
+            // Below the main window where the screen allows, so the chat does
+            // not cover the board; never past the bottom of the screen.
+            const int below = m_c.main.frameGeometry().bottom() + 1;
+            int top = std::max(area.y() + kSessionChatTop, below);
+            top = std::min(top, area.y() + area.height() - chat->frameGeometry().height());
+            chat->move(chat->x(), std::max(area.y(), top));
+        }
     } else {
         m_c.main.move(m_c.main.x(), area.y());
         if (chat)
