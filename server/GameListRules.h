@@ -16,8 +16,10 @@ inline constexpr std::size_t kMaxBodyBytes = 4096;
 // Longest stored session name and port text, in bytes (cut on a UTF-8 boundary).
 inline constexpr std::size_t kMaxServerNameBytes = 64;
 inline constexpr std::size_t kMaxNetPortBytes = 16;
-// An entry disappears this long after its last "Start".
-inline constexpr std::int64_t kDefaultEntryLifetimeSeconds = 600;
+// An entry disappears this long after its last "Start". A host announces its
+// game once, so this must outlast a long evening's session; hosts that vanish
+// sooner are dropped by "Stop", or by "KillServer" once joiners cannot reach them.
+inline constexpr std::int64_t kDefaultEntryLifetimeSeconds = 6 * 3600;
 // The game's own port when a host's port text gives none (the session
 // service's default port).
 inline constexpr std::uint16_t kDefaultGamePort = 47624;

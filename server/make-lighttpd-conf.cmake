@@ -1,7 +1,7 @@
 # Writes a lighttpd configuration for the game list from lighttpd.conf.in.
 #
 #   cmake -DPORT=8080 -DSITE=/srv/zandle-list -DCGI_BIN=<build>/server/cgi-bin
-#         [-DBIND=127.0.0.1] [-DTTL=600] [-DRUN_AS=www-data] [-DOUT=<file>]
+#         [-DBIND=127.0.0.1] [-DTTL=21600] [-DRUN_AS=www-data] [-DOUT=<file>]
 #         -P make-lighttpd-conf.cmake
 #
 # SITE holds the document root (SITE/htdocs), the error log and the list's
@@ -20,7 +20,7 @@ if(NOT DEFINED BIND OR BIND STREQUAL "")
   set(BIND 127.0.0.1)
 endif()
 if(NOT DEFINED TTL OR TTL STREQUAL "")
-  set(TTL 600)
+  set(TTL 21600)
 endif()
 if(NOT TTL MATCHES "^[0-9]+$")
   message(FATAL_ERROR "make-lighttpd-conf: TTL must be a number of seconds")

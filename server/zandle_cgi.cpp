@@ -8,8 +8,8 @@
 //   Stop       -> removes the caller's own entry
 //   KillServer -> IP_Num names a listed host the caller could not reach; the
 //                 entry goes only when this script cannot reach it either
-// Anything else is answered with 400. Entries expire after a lifetime (10
-// minutes unless ZANDLE_LIST_TTL says otherwise) without a new "Start".
+// Anything else is answered with 400. Entries expire after a lifetime (six
+// hours unless ZANDLE_LIST_TTL says otherwise) without a new "Start".
 //
 // Environment: REQUEST_METHOD, CONTENT_LENGTH, REMOTE_ADDR from the web server;
 // ZANDLE_LIST_DB (the SQLite file, required), ZANDLE_LIST_TTL (seconds) and

@@ -432,7 +432,7 @@ void TestGameListCgi::expiredEntriesDisappear()
 {
     QCOMPARE(post(startBody("Fresh", "0"), "198.51.100.1").status, 200);
     QCOMPARE(post(startBody("Old", "0"), "198.51.100.2").status, 200);
-    const qint64 longAgo = qint64(std::time(nullptr)) - 601;
+    const qint64 longAgo = qint64(std::time(nullptr)) - zandle::server::kDefaultEntryLifetimeSeconds - 1;
     execSql("UPDATE servers SET started = " + QByteArray::number(longAgo) + " WHERE address = '198.51.100.2'");
 
     QCOMPARE(post(kList).body, QByteArray("|198.51.100.1|"));
