@@ -1,0 +1,109 @@
+#include "round/WordPath.h"
+
+namespace zandle::round {
+
+namespace {
+
+// What one cell spells: "QU" for the Q face, otherwise its single letter.
+struct CellText {
+    char16_t first = 0;
+    bool qu = false;
+};
+
+std::array<CellText, kCellCount> cellTexts(const Letters& board)
+{
+    std::array<CellText, kCellCount> texts{};
+    for (int i = 0; i < kCellCount; ++i) {
+        const QString& t = board[std::size_t(i)];
+        if (t.isEmpty())
+            continue;
+        texts[std::size_t(i)].first = t.at(0).unicode();
+        texts[std::size_t(i)].qu = t.at(0) == u'Q';
+        // Anything longer than one letter other than QU never matches.
+        if (!texts[std::size_t(i)].qu && t.size() != 1)
+            texts[std::size_t(i)].first = 0;
+    }
+    return texts;
+}
+
+struct Search {
+    const std::array<CellText, kCellCount>& texts;
+    QStringView word;
+    CubePath path;
+    std::array<bool, kCellCount> used{};
+    const CubePath* prefer = nullptr;
+
+    // Tries cell (0-based) at word position pos; on success the path holds the whole word.
+    bool extend(int cell, qsizetype pos)
+    {
+        const CellText& t = texts[std::size_t(cell)];
+        if (used[std::size_t(cell)] || t.first == 0 || word.at(pos).unicode() != t.first)
+            return false;
+        qsizetype next = pos + 1;
+        if (t.qu) {
+            if (next >= word.size() || word.at(next) != u'U')
+                return false;
+            ++next;
+        }
+        used[std::size_t(cell)] = true;
+        path.cells[std::size_t(path.length++)] = qint8(cell + 1);
+        if (next == word.size())
+            return true;
+        if (tryNext(cell, next))
+            return true;
+        --path.length;
+        used[std::size_t(cell)] = false;
+        return false;
+    }
+
+    bool tryNext(int from, qsizetype pos)
+    {
+        const int depth = path.length;
+        if (prefer && depth < prefer->length) {
+            const int wanted = (*prefer)[depth] - 1;
+            if (wanted >= 0 && (from < 0 || cellsTouch(from + 1, wanted + 1)) && extend(wanted, pos))
+                return true;
+        }
+        for (int cell = 0; cell < kCellCount; ++cell) {
+            if (from >= 0 && !cellsTouch(from + 1, cell + 1))
+                continue;
+            if (extend(cell, pos))
+                return true;
+        }
+        return false;
+    }
+};
+
+std::optional<CubePath> search(const Letters& board, QStringView word, const CubePath* prefer)
+{
+    if (word.isEmpty() || word.size() > 2 * kCellCount)
+        return std::nullopt;
+    const auto texts = cellTexts(board);
+    Search s{texts, word, {}, {}, prefer};
+    if (s.tryNext(-1, 0))
+        return s.path;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool cellsTouch(int a, int b)
+{
+    if (a == b || a < 1 || b < 1 || a > kCellCount || b > kCellCount)
+        return false;
+    const int dr = (a - 1) / 4 - (b - 1) / 4;
+    const int dc = (a - 1) % 4 - (b - 1) % 4;
+    return dr >= -1 && dr <= 1 && dc >= -1 && dc <= 1;
+}
+
+std::optional<CubePath> findWordPath(const Letters& board, QStringView word)
+{
+    return search(board, word, nullptr);
+}
+
+std::optional<CubePath> findWordPath(const Letters& board, QStringView word, const CubePath& prefer)
+{
+    return search(board, word, &prefer);
+}
+
+}  // namespace zandle::round
