@@ -1,0 +1,223 @@
+#include "round/RoundModel.h"
+
+#include "round/Rules.h"
+
+namespace zandle::round {
+
+RoundModel::RoundModel(QObject* parent) : QObject(parent) {}
+
+QString RoundModel::letter(int cell) const
+{
+    if (cell < 1 || cell > kCellCount)
+        return {};
+    return m_board[std::size_t(cell - 1)];
+}
+
+void RoundModel::setBoard(const Letters& letters)
+{
+    m_board = letters;
+    emit boardChanged();
+}
+
+void RoundModel::clearBoard()
+{
+    for (QString& cell : m_board)
+        cell.clear();
+    emit boardChanged();
+}
+
+CubePath RoundModel::path() const
+{
+    CubePath path;
+    for (int cell : m_path)
+        path.cells[std::size_t(path.length++)] = qint8(cell);
+    return path;
+}
+
+QString RoundModel::pathText() const
+{
+    QString text = QStringLiteral(">");
+    for (int cell : m_path)
+        text += cellName(cell);
+    return text;
+}
+
+bool RoundModel::touchesLast(int cell) const
+{
+    if (m_path.isEmpty())
+        return true;
+    return isConnected(m_word, neighbours(m_path.back()), cellName(cell));
+}
+
+PickOutcome RoundModel::pick(int cell)
+{
+    if (m_phase != Phase::Running || cell < 1 || cell > kCellCount)
+        return PickOutcome::NotPlaying;
+    if (isPicked(cell))
+        return PickOutcome::AlreadyPicked;
+    if (!touchesLast(cell))
+        return PickOutcome::NotConnected;
+    m_word += letter(cell);
+    m_path.append(cell);
+    emit selectionChanged();
+    return PickOutcome::Picked;
+}
+
+int RoundModel::takeBack()
+{
+    if (m_path.isEmpty())
+        return 0;
+    const int removed = m_path.takeLast();
+    // A "QU" cube gave two letters; the word never holds fewer than its cubes gave.
+    m_word.chop(std::min(m_word.size(), letter(removed).size()));
+    if (m_path.isEmpty())
+        m_word.clear();
+    emit selectionChanged();
+    return removed;
+}
+
+bool RoundModel::cancelWord()
+{
+    if (m_path.isEmpty() && m_word.isEmpty())
+        return false;
+    clearSelection();
+    return true;
+}
+
+WordEntry RoundModel::enterWord()
+{
+    WordEntry entry;
+    entry.word = m_word;
+    entry.path = path();
+    if (m_phase != Phase::Running) {
+        entry.outcome = WordOutcome::NotPlaying;
+        return entry;
+    }
+    if (m_word.size() < kMinWordLength) {
+        entry.outcome = WordOutcome::TooShort;
+        return entry;
+    }
+    if (!m_wordCheck || !m_wordCheck(m_word)) {
+        entry.outcome = WordOutcome::NotAWord;
+    } else if (const int earlier = indexOf(m_word); earlier >= 0) {
+        entry.outcome = WordOutcome::Repeated;
+        entry.index = earlier;
+    } else {
+        entry.outcome = WordOutcome::Accepted;
+        entry.points = wordPoints(m_word);
+        entry.index = int(m_words.size());
+        m_words.append(FoundWord{m_word, entry.path, entry.points});
+        m_score += entry.points;
+    }
+    clearSelection();
+    if (entry.outcome == WordOutcome::Accepted) {
+        emit wordAdded(m_words.back(), entry.index);
+        emit scoreChanged(m_score);
+        emit wordCountChanged(wordCount());
+    }
+    return entry;
+}
+
+int RoundModel::indexOf(const QString& word) const
+{
+    for (int i = 0; i < m_words.size(); ++i) {
+        if (m_words[i].word == word)
+            return i;
+    }
+    return -1;
+}
+
+void RoundModel::setSecondsLeft(int seconds)
+{
+    if (seconds == m_secondsLeft)
+        return;
+    m_secondsLeft = seconds;
+    emit secondsLeftChanged(m_secondsLeft);
+}
+
+void RoundModel::clearRound()
+{
+    clearSelection();
+    const bool hadWords = !m_words.isEmpty();
+    const bool hadScore = m_score != 0;
+    m_words.clear();
+    m_score = 0;
+    if (hadWords)
+        emit wordsCleared();
+    if (hadScore)
+        emit scoreChanged(0);
+    if (hadWords)
+        emit wordCountChanged(0);
+    setPhase(Phase::Idle);
+}
+
+void RoundModel::start()
+{
+    clearSelection();
+    setSecondsLeft(m_gameLength);
+    setPhase(Phase::Running);
+}
+
+int RoundModel::countDown()
+{
+    if (m_phase == Phase::Running && m_secondsLeft > 0)
+        setSecondsLeft(m_secondsLeft - 1);
+    return m_secondsLeft;
+}
+
+bool RoundModel::pause()
+{
+    if (m_phase != Phase::Running)
+        return false;
+    setPhase(Phase::Paused);
+    return true;
+}
+
+bool RoundModel::resume()
+{
+    if (m_phase != Phase::Paused)
+        return false;
+    setPhase(Phase::Running);
+    return true;
+}
+
+bool RoundModel::beginEnd()
+{
+    if (!isUnderWay())
+        return false;
+    clearSelection();
+    setPhase(Phase::Ending);
+    return true;
+}
+
+void RoundModel::finishEnd()
+{
+    if (m_phase == Phase::Ending)
+        setPhase(Phase::Ended);
+}
+
+void RoundModel::abandon()
+{
+    clearSelection();
+    if (m_phase != Phase::Idle)
+        setPhase(Phase::Ended);
+}
+
+void RoundModel::setPhase(Phase phase)
+{
+    if (phase == m_phase)
+        return;
+    m_phase = phase;
+    emit phaseChanged(m_phase);
+}
+
+void RoundModel::clearSelection()
+{
+    if (m_path.isEmpty() && m_word.isEmpty())
+        return;
+    m_path.clear();
+    m_word.clear();
+    emit selectionChanged();
+}
+
+}  // namespace zandle::round
