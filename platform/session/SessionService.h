@@ -106,7 +106,7 @@ public:
     bool isOpen() const;
     bool isHost() const;
     bool connectionLost() const;
-    PlayerId localPlayerId() const { return m_localPlayer; }
+    PlayerId localPlayerId() const;
     SessionData currentSession() const;
     quint16 listeningPort() const;   // host only; 0 otherwise
     int pendingMessages() const;
@@ -117,7 +117,6 @@ private:
     friend struct Impl;
     std::unique_ptr<Impl> d;
     quint16 m_hostPort = 0;
-    PlayerId m_localPlayer = 0;
 };
 
 }  // namespace zandle::platform::session

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/session/SessionService.h"
+#include "platform/session/SessionState.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+class QTcpServer;
+
+namespace zandle::platform::session {
+
+class Connection;
+class DiscoveryResponder;
+
+// The host's side of a session: takes connections, admits players through the
+// join handshake, relays their messages (stamping the sender) and watches that
+// every connection stays alive.
+class SessionHost : public QObject {
+    Q_OBJECT
+public:
+    SessionHost(SessionState& state, const SessionOptions& options, QObject* parent = nullptr);
+    ~SessionHost() override;
+
+    // Starts listening (on preferredPort when free) and fills in the session.
+    HResult open(SessionData& requested, quint16 preferredPort);
+    // Tells every player the session is over and lets every connection go.
+    void close();
+
+    // The host's own player.
+    Result<PlayerId> createLocalPlayer(const QString& shortName, const QString& formalName);
+    // A message from the host's own player.
+    void send(PlayerId from, PlayerId to, const QByteArray& body);
+
+    // The session as searches and joining players see it.
+    SessionData advertised() const;
+    quint16 port() const;
+    int connectionCount() const;
+
+private:
+    struct Peer;
+
+    void onNewConnection();
+    void onFrame(Peer* peer, quint8 type, const QByteArray& payload);
+    bool handleFrame(Peer* peer, quint8 type, const QByteArray& payload);
+    bool handleHello(Peer* peer, const QByteArray& payload);
+    bool handleProof(Peer* peer, const QByteArray& payload);
+    bool handleMemberFrame(Peer* peer, quint8 type, const QByteArray& payload);
+
+    // Answers once more, then closes politely.
+    void answerAndClose(Peer* peer, wire::FrameType type, const QByteArray& payload);
+    void refuse(Peer* peer, HResult code);
+    // Ends a connection at once. One that held a player is announced as left.
+    void dropPeer(Peer* peer);
+    void removePlayer(PlayerId id);
+    void addPlayer(const PlayerInfo& player, Peer* creator);
+    void route(PlayerId from, PlayerId to, const QByteArray& body);
+    void sendToMembers(wire::FrameType type, const QByteArray& payload, const Peer* except = nullptr);
+
+    int occupiedSlots() const;
+    int pendingPeers() const;
+    void onTick();
+    qint64 now() const { return m_clock.elapsed(); }
+
+    SessionState& m_state;
+    const SessionOptions& m_options;
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    QTcpServer* m_server = nullptr;
+    std::unique_ptr<DiscoveryResponder> m_discovery;
+    std::unique_ptr<DiscoveryResponder> m_discoveryOwnPort;
+    std::vector<std::unique_ptr<Peer>> m_peers;
+};
+
+}  // namespace zandle::platform::session

@@ -1,0 +1,279 @@
+#include "platform/session/SessionMember.h"
+
+#include "platform/session/Connection.h"
+
+#include <algorithm>
+
+namespace zandle::platform::session {
+
+using namespace wire;
+
+SessionMember::SessionMember(SessionState& state, const SessionOptions& options, QObject* parent)
+    : QObject(parent), m_state(state), m_options(options)
+{
+    m_clock.start();
+    const int shortest = std::min({options.heartbeatIntervalMs, options.handshakeTimeoutMs, options.peerTimeoutMs});
+    m_tick.setInterval(std::clamp(shortest / 4, 10, 500));
+    connect(&m_tick, &QTimer::timeout, this, &SessionMember::onTick);
+}
+
+SessionMember::~SessionMember() { abandon(); }
+
+void SessionMember::startJoin(const SessionData& target)
+{
+    m_stage = Stage::Joining;
+    m_handshake = Handshake::Hello;
+    m_joinFinished = false;
+    m_joinOutcome = kErrNoSessions;
+    m_password = target.password.left(kMaxPasswordChars);
+    m_target = target;
+    m_link = new Connection(kMaxUnsentBytesPerPeer, this);
+    connect(m_link, &Connection::connected, this, [this] {
+        m_link->send(FrameType::Hello,
+                     helloPayload(HelloPurpose::Join, m_target.guidApplication, m_target.guidInstance));
+    });
+    connect(m_link, &Connection::frameReceived, this, &SessionMember::onFrame);
+    connect(m_link, &Connection::closed, this, &SessionMember::loseHost);
+    m_link->connectTo(target.hostAddress, target.hostPort);
+}
+
+void SessionMember::finishJoin(HResult outcome)
+{
+    if (m_joinFinished)
+        return;
+    m_joinFinished = true;
+    m_joinOutcome = outcome;
+}
+
+void SessionMember::requestPlayer(const QString& shortName, const QString& formalName)
+{
+    Writer w;
+    w.str(shortName).str(formalName);
+    m_playerPending = true;
+    m_playerOutcome = kErrFail;
+    if (m_link)
+        m_link->send(FrameType::CreatePlayer, w.bytes());
+}
+
+void SessionMember::send(PlayerId to, const QByteArray& body)
+{
+    if (!m_link)
+        return;
+    Writer w;
+    w.i32(to).raw(body);
+    m_link->send(FrameType::Data, w.bytes());
+}
+
+void SessionMember::dropLink()
+{
+    if (!m_link)
+        return;
+    m_link->abort();
+    m_link->deleteLater();
+    m_link = nullptr;
+}
+
+void SessionMember::leave()
+{
+    m_tick.stop();
+    if (!m_link)
+        return;
+    m_link->send(FrameType::Bye);
+    m_link->finish();
+    m_link->deleteLater();
+    m_link = nullptr;
+}
+
+void SessionMember::abandon()
+{
+    m_tick.stop();
+    finishJoin(kErrFail);
+    dropLink();
+}
+
+void SessionMember::loseHost()
+{
+    if (m_stage == Stage::Joining) {
+        finishJoin(kErrNoSessions);
+        dropLink();
+        return;
+    }
+    if (m_stage != Stage::Joined)
+        return;
+    m_stage = Stage::Lost;
+    dropLink();
+    m_playerPending = false;
+    m_playerOutcome = kErrConnectionLost;
+    const PlayerId self = m_state.localPlayer;
+    QList<PlayerInfo> remaining;
+    for (const PlayerInfo& p : std::as_const(m_state.roster)) {
+        if (p.id == self) {
+            remaining.append(p);
+            continue;
+        }
+        m_state.departed.insert(p.id, p);
+    }
+    int current = int(m_state.roster.size());
+    for (const PlayerInfo& p : std::as_const(m_state.roster)) {
+        if (p.id == self)
+            continue;
+        m_state.noteLeft(p, --current);
+    }
+    m_state.roster = remaining;
+    m_tick.stop();
+}
+
+void SessionMember::onFrame(quint8 type, const QByteArray& payload)
+{
+    m_lastHeard = now();
+    const bool ok = m_stage == Stage::Joining ? handleJoinFrame(type, payload) : handleFrame(type, payload);
+    if (!ok)
+        loseHost();
+}
+
+bool SessionMember::handleJoinFrame(quint8 type, const QByteArray& payload)
+{
+    Reader r(payload);
+    switch (FrameType(type)) {
+    case FrameType::Challenge: {
+        if (m_handshake != Handshake::Hello)
+            return false;
+        const QByteArray nonce = r.raw(kNonceBytes);
+        r.i32();
+        if (!r.finished())
+            return false;
+        m_link->send(FrameType::Proof, joinProof(m_password, nonce, m_target.guidInstance));
+        m_handshake = Handshake::Proof;
+        return true;
+    }
+    case FrameType::Refused: {
+        const HResult code = r.i32();
+        if (!r.finished())
+            return false;
+        const bool known = code == kErrInvalidPassword || code == kErrNoSessions || code == kErrSessionFull
+                           || code == kErrJoinDisabled;
+        finishJoin(known ? code : kErrFail);
+        dropLink();
+        return true;
+    }
+    case FrameType::Welcome: {
+        if (m_handshake != Handshake::Proof)
+            return false;
+        SessionData s = readSession(r);
+        s.sessionName = cleanName(s.sessionName);
+        const int count = r.u16();
+        QList<PlayerInfo> players;
+        for (int i = 0; i < count && r.ok(); ++i) {
+            PlayerInfo p;
+            p.id = r.i32();
+            p.shortName = cleanName(r.str());
+            p.formalName = cleanName(r.str());
+            players.append(p);
+        }
+        if (!r.finished() || count > kMaxPlayers)
+            return false;
+        s.hostAddress = m_target.hostAddress;
+        s.hostPort = m_target.hostPort;
+        s.password = m_password;
+        m_state.session = s;
+        m_state.roster = players;
+        m_stage = Stage::Joined;
+        m_handshake = Handshake::Done;
+        m_lastPing = now();
+        m_tick.start();
+        finishJoin(kOk);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool SessionMember::handleFrame(quint8 type, const QByteArray& payload)
+{
+    if (m_stage != Stage::Joined)
+        return true;
+    Reader r(payload);
+    switch (FrameType(type)) {
+    case FrameType::Ping:
+        return payload.isEmpty();
+    case FrameType::Bye:
+        loseHost();
+        return true;
+    case FrameType::Relayed: {
+        const PlayerId from = r.i32();
+        const PlayerId to = r.i32();
+        const QByteArray body = r.rest();
+        if (!r.ok() || from == kSystemSender)
+            return false;
+        m_state.enqueue(from, to == kAllPlayers ? m_state.localPlayer : to, Message(body));
+        return true;
+    }
+    case FrameType::PlayerCreated: {
+        PlayerInfo p;
+        p.id = r.i32();
+        p.shortName = r.str();
+        p.formalName = r.str();
+        if (!r.finished() || !m_playerPending || p.id == 0)
+            return false;
+        m_state.localPlayer = p.id;
+        m_state.roster.append(p);
+        m_playerPending = false;
+        m_playerOutcome = kOk;
+        return true;
+    }
+    case FrameType::Refused: {
+        const HResult code = r.i32();
+        if (!r.finished() || !m_playerPending)
+            return false;
+        m_playerPending = false;
+        m_playerOutcome = code == kErrSessionFull ? code : kErrFail;
+        return true;
+    }
+    case FrameType::PlayerJoined: {
+        PlayerInfo p;
+        p.id = r.i32();
+        p.shortName = cleanName(r.str());
+        p.formalName = cleanName(r.str());
+        const int current = r.i32();
+        if (!r.finished() || p.id == 0 || m_state.rosterIndex(p.id) >= 0)
+            return false;
+        m_state.roster.append(p);
+        m_state.noteJoined(p, current);
+        return true;
+    }
+    case FrameType::PlayerLeft: {
+        const PlayerId id = r.i32();
+        const int current = r.i32();
+        if (!r.finished())
+            return false;
+        const int index = m_state.rosterIndex(id);
+        if (index < 0 || id == m_state.localPlayer)
+            return true;
+        const PlayerInfo gone = m_state.roster.takeAt(index);
+        m_state.departed.insert(gone.id, gone);
+        m_state.noteLeft(gone, current);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void SessionMember::onTick()
+{
+    if (m_stage != Stage::Joined)
+        return;
+    const qint64 t = now();
+    if (t - m_lastHeard > m_options.peerTimeoutMs) {
+        loseHost();
+        return;
+    }
+    if (t - m_lastPing >= m_options.heartbeatIntervalMs) {
+        m_lastPing = t;
+        if (m_link)
+            m_link->send(FrameType::Ping);
+    }
+}
+
+}  // namespace zandle::platform::session

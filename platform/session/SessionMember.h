@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/session/SessionService.h"
+#include "platform/session/SessionState.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+namespace zandle::platform::session {
+
+class Connection;
+
+// A member's side of a session: the one connection to the host, the join
+// handshake, creating this copy's player, and everything the host relays.
+class SessionMember : public QObject {
+    Q_OBJECT
+public:
+    enum class Stage { Joining, Joined, Lost };
+
+    SessionMember(SessionState& state, const SessionOptions& options, QObject* parent = nullptr);
+    ~SessionMember() override;
+
+    Stage stage() const { return m_stage; }
+
+    // Connects to the host of `target` and offers target.password. The outcome
+    // is known once joinFinished() turns true.
+    void startJoin(const SessionData& target);
+    bool joinFinished() const { return m_joinFinished; }
+    HResult joinOutcome() const { return m_joinOutcome; }
+
+    // Asks the host for this copy's player; the answer is in once
+    // playerPending() turns false.
+    void requestPlayer(const QString& shortName, const QString& formalName);
+    bool playerPending() const { return m_playerPending; }
+    HResult playerOutcome() const { return m_playerOutcome; }
+
+    void send(PlayerId to, const QByteArray& body);
+
+    // Says goodbye and lets the connection deliver its last bytes.
+    void leave();
+    // Drops the connection at once, without a word.
+    void abandon();
+    // The host is gone (or broke the protocol): everybody else has left for us.
+    void loseHost();
+
+private:
+    void onFrame(quint8 type, const QByteArray& payload);
+    bool handleJoinFrame(quint8 type, const QByteArray& payload);
+    bool handleFrame(quint8 type, const QByteArray& payload);
+    void finishJoin(HResult outcome);
+    void dropLink();
+    void onTick();
+    qint64 now() const { return m_clock.elapsed(); }
+
+    SessionState& m_state;
+    const SessionOptions& m_options;
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    Connection* m_link = nullptr;
+    Stage m_stage = Stage::Joining;
+    qint64 m_lastHeard = 0;
+    qint64 m_lastPing = 0;
+
+    enum class Handshake { Hello, Proof, Done } m_handshake = Handshake::Hello;
+    bool m_joinFinished = false;
+    HResult m_joinOutcome = kErrNoSessions;
+    QString m_password;
+    SessionData m_target;
+
+    bool m_playerPending = false;
+    HResult m_playerOutcome = kOk;
+};
+
+}  // namespace zandle::platform::session
