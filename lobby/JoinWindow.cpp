@@ -1,6 +1,7 @@
 #include "lobby/JoinWindow.h"
 
 #include "lobby/PublicGameList.h"
+#include "lobby/SessionProbe.h"
 #include "lobby/SessionSearch.h"
 #include "platform/core/EventPump.h"
 #include "platform/sound/SoundBoard.h"
@@ -421,7 +422,8 @@ void JoinWindow::Command1Click()
             return;
     } else {
         m_ctx.dp.SessionAddress = specifyIpSelected() ? txtIP->text() : QString();
-        EnumSessions();
+        searchSessions(specifyIpSelected() ? SearchSource::TypedAddress : SearchSource::LocalNetwork,
+                       {m_ctx.dp.SessionAddress});
         if (!self)
             return;
     }
@@ -467,45 +469,37 @@ bool JoinWindow::refreshFromPublicList()
         return false;
     }
 
+    // The count is taken once; every listed host is searched at the same time.
+    QStringList hosts;
     const int count = IP_MasterList->count();
-    for (int i = 0; i < count; ++i) {
-        m_ctx.dp.SessionAddress = IP_MasterList->item(i)->text();
-        m_multiEnumDone = false;
-        EnumSessionsMulti();
-        if (!self)
-            return false;
-        const bool done = platform::waitUntil([this] { return m_multiEnumDone; }, abandonTest());
-        if (!self)
-            return false;
-        if (!done || m_closing) {
-            setBusy(false);
-            m_searching = false;
-            return false;
-        }
+    for (int i = 0; i < count; ++i)
+        hosts << IP_MasterList->item(i)->text();
+    m_multiEnumDone = false;
+    searchSessions(SearchSource::PublicList, hosts);
+    if (!self)
+        return false;
+    if (m_closing) {
+        setBusy(false);
+        m_searching = false;
+        return false;
     }
     return true;
 }
 
-// ---- The searches ---------------------------------------------------------------
+// ---- The search ------------------------------------------------------------------
 
-Result<SessionList> JoinWindow::enumerate(const SessionData& filter, bool twoLookLan)
+QString JoinWindow::procedureName(SearchSource source)
 {
-    QPointer<JoinWindow> self(this);
-    if (!m_ctx.dp.DPlay)
-        return fail(kErrFail);
-    if (!twoLookLan)
-        return m_ctx.dp.DPlay->enumSessions(filter, 0, kEnumAll | kEnumPasswordRequired);
-
-    const qint32 flags = kEnumAll | kEnumPasswordRequired | kEnumAsync;
-    Result<SessionList> first = m_ctx.dp.DPlay->enumSessions(filter, 0, flags);
-    if (!self || !first)
-        return first;
-    platform::yieldToEvents();
-    if (!self || !platform::pauseResponsive(m_ctx.lanPauseMs, abandonTest()) || !self || m_closing)
-        return fail(kErrFail);
-    if (!m_ctx.dp.DPlay)
-        return fail(kErrFail);
-    return m_ctx.dp.DPlay->enumSessions(filter, 0, flags);
+    switch (source) {
+    case SearchSource::LocalNetwork:
+    case SearchSource::TypedAddress:
+        return QStringLiteral("EnumSessions");
+    case SearchSource::PublicList:
+        return QStringLiteral("EnumSessionsMulti");
+    case SearchSource::ChosenRow:
+        break;
+    }
+    return QStringLiteral("EnumSessionsSilent");
 }
 
 void JoinWindow::searchFailed(const QString& procedure, HResult code)
@@ -514,176 +508,156 @@ void JoinWindow::searchFailed(const QString& procedure, HResult code)
     box(errorBoxText(procedure, code));
 }
 
-void JoinWindow::EnumSessions()
+void JoinWindow::placeFailed(SearchSource source, const QString& host, HResult code)
 {
-    const QString P = QStringLiteral("EnumSessions");
-    QPointer<JoinWindow> self(this);
-    setBusy(true);
-    CreateDirectPlay(m_ctx.dp);
-    SessName_TempList->clear();
-    const QString A = m_ctx.dp.SessionAddress;
-    const search::SplitAddress split = search::splitAddress(A);
-    m_ctx.dp.SessionAddress = split.host;
-    Log(P + QStringLiteral(": IP=") + A);
-    InitConnection(m_ctx.dp, m_ctx.dialogs, search::leadingNumber(split.portText), specifyIpSelected() ? 5 : 2);
-    if (!self)
+    const QString P = procedureName(source);
+    if (code == kErrFail)
         return;
-    Log(P + QStringLiteral(": InitAddress"));
-    Log(P + QStringLiteral(": Creating Session Data..."));
-    SessionData description = SessionService::createSessionData();
-    Log(P + QStringLiteral(": Setting GUID..."));
-    description.guidApplication = kZandleApplicationGuid;
-    Log(P + QStringLiteral(": Enumerate..."));
-
-    const Result<SessionList> found = enumerate(description, lanSelected());
-    if (!self)
-        return;
-    if (!found) {
-        switch (found.error()) {
-        case kErrFail:
-            return;
-        case kErrUnexpected:
+    switch (source) {
+    case SearchSource::LocalNetwork:
+    case SearchSource::TypedAddress:
+        if (code == kErrUnexpected) {
             Log(QStringLiteral("EnumSessions: ERROR - Could not locate IP"));
             box(QStringLiteral("Unable to locate IP address.  Please be sure it is correct."));
-            return;
-        case kErrInvalidParams:
+        } else if (code == kErrInvalidParams) {
             Log(QStringLiteral("EnumSessions: ERROR - Invalid IP"));
             box(QStringLiteral("The IP address entered is not valid.  Please be sure it is correct."));
-            return;
-        default:
-            searchFailed(P, found.error());
-            return;
+        } else {
+            searchFailed(P, code);
         }
-    }
-    if (found->count() == 0) {
-        Log(P + QStringLiteral(": No session found."));
         return;
-    }
-    const SessionData& item = found->item(1);
-    SessName_TempList->addItem(search::sessionRowText(item.sessionName, item.currentPlayers, item.maxPlayers));
-    Log(QStringLiteral("EnumSessions: Found Session '") + item.sessionName + QLatin1Char('\''));
-    const QString guid = search::guidText(item.guidInstance);
-    platform::yieldToEvents();
-    if (!self)
+    case SearchSource::PublicList:
+        if (code == kErrUnexpected)
+            reportDeadHost(host);
+        else if (code != kErrInvalidParams)
+            searchFailed(P, code);
         return;
-    for (int i = 0; i < SessName_TempList->count(); ++i) {
-        lstSessions->addItem(SessName_TempList->item(i)->text());
-        IP_SessionList->addItem(A);
-        SessGUID->addItem(guid);
+    case SearchSource::ChosenRow:
+        setBusy(false);
+        if (code == kErrUnexpected) {
+            Log(QStringLiteral("EnumSessionsSilent: Could not locate IP Address"));
+            box(QStringLiteral("Could not locate IP Address."));
+        } else if (code != kErrInvalidParams) {
+            searchFailed(P, code);
+        }
+        return;
     }
 }
 
-void JoinWindow::EnumSessionsMulti()
+void JoinWindow::reportDeadHost(const QString& host)
 {
-    const QString P = QStringLiteral("EnumSessionsMulti");
+    if (!m_gameList)
+        return;
+    Log(QStringLiteral("EnumSessionsMulti: No answer from ") + host + QStringLiteral(", reported to the list"));
+    m_gameList->SendKillServer(host);
+}
+
+bool JoinWindow::rowListsSession(const QString& guid) const
+{
+    for (int i = 0; i < SessGUID->count(); ++i)
+        if (SessGUID->item(i)->text() == guid)
+            return true;
+    return false;
+}
+
+void JoinWindow::searchSessions(SearchSource source, const QStringList& addresses, int row)
+{
+    const QString P = procedureName(source);
     QPointer<JoinWindow> self(this);
     struct DoneOnExit {
         QPointer<JoinWindow> window;
+        bool publicList;
         ~DoneOnExit()
         {
-            if (window)
+            if (window && publicList)
                 window->m_multiEnumDone = true;
         }
-    } doneOnExit{self};
+    } doneOnExit{self, source == SearchSource::PublicList};
 
     setBusy(true);
     CreateDirectPlay(m_ctx.dp);
-    SessName_TempList->clear();
-    const QString A = m_ctx.dp.SessionAddress;
-    const search::SplitAddress split = search::splitAddress(A);
-    m_ctx.dp.SessionAddress = split.host;
-    Log(P + QStringLiteral(": IP=") + split.host);
-    InitConnection(m_ctx.dp, m_ctx.dialogs, search::leadingNumber(split.portText), 2);
-    if (!self)
-        return;
-    Log(P + QStringLiteral(": InitAddress"));
-    Log(P + QStringLiteral(": Creating Session Data..."));
-    SessionData description = SessionService::createSessionData();
-    Log(P + QStringLiteral(": Setting GUID..."));
-    description.guidApplication = kZandleApplicationGuid;
-    Log(P + QStringLiteral(": Enumerate..."));
+    if (source != SearchSource::ChosenRow)
+        SessName_TempList->clear();
 
-    const Result<SessionList> found = enumerate(description, false);
+    // Only a typed address is searched on its own port; every other search
+    // goes to the game's port.
+    QList<NetAddress> places;
+    QStringList hosts;
+    for (const QString& address : addresses) {
+        const search::SplitAddress split = search::splitAddress(address);
+        hosts << split.host;
+        const bool fullText = source == SearchSource::LocalNetwork || source == SearchSource::TypedAddress;
+        Log(P + QStringLiteral(": IP=") + (fullText ? address : split.host));
+        const qint32 port = source == SearchSource::TypedAddress ? search::leadingNumber(split.portText) : 0;
+        places << SessionService::createINetAddress(split.host, port);
+        if (source == SearchSource::ChosenRow) {
+            // The join goes through the program's own service: set it up for this address.
+            m_ctx.dp.SessionAddress = split.host;
+            InitConnection(m_ctx.dp, m_ctx.dialogs, 0, 2);
+            if (!self)
+                return;
+        }
+        Log(P + QStringLiteral(": InitAddress"));
+        Log(P + QStringLiteral(": Creating Session Data..."));
+        Log(P + QStringLiteral(": Setting GUID..."));
+        Log(P + QStringLiteral(": Enumerate..."));
+    }
+    if (source == SearchSource::ChosenRow) {
+        m_ctx.dp.ChosenSession = SessionService::createSessionData();
+        m_ctx.dp.ChosenSession.guidApplication = kZandleApplicationGuid;
+    }
+
+    // Every place at the same time: a dead host costs no more than the wait.
+    const bool localNetwork = places.size() == 1 && places.first().isNone();
+    SessionProbe probe(m_ctx.dp.ServiceOptions);
+    probe.start(places, kZandleApplicationGuid, localNetwork ? m_ctx.lanPauseMs : m_ctx.dp.ServiceOptions.enumWaitMs);
     if (!self)
         return;
-    if (!found) {
-        switch (found.error()) {
-        case kErrFail:
-        case kErrInvalidParams:
-            return;
-        case kErrUnexpected:
-            if (m_gameList)
-                m_gameList->SendKillServer(split.host);
-            return;
-        default:
-            searchFailed(P, found.error());
+    const bool finished = platform::waitUntil([&probe] { return probe.isFinished(); }, abandonTest());
+    if (!self || !finished || m_closing)
+        return;
+
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        const ProbeOutcome& outcome = probe.outcomes().at(i);
+        if (outcome.error != kOk) {
+            placeFailed(source, hosts.at(i), outcome.error);
+            if (!self)
+                return;
+            continue;
+        }
+        if (source == SearchSource::ChosenRow) {
+            takeChosenSession(outcome.sessions, row);
             return;
         }
-    }
-    if (found->count() == 0) {
-        Log(P + QStringLiteral(": No session found."));
-        return;
-    }
-    const SessionData& item = found->item(1);
-    const QString guid = search::guidText(item.guidInstance);
-    for (int i = 0; i < SessGUID->count(); ++i)
-        if (SessGUID->item(i)->text() == guid)
-            return;
-    SessName_TempList->addItem(search::sessionRowText(item.sessionName, item.currentPlayers, item.maxPlayers));
-    Log(QStringLiteral("EnumSessionsMulti: Found Session '") + item.sessionName + QLatin1Char('\''));
-    SessGUID->addItem(guid);
-    platform::yieldToEvents();
-    if (!self)
-        return;
-    for (int i = 0; i < SessName_TempList->count(); ++i) {
-        lstSessions->addItem(SessName_TempList->item(i)->text());
-        IP_SessionList->addItem(A);
+        if (outcome.sessions.isEmpty()) {
+            Log(P + QStringLiteral(": No session found."));
+            // A listed host that does not answer is gone: the list checks it and drops it.
+            if (source == SearchSource::PublicList)
+                reportDeadHost(hosts.at(i));
+            continue;
+        }
+        for (const SessionData& item : outcome.sessions) {
+            const QString guid = search::guidText(item.guidInstance);
+            if (rowListsSession(guid))
+                continue;
+            const QString rowText = search::sessionRowText(item.sessionName, item.currentPlayers, item.maxPlayers);
+            SessName_TempList->addItem(rowText);
+            Log(P + QStringLiteral(": Found Session '") + item.sessionName + QLatin1Char('\''));
+            lstSessions->addItem(rowText);
+            IP_SessionList->addItem(addresses.at(i));
+            SessGUID->addItem(guid);
+        }
     }
 }
 
-void JoinWindow::EnumSessionsSilent(int row)
+void JoinWindow::takeChosenSession(const QList<SessionData>& found, int row)
 {
-    const QString P = QStringLiteral("EnumSessionsSilent");
-    QPointer<JoinWindow> self(this);
-    setBusy(true);
-    CreateDirectPlay(m_ctx.dp);
-    const search::SplitAddress split = search::splitAddress(m_ctx.dp.SessionAddress);
-    m_ctx.dp.SessionAddress = split.host;
-    Log(P + QStringLiteral(": IP=") + split.host);
-    InitConnection(m_ctx.dp, m_ctx.dialogs, search::leadingNumber(split.portText), 2);
-    if (!self)
-        return;
-    Log(P + QStringLiteral(": InitAddress"));
-    Log(P + QStringLiteral(": Creating Session Data..."));
-    m_ctx.dp.ChosenSession = SessionService::createSessionData();
-    Log(P + QStringLiteral(": Setting GUID..."));
-    m_ctx.dp.ChosenSession.guidApplication = kZandleApplicationGuid;
-    Log(P + QStringLiteral(": Enumerate..."));
-
-    const Result<SessionList> found = enumerate(m_ctx.dp.ChosenSession, lanSelected());
-    if (!self)
-        return;
-    if (!found) {
-        setBusy(false);
-        switch (found.error()) {
-        case kErrFail:
-        case kErrInvalidParams:
-            return;
-        case kErrUnexpected:
-            Log(QStringLiteral("EnumSessionsSilent: Could not locate IP Address"));
-            box(QStringLiteral("Could not locate IP Address."));
-            return;
-        default:
-            searchFailed(P, found.error());
-            return;
-        }
-    }
-
+    const QString P = procedureName(SearchSource::ChosenRow);
     // Several sessions may answer at one address (or on the local network):
     // take the one the clicked row lists, never just the first answer.
     const SessionData* match = nullptr;
     const QString wanted = row >= 0 && row < SessGUID->count() ? SessGUID->item(row)->text() : QString();
-    for (const SessionData& candidate : found->all()) {
+    for (const SessionData& candidate : found) {
         if (wanted.isEmpty() || search::guidText(candidate.guidInstance) == wanted) {
             match = &candidate;
             break;
@@ -726,7 +700,7 @@ void JoinWindow::lstSessionsClick(int row)
     // the second look cuts it off).
     m_ctx.dp.SessionAddress = lanSelected() || row >= IP_SessionList->count() ? QString()
                                                                                 : IP_SessionList->item(row)->text();
-    EnumSessionsSilent(row);
+    searchSessions(SearchSource::ChosenRow, {m_ctx.dp.SessionAddress}, row);
     if (!self)
         return;
     platform::yieldToEvents();

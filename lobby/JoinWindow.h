@@ -94,14 +94,22 @@ public:
     // The box text for the form's faults, or empty text when there are none.
     QString joinFormFaults() const;
 
-    // ---- The three searches ---------------------------------------------------
-    // Local network or typed address (by the options); fills the visible list.
-    void EnumSessions();
-    // One address of the public list; adds a row unless its session is listed.
-    void EnumSessionsMulti();
-    // The second look at the clicked row's session: fills ChosenSession and
-    // sets the password box. Takes the session whose instance id the row lists.
-    void EnumSessionsSilent(int row);
+    // ---- The search ---------------------------------------------------------
+    // Where a search looks; each writes its log lines under its own name.
+    enum class SearchSource {
+        LocalNetwork,   // "EnumSessions": the local network
+        TypedAddress,   // "EnumSessions": the typed address, on its typed port
+        PublicList,     // "EnumSessionsMulti": every host of the public list
+        ChosenRow,      // "EnumSessionsSilent": the second look at a clicked row
+    };
+    // Searches every address at the same time and lists every session found
+    // that is not listed yet (a session heard twice keeps one row). A listed
+    // host that does not answer within the search's wait is reported to the
+    // list with "KillServer". The second look (ChosenRow) instead fills
+    // ChosenSession with the session whose instance id row `row` lists, and
+    // sets the password box.
+    void searchSessions(SearchSource source, const QStringList& addresses, int row = -1);
+    static QString procedureName(SearchSource source);
 
     // ---- State -------------------------------------------------------------------
     bool SessionChosen() const { return m_sessionChosen; }
@@ -170,11 +178,13 @@ private:
     bool lanSelected() const { return !internetSelected(); }
     // Refresh through the public list; false when the window went away.
     bool refreshFromPublicList();
-    // Both local-network searches, or one search of an address.
-    platform::session::Result<platform::session::SessionList>
-    enumerate(const platform::session::SessionData& filter, bool twoLookLan);
     // Error boxes of one search.
     void searchFailed(const QString& procedure, platform::session::HResult code);
+    // A place whose search could not start, by the search's own rules.
+    void placeFailed(SearchSource source, const QString& host, platform::session::HResult code);
+    void reportDeadHost(const QString& host);
+    bool rowListsSession(const QString& guid) const;
+    void takeChosenSession(const QList<platform::session::SessionData>& found, int row);
     void joinFailed(platform::session::HResult code);
     platform::session::HResult CreateJoinPlayer();
     std::function<bool()> abandonTest() const;

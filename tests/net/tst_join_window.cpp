@@ -269,14 +269,19 @@ private slots:
         QVERIFY(!j.window->isBusy());
     }
 
-    void lanRefreshTakesOneOfSeveralAndTheClickTakesTheRowsSession()
+    void lanRefreshListsEverySessionAndTheClickTakesTheRowsSession()
     {
+        // Guards against a local-network refresh that lists only the first
+        // game heard, leaving a second game on the LAN invisible.
         SessionData alpha, beta;
         QVERIFY(host(alpha, 10, {}, QStringLiteral("Alpha")));
         QVERIFY(host(beta, 10, {}, QStringLiteral("Beta")));
         Joiner j(m_options);
         j.refresh();
-        QCOMPARE(j.rows().size(), 1);
+        QStringList found = j.rows();
+        found.sort();
+        QCOMPARE(found, QStringList({QStringLiteral("Alpha    (1/10)"), QStringLiteral("Beta    (1/10)")}));
+        QCOMPARE(j.window->SessGUID->count(), 2);
 
         // Rows as earlier refreshes left them, one per session; both sessions
         // answer every local-network look, so only the id tells them apart.
