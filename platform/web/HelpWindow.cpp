@@ -141,8 +141,12 @@ void HelpWindow::showMissingNotice()
 void HelpWindow::updateTitle()
 {
     const QString title = QString::fromLatin1(kWindowTitle);
-    const QString page = m_missing ? QString() : m_browser->documentTitle();
-    setWindowTitle(page.isEmpty() || page == title ? title : title + QStringLiteral(" - ") + page);
+    QString page = m_missing ? QString() : m_browser->documentTitle();
+    // The pages' own titles already begin with the window's name.
+    const QString prefix = title + QStringLiteral(" - ");
+    if (page.startsWith(prefix))
+        page = page.mid(prefix.size());
+    setWindowTitle(page.isEmpty() || page == title ? title : prefix + page);
 }
 
 }  // namespace zandle::platform

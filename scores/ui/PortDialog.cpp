@@ -38,6 +38,30 @@ QString webLineText(const Settings& settings)
 
 }  // namespace
 
+quint16 hostingTcpPort(const QString& portText)
+{
+    // The leading number of the text when it is a usable port, else the game's port.
+    qint64 value = 0;
+    for (const QChar c : portText.trimmed()) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            break;
+        value = value * 10 + (c.unicode() - '0');
+        if (value > 65535)
+            return kGamePort;
+    }
+    return value >= 1 ? quint16(value) : kGamePort;
+}
+
+QString hostingAdvice(const QString& portText)
+{
+    const QString tcp = QString::number(hostingTcpPort(portText));
+    return QStringLiteral("When HOSTING a game:  You must MANUALLY set up a port forward to the IP of the host "
+                          "computer.  Forward TCP port %1 (the port below; %2 when it is 0) and UDP port %2 to "
+                          "the IP address of the host.  Players on the Internet then find and join your game "
+                          "at your Internet address.")
+        .arg(tcp, QString::number(kGamePort));
+}
+
 PortDialog::PortDialog(Settings& settings, platform::SettingsStore& store, platform::SoundBoard& sound,
                        platform::UrlOpener& opener, QWidget* parent)
     : QDialog(parent)
@@ -56,12 +80,8 @@ PortDialog::PortDialog(Settings& settings, platform::SettingsStore& store, platf
                        "set to 0.  However, if you are playing behind a NAT (router), please observe the "
                        "following:"),
         QStringLiteral("Label1_0"), this);
-    auto* hosting = wrappedLabel(
-        QStringLiteral("When HOSTING a game:  You must MANUALLY set up a port forward to the IP of the host "
-                       "computer.  Forward port range 47624-47624 using both protocols (TCP/UDP) to the IP "
-                       "address of the host.  Whether UPnP is enabled on the host router or not, enter a "
-                       "unique port below (such as 27660)."),
-        QStringLiteral("Label1_1"), this);
+    auto* hosting =
+        wrappedLabel(hostingAdvice(QString::fromLatin1(kDefaultPortSetting)), QStringLiteral("Label1_1"), this);
     auto* joining = wrappedLabel(
         QStringLiteral("When JOINING a game:  If you are behind a NAT (router), you MUST enable UPnP."),
         QStringLiteral("Label1_2"), this);
@@ -79,6 +99,9 @@ PortDialog::PortDialog(Settings& settings, platform::SettingsStore& store, platf
     m_port->setObjectName(QStringLiteral("txtPortNum"));
     m_port->setMinimumWidth(m_port->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 10);
     portLabel->setBuddy(m_port);
+    // The advice names the port the host will really listen on.
+    connect(m_port, &QLineEdit::textChanged, hosting,
+            [hosting](const QString& text) { hosting->setText(hostingAdvice(text)); });
 
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("Command1"));

@@ -17,6 +17,15 @@ namespace zandle::scores {
 
 struct Settings;
 
+// The game's own port: a hosted game listens on it over TCP when the port
+// setting is 0, and every copy looks for games over UDP on it.
+inline constexpr quint16 kGamePort = 47624;
+// The TCP port a hosted game listens on for the port box text.
+quint16 hostingTcpPort(const QString& portText);
+// The advice on forwarding ports for the port box text: both the TCP port the
+// game will listen on and the UDP port of the search.
+QString hostingAdvice(const QString& portText);
+
 // "Zandle Port Setting" (frmMPOptions): created hidden at start-up, lives for
 // the whole run, shown modally from the Multi-Player menu. Its port box
 // txtPortNum holds the live port text.

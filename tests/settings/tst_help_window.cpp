@@ -101,12 +101,14 @@ void HelpWindowTest::opensShippedManualAtFrontPage()
     QCOMPARE(QFileInfo(help.currentPage().toLocalFile()).canonicalFilePath(),
              QFileInfo(shippedHelp()).canonicalFilePath());
     QVERIFY(help.browser()->toPlainText().contains(QStringLiteral("Welcome to Zandle")));
-    QVERIFY(help.windowTitle().startsWith(QStringLiteral("Zandle Help")));
+    // The page's own title already starts with the window's name: it is said once.
+    QCOMPARE(help.windowTitle(), QStringLiteral("Zandle Help - Contents"));
     QVERIFY(opened.isEmpty());
 
     // Showing the contents again returns to the front page.
     help.followLink(QUrl(QStringLiteral("network.html")));
     QVERIFY(help.currentPage().toLocalFile().endsWith(QStringLiteral("network.html")));
+    QCOMPARE(help.windowTitle(), QStringLiteral("Zandle Help - Port setting, firewalls and routers"));
     help.showContents();
     QVERIFY(help.currentPage().toLocalFile().endsWith(QStringLiteral("index.html")));
 }

@@ -101,6 +101,8 @@ class SettingsWindowsTest : public QObject {
 
 private slots:
     void portDialogShowsItsTexts();
+    void portAdviceNamesThePortsHostingUses_data();
+    void portAdviceNamesThePortsHostingUses();
     void loadSettingsFillsPortBox();
     void okSavesAllFour_data();
     void okSavesAllFour();
@@ -129,11 +131,7 @@ void SettingsWindowsTest::portDialogShowsItsTexts()
              QStringLiteral("Zandle uses its own network session service to play network & Internet games.  If you "
                             "are playing through a dial-up Internet connection, you can leave this port set to 0.  "
                             "However, if you are playing behind a NAT (router), please observe the following:"));
-    QCOMPARE(labelText(&dialog, "Label1_1"),
-             QStringLiteral("When HOSTING a game:  You must MANUALLY set up a port forward to the IP of the host "
-                            "computer.  Forward port range 47624-47624 using both protocols (TCP/UDP) to the IP "
-                            "address of the host.  Whether UPnP is enabled on the host router or not, enter a "
-                            "unique port below (such as 27660)."));
+    QCOMPARE(labelText(&dialog, "Label1_1"), scores::hostingAdvice(QStringLiteral("0")));
     QCOMPARE(labelText(&dialog, "Label1_2"),
              QStringLiteral("When JOINING a game:  If you are behind a NAT (router), you MUST enable UPnP."));
     QVERIFY(labelText(&dialog, "Label1_3").endsWith(QStringLiteral("http://www.tolvanesoftware.com/zandle/")));
@@ -141,6 +139,35 @@ void SettingsWindowsTest::portDialogShowsItsTexts()
     QCOMPARE(child<QPushButton>(&dialog, "Command1")->text(), QStringLiteral("OK"));
     QCOMPARE(child<QLineEdit>(&dialog, "txtPortNum")->text(), QStringLiteral("0"));
     QVERIFY(!dialog.isVisible());
+}
+
+void SettingsWindowsTest::portAdviceNamesThePortsHostingUses_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("tcpPort");
+    QTest::newRow("0: the game's port") << "0" << "47624";
+    QTest::newRow("a port of its own") << "27660" << "27660";
+    QTest::newRow("leading number") << "2300x" << "2300";
+    QTest::newRow("past the port range") << "70000" << "47624";
+    QTest::newRow("empty") << "" << "47624";
+}
+
+void SettingsWindowsTest::portAdviceNamesThePortsHostingUses()
+{
+    // Guards against advice that tells the player to forward only 47624 and
+    // then type another port, which the host really listens on: the game is
+    // then unreachable. The advice follows the box as the player types.
+    QFETCH(QString, typed);
+    QFETCH(QString, tcpPort);
+    Copy copy;
+    scores::PortDialog dialog(copy.settings, copy.store, copy.sound, copy.opener);
+    auto* box = child<QLineEdit>(&dialog, "txtPortNum");
+    box->clear();
+    QTest::keyClicks(box, typed);
+    const QString advice = labelText(&dialog, "Label1_1");
+    QVERIFY2(advice.contains(QStringLiteral("TCP port ") + tcpPort + QLatin1Char(' ')), qPrintable(advice));
+    QVERIFY2(advice.contains(QStringLiteral("UDP port 47624")), qPrintable(advice));
+    QCOMPARE(scores::hostingTcpPort(typed), quint16(tcpPort.toUInt()));
 }
 
 void SettingsWindowsTest::loadSettingsFillsPortBox()
