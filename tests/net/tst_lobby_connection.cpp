@@ -229,6 +229,64 @@ private slots:
         QCOMPARE(LastIPv4Text(list), text);
     }
 
+    void chooseLocalIP_data()
+    {
+        // Interfaces as "name addr up|down [lo]"; the default route's interface; the resolver's answer.
+        QTest::addColumn<QStringList>("interfaces");
+        QTest::addColumn<QString>("defaultRoute");
+        QTest::addColumn<QStringList>("resolved");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("loopback only") << QStringList{"lo 127.0.0.1 up lo"} << "" << QStringList{"127.0.1.1"}
+                                       << "127.0.0.1";
+        QTest::newRow("one LAN interface, host name on loopback")
+            << QStringList{"lo 127.0.0.1 up lo", "eth0 192.168.1.20 up"} << "eth0" << QStringList{"127.0.1.1"}
+            << "192.168.1.20";
+        QTest::newRow("one LAN interface, no default route")
+            << QStringList{"lo 127.0.0.1 up lo", "eth0 192.168.1.20 up"} << "" << QStringList{} << "192.168.1.20";
+        QTest::newRow("two, default route on the second")
+            << QStringList{"lo 127.0.0.1 up lo", "docker0 172.17.0.1 up", "wlan0 10.0.0.7 up"} << "wlan0"
+            << QStringList{} << "10.0.0.7";
+        QTest::newRow("default route interface down: first up one")
+            << QStringList{"eth0 192.168.1.20 down", "wlan0 10.0.0.7 up"} << "eth0" << QStringList{} << "10.0.0.7";
+        QTest::newRow("link-local skipped") << QStringList{"eth0 169.254.3.4 up", "eth1 10.1.1.1 up"} << ""
+                                            << QStringList{} << "10.1.1.1";
+        QTest::newRow("nothing but the resolver") << QStringList{"lo 127.0.0.1 up lo"} << ""
+                                                  << QStringList{"192.168.1.10", "10.0.0.5"} << "10.0.0.5";
+        QTest::newRow("nothing at all") << QStringList{} << "" << QStringList{} << "";
+    }
+
+    void chooseLocalIP()
+    {
+        // Guards against "Local IP" showing 127.0.0.1 (the host name resolves
+        // to loopback on Linux) while the machine has a LAN address.
+        QFETCH(QStringList, interfaces);
+        QFETCH(QString, defaultRoute);
+        QFETCH(QStringList, resolved);
+        QFETCH(QString, chosen);
+        QList<lobby::InterfaceAddress> table;
+        for (const QString& line : interfaces) {
+            const QStringList f = line.split(QLatin1Char(' '));
+            table.append({f[0], QHostAddress(f[1]), f[2] == QLatin1String("up"), f.size() > 3});
+        }
+        QList<QHostAddress> answer;
+        for (const QString& a : resolved)
+            answer.append(QHostAddress(a));
+        QCOMPARE(lobby::ChooseLocalIP(table, defaultRoute, answer), chosen);
+    }
+
+    void defaultRouteInterface()
+    {
+        // Guards against taking a network route (or a route that is down) for the default one.
+        const QString routes = QStringLiteral(
+            "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+            "eth0\t0000A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"
+            "wlan0\t00000000\t0100000A\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+            "eth1\t00000000\t0101A8C0\t0002\t0\t0\t10\t00000000\t0\t0\t0\n"
+            "usb0\t00000000\t0101A8C0\t0003\t0\t0\t700\t00000000\t0\t0\t0\n");
+        QCOMPARE(lobby::DefaultRouteInterface(routes), QStringLiteral("wlan0"));
+        QCOMPARE(lobby::DefaultRouteInterface(routes.section(QLatin1Char('\n'), 0, 1)), QString());
+    }
+
     void hiAndLoByte_data()
     {
         QTest::addColumn<int>("value");
