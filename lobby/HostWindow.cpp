@@ -221,9 +221,17 @@ HostWindow::HostWindow(HostWindowContext context, QWidget* parent)
     txtSessionName->setText(m_ctx.settings.HostSessionName);
     txtHostNick->setText(m_ctx.settings.HostPlayerName);
     m_ctx.dp.OnPublicList = false;
+    // Boxes of this window's requests appear over it, and never after it closed.
+    m_boxClient = m_ctx.gameList;
+    if (m_boxClient)
+        m_boxClient->setBoxOwner(this);
 }
 
-HostWindow::~HostWindow() = default;
+HostWindow::~HostWindow()
+{
+    if (m_boxClient)
+        m_boxClient->setBoxOwner(nullptr);
+}
 
 void HostWindow::showEvent(QShowEvent* event)
 {
@@ -284,7 +292,8 @@ void HostWindow::GScaleClick(int index)
     QPointer<HostWindow> self(this);
     ++m_fetchingAddress;
     cmdFinishedHost->setEnabled(false);
-    const QString address = m_ctx.gameList ? m_ctx.gameList->GetInternetIP() : QString();
+    const QString address =
+        m_ctx.gameList ? m_ctx.gameList->GetInternetIP([self] { return !self || self->m_closed; }) : QString();
     if (!self)
         return;
     if (--m_fetchingAddress == 0)
@@ -355,6 +364,12 @@ void HostWindow::reject()
     if (m_hosting)
         return;
     QDialog::reject();
+}
+
+void HostWindow::done(int result)
+{
+    m_closed = true;
+    QDialog::done(result);
 }
 
 void HostWindow::cmdExitHostClick()

@@ -9,6 +9,7 @@
 #include "lobby/DirectPlay.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -104,6 +105,7 @@ public:
 public slots:
     // Refused while a hosting attempt is under way.
     void reject() override;
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -123,6 +125,10 @@ private:
     bool m_hosting = false;
     // Internet address requests under way.
     int m_fetchingAddress = 0;
+    // The window has been closed: its waits end.
+    bool m_closed = false;
+    // The client whose boxes this window owns.
+    QPointer<PublicGameList> m_boxClient;
 };
 
 }  // namespace zandle::lobby

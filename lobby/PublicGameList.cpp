@@ -77,7 +77,7 @@ bool PublicGameList::send(Request kind, const QString& body, std::function<void(
     if (!reply)
         return false;
 
-    m_pending.push_back(Pending{kind, reply, false, std::move(done)});
+    m_pending.push_back(Pending{kind, reply, false, m_boxOwner, !m_boxOwner.isNull(), false, std::move(done)});
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
@@ -157,7 +157,8 @@ void PublicGameList::handleFailure(const Pending& request, int code, const QStri
 {
     QPointer<PublicGameList> self(this);
     m_lastErrorCode = code;
-    if (m_window != Window::Main) {
+    const bool askerGone = request.silent || (request.hadOwner && (!request.owner || !request.owner->isVisible()));
+    if (m_window != Window::Main && !askerGone) {
         platform::yieldToEvents();
         if (!self)
             return;
@@ -217,7 +218,7 @@ void PublicGameList::SendKillServer(const QString& hostAddress)
     send(Request::KillServer, gamelist::killServerBody(hostAddress));
 }
 
-QString PublicGameList::GetInternetIP()
+QString PublicGameList::GetInternetIP(const std::function<bool()>& abandon)
 {
     struct Outcome {
         bool finished = false;
@@ -233,10 +234,21 @@ QString PublicGameList::GetInternetIP()
     });
     if (!started)
         return {};
+    QNetworkReply* const reply = m_pending.back().reply;
     QPointer<PublicGameList> self(this);
-    platform::waitUntil([&] { return outcome->finished || !self; }, [&] { return !self; });
-    if (!outcome->finished)
+    platform::waitUntil([&] { return outcome->finished || !self; }, [&] { return !self || (abandon && abandon()); });
+    if (!self)
         return {};
+    if (!outcome->finished) {
+        // Nobody waits for the answer any more: drop the request quietly.
+        const auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                                     [reply](const Pending& p) { return p.reply == reply; });
+        if (it != m_pending.end()) {
+            it->silent = true;
+            reply->abort();
+        }
+        return {};
+    }
     return gamelist::internetIPFromAnswer(outcome->answer);
 }
 

@@ -52,7 +52,9 @@ public:
 
     gamelist::Window window() const { return m_window; }
 
-    // The window over which the error boxes appear (may stay null).
+    // The window over which the error boxes appear (may stay null). A request
+    // made while an owner is set shows its box only while that window is
+    // still open: no box outlives the window that asked.
     void setBoxOwner(QWidget* owner);
     // Runs just before an error box other than the time-out box: the join
     // window puts the normal mouse pointer back and hides its wait panel.
@@ -72,7 +74,9 @@ public:
     void SendKillServer(const QString& hostAddress);
     // Asks for this machine's Internet address and waits for it, letting
     // window events run. Empty after a failure, a time-out or an empty answer.
-    QString GetInternetIP();
+    // When `abandon` answers true (the asking window closed) the wait ends, and
+    // the request is dropped without a box.
+    QString GetInternetIP(const std::function<bool()>& abandon = {});
 
     // StopServer as a plain function for DirectPlayState::StopServer; does
     // nothing once this client is gone.
@@ -114,6 +118,11 @@ private:
         gamelist::Request kind;
         QNetworkReply* reply = nullptr;
         bool timedOut = false;
+        // The window that asked, when one was set: its box needs it still open.
+        QPointer<QWidget> owner;
+        bool hadOwner = false;
+        // Dropped by the asker: ends without a box.
+        bool silent = false;
         // Called once when the request ends: succeeded, and the answer body.
         std::function<void(bool, const QString&)> done;
     };

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -280,6 +281,7 @@ private slots:
     void internetAnnouncement();
     void switchingBackToLan();
     void lanChosenWhileAddressIsFetched();
+    void cancelWhileAddressIsFetchedLeavesNoBox();
     void hostingPort_data();
     void hostingPort();
     void refusedFormKeepsTheWindow();
@@ -582,6 +584,37 @@ void TestHostWindow::lanChosenWhileAddressIsFetched()
     QCOMPARE(c.hosted.size(), 1);
     QVERIFY(c.hosted[0].lan);
     QCOMPARE(c.hosted[0].ipText, kLocalIP);
+}
+
+void TestHostWindow::cancelWhileAddressIsFetchedLeavesNoBox()
+{
+    // Guards against the address request outliving the window: Cancel while
+    // "MyIP" waits used to leave the wait running, and its time-out box came
+    // up over the main window long after the hosting window had gone.
+    Copy c;
+    lobby::PublicGameListOptions quick;
+    quick.timeoutMs = 500;
+    c.list = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Hosting, c.dialogs,
+                                                     [&c] { return c.script.address(); }, quick);
+    HostWindow& w = c.open();
+    c.script.hold = true;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        if (c.script.bodies.isEmpty())
+            return;
+        watcher.stop();
+        QTest::mouseClick(w.cmdExitHost, Qt::LeftButton);
+    });
+    watcher.start(5);
+    QElapsedTimer clock;
+    clock.start();
+    w.GScale_1->click();
+    QVERIFY(clock.elapsed() < quick.timeoutMs);
+    QVERIFY(!w.isVisible());
+    // Well past the request's time-out: still no box.
+    QTest::qWait(quick.timeoutMs * 3);
+    QVERIFY(c.boxes.isEmpty());
+    QCOMPARE(c.list->pendingCount(), 0);
 }
 
 void TestHostWindow::hostingPort_data()
