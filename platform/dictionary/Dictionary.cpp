@@ -15,15 +15,6 @@ using namespace dictformat;
 
 namespace {
 
-// The lookup and the verification are built twice, with and without the
-// POPCNT instruction, and the loader picks the one the processor supports
-// (the generic popcount is a library call, several times slower).
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-#define ZANDLE_WITH_POPCNT __attribute__((target_clones("popcnt", "default")))
-#else
-#define ZANDLE_WITH_POPCNT
-#endif
-
 struct Header {
     std::uint32_t wordCount = 0;
     std::uint32_t stateCount = 0;
@@ -238,6 +229,11 @@ std::size_t Dictionary::stateCount() const
 std::size_t Dictionary::longestWord() const
 {
     return m_longestWord;
+}
+
+std::span<const Entry> Dictionary::automaton() const
+{
+    return m_entries;
 }
 
 std::size_t Dictionary::structureBytes() const

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,15 @@ public:
     std::size_t structureBytes() const;
     // Every word, in alphabetical order.
     std::vector<std::string> words() const;
+
+    // The word automaton itself, read-only, for walks that follow it letter by
+    // letter (finding every word on a board) instead of asking word by word:
+    // entry 0 is the start state, and endsWord(), hasLetter() and childIndex()
+    // of DictionaryFormat.h step through it. Every child index was checked when
+    // the file was opened, so a walk never leaves the span. Empty while closed;
+    // valid until the dictionary is closed or opened again. Reading it from
+    // several threads at once is safe.
+    std::span<const dictformat::Entry> automaton() const;
 
 private:
     OpenStatus fail(OpenStatus status, const QString& why);

@@ -32,8 +32,19 @@
 // opens a file, so a lookup can never leave the array. Identical child runs are
 // stored once and shared.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+
+// Walks of the automaton are built twice, with and without the POPCNT
+// instruction, and the loader picks the one the processor supports (the
+// generic popcount is a library call, several times slower). Put it on the
+// function that holds the whole walk: helpers inlined into it are cloned too.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#define ZANDLE_WITH_POPCNT __attribute__((target_clones("popcnt", "default")))
+#else
+#define ZANDLE_WITH_POPCNT
+#endif
 
 namespace zandle::platform::dictformat {
 
@@ -66,6 +77,29 @@ struct Entry {
     std::uint32_t first;   // index of the first child entry
 };
 static_assert(sizeof(Entry) == kEntrySize);
+
+// Letter indexes are 0 for A to 25 for Z.
+inline bool endsWord(Entry e)
+{
+    return (e.letters & kTerminalBit) != 0;
+}
+
+inline bool hasChildren(Entry e)
+{
+    return (e.letters & kLetterMask) != 0;
+}
+
+// Any index of 26 or more is simply never present.
+inline bool hasLetter(Entry e, unsigned letter)
+{
+    return letter < 26 && (e.letters & (1u << letter)) != 0;
+}
+
+// Index of the entry reached over `letter`; only when hasLetter(e, letter).
+inline std::uint32_t childIndex(Entry e, unsigned letter)
+{
+    return e.first + unsigned(std::popcount(e.letters & ((1u << letter) - 1u)));
+}
 
 inline std::uint32_t readU32(const unsigned char* p)
 {

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "round/Board.h"
+#include "round/WordPath.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace zandle::platform {
+class Dictionary;
+}
+
+namespace zandle::round {
+
+// Longest word a board can spell: two letters for each cube when every one
+// shows Q; a dealt board (one Q cube) reaches 17.
+inline constexpr int kMaxBoardWordLength = 2 * kCellCount;
+// Shorter words never count.
+inline constexpr int kMinWordLength = 3;
+
+// One word the board holds, with one way to spell it.
+struct BoardWord {
+    std::array<char, kMaxBoardWordLength> letters{};  // upper case, `length` of them
+    int length = 0;
+    CubePath path;  // the first way in cell order, as findWordPath() gives it
+
+    std::string_view text() const { return {letters.data(), std::size_t(length)}; }
+    QString word() const { return QString::fromLatin1(letters.data(), length); }
+    int points() const { return length - 2; }
+};
+
+// Every word of one board, in alphabetical order, with the total of their points.
+class BoardWords {
+public:
+    const std::vector<BoardWord>& words() const { return m_words; }
+    int count() const { return int(m_words.size()); }
+    int totalPoints() const { return m_totalPoints; }
+    // The entry for an upper-case word, or null when the board does not hold it.
+    const BoardWord* find(std::string_view word) const;
+    const BoardWord* find(const QString& word) const;
+
+    // The solver's scratch: every spelling met during the search, before
+    // duplicates are dropped, as its word and its cells packed into numbers.
+    struct Hit {
+        std::uint64_t key0;
+        std::uint64_t key1;
+        std::uint64_t path;
+        std::uint8_t cellCount;
+    };
+
+private:
+    friend class BoardSolver;
+
+    std::vector<BoardWord> m_words;
+    int m_totalPoints = 0;
+    std::vector<Hit> m_hits;  // search scratch, kept for the next board
+};
+
+// Finds every dictionary word of three letters or more that a board spells
+// along touching cubes, each cube at most once, the Q cube giving "QU".
+//
+// It follows the dictionary's own word automaton while it walks the board, so
+// it never visits a word list and allocates nothing per step. The solver
+// holds no state of its own between calls: one solver (or several) may solve
+// different boards on different threads at the same time, each thread with
+// its own BoardWords.
+class BoardSolver {
+public:
+    // The dictionary must stay open, unchanged, for as long as the solver is used.
+    explicit BoardSolver(const platform::Dictionary& dictionary);
+
+    BoardWords solve(const Letters& board) const;
+    // The same into `out`, reusing its storage (no allocation once it has
+    // grown to the size a board needs).
+    void solve(const Letters& board, BoardWords& out) const;
+
+private:
+    const platform::Dictionary& m_dictionary;
+};
+
+}  // namespace zandle::round
