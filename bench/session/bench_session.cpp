@@ -30,6 +30,9 @@ bool setUp(Table& t)
 {
     SessionOptions options;
     options.broadcastAddresses = {QHostAddress(QStringLiteral("127.255.255.255"))};
+    // The service's capacity is measured, not the per-player allowance that
+    // keeps a flooding player from reaching the others.
+    options.allowance = {1000000000, 1000000000, 1 << 30, 1 << 30};
     auto host = std::make_unique<SessionService>(options);
     host->initializeConnection({});
     SessionData session;

@@ -14,14 +14,64 @@ namespace zandle::platform::session {
 
 using namespace wire;
 
+namespace {
+
+QHostAddress plainIPv4(const QHostAddress& address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4) : address;
+}
+
+// A member's allowance of messages and bytes, refilled with time.
+class TokenBucket {
+public:
+    TokenBucket(const SessionOptions::Allowance& allowance, qint64 now)
+        : m_allowance(allowance), m_last(now), m_messages(allowance.messageBurst), m_bytes(allowance.byteBurst)
+    {
+    }
+
+    // Whether a message of `bytes` bytes may pass now; takes its tokens if so.
+    bool take(qint64 now, qsizetype bytes)
+    {
+        const double seconds = double(now - m_last) / 1000.0;
+        m_last = now;
+        m_messages = std::min<double>(m_allowance.messageBurst, m_messages + seconds * m_allowance.messagesPerSecond);
+        m_bytes = std::min<double>(m_allowance.byteBurst, m_bytes + seconds * m_allowance.bytesPerSecond);
+        if (m_messages < 1.0 || m_bytes < double(bytes))
+            return false;
+        m_messages -= 1.0;
+        m_bytes -= double(bytes);
+        return true;
+    }
+
+private:
+    SessionOptions::Allowance m_allowance;
+    qint64 m_last;
+    double m_messages;
+    double m_bytes;
+};
+
+}  // namespace
+
 struct SessionHost::Peer {
+    Peer(const SessionOptions::Allowance& rate, qint64 now)
+        : since(now), lastHeard(now), lastPing(now), allowance(rate, now)
+    {
+    }
+
     Connection* link = nullptr;
-    enum class Stage { Hello, Proof, Member } stage = Stage::Hello;
+    QHostAddress address;
+    // Held: its proof waits for the address's wrong-password delay.
+    enum class Stage { Hello, Proof, Held, Member } stage = Stage::Hello;
     QByteArray nonce;
+    QByteArray heldProof;
     PlayerId player = 0;
-    qint64 since = 0;
-    qint64 lastHeard = 0;
-    qint64 lastPing = 0;
+    qint64 since;       // connected, then admitted
+    qint64 lastHeard;
+    qint64 lastPing;
+    TokenBucket allowance;
+    qint64 overRate = 0;   // messages dropped for exceeding the allowance
     bool gone = false;
 };
 
@@ -63,6 +113,7 @@ HResult SessionHost::open(SessionData& requested, quint16 preferredPort)
     else
         session.flags |= kSessionPasswordRequired;
     session.currentPlayers = 0;
+    m_joinKey = session.password.isEmpty() ? QByteArray() : joinKey(session.password, session.guidInstance);
     session.hostAddress = QHostAddress(QHostAddress::LocalHost);
     session.hostPort = m_server->serverPort();
 
@@ -112,33 +163,71 @@ int SessionHost::connectionCount() const
 
 int SessionHost::occupiedSlots() const
 {
-    // The host always holds one place; every admitted connection holds one.
-    int n = 1;
-    for (const auto& p : m_peers)
-        if (!p->gone && p->stage == Peer::Stage::Member)
-            ++n;
-    return n;
+    // Only created players hold places; the host's own place is kept for it
+    // until its player exists.
+    return int(m_state.roster.size()) + (m_state.localPlayer == 0 ? 1 : 0);
 }
 
-int SessionHost::pendingPeers() const
+bool SessionHost::isPending(const Peer& peer)
 {
-    return int(std::count_if(m_peers.cbegin(), m_peers.cend(), [](const auto& p) {
-        return !p->gone && p->stage != Peer::Stage::Member;
+    return !peer.gone && (peer.stage != Peer::Stage::Member || peer.player == 0);
+}
+
+int SessionHost::pendingPeers(const QHostAddress* from) const
+{
+    return int(std::count_if(m_peers.cbegin(), m_peers.cend(), [from](const auto& p) {
+        return isPending(*p) && (!from || p->address == *from);
     }));
+}
+
+void SessionHost::dropOldestPending(const QHostAddress* from)
+{
+    Peer* oldest = nullptr;
+    for (const auto& p : m_peers)
+        if (isPending(*p) && (!from || p->address == *from) && (!oldest || p->since < oldest->since))
+            oldest = p.get();
+    if (oldest)
+        dropPeer(oldest);
+}
+
+qint64 SessionHost::answerNoSoonerThan(const QHostAddress& address) const
+{
+    const auto it = m_strikes.constFind(address);
+    if (it == m_strikes.cend() || it->wrong == 0)
+        return 0;
+    const int doublings = std::min(it->wrong - 1, 5);
+    return it->last + std::min(qint64(kWrongPasswordDelayMs) << doublings, qint64(kMaxWrongPasswordDelayMs));
+}
+
+void SessionHost::noteWrongPassword(const QHostAddress& address)
+{
+    if (!m_strikes.contains(address) && m_strikes.size() >= kMaxThrottledAddresses) {
+        // Forget the address that has been quiet longest.
+        auto quietest = m_strikes.begin();
+        for (auto it = m_strikes.begin(); it != m_strikes.end(); ++it)
+            if (it->last < quietest->last)
+                quietest = it;
+        m_strikes.erase(quietest);
+    }
+    Strikes& s = m_strikes[address];
+    ++s.wrong;
+    s.last = now();
 }
 
 void SessionHost::onNewConnection()
 {
     while (m_server && m_server->hasPendingConnections()) {
         QTcpSocket* socket = m_server->nextPendingConnection();
-        if (pendingPeers() >= kMaxPendingConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        auto peer = std::make_unique<Peer>();
+        const QHostAddress address = plainIPv4(socket->peerAddress());
+        // Newcomers make room by pushing out the longest-waiting pending
+        // connections: squatters cannot keep a real player out.
+        while (pendingPeers(&address) >= kMaxPendingPerAddress)
+            dropOldestPending(&address);
+        while (pendingPeers() >= kMaxPendingConnections)
+            dropOldestPending(nullptr);
+        auto peer = std::make_unique<Peer>(m_options.allowance, now());
         peer->link = new Connection(socket, kMaxUnsentBytesPerPeer, this);
-        peer->since = peer->lastHeard = peer->lastPing = now();
+        peer->address = address;
         Peer* raw = peer.get();
         m_peers.push_back(std::move(peer));
         connect(raw->link, &Connection::frameReceived, this,
@@ -230,6 +319,8 @@ bool SessionHost::handleFrame(Peer* peer, quint8 type, const QByteArray& payload
         return FrameType(type) == FrameType::Hello && handleHello(peer, payload);
     case Peer::Stage::Proof:
         return FrameType(type) == FrameType::Proof && handleProof(peer, payload);
+    case Peer::Stage::Held:
+        return false;   // it has nothing to say until it is answered
     case Peer::Stage::Member:
         break;
     }
@@ -282,35 +373,54 @@ bool SessionHost::handleHello(Peer* peer, const QByteArray& payload)
 
 bool SessionHost::handleProof(Peer* peer, const QByteArray& payload)
 {
-    const SessionData& session = m_state.session;
     Reader r(payload);
     const QByteArray proof = r.raw(kProofBytes);
     if (!r.finished())
         return false;
-    if (!session.password.isEmpty()) {
-        const QByteArray expected = joinProof(session.password, peer->nonce, session.guidInstance);
+    if (!m_joinKey.isEmpty() && now() < answerNoSoonerThan(peer->address)) {
+        // A wrong password came from there lately: this answer waits (onTick).
+        peer->stage = Peer::Stage::Held;
+        peer->heldProof = proof;
+        return true;
+    }
+    judgeProof(peer, proof);
+    return true;
+}
+
+void SessionHost::judgeProof(Peer* peer, const QByteArray& proof)
+{
+    const SessionData& session = m_state.session;
+    if (!m_joinKey.isEmpty()) {
+        const QByteArray expected = joinProofWithKey(m_joinKey, peer->nonce, session.guidInstance);
         // Compare without an early exit.
         quint8 diff = 0;
         for (int i = 0; i < kProofBytes; ++i)
             diff |= quint8(expected.at(i) ^ proof.at(i));
         if (diff != 0) {
+            noteWrongPassword(peer->address);
             refuse(peer, kErrInvalidPassword);
-            return true;
+            return;
         }
+        m_strikes.remove(peer->address);
     }
     if (occupiedSlots() >= session.maxPlayers) {
         refuse(peer, kErrSessionFull);
-        return true;
+        return;
     }
+    admit(peer);
+}
+
+void SessionHost::admit(Peer* peer)
+{
     peer->stage = Peer::Stage::Member;
-    peer->lastHeard = now();
+    peer->since = peer->lastHeard = now();
+    peer->heldProof.clear();
     Writer w;
     writeSession(w, advertised());
     w.u16(quint16(m_state.roster.size()));
     for (const PlayerInfo& p : std::as_const(m_state.roster))
         w.i32(p.id).str(p.shortName).str(p.formalName);
     peer->link->send(FrameType::Welcome, w.bytes());
-    return true;
 }
 
 bool SessionHost::handleMemberFrame(Peer* peer, quint8 type, const QByteArray& payload)
@@ -345,8 +455,13 @@ bool SessionHost::handleMemberFrame(Peer* peer, quint8 type, const QByteArray& p
     case FrameType::Data: {
         const PlayerId to = r.i32();
         const QByteArray body = r.rest();
-        if (!r.ok() || peer->player == 0)
-            return false;
+        if (!r.ok() || peer->player == 0 || body.size() > kMaxMessageBytes)
+            return false;   // one byte more would not fit into the frame that relays it
+        if (!peer->allowance.take(now(), body.size())) {
+            if (peer->overRate++ == 0)
+                qWarning("Session: player %d sends faster than allowed; the excess is dropped", peer->player);
+            return true;
+        }
         route(peer->player, to, body);
         return true;
     }
@@ -388,7 +503,15 @@ void SessionHost::onTick()
     for (const auto& p : m_peers) {
         if (p->gone)
             continue;
-        if (p->stage != Peer::Stage::Member) {
+        if (p->stage == Peer::Stage::Held) {
+            // It did its part; only the wrong-password delay holds it.
+            if (t >= answerNoSoonerThan(p->address))
+                judgeProof(p.get(), p->heldProof);
+            continue;
+        }
+        if (isPending(*p)) {
+            // Through the handshake, then to its player, within the time-out
+            // each; pings do not count.
             if (t - p->since > m_options.handshakeTimeoutMs)
                 dropPeer(p.get());
             continue;
@@ -404,6 +527,8 @@ void SessionHost::onTick()
     }
     m_peers.erase(std::remove_if(m_peers.begin(), m_peers.end(), [](const auto& p) { return p->gone; }),
                   m_peers.end());
+    for (auto it = m_strikes.begin(); it != m_strikes.end();)
+        it = t - it->last > kThrottleMemoryMs ? m_strikes.erase(it) : std::next(it);
 }
 
 }  // namespace zandle::platform::session

@@ -4,6 +4,8 @@
 #include "platform/session/SessionState.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
 #include <QObject>
 #include <QTimer>
 
@@ -50,6 +52,8 @@ private:
     bool handleHello(Peer* peer, const QByteArray& payload);
     bool handleProof(Peer* peer, const QByteArray& payload);
     bool handleMemberFrame(Peer* peer, quint8 type, const QByteArray& payload);
+    void judgeProof(Peer* peer, const QByteArray& proof);
+    void admit(Peer* peer);
 
     // Answers once more, then closes politely.
     void answerAndClose(Peer* peer, wire::FrameType type, const QByteArray& payload);
@@ -62,7 +66,14 @@ private:
     void sendToMembers(wire::FrameType type, const QByteArray& payload, const Peer* except = nullptr);
 
     int occupiedSlots() const;
-    int pendingPeers() const;
+    // Pending: still in the handshake, or through it without a player yet.
+    static bool isPending(const Peer& peer);
+    int pendingPeers(const QHostAddress* from = nullptr) const;
+    // Drops the longest-waiting pending connection (from `from` when given).
+    void dropOldestPending(const QHostAddress* from);
+    // When the next proof from `address` may be answered (0: now).
+    qint64 answerNoSoonerThan(const QHostAddress& address) const;
+    void noteWrongPassword(const QHostAddress& address);
     void onTick();
     qint64 now() const { return m_clock.elapsed(); }
 
@@ -74,6 +85,13 @@ private:
     std::unique_ptr<DiscoveryResponder> m_discovery;
     std::unique_ptr<DiscoveryResponder> m_discoveryOwnPort;
     std::vector<std::unique_ptr<Peer>> m_peers;
+    QByteArray m_joinKey;   // the stretched password; empty without one
+
+    struct Strikes {
+        int wrong = 0;
+        qint64 last = 0;
+    };
+    QHash<QHostAddress, Strikes> m_strikes;   // wrong passwords by address
 };
 
 }  // namespace zandle::platform::session

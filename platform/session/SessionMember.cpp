@@ -27,6 +27,9 @@ void SessionMember::startJoin(const SessionData& target)
     m_joinOutcome = kErrNoSessions;
     m_password = target.password.left(kMaxPasswordChars);
     m_target = target;
+    // Slow on purpose; done before the connection's clock starts.
+    m_joinKey = target.requiresPassword() || !m_password.isEmpty() ? joinKey(m_password, target.guidInstance)
+                                                                  : QByteArray();
     m_link = new Connection(kMaxUnsentBytesPerPeer, this);
     connect(m_link, &Connection::connected, this, [this] {
         m_link->send(FrameType::Hello,
@@ -139,10 +142,12 @@ bool SessionMember::handleJoinFrame(quint8 type, const QByteArray& payload)
         if (m_handshake != Handshake::Hello)
             return false;
         const QByteArray nonce = r.raw(kNonceBytes);
-        r.i32();
+        const qint32 flags = r.i32();
         if (!r.finished())
             return false;
-        m_link->send(FrameType::Proof, joinProof(m_password, nonce, m_target.guidInstance));
+        if (m_joinKey.isEmpty() && (flags & kSessionPasswordRequired))
+            m_joinKey = joinKey(m_password, m_target.guidInstance);
+        m_link->send(FrameType::Proof, joinProofWithKey(m_joinKey, nonce, m_target.guidInstance));
         m_handshake = Handshake::Proof;
         return true;
     }

@@ -27,6 +27,9 @@ public:
     // is known once joinFinished() turns true.
     void startJoin(const SessionData& target);
     bool joinFinished() const { return m_joinFinished; }
+    // Its proof is sent and the host has not answered yet (an answer after a
+    // wrong password may take up to wire::kMaxWrongPasswordDelayMs).
+    bool awaitingVerdict() const { return !m_joinFinished && m_handshake == Handshake::Proof; }
     HResult joinOutcome() const { return m_joinOutcome; }
 
     // Asks the host for this copy's player; the answer is in once
@@ -66,6 +69,7 @@ private:
     bool m_joinFinished = false;
     HResult m_joinOutcome = kErrNoSessions;
     QString m_password;
+    QByteArray m_joinKey;
     SessionData m_target;
 
     bool m_playerPending = false;

@@ -199,9 +199,12 @@ HResult SessionService::open(SessionData& session, qint32 flags)
     SessionMember* member = d->member.get();
     member->startJoin(session);
     const std::weak_ptr<bool> token = d->alive;
-    const WaitResult waited =
-        waitUntil(token, [this, member] { return d->member.get() != member || member->joinFinished(); },
-                  d->opt.connectTimeoutMs);
+    const auto joinDone = [this, member] { return d->member.get() != member || member->joinFinished(); };
+    WaitResult waited = waitUntil(token, joinDone, d->opt.connectTimeoutMs);
+    if (waited == WaitResult::TimedOut && member->awaitingVerdict()) {
+        // The host holds its answer after wrong passwords from this address.
+        waited = waitUntil(token, joinDone, kMaxWrongPasswordDelayMs + d->opt.connectTimeoutMs);
+    }
     if (waited == WaitResult::Destroyed || d->member.get() != member)
         return kErrFail;
     if (!member->joinFinished() || member->joinOutcome() != kOk) {
@@ -291,12 +294,7 @@ HResult SessionService::send(PlayerId from, PlayerId to, const Message& message,
 std::optional<ReceivedMessage> SessionService::receive(qint32 flags)
 {
     Q_UNUSED(flags);
-    auto& inbox = d->state.inbox;
-    if (inbox.empty())
-        return std::nullopt;
-    ReceivedMessage next = std::move(inbox.front());
-    inbox.pop_front();
-    return next;
+    return d->state.take();
 }
 
 HResult SessionService::close()

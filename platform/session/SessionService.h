@@ -22,6 +22,13 @@ struct SessionOptions {
     int enumWaitMs = wire::kEnumWaitMs;
     int enumResendMs = wire::kEnumResendMs;
     int resolveTimeoutMs = wire::kResolveTimeoutMs;
+    // What each member may send through the host (a token bucket); the excess is dropped.
+    struct Allowance {
+        int messagesPerSecond = wire::kPlayerMessagesPerSecond;
+        int messageBurst = wire::kPlayerMessageBurst;
+        int bytesPerSecond = wire::kPlayerBytesPerSecond;
+        int byteBurst = wire::kPlayerByteBurst;
+    } allowance;
     // Where a local-network search sends its query. Empty: the broadcast address
     // of every up IPv4 interface, loopback included.
     QList<QHostAddress> broadcastAddresses;

@@ -1,5 +1,7 @@
 #include "platform/session/SessionState.h"
 
+#include "platform/session/Wire.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -66,7 +68,25 @@ int SessionState::rosterIndex(PlayerId id) const
 
 void SessionState::enqueue(PlayerId from, PlayerId to, Message message)
 {
+    const qint64 size = message.size();
+    if (from != kSystemSender
+        && (inbox.size() >= size_t(wire::kMaxQueuedMessages) || m_queuedBytes + size > wire::kMaxQueuedBytes)) {
+        if (m_dropped++ == 0)
+            qWarning("Session: messages arrive faster than they are taken; the excess is dropped");
+        return;
+    }
+    m_queuedBytes += size;
     inbox.push_back(ReceivedMessage{from, to, std::move(message)});
+}
+
+std::optional<ReceivedMessage> SessionState::take()
+{
+    if (inbox.empty())
+        return std::nullopt;
+    ReceivedMessage next = std::move(inbox.front());
+    inbox.pop_front();
+    m_queuedBytes -= next.message.size();
+    return next;
 }
 
 void SessionState::noteJoined(const PlayerInfo& player, int currentPlayers)
@@ -84,6 +104,7 @@ void SessionState::reset()
     roster.clear();
     departed.clear();
     inbox.clear();
+    m_queuedBytes = 0;
     session = SessionData{};
     localPlayer = 0;
 }

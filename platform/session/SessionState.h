@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zandle::platform::session {
 
@@ -29,7 +30,10 @@ public:
     PlayerId newPlayerId();
     int rosterIndex(PlayerId id) const;
 
+    // Queues a received message; a player's message beyond the queue's bounds
+    // (wire::kMaxQueuedMessages, wire::kMaxQueuedBytes) is dropped.
     void enqueue(PlayerId from, PlayerId to, Message message);
+    std::optional<ReceivedMessage> take();
     // System notices for this copy's own player.
     void noteJoined(const PlayerInfo& player, int currentPlayers);
     void noteLeft(const PlayerInfo& player, int currentPlayers);
@@ -38,6 +42,8 @@ public:
     void reset();
 
 private:
+    qint64 m_queuedBytes = 0;
+    qint64 m_dropped = 0;
     QRandomGenerator m_rng{QRandomGenerator::system()->generate()};
 };
 

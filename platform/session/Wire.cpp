@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
+#include <QPasswordDigestor>
 #include <QtEndian>
 
 namespace zandle::platform::session::wire {
@@ -220,13 +221,24 @@ QByteArray helloPayload(HelloPurpose purpose, const QUuid& application, const QU
     return w.bytes();
 }
 
-QByteArray joinProof(const QString& password, const QByteArray& nonce, const QUuid& instance)
+QByteArray joinKey(const QString& password, const QUuid& instance)
 {
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password.left(kMaxPasswordChars).toUtf8());
-    mac.addData(QByteArrayLiteral("zandle-join-1"));
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.left(kMaxPasswordChars).toUtf8(),
+                                              instance.toRfc4122(), kJoinKeyIterations, kProofBytes);
+}
+
+QByteArray joinProofWithKey(const QByteArray& key, const QByteArray& nonce, const QUuid& instance)
+{
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, key);
+    mac.addData(QByteArrayLiteral("zandle-join-2"));
     mac.addData(nonce);
     mac.addData(instance.toRfc4122());
     return mac.result();
+}
+
+QByteArray joinProof(const QString& password, const QByteArray& nonce, const QUuid& instance)
+{
+    return joinProofWithKey(joinKey(password, instance), nonce, instance);
 }
 
 QByteArray queryDatagram(quint32 queryId, const QUuid& application)

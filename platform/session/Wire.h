@@ -20,8 +20,8 @@
 //   0x01  Hello          M->H  "ZNDL" version:u16 purpose:u8 appGuid instanceGuid
 //                              (purpose 1 = join, 2 = describe the session and close)
 //   0x02  Challenge      H->M  nonce[32] sessionFlags:i32
-//   0x03  Proof          M->H  HMAC-SHA256(key = UTF-8 password,
-//                                          "zandle-join-1" nonce instanceGuid)[32]
+//   0x03  Proof          M->H  HMAC-SHA256(key = join key (see kJoinKeyIterations),
+//                                          "zandle-join-2" nonce instanceGuid)[32]
 //   0x04  Welcome        H->M  session count:u16 {id:i32 short:str formal:str}*count
 //   0x05  Refused        H->M  error:i32   (then the host closes)
 //   0x06  Description    H->M  session     (answer to purpose 2, then the host closes)
@@ -39,7 +39,8 @@
 //   -> H: Welcome, or Refused(kErrInvalidPassword / kErrNoSessions /
 //   kErrSessionFull / kErrJoinDisabled). The password itself never travels. A
 //   session without a password accepts any proof. Then M: CreatePlayer -> H:
-//   PlayerCreated to M and PlayerJoined to everybody else.
+//   PlayerCreated to M and PlayerJoined to everybody else. A Data body longer
+//   than kMaxMessageBytes is a protocol breach.
 //
 // LOCAL NETWORK SEARCH (UDP)
 //   A searcher sends a query to the broadcast address of every up IPv4
@@ -70,7 +71,7 @@ namespace zandle::platform::session::wire {
 
 // ---- Ports and limits -------------------------------------------------------
 inline constexpr quint16 kDefaultPort = 47624;
-inline constexpr quint16 kProtocolVersion = 1;
+inline constexpr quint16 kProtocolVersion = 2;
 inline constexpr int kFrameHeaderBytes = 4;
 inline constexpr int kMaxFrameBytes = 64 * 1024;
 inline constexpr int kMaxMessageBytes = kMaxFrameBytes - 16;   // room for type, from, to
@@ -80,8 +81,41 @@ inline constexpr int kMaxPlayers = 10;
 inline constexpr int kNonceBytes = 32;
 inline constexpr int kProofBytes = 32;
 inline constexpr int kQueryDatagramBytes = 512;
-inline constexpr int kMaxPendingConnections = 32;              // not yet through the handshake
-inline constexpr qint64 kMaxUnsentBytesPerPeer = 4 * 1024 * 1024;  // a reader that stalls is dropped
+inline constexpr qint64 kMaxUnsentBytesPerPeer = 4 * 1024 * 1024;  // a reader that stalls is dropped alone
+// A Relayed frame carries the sender's Data body with from and to in front:
+// a member may send no more than fits once stamped.
+static_assert(1 + 4 + 4 + kMaxMessageBytes <= kMaxFrameBytes);
+
+// ---- Admission ----------------------------------------------------------------
+// A connection is pending until its player exists: during the handshake, and
+// after Welcome until CreatePlayer (at most kHandshakeTimeoutMs each). Only
+// created players take places in the session.
+inline constexpr int kMaxPendingConnections = 32;   // in all; a newcomer beyond it drops the oldest
+inline constexpr int kMaxPendingPerAddress = 4;     // from one address; likewise
+// The join key is PBKDF2-HMAC-SHA256(UTF-8 password, salt = instanceGuid,
+// kJoinKeyIterations) of kProofBytes bytes; both ends derive it once per session.
+inline constexpr int kJoinKeyIterations = 100000;
+// After a wrong password the host answers that address's next proof no sooner
+// than this, doubling with every further wrong one up to the maximum; a right
+// one clears the address's record.
+inline constexpr int kWrongPasswordDelayMs = 1000;
+inline constexpr int kMaxWrongPasswordDelayMs = 30000;
+inline constexpr int kMaxThrottledAddresses = 1024;
+inline constexpr int kThrottleMemoryMs = 10 * 60 * 1000;   // a quiet address is forgotten after this
+
+// ---- Rates and queues ---------------------------------------------------------
+// Each member's Data at the host: a token bucket in messages and in bytes.
+// Play and chat (words, phrases, a pasted paragraph, a burst at a round's
+// start or end) stay far inside it; what exceeds it is dropped at the host and
+// never relayed.
+inline constexpr int kPlayerMessagesPerSecond = 20;
+inline constexpr int kPlayerMessageBurst = 60;
+inline constexpr int kPlayerBytesPerSecond = 32 * 1024;
+inline constexpr int kPlayerByteBurst = 2 * kMaxMessageBytes;
+// Received messages one service object holds until they are taken. Beyond
+// either bound players' messages are dropped (the service's own notices are kept).
+inline constexpr int kMaxQueuedMessages = 10000;
+inline constexpr qint64 kMaxQueuedBytes = 32 * 1024 * 1024;
 
 // ---- Time-outs (milliseconds) ----------------------------------------------
 inline constexpr int kHandshakeTimeoutMs = 10000;
@@ -180,6 +214,10 @@ void writeSession(Writer& w, const SessionData& s);
 SessionData readSession(Reader& r);   // check r.ok() afterwards
 
 QByteArray helloPayload(HelloPurpose purpose, const QUuid& application, const QUuid& instance);
+// The stretched key of a session's password (slow on purpose: see kJoinKeyIterations).
+QByteArray joinKey(const QString& password, const QUuid& instance);
+QByteArray joinProofWithKey(const QByteArray& key, const QByteArray& nonce, const QUuid& instance);
+// joinProofWithKey(joinKey(password, instance), nonce, instance).
 QByteArray joinProof(const QString& password, const QByteArray& nonce, const QUuid& instance);
 
 QByteArray queryDatagram(quint32 queryId, const QUuid& application);

@@ -2,6 +2,7 @@
 // offending connection is dropped on its own and the players notice nothing.
 
 #include "NetTestSupport.h"
+#include "RawPeer.h"
 #include "platform/session/Wire.h"
 
 #include <QNetworkDatagram>
@@ -58,8 +59,7 @@ class SessionHostileTest : public QObject {
     // time-out is so long that it could not be what dropped it.
     static bool stallCase()
     {
-        return QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("stalls"))
-               || qstrcmp(QTest::currentTestFunction(), "manyHalfOpenConnectionsDoNotLockPlayersOut") == 0;
+        return QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("stalls"));
     }
 
     SessionOptions options() const
@@ -177,19 +177,139 @@ private slots:
 
     void manyHalfOpenConnectionsDoNotLockPlayersOut()
     {
+        // Guards against half-open connections from one address filling the
+        // host's pending places: it keeps at most kMaxPendingPerAddress of them,
+        // the newest, so a real player from there gets in while they stall
+        // (the handshake time-out is two minutes here).
         std::vector<std::unique_ptr<QTcpSocket>> flood;
         for (int i = 0; i < wire::kMaxPendingConnections + 10; ++i) {
             auto s = std::make_unique<QTcpSocket>();
             s->connectToHost(QHostAddress::LocalHost, m_session.hostPort);
             flood.push_back(std::move(s));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(m_host->connectionCount() >= 2 + wire::kMaxPendingConnections, 3000);
-        QVERIFY(m_host->connectionCount() <= 2 + wire::kMaxPendingConnections);
-        verifyUntouched();
-        // Once the time-out has cleared them, a real player gets in.
-        QTRY_COMPARE_WITH_TIMEOUT(m_host->connectionCount(), 2, kShortHandshakeMs + 3000);
+        QTRY_VERIFY(std::all_of(flood.cbegin(), flood.cend(), [](const auto& s) {
+            return s->state() == QAbstractSocket::ConnectedState || s->state() == QAbstractSocket::UnconnectedState;
+        }));
+        settle(200);
+        QVERIFY(m_host->connectionCount() <= 2 + wire::kMaxPendingPerAddress);
         QVERIFY(m_net->join(m_session, QStringLiteral("Cleo")));
         QTRY_COMPARE(m_ann->enumPlayers()->count(), 4);
+        flood.clear();
+        QTRY_COMPARE(m_host->connectionCount(), 3);
+    }
+
+    void hostileCloseAfterAnAnsweredRequest_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<int>("maxPlayers");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("description") << QStringLiteral("describe") << 10 << QString();
+        QTest::newRow("wrong instance") << QStringLiteral("other instance") << 10 << QString();
+        QTest::newRow("wrong password") << QStringLiteral("wrong password") << 10 << QStringLiteral("secret");
+        QTest::newRow("full session") << QStringLiteral("join") << 2 << QString();
+    }
+
+    // Guards against the host crashing when a connection it has just answered
+    // (and is closing) is reset under it: the answer's write raised the socket
+    // error whose handler freed the connection the host was still closing.
+    void hostileCloseAfterAnAnsweredRequest()
+    {
+        QFETCH(QString, request);
+        QFETCH(int, maxPlayers);
+        QFETCH(QString, password);
+        Net net(loopbackOptions());
+        net.hostPort = freePort();
+        SessionData session;
+        SessionService* host = net.host(session, QStringLiteral("Hank"), maxPlayers, password);
+        QVERIFY(host);
+        SessionService* ann = net.join(session, QStringLiteral("Ann"), nullptr, password);
+        QVERIFY(ann);
+
+        const QUuid instance = request == QLatin1String("other instance") ? QUuid::createUuid() : session.guidInstance;
+        const auto purpose = request == QLatin1String("describe") ? wire::HelloPurpose::Describe
+                                                                  : wire::HelloPurpose::Join;
+        const QByteArray hello =
+            wire::frame(wire::FrameType::Hello, wire::helloPayload(purpose, kZandleApplicationGuid, instance));
+        for (int i = 0; i < 50; ++i) {
+            RawPeer raw(session.hostPort);
+            QVERIFY(raw.ok());
+            QVERIFY(raw.write(hello));
+            if (request == QLatin1String("wrong password")) {
+                QVERIFY(raw.expect(wire::FrameType::Challenge));
+                QVERIFY(raw.write(wire::frame(wire::FrameType::Proof, QByteArray(wire::kProofBytes, 'x'))));
+            }
+            raw.reset();
+            if (i % 10 == 0)
+                settle(1);   // sometimes the answer is already under way, sometimes not
+        }
+        settle(100);
+
+        // The host is alive and still admits and serves players.
+        if (request == QLatin1String("join"))
+            net.remove(ann);   // make room
+        HResult error = kOk;
+        SessionService* cleo = net.join(session, QStringLiteral("Cleo"), &error, password);
+        QVERIFY2(cleo, qPrintable(QString::number(error, 16)));
+        QCOMPARE(cleo->send(cleo->localPlayerId(), kAllPlayers, textMessage(3, QStringLiteral("hello"))), kOk);
+        bool heard = false;
+        const auto hostHearsCleo = [&] {
+            while (const auto m = host->receive())
+                heard = heard || m->from == cleo->localPlayerId();
+            return heard;
+        };
+        QTRY_VERIFY(hostHearsCleo());
+    }
+
+    void relayedDataStaysWithinTheFrameLimit_data()
+    {
+        QTest::addColumn<int>("bodyBytes");
+        QTest::addColumn<bool>("relayed");
+        QTest::newRow("largest allowed") << wire::kMaxMessageBytes << true;
+        QTest::newRow("one byte over") << wire::kMaxMessageBytes + 1 << false;
+        QTest::newRow("largest data frame") << wire::kMaxFrameBytes - 1 - 4 << false;
+    }
+
+    // Guards against one member's data frame of nearly the frame limit being
+    // relayed a few bytes longer than the limit, which made every receiver
+    // drop its link to the host.
+    void relayedDataStaysWithinTheFrameLimit()
+    {
+        QFETCH(int, bodyBytes);
+        QFETCH(bool, relayed);
+        RawPeer mallory(m_session.hostPort);
+        QVERIFY(mallory.joinAs(m_session, QStringLiteral("Mallory")));
+        QTRY_COMPARE(m_bob->enumPlayers()->count(), 4);
+        drain(*m_host);
+        drain(*m_ann);
+        drain(*m_bob);
+
+        QVERIFY(mallory.write(RawPeer::data(kAllPlayers, QByteArray(bodyBytes, 'm'))));
+        if (relayed) {
+            QTRY_COMPARE(m_bob->pendingMessages(), 1);
+            QCOMPARE(m_bob->receive()->message.size(), bodyBytes);
+            QTRY_COMPARE(m_ann->pendingMessages(), 1);
+            QCOMPARE(m_ann->receive()->message.size(), bodyBytes);
+        } else {
+            // The sender broke the protocol: it alone is dropped, as a leave.
+            QTRY_VERIFY(!mallory.stillOpen());
+            QTRY_COMPARE(m_bob->enumPlayers()->count(), 3);
+            for (SessionService* s : {m_host, m_ann, m_bob}) {
+                const QList<ReceivedMessage> heard = drain(*s);
+                QCOMPARE(heard.size(), 1);
+                QCOMPARE(readNotice(heard.first().message).kind, kNoticePlayerLeft);
+            }
+        }
+        QVERIFY(!m_ann->connectionLost() && !m_bob->connectionLost());
+        // What the service itself sends is refused before it could be too long.
+        Message tooLong(QByteArray(wire::kMaxMessageBytes + 1, 'x'));
+        QCOMPARE(m_ann->send(m_ann->localPlayerId(), kAllPlayers, tooLong), kErrInvalidParams);
+        if (relayed)
+            mallory.reset();
+        QTRY_COMPARE(m_ann->enumPlayers()->count(), 3);
+        drain(*m_host);
+        drain(*m_ann);
+        drain(*m_bob);
+        verifyUntouched();
     }
 
     void garbageDatagramsDoNotStopTheSearchAnswers()

@@ -175,7 +175,11 @@ private slots:
 
     void messagesFromOneSenderArriveInOrderAlsoWhenPolledFromNestedLoops()
     {
-        Net net;
+        // Order is under test, not the per-player allowance: 2,000 messages at
+        // once would be a flood, whose excess the host drops.
+        SessionOptions unlimited = loopbackOptions();
+        unlimited.allowance = {1000000, 1000000, 1 << 30, 1 << 30};
+        Net net(unlimited);
         SessionData session;
         SessionService* host = net.host(session, QStringLiteral("Hank"));
         QVERIFY(host);
