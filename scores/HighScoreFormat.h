@@ -17,6 +17,9 @@ namespace zandle::scores {
 
 inline constexpr int kHighScoreSlots = 10;
 inline constexpr int kHighScoreFileLines = 1 + 3 * kHighScoreSlots;
+// A table is a few KB even with long word lists; a larger file is treated as
+// a damaged one and never read whole.
+inline constexpr qint64 kMaxHighScoreFileBytes = 1024 * 1024;
 
 using SlotTexts = std::array<QString, kHighScoreSlots>;
 

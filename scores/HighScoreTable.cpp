@@ -9,6 +9,28 @@ namespace zandle::scores {
 
 namespace {
 
+// The whole of an open file, unless reading fails or it is larger than any
+// high-score file can be.
+struct CappedRead {
+    enum Status { Ok, Failed, TooLarge } status = Failed;
+    QByteArray bytes;
+};
+
+CappedRead readCapped(QFile& file)
+{
+    CappedRead out;
+    out.bytes = file.read(kMaxHighScoreFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        out.status = CappedRead::Failed;
+    else if (out.bytes.size() > kMaxHighScoreFileBytes)
+        out.status = CappedRead::TooLarge;
+    else
+        out.status = CappedRead::Ok;
+    if (out.status != CappedRead::Ok)
+        out.bytes.clear();
+    return out;
+}
+
 SlotTexts filled(const QString& text)
 {
     SlotTexts texts;
@@ -110,9 +132,10 @@ std::optional<HighScoreTable::FileValues> HighScoreTable::readFileValues() const
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const auto read = readCapped(file);
+    if (read.status != CappedRead::Ok)
         return std::nullopt;
+    const QByteArray& bytes = read.bytes;
     file.close();
 
     FileValues values;
@@ -140,7 +163,10 @@ ReadResult HighScoreTable::readLowestHighScore()
     if (!file.open(QIODevice::ReadOnly))
         return {false, ReadStep::OpeningFile};
     // The first line is short; a whole read keeps a quoted value intact.
-    HighScoreValueReader reader(QString::fromUtf8(file.readAll()));
+    const auto read = readCapped(file);
+    if (read.status != CappedRead::Ok)
+        return {false, ReadStep::LowestHighScore};
+    HighScoreValueReader reader(QString::fromUtf8(read.bytes));
     const auto first = reader.next();
     if (!first)
         return {false, ReadStep::LowestHighScore};
@@ -158,13 +184,15 @@ ReadResult HighScoreTable::loadHighScores()
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return {false, step};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const auto read = readCapped(file);
+    if (read.status == CappedRead::Failed)
         return {false, step};
     file.close();
-    HighScoreValueReader reader(QString::fromUtf8(bytes));
+    HighScoreValueReader reader(QString::fromUtf8(read.bytes));
 
     step = ReadStep::LowestHighScore;
+    if (read.status == CappedRead::TooLarge)
+        return {false, step};
     if (!reader.next())
         return {false, step};
 

@@ -400,6 +400,10 @@ private slots:
         QByteArray unclosed = good;
         unclosed.replace("\"W10*\"", "\"W10*");
         QTest::newRow("unclosed quote") << unclosed << " - Retrieving Word Lists" << 10;
+        // A huge file (a good table followed by megabytes) is refused like a
+        // damaged one instead of being read whole into memory.
+        QTest::newRow("far larger than any table")
+            << good + QByteArray(kMaxHighScoreFileBytes, '\n') << " - Retrieving lowest high score" << 0;
     }
 
     void brokenFilesStopAtTheirStep()
@@ -453,6 +457,8 @@ private slots:
         QTest::newRow("not a number") << QByteArray("abc\r\n") << false << 0;
         QTest::newRow("too big for the table") << QByteArray("99999\r\n") << false << 0;
         QTest::newRow("empty file") << QByteArray() << false << 0;
+        QTest::newRow("far larger than any table") << QByteArray("37\r\n") + QByteArray(kMaxHighScoreFileBytes, ' ')
+                                                   << false << 0;
     }
 
     void lowestScoreAtStartUp()
