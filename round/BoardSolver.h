@@ -1,6 +1,7 @@
 #pragma once
 
 #include "round/Board.h"
+#include "round/RoundModel.h"  // kMinWordLength
 #include "round/WordPath.h"
 
 #include <QString>
@@ -19,8 +20,6 @@ namespace zandle::round {
 // Longest word a board can spell: two letters for each cube when every one
 // shows Q; a dealt board (one Q cube) reaches 17.
 inline constexpr int kMaxBoardWordLength = 2 * kCellCount;
-// Shorter words never count.
-inline constexpr int kMinWordLength = 3;
 
 // One word the board holds, with one way to spell it.
 struct BoardWord {

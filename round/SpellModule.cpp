@@ -47,3 +47,12 @@ void SpellModule::CloseDictionary()
 bool SpellModule::isOpen() const { return m_dictionary && m_dictionary->isOpen(); }
 
 }  // namespace zandle::round
+
+namespace zandle::round {
+
+const platform::Dictionary* SpellModule::dictionary() const
+{
+    return isOpen() ? m_dictionary.get() : nullptr;
+}
+
+}  // namespace zandle::round

@@ -26,6 +26,9 @@ public:
     // Never fails; safe when nothing is open.
     void CloseDictionary();
     bool isOpen() const;
+    // The open dictionary itself (for finding every word on a board); null
+    // while none is open.
+    const platform::Dictionary* dictionary() const;
 
 private:
     std::unique_ptr<platform::Dictionary> m_dictionary;

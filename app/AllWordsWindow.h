@@ -1,0 +1,90 @@
+#pragma once
+
+// The "All Words" window: every word the last board held, most points first,
+// each marked found or missed (in a session: who found it, and whether it was
+// cancelled), under the line "You found 23 of 112 words: 31 of 187 possible
+// points (17%)". Choosing a word lights its cubes on the board one after the
+// other, in the order the word spells them.
+
+#include "round/AllWordsList.h"
+
+#include <QAbstractTableModel>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTreeView;
+
+namespace zandle::app {
+
+// Pause between lighting one cube of a word's path and the next.
+inline constexpr int kPathStepMs = 180;
+
+// The rows of an AllWordsList for a view: word, points, found.
+class AllWordsTable : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { WordColumn, PointsColumn, FoundColumn, ColumnCount };
+
+    explicit AllWordsTable(QObject* parent = nullptr);
+
+    void setList(round::AllWordsList list);
+    const round::AllWordsList& list() const { return m_list; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The third column's text: "found" / "missed"; in a session the finders'
+    // names, with "(cancelled)" when two or more found it, or "nobody".
+    static QString foundText(const round::AllWordsRow& row, bool session);
+
+private:
+    round::AllWordsList m_list;
+};
+
+class AllWordsWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Lights a path on the main board (cells 1..16 in spelling order); an
+    // empty path puts the board back as the round left it.
+    using LightPath = std::function<void(const round::CubePath&)>;
+
+    explicit AllWordsWindow(LightPath light, QWidget* owner = nullptr);
+    ~AllWordsWindow() override;
+
+    // Shows a new list; nothing is selected and nothing lit.
+    void setList(round::AllWordsList list);
+    const round::AllWordsList& list() const { return m_table.list(); }
+
+    QString summaryText() const;
+    QTreeView* view() const { return m_view; }
+    // The row whose path is lit (or being lit), -1 for none.
+    int litRow() const { return m_litRow; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void rowChosen(int row);
+    void lightNextCube();
+    void putBoardBack();
+
+    LightPath m_light;
+    AllWordsTable m_table;
+    QLabel* m_summary = nullptr;
+    QLabel* m_legend = nullptr;
+    QTreeView* m_view = nullptr;
+    QPushButton* m_close = nullptr;
+    QTimer m_step;
+    round::CubePath m_path;  // of the chosen word
+    int m_litCubes = 0;      // how many of its cubes are lit so far
+    int m_litRow = -1;
+};
+
+}  // namespace zandle::app
