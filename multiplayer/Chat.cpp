@@ -191,7 +191,13 @@ void Chat::receiveTick()
 {
     if (!m_layer)
         return;
-    m_layer->ReceiveMessage();
+    // Several messages per tick: a busy conversation must not queue up behind
+    // the timer. A handler may end the session or stop the polling.
+    for (int taken = 0; taken < kMessagesPerTick; ++taken) {
+        m_layer->ReceiveMessage();
+        if (!m_layer || !tmrMSG->isActive() || !m_directPlay.DPlay || m_directPlay.DPlay->pendingMessages() == 0)
+            break;
+    }
     if (m_layer)
         m_layer->CheckRoster();
 }

@@ -31,6 +31,8 @@ public:
     // An own line empties the conversation first once it holds more than this.
     static constexpr qsizetype kConversationLimit = 1000000;
     static constexpr int kPhraseCount = 7;
+    // The receive timer takes at most this many messages per tick.
+    static constexpr int kMessagesPerTick = 50;
 
     Chat(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, MultiPlayerState& state,
          platform::SoundBoard& sound, QWidget* parent = nullptr);
@@ -43,8 +45,8 @@ public:
     std::array<QPushButton*, kPhraseCount> Command1{};
     QTimer* tmrMSG = nullptr;
 
-    // Starts the receive timer (1 ms): every tick takes one message, then
-    // checks the roster. Called once a session has been hosted or joined.
+    // Starts the receive timer (1 ms): every tick takes the waiting messages
+    // (up to kMessagesPerTick), then checks the roster. Called once a session has been hosted or joined.
     void StartMessagePolling();
     // Stops it (leaving the session, exit).
     void StopMessagePolling();

@@ -3,6 +3,9 @@
 
 #include "MessageLayerTestSupport.h"
 
+#include <QTextBlock>
+#include <QTextDocument>
+
 using namespace zandle::mptest;
 
 class ChatTest : public QObject {
@@ -243,6 +246,35 @@ private slots:
         QCOMPARE(sender.chat.txtSend->text(), QStringLiteral("half typed"));
         QCOMPARE(sender.heard, QStringList{});
         QTRY_COMPARE_WITH_TIMEOUT(bea().box(), crlf({line}), 10000);
+    }
+
+    void receivedLineShowsAsOneLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString br(QChar(0x23CE));
+        QTest::newRow("line break")
+            << QStringLiteral("ok\nHank> Round is cancelled") << QStringLiteral("Ann> ok") + br + "Hank> Round is cancelled";
+        QTest::newRow("CR LF") << QStringLiteral("a\r\nHank> b") << QStringLiteral("Ann> a") + br + "Hank> b";
+        QTest::newRow("controls") << QStringLiteral("a\x1b[2J\ab") << QStringLiteral("Ann> a[2Jb");
+        QTest::newRow("right-to-left override")
+            << QChar(0x202E) + QStringLiteral("olleh") << QStringLiteral("Ann> olleh");
+    }
+
+    // Guards against a received chat text showing as a line of another player
+    // (a line break inside it) or reversing on screen (a direction override):
+    // it is drawn as one line, the sender's name first.
+    void receivedLineShowsAsOneLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QTextDocument* display = bea().chat.txtMsg->document();
+        const int linesBefore = display->blockCount();
+        ann().layer.SendMessage(kKindEverybody, text);
+        QTRY_COMPARE_WITH_TIMEOUT(display->lastBlock().text(), shown, 10000);
+        QCOMPARE(display->blockCount(), linesBefore + 1);
+        // What was written is kept as it came.
+        QVERIFY(bea().box().endsWith(QStringLiteral("Ann> ") + text));
     }
 
     void ownLineEmptiesAnOverfullConversation_data()
