@@ -29,8 +29,9 @@ constexpr int kStopRequestGraceMs = 2000;
 GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
     : QObject(parent),
       m_options(std::move(options)),
-      m_appFolder(platform::withTrailingSeparator(m_options.appFolder.isEmpty() ? platform::executableFolder()
-                                                                                : m_options.appFolder))
+      m_data(m_options.appFolder.isEmpty() ? platform::dataFolder()
+                                           : platform::DataFolder{platform::withTrailingSeparator(m_options.appFolder)}),
+      m_appFolder(m_data.path)
 {
     m_sound = std::make_unique<platform::SoundBoard>(m_appFolder);
     m_sound->setBeepFunction([] { QApplication::beep(); });
@@ -53,6 +54,9 @@ QString GameCopy::highScoreFilePath() const
 {
     if (!m_options.highScoreFolder.isEmpty())
         return platform::withTrailingSeparator(m_options.highScoreFolder) + QStringLiteral("hscores");
+    // An installed copy never writes into its shared data folder.
+    if (m_data.installed)
+        return platform::userDataFolder() + QStringLiteral("hscores");
     return scores::highScoreFilePath(m_appFolder);
 }
 

@@ -3,6 +3,7 @@
 #include "app/ZanPlay.h"
 #include "lobby/DirectPlay.h"
 #include "lobby/PublicGameList.h"
+#include "platform/core/AppPaths.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/web/HelpWindow.h"
 #include "platform/sound/SoundBoard.h"
@@ -32,7 +33,7 @@ namespace zandle::app {
 
 struct GameCopyOptions {
     // Folder holding the dictionary, the sounds and the help; empty = the
-    // executable's folder.
+    // data folder found beside the executable or in ../share/zandle.
     QString appFolder;
     // Folder of the high-score file; empty = the program's folder when it is
     // writable, otherwise the per-user data folder.
@@ -100,6 +101,7 @@ private:
     scores::RoundResult roundResult() const;
 
     GameCopyOptions m_options;
+    platform::DataFolder m_data;
     QString m_appFolder;
     std::unique_ptr<platform::SoundBoard> m_sound;
     std::unique_ptr<platform::SettingsStore> m_settingsStore;

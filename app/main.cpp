@@ -1,12 +1,64 @@
 #include "app/GameCopy.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QIcon>
+
+namespace {
+
+void describeOptions(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral(
+        "A word game: find words in sixteen letter cubes against the clock,\n"
+        "alone or with up to ten players on a network."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+}
+
+// The program icon in every size it is drawn at (compiled in, so windows have
+// it wherever the program runs from).
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/zandle-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+void nameTheProgram()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Zandle"));
+    QCoreApplication::setOrganizationName(QStringLiteral("TolvaneSoftware"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZANDLE_VERSION));
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
+    nameTheProgram();
+    {
+        // --help and --version answer without a display: they are read before
+        // the window system is opened.
+        QCoreApplication early(argc, argv);
+        QCommandLineParser parser;
+        describeOptions(parser);
+        parser.parse(QCoreApplication::arguments());
+        if (parser.isSet(QStringLiteral("help")))
+            parser.showHelp(0);
+        if (parser.isSet(QStringLiteral("version")))
+            parser.showVersion();
+    }
+
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zandle"));
-    QApplication::setOrganizationName(QStringLiteral("TolvaneSoftware"));
+    // Qt has taken its own options (-platform, -display, ...) out by now;
+    // anything left that is not ours is an error.
+    QCommandLineParser parser;
+    describeOptions(parser);
+    parser.process(application);
+
+    QApplication::setWindowIcon(programIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.tolvanesoftware.Zandle"));
     // The program decides when it ends (pausing hides the only window).
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -12,7 +12,10 @@ PKGS=(
   lighttpd libsqlite3-dev
   xvfb xauth
   iproute2
+  desktop-file-utils appstream xdotool
 )
+# Building and checking the Debian packages (tools/package.sh).
+if [ "${ZANDLE_PACKAGE:-0}" = 1 ]; then PKGS+=(lintian); fi
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

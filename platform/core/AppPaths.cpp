@@ -20,6 +20,22 @@ QString executableFolder()
     return withTrailingSeparator(QCoreApplication::applicationDirPath());
 }
 
+DataFolder locateDataFolder(const QString& programFolder)
+{
+    const QString own = withTrailingSeparator(programFolder);
+    if (fileExists(own + QStringLiteral("spellcheck.dct")))
+        return {own, false};
+    const QString shared = QDir::cleanPath(own + QStringLiteral("../share/zandle"));
+    if (QFileInfo(shared).isDir())
+        return {withTrailingSeparator(shared), true};
+    return {own, false};
+}
+
+DataFolder dataFolder()
+{
+    return locateDataFolder(executableFolder());
+}
+
 bool fileExists(const QString& path)
 {
     if (path.isEmpty())

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the Debian packages, checks them with lintian (no errors allowed),
+# installs them with apt as a user would, and starts the installed game under
+# Xvfb; the list server's lighttpd snippet must pass lighttpd's own check.
+# Run by .ci/run when ZANDLE_PACKAGE=1 (it installs into the system: root only).
+# Removes both packages again at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD="${ZANDLE_BUILD_DIR:-build}"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || fail "run as root: the packages are installed into the system"
+
+./tools/package.sh
+version="$(sed -n 's/^project(Zandle VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+game_deb="$BUILD/zandle_${version}_amd64.deb"
+server_deb="$BUILD/zandle-listserver_${version}_amd64.deb"
+[ -f "$game_deb" ] || fail "$game_deb was not built"
+[ -f "$server_deb" ] || fail "$server_deb was not built"
+
+dpkg-deb -f "$game_deb" Depends | grep -q 'libqt6widgets6' \
+  || fail "the game's dependencies do not name the Qt libraries it links"
+for deb in "$game_deb" "$server_deb"; do
+  echo "lintian $deb"
+  lintian --no-tag-display-limit "$deb" | tee "$BUILD/lintian.log"
+  if grep -q '^E: ' "$BUILD/lintian.log"; then fail "lintian reports errors for $deb"; fi
+done
+
+WORK="$(mktemp -d)"
+cleanup() {
+  export DEBIAN_FRONTEND=noninteractive
+  if [ -e /etc/lighttpd/conf-enabled/50-zandle-listserver.conf ]; then
+    lighty-disable-mod zandle-listserver >/dev/null 2>&1 || true
+  fi
+  apt-get purge -y -q zandle zandle-listserver >/dev/null 2>&1 || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y -q "./$game_deb" "./$server_deb"
+
+[ -x /usr/bin/zandle ] || fail "/usr/bin/zandle is not installed"
+[ -f /usr/share/zandle/spellcheck.dct ] || fail "the dictionary is not in /usr/share/zandle"
+[ -x /usr/lib/cgi-bin/zandleserver/zandle.cgi ] || fail "the list server's program is not installed"
+[ "$(stat -c %U /var/lib/zandle-listserver)" = "www-data" ] || fail "the list's folder is not owned by www-data"
+[ "$(/usr/bin/zandle --version)" = "Zandle $version" ] || fail "zandle --version"
+
+# The snippet, enabled as its comment says, gives a configuration lighttpd accepts.
+lighty-enable-mod cgi zandle-listserver >/dev/null || true
+lighttpd -tt -f /etc/lighttpd/lighttpd.conf || fail "lighttpd rejects the configuration with the snippet enabled"
+
+# The installed game opens its main window under a real X server, as a user.
+export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/data" XDG_CONFIG_HOME="$WORK/home/config"
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  cd "$HOME"
+  QT_QPA_PLATFORM=xcb zandle >"$HOME/zandle.log" 2>&1 &
+  pid=$!
+  found=1
+  if timeout 30 xdotool search --sync --onlyvisible --name "\(Single Player\)" >/dev/null; then found=0; fi
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  exit $found
+' || { cat "$HOME/zandle.log" >&2 || true; fail "the installed zandle did not open its main window"; }
+[ -s "$XDG_DATA_HOME/Zandle/hscores" ] || fail "no high-score file in the per-user data folder"
+echo "packages OK: $game_deb $server_deb"
