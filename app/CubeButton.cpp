@@ -1,17 +1,60 @@
 #include "app/CubeButton.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace zandle::app {
 
+namespace {
+
+// What a screen reader sees of a cube: a button that is checked while the
+// cube is part of the word, and that a press action picks.
+class CubeAccessible : public QAccessibleWidget {
+public:
+    explicit CubeAccessible(CubeButton* cube) : QAccessibleWidget(cube, QAccessible::Button) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = cube()->picked();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && cube()->isEnabled())
+            emit cube()->pressed(cube()->index(), Qt::LeftButton);
+    }
+
+private:
+    CubeButton* cube() const { return static_cast<CubeButton*>(widget()); }
+};
+
+QAccessibleInterface* cubeAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(CubeButton::staticMetaObject.className()) && object && object->isWidgetType())
+        return new CubeAccessible(static_cast<CubeButton*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
 CubeButton::CubeButton(int index, QWidget* parent) : QWidget(parent), m_index(index)
 {
+    static const bool accessibleRegistered = [] {
+        QAccessible::installFactory(cubeAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleRegistered);
     setObjectName(QStringLiteral("Cube%1").arg(index));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
+    describeForScreenReaders();
 }
 
 void CubeButton::setText(const QString& text)
@@ -19,7 +62,7 @@ void CubeButton::setText(const QString& text)
     if (m_text == text)
         return;
     m_text = text;
-    setAccessibleName(text);
+    describeForScreenReaders();
     update();
 }
 
@@ -28,7 +71,21 @@ void CubeButton::setPicked(bool picked)
     if (m_picked == picked)
         return;
     m_picked = picked;
+    describeForScreenReaders();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     update();
+}
+
+void CubeButton::describeForScreenReaders()
+{
+    // "QU, row 1, column 1"; the description says whether it is in the word.
+    setAccessibleName(QStringLiteral("%1, row %2, column %3").arg(m_text).arg((m_index - 1) / 4 + 1).arg((m_index - 1) % 4 + 1));
+    setAccessibleDescription(m_picked ? QStringLiteral("Picked") : QStringLiteral("Not picked"));
 }
 
 QSize CubeButton::sizeHint() const { return {92, 92}; }

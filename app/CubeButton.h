@@ -37,6 +37,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void describeForScreenReaders();
+
     int m_index;
     QString m_text;
     bool m_picked = false;

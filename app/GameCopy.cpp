@@ -15,6 +15,7 @@
 #include "scores/ui/NewHighScoreWindow.h"
 #include "scores/ui/PortDialog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDate>
 #include <QLabel>
@@ -87,6 +88,8 @@ bool GameCopy::start()
     platform::yieldToEvents();
     // 10: the saved settings.
     m_portDialog->LoadSettings();
+    w.typeWithKeyboard->setChecked(settings.KeyboardPlay);
+    connect(w.typeWithKeyboard, &QAction::toggled, this, [this](bool on) { settings.KeyboardPlay = on; });
     // 11: the round clock.
     w.InitializeTimer(m_options.tickSource ? m_options.tickSource() : nullptr);
     // 12: the dictionary. Without it no word can be judged, so start-up ends here.

@@ -3,6 +3,7 @@
 #include "app/BoardSurface.h"
 #include "app/CubeButton.h"
 #include "app/Version.h"
+#include "app/WordButton.h"
 #include "platform/core/EventPump.h"
 #include "platform/countdown/Countdown.h"
 #include "platform/sound/SoundBoard.h"
@@ -10,7 +11,10 @@
 #include "round/Rules.h"
 #include "round/SpellModule.h"
 
+#include <algorithm>
+
 #include <QActionGroup>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -106,7 +110,7 @@ void ZanPlay::buildControls()
     left->addLayout(grid, 1);
     left->addSpacing(8);
 
-    WordEnter = new QPushButton(Picture1);
+    WordEnter = new WordButton(Picture1);
     WordEnter->setObjectName(QStringLiteral("WordEnter"));
     WordEnter->setToolTip(tr("The word being built: click it (or press the right mouse button) to enter it"));
     left->addWidget(WordEnter);
@@ -145,8 +149,10 @@ void ZanPlay::buildControls()
     lists->setStackingMode(QStackedLayout::StackAll);
     List1 = new QListWidget(entered);
     List1->setObjectName(QStringLiteral("List1"));
+    List1->setAccessibleName(QStringLiteral("Words entered"));
     List2 = new QListWidget(entered);
     List2->setObjectName(QStringLiteral("List2"));
+    List2->setAccessibleName(QStringLiteral("Words entered, sorted"));
     List2->setSortingEnabled(true);
     lists->addWidget(List1);
     lists->addWidget(List2);
@@ -188,6 +194,7 @@ void ZanPlay::buildControls()
 
     Goof = new QLabel(Picture1);
     Goof->setObjectName(QStringLiteral("Goof"));
+    Goof->setAccessibleDescription(QStringLiteral("Notice"));
     Goof->setAlignment(Qt::AlignCenter);
     Goof->setAttribute(Qt::WA_TransparentForMouseEvents);
     Goof->hide();
@@ -229,6 +236,9 @@ void ZanPlay::buildControls()
 
     setMinimumSize(760, 560);
     resize(940, 660);
+    // Keyboard play takes its keys before a focused list or button does.
+    for (QWidget* child : Picture1->findChildren<QWidget*>())
+        child->installEventFilter(this);
 }
 
 void ZanPlay::buildMenus()
@@ -261,6 +271,11 @@ void ZanPlay::buildMenus()
     oops->setChecked(true);
     oops->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(oops, &QAction::toggled, this, [this](bool on) { m_s.sound.setEnabled(on); });
+    menu1->addSeparator();
+    typeWithKeyboard = menu1->addAction(QStringLiteral("Type &Words With Keyboard"));
+    typeWithKeyboard->setObjectName(QStringLiteral("typeWithKeyboard"));
+    typeWithKeyboard->setCheckable(true);
+    typeWithKeyboard->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     menu1->addSeparator();
     hiscores = menu1->addAction(QStringLiteral("&High Scores"));
     hiscores->setObjectName(QStringLiteral("hiscores"));
@@ -415,6 +430,8 @@ void ZanPlay::resizeEvent(QResizeEvent* event)
 
 bool ZanPlay::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && typedKey(*static_cast<QKeyEvent*>(event)))
+        return true;
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
         && (watched == m_cubes.front() || watched == m_cubes.back())) {
         Picture1->setTrayRect(Cube(1)->geometry().united(Cube(16)->geometry()));
@@ -819,6 +836,105 @@ void ZanPlay::sortedClicked()
     const bool sorted = SSCheck1->isChecked();
     List2->setVisible(sorted);
     List1->setVisible(!sorted);
+}
+
+// ---- Keyboard play ----------------------------------------------------------
+// Typed letters pick cubes as presses would: the board lights a path that
+// spells the word so far, with the same sounds, notices and scoring.
+
+void ZanPlay::keyPressEvent(QKeyEvent* event)
+{
+    if (typedKey(*event))
+        event->accept();
+    else
+        QMainWindow::keyPressEvent(event);
+}
+
+bool ZanPlay::picksAllowed() const
+{
+    // Cubes can be picked while the round runs (picked cubes are disabled,
+    // so a full board still counts through the word).
+    if (!m_s.round.CurrentWord.isEmpty())
+        return true;
+    return std::any_of(m_cubes.begin(), m_cubes.end(), [](const CubeButton* c) { return c->isEnabled(); });
+}
+
+bool ZanPlay::typedKey(const QKeyEvent& event)
+{
+    if (!typeWithKeyboard || !typeWithKeyboard->isChecked())
+        return false;
+    if (event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Backspace:
+        if (!Back->isEnabled())
+            return false;
+        hideNotice();
+        BackOneCube();
+        m_typed.forgetQ();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!picksAllowed())
+            return false;
+        wordButtonClicked();
+        if (m_s.round.CurrentWord.isEmpty())
+            m_typed.forgetQ();
+        return true;
+    case Qt::Key_Escape:
+        if (!Cancelbtn->isEnabled())
+            return false;
+        cancelEntry();
+        m_typed.forgetQ();
+        return true;
+    default:
+        break;
+    }
+    const QString text = event.text();
+    if (text.size() != 1 || !picksAllowed())
+        return false;
+    const QChar letter = text.at(0).toUpper();
+    if (letter < u'A' || letter > u'Z')
+        return false;
+    typeLetter(letter);
+    return true;
+}
+
+void ZanPlay::typeLetter(QChar letter)
+{
+    const round::RoundState& r = m_s.round;
+    round::CubePath current;
+    for (qsizetype i = 1; i < r.CurrentPath.size(); ++i)
+        current.cells[std::size_t(current.length++)] = qint8(round::cellIndex(r.CurrentPath.at(i)));
+    const round::TypedWord::Step step = m_typed.type(r.BoardLetters, current, letter);
+    switch (step.outcome) {
+    case round::TypedWord::Outcome::Extended:
+        effect("Wave6.wav", 3, 0, WhenOff::Silent);
+        showPath(step.path);
+        break;
+    case round::TypedWord::Outcome::NotConnected:
+        ShowNotConnected();
+        break;
+    case round::TypedWord::Outcome::Absorbed:
+    case round::TypedWord::Outcome::Ignored:
+        break;
+    }
+}
+
+void ZanPlay::showPath(const round::CubePath& path)
+{
+    round::RoundState& r = m_s.round;
+    round::clearSelection(r);
+    clearPicks();
+    enableAllCubes(true);
+    for (int i = 0; i < path.length; ++i) {
+        round::pickCube(r, path[i]);
+        Cube(path[i])->setEnabled(false);
+        Cube(path[i])->setPicked(true);
+    }
+    WordEnter->setText(r.CurrentWord);
+    Cancelbtn->setEnabled(path.length > 0);
+    Back->setEnabled(path.length > 0);
 }
 
 // ---- What the multi-player round control changes ----------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "round/RoundState.h"
+#include "round/TypedWord.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -11,6 +12,7 @@
 class QAction;
 class QCheckBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -152,6 +154,7 @@ public:
     QAction* exttime = nullptr;
     QMenu* gms = nullptr;
     QAction* oops = nullptr;
+    QAction* typeWithKeyboard = nullptr;  // keyboard play, off unless switched on
     QAction* hiscores = nullptr;
     QAction* quit = nullptr;
     QMenu* mp = nullptr;
@@ -172,6 +175,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildControls();
@@ -191,6 +195,11 @@ private:
     void pauseClicked();
     void endThisRoundClicked();
     void sortedClicked();
+    // Keyboard play: true when the key was taken as play.
+    bool typedKey(const QKeyEvent& event);
+    void typeLetter(QChar letter);
+    void showPath(const round::CubePath& path);
+    bool picksAllowed() const;
     void Countdown1_Tick(qint32 remainingMs);
     void enableAllCubes(bool enabled);
     void clearPicks();
@@ -203,6 +212,7 @@ private:
     ZanPlayHooks m_hooks;
     ZanPlayTiming m_timing;
     round::BoardRandom m_random;  // reseeded from the clock at every deal
+    round::TypedWord m_typed;
     std::array<CubeButton*, 16> m_cubes{};
     QWidget* m_boardArea = nullptr;
     bool m_unloading = false;

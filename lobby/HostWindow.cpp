@@ -107,16 +107,21 @@ HostWindow::HostWindow(HostWindowContext context, QWidget* parent)
 
     auto* lblSessionName = label("lblSessionName", QStringLiteral("Session Name:"));
     txtSessionName = textBox("txtSessionName", QStringLiteral("Zandle Game"));
+    txtSessionName->setAccessibleName(QStringLiteral("Session Name"));
     auto* lblHostNick = label("lblHostNick", QStringLiteral("Player Name:"));
     txtHostNick = textBox("txtHostNick", QStringLiteral("Host"));
+    txtHostNick->setAccessibleName(QStringLiteral("Player Name"));
     lblHostName = label("lblHostName", QStringLiteral("Host Name:"));
     txtHostName = textBox("txtHostName", QStringLiteral("ZandleHost"));
+    txtHostName->setAccessibleName(QStringLiteral("Host Name"));
     lblHostName->hide();
     txtHostName->hide();
     auto* lblPassword = label("lblPassword", QStringLiteral("Password (if desired):"));
     txtPassword = textBox("txtPassword", QString());
+    txtPassword->setAccessibleName(QStringLiteral("Password (if desired)"));
     auto* lblMaxPlayers = label("lblMaxPlayers", QStringLiteral("Max Players (LIMIT 10):"));
     txtMaxPlayers = textBox("txtMaxPlayers", QStringLiteral("10"));
+    txtMaxPlayers->setAccessibleName(QStringLiteral("Max Players (limit 10)"));
     txtMaxPlayers->setMaxLength(2);
     txtMaxPlayers->setFixedWidth(txtMaxPlayers->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 16);
 
@@ -145,6 +150,7 @@ HostWindow::HostWindow(HostWindowContext context, QWidget* parent)
 
     lblIP = label("lblIP", QStringLiteral("Local IP:"));
     txtIP = textBox("txtIP", QString());
+    txtIP->setAccessibleName(QStringLiteral("Local IP"));
     txtIP->setReadOnly(true);
 
     cmdFinishedHost = new QPushButton(QStringLiteral("OK"), this);

@@ -145,6 +145,7 @@ void JoinWindow::buildControls()
     Label1_1->setWordWrap(true);
     Frame1 = new QFrame(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setAccessibleName(QStringLiteral("Game source"));
     Frame1->setFrameShape(QFrame::StyledPanel);
     Frame1->setGeometry(96, 36, 151, 48);
     GSource_0 = new QRadioButton(QStringLiteral("Public List"), Frame1);
@@ -160,6 +161,7 @@ void JoinWindow::buildControls()
     lblIP = makeLabel(this, "lblIP", QStringLiteral("Specify IP: "), {8, 94, 86, 20});
     txtIP = new QLineEdit(this);
     txtIP->setObjectName(QStringLiteral("txtIP"));
+    txtIP->setAccessibleName(QStringLiteral("Specify IP"));
     txtIP->setGeometry(96, 92, 151, 24);
     lblIP->hide();
     txtIP->hide();
@@ -170,16 +172,19 @@ void JoinWindow::buildControls()
 
     lblSessions = makeLabel(this, "Label3", QStringLiteral("Current Sessions:"), {8, 158, 239, 18});
     lstSessions = makeList(this, "lstSessions", {8, 178, 239, 120});
+    lstSessions->setAccessibleName(QStringLiteral("Current Sessions"));
 
     lblNickName = makeLabel(this, "Label4", QStringLiteral("Player Name:"), {8, 310, 86, 22});
     txtNickName = new QLineEdit(QStringLiteral("Name"), this);
     txtNickName->setObjectName(QStringLiteral("txtNickName"));
+    txtNickName->setAccessibleName(QStringLiteral("Player Name"));
     txtNickName->setGeometry(96, 308, 151, 24);
     txtNickName->installEventFilter(this);
 
     lblRealName = makeLabel(this, "Label5", QStringLiteral("Real Name:"), {8, 310, 86, 22});
     txtRealName = new QLineEdit(this);
     txtRealName->setObjectName(QStringLiteral("txtRealName"));
+    txtRealName->setAccessibleName(QStringLiteral("Real Name"));
     txtRealName->setGeometry(96, 308, 151, 24);
     lblRealName->hide();
     txtRealName->hide();
@@ -187,6 +192,7 @@ void JoinWindow::buildControls()
     lblPassword = makeLabel(this, "lblPassword", QStringLiteral("Password:"), {8, 342, 86, 22});
     txtPassword = new QLineEdit(this);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
+    txtPassword->setAccessibleName(QStringLiteral("Password"));
     txtPassword->setEchoMode(QLineEdit::Password);
     txtPassword->setGeometry(96, 340, 151, 24);
 
@@ -219,20 +225,26 @@ void JoinWindow::buildControls()
     Label2->setFont(heading);
     ELog = new QPlainTextEdit(this);
     ELog->setObjectName(QStringLiteral("ELog"));
+    ELog->setAccessibleName(QStringLiteral("Diagnostics - Event Log"));
     ELog->setReadOnly(true);
     ELog->setLineWrapMode(QPlainTextEdit::NoWrap);
     ELog->setGeometry(x, 32, w, 150);
     makeLabel(this, "Label6", QStringLiteral("Public list hosts:"), {x, 188, half, 18});
     IP_MasterList = makeList(this, "IP_MasterList", {x, 206, half, 70});
+    IP_MasterList->setAccessibleName(QStringLiteral("Public list hosts"));
     makeLabel(this, "Label7", QStringLiteral("Search under way:"), {x + half + 8, 188, half, 18});
     SessName_TempList = makeList(this, "SessName_TempList", {x + half + 8, 206, half, 70});
+    SessName_TempList->setAccessibleName(QStringLiteral("Search under way"));
     makeLabel(this, "Label8", QStringLiteral("Row addresses:"), {x, 282, half, 18});
     IP_SessionList = makeList(this, "IP_SessionList", {x, 300, half, 70});
+    IP_SessionList->setAccessibleName(QStringLiteral("Row addresses"));
     makeLabel(this, "Label9", QStringLiteral("Row session ids:"), {x + half + 8, 282, half, 18});
     SessGUID = makeList(this, "SessGUID", {x + half + 8, 300, half, 70});
+    SessGUID->setAccessibleName(QStringLiteral("Row session ids"));
     makeLabel(this, "Label10", QStringLiteral("Last answer:"), {x, 380, 80, 24});
     TempText = new QLineEdit(this);
     TempText->setObjectName(QStringLiteral("TempText"));
+    TempText->setAccessibleName(QStringLiteral("Last answer"));
     TempText->setReadOnly(true);
     TempText->setGeometry(x + 80, 380, w - 80, 24);
 

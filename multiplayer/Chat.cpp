@@ -55,10 +55,12 @@ Chat::Chat(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, Multi
 
     txtMsg = new ChatTextBox(this);
     txtMsg->setObjectName(QStringLiteral("txtMsg"));
+    txtMsg->setAccessibleName(QStringLiteral("Chat messages"));
     txtMsg->setMinimumSize(340, 220);
 
     txtSend = new QLineEdit(this);
     txtSend->setObjectName(QStringLiteral("txtSend"));
+    txtSend->setAccessibleName(QStringLiteral("Message to send"));
 
     cmdSend = new QPushButton(QStringLiteral("Send"), this);
     cmdSend->setObjectName(QStringLiteral("cmdSend"));
@@ -66,6 +68,7 @@ Chat::Chat(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, Multi
 
     lstPlayers = new QListWidget(this);
     lstPlayers->setObjectName(QStringLiteral("lstPlayers"));
+    lstPlayers->setAccessibleName(QStringLiteral("Players"));
     lstPlayers->setSortingEnabled(false);
     lstPlayers->setMinimumWidth(150);
 

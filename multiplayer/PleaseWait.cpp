@@ -37,6 +37,7 @@ PleaseWaitWindow::PleaseWaitWindow(Kind kind, QWidget* owner)
         layout->addWidget(Label2);
         List1 = new QListWidget(this);
         List1->setObjectName(QStringLiteral("List1"));
+        List1->setAccessibleName(QStringLiteral("Players ready"));
         List1->setSelectionMode(QAbstractItemView::NoSelection);
         List1->setFocusPolicy(Qt::NoFocus);
         List1->setMinimumSize(280, 150);

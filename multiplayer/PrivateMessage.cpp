@@ -21,10 +21,12 @@ frmPrivateMessage::frmPrivateMessage(MessageLayer& layer)
 
     txtPriMsg = new ChatTextBox(this);
     txtPriMsg->setObjectName(QStringLiteral("txtPriMsg"));
+    txtPriMsg->setAccessibleName(QStringLiteral("Private messages"));
     txtPriMsg->setMinimumSize(280, 140);
 
     txtPriSend = new QLineEdit(this);
     txtPriSend->setObjectName(QStringLiteral("txtPriSend"));
+    txtPriSend->setAccessibleName(QStringLiteral("Private message to send"));
 
     cmdPriSend = new QPushButton(QStringLiteral("Send"), this);
     cmdPriSend->setObjectName(QStringLiteral("cmdPriSend"));

@@ -178,6 +178,7 @@ void ScoreCard::buildUi()
 
         column.list = new QListWidget(panel);
         column.list->setObjectName(QStringLiteral("List1_%1").arg(n));
+        column.list->setAccessibleName(QStringLiteral("Words of player %1").arg(n));
         column.list->setFixedHeight(kListHeight);
         column.list->setSelectionMode(QAbstractItemView::NoSelection);
         column.list->setFocusPolicy(Qt::NoFocus);

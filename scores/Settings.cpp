@@ -31,6 +31,8 @@ void LoadSettings(Settings& settings, const platform::SettingsStore& store)
 
     const QString host = readOrDefault(store, kWebServerHostValue, kDefaultWebServerHost).trimmed();
     settings.WebServerHost = isUsableWebServerHost(host) ? host : QString::fromLatin1(kDefaultWebServerHost);
+    settings.KeyboardPlay = store.GetSettingString(settingsKey(), QString::fromLatin1(kKeyboardPlayValue))
+                            == QLatin1String("1");
     platform::yieldToEvents();
 }
 
@@ -43,6 +45,8 @@ bool SaveSettings(const Settings& settings, platform::SettingsStore& store)
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kHostPlayerNameValue), settings.HostPlayerName);
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kJoinPlayerNameValue), settings.JoinPlayerName);
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kPortSettingValue), settings.PortSetting);
+    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kKeyboardPlayValue),
+                                          settings.KeyboardPlay ? QStringLiteral("1") : QStringLiteral("0"));
     platform::yieldToEvents();
     return allWritten;
 }

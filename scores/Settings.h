@@ -18,6 +18,8 @@ inline constexpr char kHostSessionNameValue[] = "Host_Session_Name";
 inline constexpr char kHostPlayerNameValue[] = "Host_Player_Name";
 inline constexpr char kJoinPlayerNameValue[] = "Join_Player_Name";
 inline constexpr char kPortSettingValue[] = "Port_Setting";
+// "1" when words are typed on the keyboard (Game menu), otherwise "0".
+inline constexpr char kKeyboardPlayValue[] = "Keyboard_Play";
 // The host name of the maker's web server. Read at start-up, never written:
 // it is there for whoever needs to point the program at another server.
 inline constexpr char kWebServerHostValue[] = "Web_Server_Host";
@@ -36,15 +38,16 @@ struct Settings {
     QString JoinPlayerName = QString::fromLatin1(kDefaultJoinPlayerName);
     QString PortSetting = QString::fromLatin1(kDefaultPortSetting);
     QString WebServerHost = QString::fromLatin1(kDefaultWebServerHost);
+    bool KeyboardPlay = false;  // off unless the player switched it on
 };
 
 // Reads "Host_Session_Name", "Host_Player_Name", "Join_Player_Name" and
-// "Port_Setting" in this order, then "Web_Server_Host"; a value that reads as
+// "Port_Setting" in this order, then "Web_Server_Host" and "Keyboard_Play"; a value that reads as
 // empty takes its default. Lets pending window events run once before the
 // first read and once at the end.
 void LoadSettings(Settings& settings, const platform::SettingsStore& store);
 
-// Writes the four player values in the same order, then lets pending window
+// Writes the four player values in the same order and "Keyboard_Play", then lets pending window
 // events run once. Returns false when any of them could not be written
 // (callers may ignore it; the values in memory stay as they are).
 bool SaveSettings(const Settings& settings, platform::SettingsStore& store);

@@ -13,6 +13,7 @@ PKGS=(
   xvfb xauth
   iproute2
   desktop-file-utils appstream xdotool
+  python3-pyatspi at-spi2-core dbus
 )
 # Building and checking the Debian packages (tools/package.sh).
 if [ "${ZANDLE_PACKAGE:-0}" = 1 ]; then PKGS+=(lintian); fi

@@ -50,6 +50,7 @@ HelpWindow::HelpWindow(QString helpFilePath, UrlOpener& opener, QWidget* parent)
 
     m_browser = new QTextBrowser(this);
     m_browser->setObjectName(QStringLiteral("helpText"));
+    m_browser->setAccessibleName(QStringLiteral("Help page"));
     // Every link comes through followLink(): pages of the manual open here,
     // web addresses go to the browser, anything else is ignored.
     m_browser->setOpenLinks(false);

@@ -239,8 +239,10 @@ void HighScoreWindow::buildUi()
     panel->setSpacing(8);
     m_hiSc = new QListWidget(m_wordPanel);
     m_hiSc->setObjectName(QStringLiteral("HiSc"));
+    m_hiSc->setAccessibleName(QStringLiteral("Words of the chosen entry"));
     m_hiScSorted = new QListWidget(m_wordPanel);
     m_hiScSorted->setObjectName(QStringLiteral("HiScSorted"));
+    m_hiScSorted->setAccessibleName(QStringLiteral("Words of the chosen entry, sorted"));
     m_hiScSorted->setSortingEnabled(true);
     const int listWidth = QFontMetrics(rowFont).horizontalAdvance(QLatin1Char('W')) * 11;
     for (QListWidget* list : {m_hiSc, m_hiScSorted}) {

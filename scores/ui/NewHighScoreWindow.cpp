@@ -91,6 +91,7 @@ NewHighScoreWindow::NewHighScoreWindow(HighScoreTable& table, HighScoreWindow& t
     m_namePrompt->setObjectName(QStringLiteral("Label2"));
     m_name = new QLineEdit(m_nameRow);
     m_name->setObjectName(QStringLiteral("Text1"));
+    m_name->setAccessibleName(QStringLiteral("Your name"));
     m_name->setMaxLength(kNameLimit);
     m_name->setMinimumHeight(buttonHeight);
     m_addMe = new QPushButton(QStringLiteral("Add Me!"), m_nameRow);

@@ -97,6 +97,7 @@ PortDialog::PortDialog(Settings& settings, platform::SettingsStore& store, platf
     portLabel->setObjectName(QStringLiteral("lblPort"));
     m_port = new QLineEdit(QString::fromLatin1(kDefaultPortSetting), this);
     m_port->setObjectName(QStringLiteral("txtPortNum"));
+    m_port->setAccessibleName(QStringLiteral("Port Number (Hosting)"));
     m_port->setMinimumWidth(m_port->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 10);
     portLabel->setBuddy(m_port);
     // The advice names the port the host will really listen on.

@@ -424,7 +424,8 @@ void SettingsStoreTest::hostSettingIsNeverWritten()
     QVERIFY(zandle::scores::SaveSettings(s, store));
     QSettings raw(store.filePath(zandle::scores::settingsKey()), QSettings::IniFormat);
     QVERIFY(!raw.contains(QStringLiteral("Web_Server_Host")));
-    QCOMPARE(raw.allKeys().size(), 4);
+    // The four player values and the keyboard-play switch, nothing else.
+    QCOMPARE(raw.allKeys().size(), 5);
 
     // A host set in memory but not usable never reaches an address.
     s.WebServerHost = QStringLiteral("evil.example/x?");

@@ -1,0 +1,207 @@
+#!/usr/bin/python3
+"""Walks the accessibility tree (AT-SPI) of a running Zandle and lists every
+control without a name.
+
+    walk_tree.py <scenario> [<scenario> ...]
+
+Each scenario opens windows through the keyboard (xdotool) and then walks
+every showing window of the program. Prints one line per unnamed control and
+exits 1 when there is any; exits 2 when the program never shows up.
+"""
+import re
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+# Roles a player operates; each needs a name a screen reader can speak.
+CONTROL_ROLES = {
+    pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
+    pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_ENTRY,
+    pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_LIST,
+    pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE,
+    pyatspi.ROLE_SLIDER, pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_MENU, pyatspi.ROLE_MENU_ITEM,
+    pyatspi.ROLE_CHECK_MENU_ITEM, pyatspi.ROLE_RADIO_MENU_ITEM, pyatspi.ROLE_TEXT,
+    pyatspi.ROLE_LINK,
+}
+# Windows need a title; inside a window these roles are only decoration.
+WINDOW_ROLES = {pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG, pyatspi.ROLE_WINDOW}
+# Text areas that only show text (read-only), and separators, are read out by
+# their content and need no name of their own.
+
+
+def find_app(timeout=30):
+    end = time.time() + timeout
+    while time.time() < end:
+        desk = pyatspi.Registry.getDesktop(0)
+        for i in range(desk.childCount):
+            app = desk.getChildAtIndex(i)
+            if app is not None and app.name and app.name.lower() == "zandle":
+                if app.childCount > 0:
+                    return app
+        time.sleep(0.3)
+    return None
+
+
+def showing(acc):
+    try:
+        return acc.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def read_only_text(acc):
+    st = acc.getState()
+    return acc.getRole() == pyatspi.ROLE_TEXT and not st.contains(pyatspi.STATE_EDITABLE)
+
+
+def walk(acc, path, problems, seen):
+    try:
+        role = acc.getRole()
+        name = acc.name or ""
+    except Exception:
+        return
+    here = path + [f"{acc.getRoleName()}:{name or '?'}"]
+    needs_name = role in CONTROL_ROLES or (not path and role in WINDOW_ROLES)
+    if needs_name and not name.strip() and showing(acc) and not read_only_text(acc):
+        problems.append(" > ".join(here))
+    seen.append(here)
+    for i in range(acc.childCount):
+        child = acc.getChildAtIndex(i)
+        if child is not None:
+            walk(child, here, problems, seen)
+
+
+def window_names(app):
+    return sorted((app.getChildAtIndex(i).name or "?") for i in range(app.childCount)
+                  if app.getChildAtIndex(i) is not None and showing(app.getChildAtIndex(i)))
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *args], check=False)
+
+
+def focus_main():
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Single Player"],
+                         capture_output=True, text=True).stdout.split()
+    if out:
+        xdo("windowfocus", "--sync", out[0])
+
+
+def wait_windows(app, count, timeout=10):
+    end = time.time() + timeout
+    while time.time() < end:
+        if len(window_names(app)) >= count:
+            return True
+        time.sleep(0.2)
+    return False
+
+
+# How each scenario reaches its windows from the main window.
+SCENARIOS = {
+    "main": [],
+    # Keyboard play on, a round started, the first cube's letter typed, then
+    # two Zs: only one cube can show Z, so the second is refused.
+    "round": [["key", "ctrl+k"], ["click-start"], ["type-first-letter"], ["type", "zz"]],
+    "highscores": [["key", "ctrl+h"]],
+    "about": [["key", "ctrl+a"]],
+    "help": [["key", "ctrl+c"]],
+    "port": [["key", "alt+m"], ["key", "p"]],
+    "host": [["key", "alt+m"], ["key", "h"]],
+    "join": [["key", "alt+m"], ["key", "j"]],
+}
+
+
+def find_named(acc, role, name):
+    if acc.getRole() == role and acc.name == name:
+        return acc
+    for i in range(acc.childCount):
+        child = acc.getChildAtIndex(i)
+        if child is not None:
+            found = find_named(child, role, name)
+            if found is not None:
+                return found
+    return None
+
+
+CUBE_NAME = re.compile(r"^(QU|[A-Z]), row [1-4], column [1-4]$")
+
+
+def find_cubes(app):
+    found = []
+
+    def visit(acc):
+        if acc.getRole() == pyatspi.ROLE_PUSH_BUTTON and CUBE_NAME.match(acc.name or ""):
+            found.append(acc)
+        for i in range(acc.childCount):
+            child = acc.getChildAtIndex(i)
+            if child is not None:
+                visit(child)
+    visit(app)
+    return found
+
+
+def find_role_name(app, role, name):
+    return find_named(app, role, name)
+
+
+def check_round(app):
+    """The cubes speak letter, row, column and picked state; the notice is read out by name."""
+    problems = []
+    cubes = find_cubes(app)
+    if len(cubes) != 16:
+        problems.append(f"expected 16 cubes named 'letter, row r, column c', found {len(cubes)}")
+    picked = [c for c in cubes if c.description == "Picked"]
+    if len(picked) != 1 or not picked[0].getState().contains(pyatspi.STATE_CHECKED):
+        problems.append(f"expected one cube described 'Picked' and checked, found {[c.name for c in picked]}")
+    if any(c.description not in ("Picked", "Not picked") for c in cubes):
+        problems.append("a cube does not say whether it is picked")
+    notice = find_named(app, pyatspi.ROLE_LABEL, "LETTER NOT CONNECTED!")
+    if notice is None or not showing(notice):
+        problems.append("the refused letter's notice is not in the tree by name")
+    return problems
+
+
+def main():
+    scenario = sys.argv[1]
+    app = find_app()
+    if app is None:
+        print("the program never appeared on the accessibility bus")
+        return 2
+    before = len(window_names(app))
+    opens_window = False
+    for step in SCENARIOS[scenario]:
+        focus_main()
+        if step[0] == "key":
+            xdo("key", step[1])
+            opens_window = True
+        elif step[0] == "type":
+            xdo("type", step[1])
+        elif step[0] == "type-first-letter":
+            first = find_cubes(app)[0].name.split(",")[0]
+            xdo("type", first[0].lower())
+        elif step[0] == "click-start":
+            button = find_named(app, pyatspi.ROLE_PUSH_BUTTON, "Start/ Restart")
+            button.queryAction().doAction(0)
+        time.sleep(0.4)
+    if scenario in ("highscores", "about", "help", "port", "host", "join"):
+        if not wait_windows(app, before + 1):
+            print(f"{scenario}: no new window appeared; windows: {window_names(app)}")
+            return 2
+    time.sleep(0.5)
+    problems, seen = [], []
+    for i in range(app.childCount):
+        window = app.getChildAtIndex(i)
+        if window is not None and showing(window):
+            walk(window, [], problems, seen)
+    if scenario == "round":
+        problems += check_round(app)
+    print(f"{scenario}: windows {window_names(app)}, {len(seen)} objects")
+    for p in problems:
+        print("UNNAMED:", p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
