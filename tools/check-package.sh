@@ -6,7 +6,7 @@
 # Removes both packages again at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD="${ZANDLE_BUILD_DIR:-build}"
+BUILD="${ZANDLE_PACKAGE_BUILD_DIR:-build-deb}"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "run as root: the packages are installed into the system"
 
@@ -31,6 +31,7 @@ cleanup() {
   if [ -e /etc/lighttpd/conf-enabled/50-zandle-listserver.conf ]; then
     lighty-disable-mod zandle-listserver >/dev/null 2>&1 || true
   fi
+  if [ "${CGI_WAS_ENABLED:-1}" = 0 ]; then lighty-disable-mod cgi >/dev/null 2>&1 || true; fi
   apt-get purge -y -q zandle zandle-listserver >/dev/null 2>&1 || true
   rm -rf "$WORK"
 }
@@ -38,13 +39,15 @@ trap cleanup EXIT
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -q "./$game_deb" "./$server_deb"
 
-[ -x /usr/bin/zandle ] || fail "/usr/bin/zandle is not installed"
+[ -x /usr/games/zandle ] || fail "/usr/games/zandle is not installed"
 [ -f /usr/share/zandle/spellcheck.dct ] || fail "the dictionary is not in /usr/share/zandle"
 [ -x /usr/lib/cgi-bin/zandleserver/zandle.cgi ] || fail "the list server's program is not installed"
 [ "$(stat -c %U /var/lib/zandle-listserver)" = "www-data" ] || fail "the list's folder is not owned by www-data"
-[ "$(/usr/bin/zandle --version)" = "Zandle $version" ] || fail "zandle --version"
+[ "$(/usr/games/zandle --version)" = "Zandle $version" ] || fail "zandle --version"
 
 # The snippet, enabled as its comment says, gives a configuration lighttpd accepts.
+CGI_WAS_ENABLED=0
+if [ -e /etc/lighttpd/conf-enabled/10-cgi.conf ]; then CGI_WAS_ENABLED=1; fi
 lighty-enable-mod cgi zandle-listserver >/dev/null || true
 lighttpd -tt -f /etc/lighttpd/lighttpd.conf || fail "lighttpd rejects the configuration with the snippet enabled"
 
@@ -54,7 +57,7 @@ export XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   cd "$HOME"
-  QT_QPA_PLATFORM=xcb zandle >"$HOME/zandle.log" 2>&1 &
+  QT_QPA_PLATFORM=xcb PATH="$PATH:/usr/games" zandle >"$HOME/zandle.log" 2>&1 &
   pid=$!
   found=1
   if timeout 30 xdotool search --sync --onlyvisible --name "\(Single Player\)" >/dev/null; then found=0; fi

@@ -152,15 +152,21 @@ def check_round(app):
     cubes = find_cubes(app)
     if len(cubes) != 16:
         problems.append(f"expected 16 cubes named 'letter, row r, column c', found {len(cubes)}")
+    # The first letter picked one cube; the first Z may have joined it.
     picked = [c for c in cubes if c.description == "Picked"]
-    if len(picked) != 1 or not picked[0].getState().contains(pyatspi.STATE_CHECKED):
-        problems.append(f"expected one cube described 'Picked' and checked, found {[c.name for c in picked]}")
+    if not 1 <= len(picked) <= 2 or not all(c.getState().contains(pyatspi.STATE_CHECKED) for c in picked):
+        problems.append(f"expected one or two cubes described 'Picked' and checked, found {[c.name for c in picked]}")
     if any(c.description not in ("Picked", "Not picked") for c in cubes):
         problems.append("a cube does not say whether it is picked")
+    return problems
+
+
+def check_notice(app):
+    """The refused letter's notice is read out: the notice panel is named by it."""
     notice = find_named(app, pyatspi.ROLE_LABEL, "LETTER NOT CONNECTED!")
     if notice is None or not showing(notice):
-        problems.append("the refused letter's notice is not in the tree by name")
-    return problems
+        return ["the refused letter's notice is not in the tree by name"]
+    return []
 
 
 def main():
@@ -184,13 +190,16 @@ def main():
         elif step[0] == "click-start":
             button = find_named(app, pyatspi.ROLE_PUSH_BUTTON, "Start/ Restart")
             button.queryAction().doAction(0)
-        time.sleep(0.4)
+        time.sleep(0.2)
     if scenario in ("highscores", "about", "help", "port", "host", "join"):
         if not wait_windows(app, before + 1):
             print(f"{scenario}: no new window appeared; windows: {window_names(app)}")
             return 2
-    time.sleep(0.5)
     problems, seen = [], []
+    # The notice lasts two clock seconds: look for it at once.
+    if scenario == "round":
+        problems += check_notice(app)
+    time.sleep(0.5)
     for i in range(app.childCount):
         window = app.getChildAtIndex(i)
         if window is not None and showing(window):
