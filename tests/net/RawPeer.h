@@ -129,12 +129,21 @@ public:
         return wire::frame(wire::FrameType::Data, w.bytes());
     }
 
-    // True while the host has not closed the connection.
+    // True while the host has not closed the connection (what it sent is kept
+    // for readFrame).
     bool stillOpen()
     {
-        char c;
-        const ssize_t n = ::recv(m_fd, &c, 1, MSG_DONTWAIT | MSG_PEEK);
-        return m_fd >= 0 && (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)));
+        if (m_fd < 0)
+            return false;
+        for (;;) {
+            char buffer[8192];
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                m_in.append(buffer, n);
+                continue;
+            }
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
     }
 
     // Closes with a reset (RST) instead of a polite goodbye.
