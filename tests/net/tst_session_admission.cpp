@@ -111,6 +111,48 @@ private slots:
         QCOMPARE(host->receive()->from, real->localPlayerId());
         trickle.stop();
     }
+
+    // Guards against online password guessing at full speed (thousands of
+    // wrong proofs a second): after a wrong password the next answer to that
+    // address waits 1 s, then 2 s, then 4 s; other addresses are not slowed,
+    // and the right password still gets in once the wait is over.
+    void wrongPasswordsSlowTheNextAnswer()
+    {
+        Net net(loopbackOptions());
+        net.hostPort = freePort();
+        SessionData session;
+        SessionService* host = net.host(session, QStringLiteral("Hank"), 4, QStringLiteral("secret"));
+        QVERIFY(host);
+        const QByteArray wrongProof = wire::frame(wire::FrameType::Proof, QByteArray(wire::kProofBytes, 'w'));
+        const QByteArray hello = wire::frame(
+            wire::FrameType::Hello,
+            wire::helloPayload(wire::HelloPurpose::Join, session.guidApplication, session.guidInstance));
+        // How long the host takes to refuse one wrong proof from `source`.
+        const auto refusalMs = [&](const char* source) -> qint64 {
+            RawPeer guesser(session.hostPort, source);
+            if (!guesser.write(hello) || !guesser.expect(wire::FrameType::Challenge))
+                return -1;
+            QElapsedTimer clock;
+            clock.start();
+            QByteArray answer;
+            if (!guesser.write(wrongProof) || !guesser.expect(wire::FrameType::Refused, &answer, 10000))
+                return -1;
+            wire::Reader r(answer);
+            return r.i32() == kErrInvalidPassword ? clock.elapsed() : -1;
+        };
+        const qint64 first = refusalMs("127.0.2.1");
+        const qint64 second = refusalMs("127.0.2.1");
+        const qint64 third = refusalMs("127.0.2.1");
+        const qint64 elsewhere = refusalMs("127.0.2.2");
+        qInfo("wrong password answered after %lld, %lld, %lld ms; from another address %lld ms", first, second, third,
+              elsewhere);
+        QVERIFY(first >= 0 && first < 500);
+        QVERIFY(second >= 900);   // 1 s after the first refusal, less the time to ask again
+        QVERIFY(third >= 1900);
+        QVERIFY(elsewhere >= 0 && elsewhere < 500);
+        // The right password, after the wait (here from loopback, never refused).
+        QVERIFY(net.join(session, QStringLiteral("Ann"), nullptr, QStringLiteral("secret")));
+    }
 };
 
 QTEST_GUILESS_MAIN(SessionAdmissionTest)
