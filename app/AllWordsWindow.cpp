@@ -127,6 +127,7 @@ AllWordsWindow::AllWordsWindow(LightPath light, QWidget* owner)
 
     m_view = new QTreeView(this);
     m_view->setObjectName(QStringLiteral("allWordsList"));
+    m_view->setAccessibleName(QStringLiteral("All words on the board"));
     m_view->setModel(&m_table);
     m_view->setRootIsDecorated(false);
     m_view->setItemsExpandable(false);

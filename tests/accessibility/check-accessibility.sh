@@ -21,13 +21,21 @@ export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/data" XDG_CONFIG_HOME="$WORK/
 export XDG_RUNTIME_DIR="$WORK/runtime" ZANDLE ZANDLE_A11Y_HERE="$HERE"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 failed=0
-for scenario in ${ZANDLE_A11Y_SCENARIOS:-main round highscores about help port host join}; do
+# Hosting needs a network namespace of its own (root); without one the
+# session windows are left out.
+scenarios="main round highscores about help port host join"
+if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then scenarios="$scenarios session"; fi
+for scenario in ${ZANDLE_A11Y_SCENARIOS:-$scenarios}; do
   export SCENARIO="$scenario"
+  launch=""
+  if [ "$scenario" = session ]; then launch="unshare -n"; fi
+  export LAUNCH="$launch"
   if ! xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c '
       /usr/libexec/at-spi-bus-launcher --launch-immediately &
       launcher=$!
       sleep 1
-      QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 "$ZANDLE" >"$HOME/zandle-$SCENARIO.log" 2>&1 &
+      QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \
+        $LAUNCH bash -c "ip link set lo up 2>/dev/null; exec \"\$ZANDLE\"" >"$HOME/zandle-$SCENARIO.log" 2>&1 &
       game=$!
       rc=0
       timeout 60 /usr/bin/python3 "$ZANDLE_A11Y_HERE/walk_tree.py" "$SCENARIO" || rc=$?

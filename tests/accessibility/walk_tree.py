@@ -110,7 +110,38 @@ SCENARIOS = {
     "port": [["key", "alt+m"], ["key", "p"]],
     "host": [["key", "alt+m"], ["key", "h"]],
     "join": [["key", "alt+m"], ["key", "j"]],
+    # Hosting a LAN session opens the chat window (run in a network namespace
+    # of its own, so nothing outside this test sees the session).
+    "session": [["key", "alt+m"], ["key", "h"], ["wait-window", "Host a Zandle Session"],
+                ["set-text", "Session Name", "Test"], ["set-text", "Player Name", "Tester"], ["key-in-window", "Return"],
+                ["wait-window", "Chat"]],
 }
+
+
+def labels_of(app):
+    found = []
+
+    def visit(acc):
+        if acc.getRole() == pyatspi.ROLE_LABEL and acc.name:
+            found.append(acc.name)
+        for i in range(acc.childCount):
+            child = acc.getChildAtIndex(i)
+            if child is not None:
+                visit(child)
+    for i in range(app.childCount):
+        window = app.getChildAtIndex(i)
+        if window is not None and showing(window) and "Single Player" not in (window.name or ""):
+            visit(window)
+    return found
+
+
+def wait_named_window(app, part, timeout=15):
+    end = time.time() + timeout
+    while time.time() < end:
+        if any(part in name for name in window_names(app)):
+            return True
+        time.sleep(0.2)
+    return False
 
 
 def find_named(acc, role, name):
@@ -178,12 +209,27 @@ def main():
     before = len(window_names(app))
     opens_window = False
     for step in SCENARIOS[scenario]:
-        focus_main()
+        if step[0] not in ("key-in-window", "wait-window", "set-text"):
+            focus_main()
         if step[0] == "key":
             xdo("key", step[1])
             opens_window = True
         elif step[0] == "type":
             xdo("type", step[1])
+        elif step[0] == "wait-window":
+            if not wait_named_window(app, step[1]):
+                print(f"{scenario}: no window named like {step[1]!r}; windows: {window_names(app)}")
+                for label in labels_of(app):
+                    print("  label:", label)
+                return 2
+            continue
+        elif step[0] == "set-text":
+            entry = find_named(app, pyatspi.ROLE_TEXT, step[1])
+            if entry is not None:
+                entry.queryEditableText().setTextContents(step[2])
+            continue
+        elif step[0] == "key-in-window":
+            xdo("key", step[1])
         elif step[0] == "type-first-letter":
             first = find_cubes(app)[0].name.split(",")[0]
             xdo("type", first[0].lower())
