@@ -43,6 +43,7 @@ GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
     m_gameList = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Main, dialogs,
                                                          lobby::gameListEndpoint(settings));
     directPlay.StopServer = m_gameList->stopServerHook();
+    directPlay.RouterMapper = std::make_unique<platform::portmap::PortMapper>();
 }
 
 GameCopy::~GameCopy()

@@ -45,6 +45,8 @@ void CloseDirectPlay(DirectPlayState& state)
     state.DPlay.reset();
     state.DPAddress = NetAddress{};
     state.DPMessage = Message{};
+    // The router forwards the ports no longer (asked on the mapper's own thread).
+    state.Router.reset();
     // Public list: the "Stop" request comes in through the StopServer hook.
     if (state.OnPublicList && state.StopServer)
         state.StopServer();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lobby/RouterPorts.h"
+#include "platform/portmap/PortMapper.h"
 #include "platform/session/SessionService.h"
 
 #include <QString>
@@ -38,6 +40,13 @@ struct DirectPlayState {
     // Withdraws the game from the public list (the "Stop" request). Called by
     // CloseDirectPlay while OnPublicList is true; set by the public-list code.
     std::function<void()> StopServer;
+
+    // This copy's way to the local network's router; null = the router is
+    // never asked (the program sets it, tests on loopback leave it unset).
+    std::unique_ptr<platform::portmap::PortMapper> RouterMapper;
+    // The hosted Internet game's ports on the router; null otherwise.
+    // CloseDirectPlay gives them back.
+    std::unique_ptr<RouterPorts> Router;
 };
 
 // Fresh session objects: every search and the hosting start here.
@@ -51,8 +60,8 @@ void CreateDirectPlay(DirectPlayState& state);
 // "Could not initialize connection!" and returns normally. Lets events run.
 void InitConnection(DirectPlayState& state, platform::Dialogs& dialogs, qint32 port, qint16 mode);
 
-// Releases the session objects, then withdraws a public listing when
-// OnPublicList is set (which it leaves unchanged). Callers close the session first.
+// Releases the session objects and the router's ports, then withdraws a
+// public listing when OnPublicList is set (which it leaves unchanged). Callers close the session first.
 void CloseDirectPlay(DirectPlayState& state);
 
 // Run once at start-up.

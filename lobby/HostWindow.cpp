@@ -153,6 +153,18 @@ HostWindow::HostWindow(HostWindowContext context, QWidget* parent)
     txtIP->setAccessibleName(QStringLiteral("Local IP"));
     txtIP->setReadOnly(true);
 
+    lblRouter = label("lblRouter", QString());
+    lblRouter->setTextFormat(Qt::PlainText);
+    lblRouter->setWordWrap(true);
+    // Room for two lines whether shown or not, so the window keeps its size.
+    lblRouter->setMinimumHeight(lblRouter->fontMetrics().lineSpacing() * 2);
+    {
+        QSizePolicy policy = lblRouter->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        lblRouter->setSizePolicy(policy);
+    }
+    lblRouter->hide();
+
     cmdFinishedHost = new QPushButton(QStringLiteral("OK"), this);
     cmdFinishedHost->setObjectName(QStringLiteral("cmdFinishedHost"));
     cmdFinishedHost->setDefault(true);
@@ -185,6 +197,7 @@ HostWindow::HostWindow(HostWindowContext context, QWidget* parent)
     addRow(Label1_0, scaleRow);
     addRow(Label1_1, Check1);
     addRow(lblIP, txtIP);
+    form->addWidget(lblRouter, row++, 0, 1, 2);
     form->setColumnStretch(1, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -286,6 +299,7 @@ void HostWindow::GScaleClick(int index)
         lblIP->setText(QStringLiteral("Local IP:"));
         Label1_1->hide();
         Check1->hide();
+        stopRouterPorts();
         setAddress(m_ctx.localIP ? m_ctx.localIP() : GetLocalIP());
         return;
     }
@@ -293,6 +307,8 @@ void HostWindow::GScaleClick(int index)
     lblIP->setText(QStringLiteral("Internet IP:"));
     Label1_1->show();
     Check1->show();
+    // The router is asked while the address request runs.
+    startRouterPorts();
     // The address request lets events run while it waits: "OK" waits for it,
     // and a window closed or switched back to LAN meanwhile keeps what it has.
     QPointer<HostWindow> self(this);
@@ -304,8 +320,42 @@ void HostWindow::GScaleClick(int index)
         return;
     if (--m_fetchingAddress == 0)
         cmdFinishedHost->setEnabled(true);
-    if (GScale_1->isChecked())
+    if (GScale_1->isChecked()) {
         setAddress(address);
+        showRouterStatus();
+    }
+}
+
+void HostWindow::startRouterPorts()
+{
+    if (m_router || !m_ctx.dp.RouterMapper)
+        return;
+    m_router = std::make_unique<RouterPorts>(m_ctx.settings.RouterSetUp ? m_ctx.dp.RouterMapper.get() : nullptr,
+                                             HostingPort(currentPortText()));
+    connect(m_router.get(), &RouterPorts::statusChanged, this, &HostWindow::showRouterStatus);
+    showRouterStatus();
+    lblRouter->show();
+}
+
+void HostWindow::stopRouterPorts()
+{
+    m_router.reset();
+    lblRouter->hide();
+    lblRouter->clear();
+}
+
+void HostWindow::showRouterStatus()
+{
+    if (!m_router)
+        return;
+    lblRouter->setText(m_router->statusLine());
+    lblRouter->setToolTip(m_router->details());
+    // Without an answer from the public list, the address the router reports
+    // is the one players can reach.
+    const platform::portmap::PortLease* lease = m_router->lease();
+    if (GScale_1->isChecked() && m_fetchingAddress == 0 && txtIP->text().isEmpty() && lease
+        && lease->state() == platform::portmap::PortLease::State::Open)
+        setAddress(lease->externalAddress());
 }
 
 QString HostWindow::hostFormFaults() const
@@ -473,6 +523,12 @@ void HostWindow::cmdFinishedHostClick()
     }
 
     const bool lan = GScale_0->isChecked();
+    // The game's ports on the router now belong to the session: leaving or
+    // exiting gives them back. A taken port made the session listen elsewhere.
+    if (!lan && m_router)
+        m_router->setTcpPort(dp.DPlay->listeningPort());
+    dp.Router = lan ? nullptr : std::move(m_router);
+
     if (!lan && Check1->isChecked() && m_ctx.gameList) {
         m_ctx.gameList->StartServer(sessionName, currentPortText());
         dp.OnPublicList = true;

@@ -7,12 +7,14 @@
 // the program through `sessionHosted` and closes.
 
 #include "lobby/DirectPlay.h"
+#include "lobby/RouterPorts.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QGroupBox;
@@ -97,6 +99,8 @@ public:
     QCheckBox* Check1 = nullptr;
     QLabel* lblIP = nullptr;
     QLineEdit* txtIP = nullptr;
+    // One line on the router's port forwarding, shown while "INTERNET" is chosen.
+    QLabel* lblRouter = nullptr;
     QPushButton* cmdFinishedHost = nullptr;
     QPushButton* cmdExitHost = nullptr;
     QGroupBox* Frame_Wait = nullptr;
@@ -118,6 +122,11 @@ private:
     void setAddress(const QString& text);
     void placeWaitPanel();
     QString currentPortText() const;
+    // "INTERNET" chosen: asks the router for the game's ports (when the copy
+    // can and the setting allows); "LAN": gives them back.
+    void startRouterPorts();
+    void stopRouterPorts();
+    void showRouterStatus();
 
     HostWindowContext m_ctx;
     bool m_placed = false;
@@ -129,6 +138,9 @@ private:
     bool m_closed = false;
     // The client whose boxes this window owns.
     QPointer<PublicGameList> m_boxClient;
+    // The router's ports while "INTERNET" is chosen; handed to the session
+    // objects when the game is hosted, given back when the window closes.
+    std::unique_ptr<RouterPorts> m_router;
 };
 
 }  // namespace zandle::lobby

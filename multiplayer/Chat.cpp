@@ -104,9 +104,21 @@ Chat::Chat(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, Multi
     right->addWidget(lstPlayers, 1);
     right->addWidget(phrases);
 
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left, 1);
-    layout->addLayout(right);
+    // The status line under everything: for a game hosted over the Internet,
+    // what the router did with the game's ports.
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setTextFormat(Qt::PlainText);
+    lblStatus->setFrameShape(QFrame::StyledPanel);
+    lblStatus->setFrameShadow(QFrame::Sunken);
+    lblStatus->hide();
+
+    auto* panes = new QHBoxLayout;
+    panes->addLayout(left, 1);
+    panes->addLayout(right);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(panes, 1);
+    layout->addWidget(lblStatus);
 
     setTabOrder(txtSend, cmdSend);
     setTabOrder(cmdSend, lstPlayers);
@@ -137,13 +149,36 @@ void Chat::showEvent(QShowEvent* event)
             move(frame.topLeft() - QPoint(0, kRaisePixels));
         }
     }
+    followRouterStatus();
     QWidget::showEvent(event);
+}
+
+void Chat::followRouterStatus()
+{
+    lobby::RouterPorts* router = m_directPlay.Router.get();
+    if (router == m_router)
+        return;
+    if (m_router)
+        disconnect(m_router, nullptr, this, nullptr);
+    m_router = router;
+    if (!router) {
+        lblStatus->hide();
+        return;
+    }
+    auto show = [this, router] {
+        lblStatus->setText(router->statusLine());
+        lblStatus->setToolTip(router->details());
+    };
+    connect(router, &lobby::RouterPorts::statusChanged, this, show);
+    show();
+    lblStatus->show();
 }
 
 void Chat::StartMessagePolling()
 {
     tmrMSG->setInterval(1);
     tmrMSG->start();
+    followRouterStatus();
 }
 
 void Chat::StopMessagePolling()

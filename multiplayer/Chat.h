@@ -5,10 +5,12 @@
 #include "multiplayer/MultiPlayerState.h"
 #include "round/RoundState.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -44,6 +46,9 @@ public:
     QListWidget* lstPlayers = nullptr;
     std::array<QPushButton*, kPhraseCount> Command1{};
     QTimer* tmrMSG = nullptr;
+    // One line at the bottom: the router's port forwarding for a game hosted
+    // over the Internet; hidden otherwise.
+    QLabel* lblStatus = nullptr;
 
     // Starts the receive timer (1 ms): every tick takes the waiting messages
     // (up to kMessagesPerTick), then checks the roster. Called once a session has been hosted or joined.
@@ -69,6 +74,8 @@ private:
     void phraseClicked(int index);
     void playerDoubleClicked(int row);
     void receiveTick();
+    // Shows the status of the session's router ports, following its changes.
+    void followRouterStatus();
 
     lobby::DirectPlayState& m_directPlay;
     round::SessionFlags& m_flags;
@@ -76,6 +83,7 @@ private:
     platform::SoundBoard& m_sound;
     MessageLayer* m_layer = nullptr;
     bool m_placed = false;
+    QPointer<lobby::RouterPorts> m_router;
 };
 
 }  // namespace zandle::multiplayer

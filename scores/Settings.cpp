@@ -33,6 +33,8 @@ void LoadSettings(Settings& settings, const platform::SettingsStore& store)
     settings.WebServerHost = isUsableWebServerHost(host) ? host : QString::fromLatin1(kDefaultWebServerHost);
     settings.KeyboardPlay = store.GetSettingString(settingsKey(), QString::fromLatin1(kKeyboardPlayValue))
                             == QLatin1String("1");
+    settings.RouterSetUp =
+        store.GetSettingString(settingsKey(), QString::fromLatin1(kRouterSetUpValue)).trimmed() != QLatin1String("0");
     platform::yieldToEvents();
 }
 
@@ -47,6 +49,8 @@ bool SaveSettings(const Settings& settings, platform::SettingsStore& store)
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kPortSettingValue), settings.PortSetting);
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kKeyboardPlayValue),
                                           settings.KeyboardPlay ? QStringLiteral("1") : QStringLiteral("0"));
+    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kRouterSetUpValue),
+                                          settings.RouterSetUp ? QStringLiteral("1") : QStringLiteral("0"));
     platform::yieldToEvents();
     return allWritten;
 }

@@ -23,6 +23,9 @@ inline constexpr char kKeyboardPlayValue[] = "Keyboard_Play";
 // The host name of the maker's web server. Read at start-up, never written:
 // it is there for whoever needs to point the program at another server.
 inline constexpr char kWebServerHostValue[] = "Web_Server_Host";
+// "1": hosting over the Internet asks the router to forward the game's ports;
+// "0": it never does.
+inline constexpr char kRouterSetUpValue[] = "Router_Port_Mapping";
 
 inline constexpr char kDefaultHostSessionName[] = "Zandle Game";
 inline constexpr char kDefaultHostPlayerName[] = "Host";
@@ -39,16 +42,20 @@ struct Settings {
     QString PortSetting = QString::fromLatin1(kDefaultPortSetting);
     QString WebServerHost = QString::fromLatin1(kDefaultWebServerHost);
     bool KeyboardPlay = false;  // off unless the player switched it on
+    // Automatic port forwarding on the router for games hosted over the Internet.
+    bool RouterSetUp = true;
 };
 
 // Reads "Host_Session_Name", "Host_Player_Name", "Join_Player_Name" and
-// "Port_Setting" in this order, then "Web_Server_Host" and "Keyboard_Play"; a value that reads as
-// empty takes its default. Lets pending window events run once before the
-// first read and once at the end.
+// "Port_Setting" in this order, then "Web_Server_Host", "Keyboard_Play" and
+// "Router_Port_Mapping"; a value that reads as empty takes its default
+// (automatic router set-up is on unless the value is "0"). Lets pending window
+// events run once before the first read and once at the end.
 void LoadSettings(Settings& settings, const platform::SettingsStore& store);
 
-// Writes the four player values in the same order and "Keyboard_Play", then lets pending window
-// events run once. Returns false when any of them could not be written
+// Writes the four player values in the same order, then "Keyboard_Play" and
+// "Router_Port_Mapping", then lets pending window events run once. Returns
+// false when any of them could not be written
 // (callers may ignore it; the values in memory stay as they are).
 bool SaveSettings(const Settings& settings, platform::SettingsStore& store);
 

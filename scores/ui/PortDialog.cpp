@@ -5,6 +5,7 @@
 #include "platform/web/UrlOpener.h"
 #include "scores/Settings.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -110,6 +111,13 @@ PortDialog::PortDialog(Settings& settings, platform::SettingsStore& store, platf
     m_ok->setAutoDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &PortDialog::pressOk);
 
+    // Saved with the other settings by "OK", like the port.
+    m_routerSetUp = new QCheckBox(
+        QStringLiteral("Ask my router to forward the ports automatically when I host an Internet game (UPnP or NAT-PMP)"),
+        this);
+    m_routerSetUp->setObjectName(QStringLiteral("chkRouterSetUp"));
+    m_routerSetUp->setChecked(m_settings.RouterSetUp);
+
     auto* portRow = new QHBoxLayout;
     portRow->addWidget(portLabel);
     portRow->addWidget(m_port);
@@ -124,6 +132,7 @@ PortDialog::PortDialog(Settings& settings, platform::SettingsStore& store, platf
     layout->addWidget(joining);
     layout->addWidget(m_webLine);
     layout->addSpacing(gap);
+    layout->addWidget(m_routerSetUp);
     layout->addLayout(portRow);
 
     // Wide enough for the long lines to wrap into a few comfortable rows, and
@@ -144,6 +153,7 @@ void PortDialog::LoadSettings()
 {
     scores::LoadSettings(m_settings, m_store);
     m_port->setText(m_settings.PortSetting);
+    m_routerSetUp->setChecked(m_settings.RouterSetUp);
     // The web line names the product page, which follows the host setting.
     m_webLine->setText(webLineText(m_settings));
 }
@@ -157,6 +167,7 @@ void PortDialog::pressOk()
 {
     m_sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
     m_settings.PortSetting = m_port->text();
+    m_settings.RouterSetUp = m_routerSetUp->isChecked();
     SaveSettings(m_settings, m_store);
     accept();
 }
@@ -164,12 +175,14 @@ void PortDialog::pressOk()
 void PortDialog::reject()
 {
     m_port->setText(m_settings.PortSetting);
+    m_routerSetUp->setChecked(m_settings.RouterSetUp);
     QDialog::reject();
 }
 
 void PortDialog::showEvent(QShowEvent* event)
 {
     m_port->setText(m_settings.PortSetting);
+    m_routerSetUp->setChecked(m_settings.RouterSetUp);
     m_port->selectAll();
     m_port->setFocus();
     QDialog::showEvent(event);

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -58,6 +59,7 @@ private:
     platform::UrlOpener& m_opener;
     platform::LinkLabel* m_webLine = nullptr;
     QLineEdit* m_port = nullptr;
+    QCheckBox* m_routerSetUp = nullptr;
     QPushButton* m_ok = nullptr;
 };
 

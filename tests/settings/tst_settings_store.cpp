@@ -100,6 +100,8 @@ private slots:
     void webAddressesFollowHostSetting_data();
     void webAddressesFollowHostSetting();
     void hostSettingIsNeverWritten();
+    void routerSetUpSwitch_data();
+    void routerSetUpSwitch();
     void versionLine();
 };
 
@@ -424,12 +426,50 @@ void SettingsStoreTest::hostSettingIsNeverWritten()
     QVERIFY(zandle::scores::SaveSettings(s, store));
     QSettings raw(store.filePath(zandle::scores::settingsKey()), QSettings::IniFormat);
     QVERIFY(!raw.contains(QStringLiteral("Web_Server_Host")));
-    // The four player values and the keyboard-play switch, nothing else.
-    QCOMPARE(raw.allKeys().size(), 5);
+    // The four player values, the keyboard-play switch and the router switch,
+    // nothing else.
+    QCOMPARE(raw.allKeys().size(), 6);
 
     // A host set in memory but not usable never reaches an address.
     s.WebServerHost = QStringLiteral("evil.example/x?");
     QCOMPARE(zandle::scores::forumAddress(s), QStringLiteral("http://www.tolvanesoftware.com/forum/index.php?c=5"));
+}
+
+void SettingsStoreTest::routerSetUpSwitch_data()
+{
+    QTest::addColumn<QVariant>("stored");  // invalid: the value is missing
+    QTest::addColumn<bool>("on");
+    QTest::newRow("missing: on by default") << QVariant() << true;
+    QTest::newRow("empty: on") << QVariant(QString()) << true;
+    QTest::newRow("1") << QVariant(QStringLiteral("1")) << true;
+    QTest::newRow("0: off") << QVariant(QStringLiteral("0")) << false;
+    QTest::newRow("0 with blanks: off") << QVariant(QStringLiteral(" 0 ")) << false;
+    QTest::newRow("garbage: on") << QVariant(QStringLiteral("no thanks")) << true;
+}
+
+void SettingsStoreTest::routerSetUpSwitch()
+{
+    // Guards the automatic router set-up being off for a player who never
+    // chose that, and a "turned off" that does not survive a restart.
+    QFETCH(QVariant, stored);
+    QFETCH(bool, on);
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    if (stored.isValid()) {
+        QSettings raw(store.filePath(zandle::scores::settingsKey()), QSettings::IniFormat);
+        raw.setValue(QStringLiteral("Router_Port_Mapping"), stored);
+    }
+    Settings s;
+    s.RouterSetUp = !on;
+    zandle::scores::LoadSettings(s, store);
+    QCOMPARE(s.RouterSetUp, on);
+
+    // Whatever was read, the opposite choice is saved and read back.
+    s.RouterSetUp = !on;
+    QVERIFY(zandle::scores::SaveSettings(s, store));
+    Settings again;
+    zandle::scores::LoadSettings(again, SettingsStore(dir.path()));
+    QCOMPARE(again.RouterSetUp, !on);
 }
 
 void SettingsStoreTest::versionLine()

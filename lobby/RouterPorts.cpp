@@ -1,0 +1,91 @@
+#include "lobby/RouterPorts.h"
+
+#include "platform/session/Wire.h"
+
+namespace zandle::lobby {
+
+using platform::portmap::PortLease;
+using platform::portmap::PortRequest;
+using platform::portmap::Transport;
+
+namespace {
+// What the router lists beside the ports.
+const char kMappingDescription[] = "Zandle game";
+}  // namespace
+
+RouterPorts::RouterPorts(platform::portmap::PortMapper* mapper, quint16 tcpPort, QObject* parent)
+    : QObject(parent), m_mapper(mapper), m_tcpPort(tcpPort)
+{
+    ask();
+}
+
+RouterPorts::~RouterPorts() = default;
+
+void RouterPorts::setTcpPort(quint16 tcpPort)
+{
+    if (tcpPort == m_tcpPort)
+        return;
+    m_tcpPort = tcpPort;
+    ask();
+    emit statusChanged(statusLine());
+}
+
+void RouterPorts::ask()
+{
+    m_lease.reset();  // gives back what an earlier request got
+    if (!m_mapper)
+        return;
+    // The game's own port, and the port on which sessions are looked for.
+    const QList<PortRequest> ports = {{Transport::Tcp, m_tcpPort},
+                                      {Transport::Udp, platform::session::wire::kDefaultPort}};
+    m_lease = m_mapper->open(ports, QString::fromLatin1(kMappingDescription));
+    connect(m_lease.get(), &PortLease::stateChanged, this, [this] { emit statusChanged(statusLine()); });
+}
+
+QString RouterPorts::forwardAdvice(quint16 tcpPort)
+{
+    return QStringLiteral("forward TCP port %1 and UDP port %2 to this computer")
+        .arg(tcpPort)
+        .arg(platform::session::wire::kDefaultPort);
+}
+
+QString RouterPorts::statusLine() const
+{
+    if (!m_lease)
+        return QStringLiteral("Automatic router set-up is off: ") + forwardAdvice(m_tcpPort);
+    switch (m_lease->state()) {
+    case PortLease::State::Asking:
+        return QStringLiteral("Router: asking it to open TCP port %1 and UDP port %2...")
+            .arg(m_tcpPort)
+            .arg(platform::session::wire::kDefaultPort);
+    case PortLease::State::Open:
+        if (m_lease->externalAddress().isEmpty())
+            return QStringLiteral("Router: ports opened");
+        return QStringLiteral("Router: ports opened (external address %1)").arg(m_lease->externalAddress());
+    case PortLease::State::Refused:
+        return QStringLiteral("Router did not allow automatic set-up: ") + forwardAdvice(m_tcpPort);
+    case PortLease::State::Lost:
+        return QStringLiteral("Router stopped keeping the ports open: ") + forwardAdvice(m_tcpPort);
+    }
+    return {};
+}
+
+QString RouterPorts::details() const
+{
+    if (!m_lease)
+        return QStringLiteral("Turn on automatic router set-up in Multi-Player > Port Setting, or set up the "
+                              "forwarding in your router (see Help: Port setting, firewalls and routers).");
+    QStringList lines;
+    if (!m_lease->localAddress().isEmpty())
+        lines << QStringLiteral("This computer: %1").arg(m_lease->localAddress());
+    if (!m_lease->externalAddress().isEmpty())
+        lines << QStringLiteral("Router's external address: %1 (through %2)")
+                     .arg(m_lease->externalAddress(), m_lease->method());
+    if (!m_lease->error().isEmpty())
+        lines << QStringLiteral("Router's answer: %1").arg(m_lease->error());
+    if (m_lease->state() == PortLease::State::Refused || m_lease->state() == PortLease::State::Lost)
+        lines << QStringLiteral("See Help: Port setting, firewalls and routers.");
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace zandle::lobby

@@ -1,0 +1,53 @@
+#pragma once
+
+// The ports of a game hosted over the Internet, forwarded by the local
+// network's router when the player lets the program set that up, and the one
+// status line that tells the player what became of them. The hosting window
+// starts it when "INTERNET" is chosen; from the hosted session on it lives in
+// the copy's session objects (DirectPlayState::Router), whose closing gives the
+// ports back.
+
+#include "platform/portmap/PortMapper.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace zandle::lobby {
+
+class RouterPorts : public QObject {
+    Q_OBJECT
+public:
+    // `mapper` null: automatic set-up is off and the router is not asked.
+    RouterPorts(platform::portmap::PortMapper* mapper, quint16 tcpPort, QObject* parent = nullptr);
+    ~RouterPorts() override;
+
+    // The hosting port changed (the one asked for was taken): the router is
+    // asked for the new one and the old one is given back.
+    void setTcpPort(quint16 tcpPort);
+
+    quint16 tcpPort() const { return m_tcpPort; }
+    bool automatic() const { return m_mapper != nullptr; }
+    const platform::portmap::PortLease* lease() const { return m_lease.get(); }
+
+    // One line: what the router did, or what the player has to forward.
+    QString statusLine() const;
+    // The addresses and the router's answer, for a tooltip.
+    QString details() const;
+
+    // "forward TCP port N and UDP port 47624 to this computer"
+    static QString forwardAdvice(quint16 tcpPort);
+
+signals:
+    void statusChanged(const QString& line);
+
+private:
+    void ask();
+
+    platform::portmap::PortMapper* m_mapper;
+    quint16 m_tcpPort;
+    std::unique_ptr<platform::portmap::PortLease> m_lease;
+};
+
+}  // namespace zandle::lobby

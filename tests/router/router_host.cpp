@@ -1,0 +1,214 @@
+// A whole copy of the game that hosts an Internet game, for the router test:
+// it runs inside the test's "LAN" network namespace and is driven through its
+// standard input, one command a line:
+//   host        opens the hosting window, names the player, chooses INTERNET
+//               (without a public listing) and presses OK once the router
+//               line has settled
+//   leave       leaves the session (Multi-Player menu)
+//   shot <dir>  saves pictures of the hosting window and the chat window
+//   quit        the orderly shutdown (E&xit)
+// It prints one line per event:
+//   HOSTLINE <ms since INTERNET was chosen> <the hosting window's router line>
+//   HOSTED <listening port>
+//   CHATLINE <the chat window's status line>
+//   PLAYERS <count in the chat window's list>
+//   LEFT, EXITED, BOX <message box text>
+//
+// usage: zandle_router_host <data folder> <config folder> <scores folder>
+
+#include "app/GameCopy.h"
+#include "app/ZanPlay.h"
+#include "lobby/HostWindow.h"
+#include "multiplayer/Chat.h"
+#include "multiplayer/GameOverNotice.h"
+#include "multiplayer/ScoreCard.h"
+#include "multiplayer/SessionController.h"
+#include "app/MultiPlayerMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace zandle;
+
+namespace {
+
+void say(const QString& line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+class Driver : public QObject {
+public:
+    explicit Driver(app::GameCopy& copy) : m_copy(copy)
+    {
+        m_watch.setInterval(20);
+        connect(&m_watch, &QTimer::timeout, this, &Driver::watch);
+        m_watch.start();
+    }
+
+    void command(const QString& line)
+    {
+        const QString verb = line.section(QLatin1Char(' '), 0, 0);
+        const QString rest = line.section(QLatin1Char(' '), 1);
+        if (verb == QLatin1String("host")) {
+            // The hosting window is modal: it is driven from timers while its
+            // own loop runs.
+            QTimer::singleShot(0, this, &Driver::fillHostWindow);
+            QTimer::singleShot(0, this, [this] { m_copy.mainWindow()->mpg[1]->trigger(); });
+        } else if (verb == QLatin1String("leave")) {
+            m_copy.mainWindow()->mpg[3]->trigger();
+            say(QStringLiteral("LEFT"));
+        } else if (verb == QLatin1String("shot")) {
+            if (m_hostShot.isNull() == false)
+                m_hostShot.save(rest + QStringLiteral("/hosting-window.png"));
+            if (multiplayer::Chat* chat = currentChat())
+                chat->grab().save(rest + QStringLiteral("/chat-window.png"));
+            say(QStringLiteral("SHOT"));
+        } else if (verb == QLatin1String("quit")) {
+            m_copy.ExitProgram();
+        }
+    }
+
+private:
+    multiplayer::Chat* currentChat() const
+    {
+        auto* menu = m_copy.multiPlayer();
+        if (!menu || !menu->session())
+            return nullptr;
+        return menu->session()->chat();
+    }
+
+    void fillHostWindow()
+    {
+        auto* window = qobject_cast<lobby::HostWindow*>(QApplication::activeModalWidget());
+        if (!window) {
+            QTimer::singleShot(20, this, &Driver::fillHostWindow);
+            return;
+        }
+        m_host = window;
+        window->txtHostNick->setText(QStringLiteral("Ann"));
+        window->Check1->setChecked(false);
+        m_sinceInternet.start();
+        m_lastHostLine.clear();
+        // INTERNET: the window asks the router and the public list (the list's
+        // request lets events run, so pressing OK waits for a later tick).
+        QTimer::singleShot(0, window->GScale_1, &QRadioButton::click);
+        QTimer::singleShot(50, this, &Driver::pressOkWhenSettled);
+    }
+
+    void pressOkWhenSettled()
+    {
+        if (!m_host)
+            return;
+        const QString line = m_host->lblRouter->text();
+        if (line.isEmpty() || line.contains(QLatin1String("asking")) || !m_host->cmdFinishedHost->isEnabled()) {
+            QTimer::singleShot(20, this, &Driver::pressOkWhenSettled);
+            return;
+        }
+        m_hostShot = m_host->grab();
+        m_host->cmdFinishedHost->click();
+    }
+
+    void watch()
+    {
+        if (m_host && m_host->isVisible()) {
+            const QString line = m_host->lblRouter->text();
+            if (line != m_lastHostLine) {
+                m_lastHostLine = line;
+                say(QStringLiteral("HOSTLINE %1 %2").arg(m_sinceInternet.elapsed()).arg(line));
+            }
+        }
+        const bool hosted = m_copy.session.MultiPlayer && m_copy.directPlay.DPlay;
+        if (hosted && !m_hosted)
+            say(QStringLiteral("HOSTED %1").arg(m_copy.directPlay.DPlay->listeningPort()));
+        m_hosted = hosted;
+        if (multiplayer::Chat* chat = currentChat()) {
+            const QString line = chat->lblStatus->isVisible() ? chat->lblStatus->text() : QString();
+            if (line != m_lastChatLine) {
+                m_lastChatLine = line;
+                say(QStringLiteral("CHATLINE %1").arg(line));
+            }
+            const int players = chat->lstPlayers->count();
+            if (players != m_players) {
+                m_players = players;
+                say(QStringLiteral("PLAYERS %1").arg(players));
+            }
+        } else {
+            m_players = -1;
+            m_lastChatLine.clear();
+        }
+    }
+
+    app::GameCopy& m_copy;
+    QTimer m_watch;
+    QPointer<lobby::HostWindow> m_host;
+    QElapsedTimer m_sinceInternet;
+    QString m_lastHostLine;
+    QString m_lastChatLine;
+    QPixmap m_hostShot;
+    int m_players = -1;
+    bool m_hosted = false;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList args = application.arguments();
+    if (args.size() < 4) {
+        say(QStringLiteral("usage: zandle_router_host <data folder> <config folder> <scores folder>"));
+        return 2;
+    }
+    app::GameCopyOptions options;
+    options.appFolder = args.at(1);
+    options.configFolder = args.at(2);
+    options.highScoreFolder = args.at(3);
+    app::GameCopy copy(options);
+    copy.dialogs.setInterceptor([](const platform::MessageRequest& request) {
+        say(QStringLiteral("BOX ") + QString(request.text).replace(QLatin1Char('\r'), QLatin1Char('|')));
+        return platform::MsgResult::Ok;
+    });
+    QObject::connect(&copy, &app::GameCopy::exited, &application, [&application](int code) {
+        say(QStringLiteral("EXITED"));
+        application.exit(code);
+    }, Qt::QueuedConnection);
+    if (!copy.start())
+        return 1;
+
+    Driver driver(copy);
+    QString pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &driver, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        pending += QString::fromUtf8(buffer, int(n));
+        qsizetype nl;
+        while ((nl = pending.indexOf(QLatin1Char('\n'))) >= 0) {
+            const QString line = pending.left(nl).trimmed();
+            pending.remove(0, nl + 1);
+            if (!line.isEmpty())
+                driver.command(line);
+        }
+    });
+    say(QStringLiteral("READY"));
+    return QApplication::exec();
+}

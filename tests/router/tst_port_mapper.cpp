@@ -1,0 +1,305 @@
+// The port mapper against scripted routers: which protocol wins, that a game
+// never keeps half of its ports, that the caller never waits for the router,
+// that leases are renewed before the router's grant runs out, and that every
+// port is given back when the game ends or the program does. Also the status
+// line the player reads.
+
+#include "lobby/RouterPorts.h"
+#include "platform/portmap/PortMapper.h"
+
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <mutex>
+
+using namespace zandle::platform::portmap;
+using zandle::lobby::RouterPorts;
+
+namespace {
+
+const PortRequest kTcp{Transport::Tcp, 27660};
+const PortRequest kUdp{Transport::Udp, 47624};
+
+// One router as the fake protocols see it; shared with the worker thread.
+struct FakeRouter {
+    std::mutex lock;
+    bool answers = true;
+    // Ports it refuses to forward.
+    QList<PortRequest> refused;
+    int grantSeconds = 3600;
+    QString external = QStringLiteral("203.0.113.5");
+    // When set, find() waits until the test releases it.
+    QSemaphore* gate = nullptr;
+
+    QList<PortRequest> forwarded;  // what it forwards now
+    int mapCalls = 0;
+    int unmapCalls = 0;
+
+    QList<PortRequest> forwardedNow()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return forwarded;
+    }
+    int maps()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return mapCalls;
+    }
+};
+
+class FakeProtocol final : public RouterProtocol {
+public:
+    FakeProtocol(QString name, std::shared_ptr<FakeRouter> router) : m_name(std::move(name)), m_router(std::move(router)) {}
+    QString name() const override { return m_name; }
+    bool find(int) override
+    {
+        if (m_router->gate)
+            m_router->gate->acquire();
+        std::lock_guard<std::mutex> g(m_router->lock);
+        return m_router->answers;
+    }
+    QString externalAddress() override { return m_router->external; }
+    QString localAddress() override { return QStringLiteral("192.168.1.20"); }
+    MapResult map(const PortRequest& request, int leaseSeconds, const QString&) override
+    {
+        std::lock_guard<std::mutex> g(m_router->lock);
+        ++m_router->mapCalls;
+        if (!m_router->answers || m_router->refused.contains(request))
+            return {false, 0, QStringLiteral("ConflictInMappingEntry")};
+        if (!m_router->forwarded.contains(request))
+            m_router->forwarded.append(request);
+        return {true, std::min(leaseSeconds, m_router->grantSeconds), {}};
+    }
+    bool unmap(const PortRequest& request) override
+    {
+        std::lock_guard<std::mutex> g(m_router->lock);
+        ++m_router->unmapCalls;
+        return m_router->forwarded.removeAll(request) > 0;
+    }
+
+private:
+    QString m_name;
+    std::shared_ptr<FakeRouter> m_router;
+};
+
+ProtocolFactory protocols(std::shared_ptr<FakeRouter> upnp, std::shared_ptr<FakeRouter> natpmp = {})
+{
+    return [upnp, natpmp] {
+        ProtocolList list;
+        list.push_back(std::make_unique<FakeProtocol>(QStringLiteral("UPnP"), upnp));
+        if (natpmp)
+            list.push_back(std::make_unique<FakeProtocol>(QStringLiteral("NAT-PMP"), natpmp));
+        return list;
+    };
+}
+
+bool settled(const PortLease& lease)
+{
+    return lease.state() != PortLease::State::Asking;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(PortLease::State)
+
+class PortMapperTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyPortOrNone_data();
+    void everyPortOrNone();
+    void callerNeverWaitsForTheRouter();
+    void renewsBeforeTheGrantRunsOut();
+    void failedRenewalIsReportedAndRetried();
+    void portsGivenBack_data();
+    void portsGivenBack();
+    void statusLine_data();
+    void statusLine();
+};
+
+void PortMapperTest::everyPortOrNone_data()
+{
+    QTest::addColumn<bool>("upnpAnswers");
+    QTest::addColumn<bool>("upnpRefusesUdp");
+    QTest::addColumn<bool>("natpmpAnswers");
+    QTest::addColumn<PortLease::State>("state");
+    QTest::addColumn<QString>("method");
+    QTest::newRow("UPnP grants") << true << false << true << PortLease::State::Open << QStringLiteral("UPnP");
+    QTest::newRow("no UPnP, NAT-PMP grants") << false << false << true << PortLease::State::Open << QStringLiteral("NAT-PMP");
+    QTest::newRow("UPnP refuses a port, NAT-PMP grants") << true << true << true << PortLease::State::Open
+                                                          << QStringLiteral("NAT-PMP");
+    QTest::newRow("UPnP refuses a port, no NAT-PMP") << true << true << false << PortLease::State::Refused << QString();
+    QTest::newRow("nothing answers") << false << false << false << PortLease::State::Refused << QString();
+}
+
+void PortMapperTest::everyPortOrNone()
+{
+    // Guards a game left with its TCP port forwarded but not its search port
+    // (or the other way round) on a router that refused half of the request.
+    QFETCH(bool, upnpAnswers);
+    QFETCH(bool, upnpRefusesUdp);
+    QFETCH(bool, natpmpAnswers);
+    QFETCH(PortLease::State, state);
+    QFETCH(QString, method);
+    auto upnp = std::make_shared<FakeRouter>();
+    upnp->answers = upnpAnswers;
+    if (upnpRefusesUdp)
+        upnp->refused << kUdp;
+    auto natpmp = std::make_shared<FakeRouter>();
+    natpmp->answers = natpmpAnswers;
+    natpmp->external = QStringLiteral("198.51.100.44");
+
+    PortMapper mapper(protocols(upnp, natpmp));
+    auto lease = mapper.open({kTcp, kUdp}, QStringLiteral("Zandle game"));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*lease), 5000);
+    QCOMPARE(lease->state(), state);
+    QCOMPARE(lease->method(), method);
+    QVERIFY(mapper.waitForPending(2000));
+    const auto& winner = method == QLatin1String("UPnP") ? upnp : natpmp;
+    const auto& loser = method == QLatin1String("UPnP") ? natpmp : upnp;
+    if (state == PortLease::State::Open) {
+        QCOMPARE(winner->forwardedNow().size(), 2);
+        QCOMPARE(lease->externalAddress(), winner->external);
+    }
+    QVERIFY(loser->forwardedNow().isEmpty());
+    if (state == PortLease::State::Refused) {
+        QVERIFY(upnp->forwardedNow().isEmpty() && natpmp->forwardedNow().isEmpty());
+        QVERIFY(!lease->error().isEmpty());
+    }
+}
+
+void PortMapperTest::callerNeverWaitsForTheRouter()
+{
+    // Guards the hosting window freezing while the router takes its time.
+    QSemaphore gate;
+    auto router = std::make_shared<FakeRouter>();
+    router->gate = &gate;
+    PortMapper mapper(protocols(router));
+    auto lease = mapper.open({kTcp, kUdp}, QStringLiteral("Zandle game"));
+    // The router has not even been found yet, and open() has returned.
+    QCOMPARE(lease->state(), PortLease::State::Asking);
+    QSignalSpy changed(lease.get(), &PortLease::stateChanged);
+    QTest::qWait(100);
+    QCOMPARE(changed.count(), 0);
+    gate.release();
+    QTRY_COMPARE_WITH_TIMEOUT(lease->state(), PortLease::State::Open, 5000);
+    QCOMPARE(changed.count(), 1);
+}
+
+void PortMapperTest::renewsBeforeTheGrantRunsOut()
+{
+    // Guards ports that close under a running game because the router granted
+    // a shorter lease than asked for and nobody renewed it.
+    auto router = std::make_shared<FakeRouter>();
+    router->grantSeconds = 2;
+    PortMapper mapper(protocols(router));
+    auto lease = mapper.open({kTcp, kUdp}, QStringLiteral("Zandle game"));
+    QTRY_COMPARE_WITH_TIMEOUT(lease->state(), PortLease::State::Open, 5000);
+    QCOMPARE(lease->grantedSeconds(), 2);
+    QCOMPARE(lease->renewalIntervalMs(), 1000);
+    const int first = router->maps();
+    QCOMPARE(first, 2);
+    // Within one lease of 2 s, each port is asked for again at least once.
+    QTRY_VERIFY_WITH_TIMEOUT(router->maps() >= first + 2, 2000);
+    QCOMPARE(lease->state(), PortLease::State::Open);
+
+    // A router that grants leases without end needs no renewal.
+    auto endless = std::make_shared<FakeRouter>();
+    endless->grantSeconds = 0;
+    PortMapper other(protocols(endless));
+    auto kept = other.open({kTcp}, QStringLiteral("Zandle game"));
+    QTRY_COMPARE_WITH_TIMEOUT(kept->state(), PortLease::State::Open, 5000);
+    QCOMPARE(kept->renewalIntervalMs(), 0);
+}
+
+void PortMapperTest::failedRenewalIsReportedAndRetried()
+{
+    // Guards a status line that still says "opened" after the router stopped
+    // forwarding, and a lease that never recovers once the router is back.
+    auto router = std::make_shared<FakeRouter>();
+    router->grantSeconds = 2;
+    PortMapper mapper(protocols(router));
+    auto lease = mapper.open({kTcp, kUdp}, QStringLiteral("Zandle game"));
+    QTRY_COMPARE_WITH_TIMEOUT(lease->state(), PortLease::State::Open, 5000);
+    {
+        std::lock_guard<std::mutex> g(router->lock);
+        router->refused << kTcp;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(lease->state(), PortLease::State::Lost, 3000);
+    QVERIFY(lease->error().contains(QLatin1String("TCP 27660")));
+    {
+        std::lock_guard<std::mutex> g(router->lock);
+        router->refused.clear();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(lease->state(), PortLease::State::Open, 3000);
+}
+
+void PortMapperTest::portsGivenBack_data()
+{
+    QTest::addColumn<bool>("programEnds");
+    QTest::newRow("the game ends (lease released)") << false;
+    QTest::newRow("the program ends with the game still open") << true;
+}
+
+void PortMapperTest::portsGivenBack()
+{
+    // Guards ports left forwarded on the router after leaving or exiting.
+    QFETCH(bool, programEnds);
+    auto router = std::make_shared<FakeRouter>();
+    auto mapper = std::make_unique<PortMapper>(protocols(router));
+    auto lease = mapper->open({kTcp, kUdp}, QStringLiteral("Zandle game"));
+    QTRY_COMPARE_WITH_TIMEOUT(lease->state(), PortLease::State::Open, 5000);
+    QCOMPARE(router->forwardedNow().size(), 2);
+    if (programEnds) {
+        mapper.reset();  // waits for the router, within its bound
+        QVERIFY(router->forwardedNow().isEmpty());
+        lease.reset();   // nothing left to do, and nothing breaks
+    } else {
+        lease.reset();
+        QVERIFY(mapper->waitForPending(2000));
+        QVERIFY(router->forwardedNow().isEmpty());
+    }
+}
+
+void PortMapperTest::statusLine_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<QString>("external");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("opened") << true << true << QStringLiteral("203.0.113.5")
+                            << QStringLiteral("Router: ports opened (external address 203.0.113.5)");
+    QTest::newRow("opened, address unknown") << true << true << QString() << QStringLiteral("Router: ports opened");
+    QTest::newRow("refused") << true << false << QString()
+                             << QStringLiteral("Router did not allow automatic set-up: forward TCP port 27660 and "
+                                               "UDP port 47624 to this computer");
+    QTest::newRow("turned off") << false << true << QString()
+                                << QStringLiteral("Automatic router set-up is off: forward TCP port 27660 and UDP "
+                                                  "port 47624 to this computer");
+}
+
+void PortMapperTest::statusLine()
+{
+    // Guards the one line that tells the player whether others can reach the
+    // game, and what to forward by hand when they cannot.
+    QFETCH(bool, automatic);
+    QFETCH(bool, answers);
+    QFETCH(QString, external);
+    QFETCH(QString, line);
+    auto router = std::make_shared<FakeRouter>();
+    router->answers = answers;
+    router->external = external;
+    PortMapper mapper(protocols(router));
+    RouterPorts ports(automatic ? &mapper : nullptr, 27660);
+    QSignalSpy changed(&ports, &RouterPorts::statusChanged);
+    if (automatic) {
+        QVERIFY(ports.statusLine().startsWith(QLatin1String("Router: asking")));
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 5000);
+        QCOMPARE(changed.at(0).at(0).toString(), line);
+    }
+    QCOMPARE(ports.statusLine(), line);
+    QCOMPARE(router->forwardedNow().size(), automatic && answers ? 2 : 0);
+}
+
+QTEST_GUILESS_MAIN(PortMapperTest)
+#include "tst_port_mapper.moc"
