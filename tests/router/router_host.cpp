@@ -5,7 +5,9 @@
 //               (without a public listing) and presses OK once the router
 //               line has settled
 //   leave       leaves the session (Multi-Player menu)
-//   shot <dir>  saves pictures of the hosting window and the chat window
+//   shot <dir> <name>
+//               saves pictures of the hosting window (as it was when OK was
+//               pressed) and the chat window: <dir>/<name>-hosting.png, -chat.png
 //   quit        the orderly shutdown (E&xit)
 // It prints one line per event:
 //   HOSTLINE <ms since INTERNET was chosen> <the hosting window's router line>
@@ -72,10 +74,12 @@ public:
             m_copy.mainWindow()->mpg[3]->trigger();
             say(QStringLiteral("LEFT"));
         } else if (verb == QLatin1String("shot")) {
-            if (m_hostShot.isNull() == false)
-                m_hostShot.save(rest + QStringLiteral("/hosting-window.png"));
+            const QString stem = rest.section(QLatin1Char(' '), 0, 0) + QLatin1Char('/')
+                + rest.section(QLatin1Char(' '), 1, 1);
+            if (!m_hostShot.isNull())
+                m_hostShot.save(stem + QStringLiteral("-hosting.png"));
             if (multiplayer::Chat* chat = currentChat())
-                chat->grab().save(rest + QStringLiteral("/chat-window.png"));
+                chat->grab().save(stem + QStringLiteral("-chat.png"));
             say(QStringLiteral("SHOT"));
         } else if (verb == QLatin1String("quit")) {
             m_copy.ExitProgram();

@@ -232,6 +232,18 @@ class RouterNetnsTest : public QObject {
         return found;
     }
 
+    // Pictures of both status lines when ZANDLE_ROUTER_SHOTS names a folder
+    // (for a look at the windows under a real display).
+    static void takePictures(PeerProcess& host, const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("ZANDLE_ROUTER_SHOTS");
+        if (folder.isEmpty())
+            return;
+        const qsizetype before = host.lines().filter(QStringLiteral("SHOT")).size();
+        host.process().write(QStringLiteral("shot %1 %2\n").arg(folder, name).toUtf8());
+        QTest::qWaitFor([&] { return host.lines().filter(QStringLiteral("SHOT")).size() > before; }, 5000);
+    }
+
     static QString dump(PeerProcess& p) { return p.lines().join(QLatin1Char('|')); }
 
     // Hosts an Internet game and waits for the chat window's status line.
@@ -303,10 +315,8 @@ private slots:
         QVERIFY2(!id.isEmpty() && id != QLatin1String("0"), qPrintable(joiner.lines().join(QLatin1Char('|'))));
         QTRY_COMPARE_WITH_TIMEOUT(lastLine(*host, QStringLiteral("PLAYERS ")), QStringLiteral("2"), 10000);
 
-        if (qEnvironmentVariableIsSet("ZANDLE_ROUTER_SHOTS") && upnp) {
-            host->process().write(QStringLiteral("shot %1\n").arg(qEnvironmentVariable("ZANDLE_ROUTER_SHOTS")).toUtf8());
-            QVERIFY(!host->waitFor(QStringLiteral("SHOT")).isNull());
-        }
+        if (upnp)
+            takePictures(*host, QStringLiteral("opened"));
 
         // Leaving gives the ports back.
         host->process().write("leave\n");
@@ -341,6 +351,7 @@ private slots:
         QVERIFY2(ms <= 2000, qPrintable(dump(*host)));
         QCOMPARE(host->line(QStringLiteral("HOSTED ")), kGamePort);
 
+        takePictures(*host, QStringLiteral("refused"));
         host->process().write("quit\n");
         QVERIFY2(host->process().waitForFinished(10000), qPrintable(dump(*host)));
     }
