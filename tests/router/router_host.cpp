@@ -117,6 +117,7 @@ private:
     {
         if (!m_host)
             return;
+        watch();  // the line as it stands goes out before the window closes
         const QString line = m_host->lblRouter->text();
         if (line.isEmpty() || line.contains(QLatin1String("asking")) || !m_host->cmdFinishedHost->isEnabled()) {
             QTimer::singleShot(20, this, &Driver::pressOkWhenSettled);

@@ -325,10 +325,15 @@ private slots:
 
         // Hosting again opens them again; the program's end gives them back.
         host->process().write("host\n");
+        QTRY_COMPARE_WITH_TIMEOUT(host->lines().filter(QStringLiteral("HOSTED ")).size(), 2, 15000);
         QTRY_VERIFY2_WITH_TIMEOUT(forwardsBoth(forwardingRules()), qPrintable(dump(*host)), 10000);
         host->process().write("quit\n");
         QVERIFY2(host->process().waitForFinished(10000), qPrintable(dump(*host)));
-        QVERIFY(host->has(QStringLiteral("EXITED")));
+        QVERIFY2(host->has(QStringLiteral("EXITED")),
+                 qPrintable(QStringLiteral("exit %1 status %2: %3 / %4")
+                                .arg(host->process().exitCode())
+                                .arg(int(host->process().exitStatus()))
+                                .arg(dump(*host), QString::fromUtf8(host->process().readAllStandardError()))));
         QVERIFY2(forwardingRules().isEmpty(), qPrintable(forwardingRules().join(QLatin1Char('|'))));
     }
 
