@@ -24,11 +24,11 @@ failed=0
 # Hosting needs a network namespace of its own (root); without one the
 # session windows are left out.
 scenarios="main round highscores about help port host join"
-if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then scenarios="$scenarios session"; fi
+if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then scenarios="$scenarios session session-round"; fi
 for scenario in ${ZANDLE_A11Y_SCENARIOS:-$scenarios}; do
   export SCENARIO="$scenario"
   launch=""
-  if [ "$scenario" = session ]; then launch="unshare -n"; fi
+  case "$scenario" in session*) launch="unshare -n" ;; esac
   export LAUNCH="$launch"
   if ! xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c '
       /usr/libexec/at-spi-bus-launcher --launch-immediately &

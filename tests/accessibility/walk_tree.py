@@ -115,6 +115,12 @@ SCENARIOS = {
     "session": [["key", "alt+m"], ["key", "h"], ["wait-window", "Host a Zandle Session"],
                 ["set-text", "Session Name", "Test"], ["set-text", "Player Name", "Tester"], ["key-in-window", "Return"],
                 ["wait-window", "Chat"]],
+    # The same, then a round as host (alone) ended at once: the waiting,
+    # Game Over, score card and puzzle windows.
+    "session-round": [["key", "alt+m"], ["key", "h"], ["wait-window", "Host a Zandle Session"],
+                      ["set-text", "Session Name", "Test"], ["set-text", "Player Name", "Tester"],
+                      ["key-in-window", "Return"], ["wait-window", "Chat"],
+                      ["click", "Start/ Restart"], ["sleep", 4], ["click", "End This Round"], ["sleep", 4]],
 }
 
 
@@ -209,7 +215,7 @@ def main():
     before = len(window_names(app))
     opens_window = False
     for step in SCENARIOS[scenario]:
-        if step[0] not in ("key-in-window", "wait-window", "set-text"):
+        if step[0] not in ("key-in-window", "wait-window", "set-text", "sleep", "click"):
             focus_main()
         if step[0] == "key":
             xdo("key", step[1])
@@ -223,6 +229,16 @@ def main():
                     print("  label:", label)
                 return 2
             continue
+        elif step[0] == "sleep":
+            time.sleep(step[1])
+            continue
+        elif step[0] == "click":
+            button = find_named(app, pyatspi.ROLE_PUSH_BUTTON, step[1])
+            if button is None:
+                print(f"{scenario}: no button {step[1]!r}")
+                return 2
+            box = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            xdo("mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2), "click", "1")
         elif step[0] == "set-text":
             entry = find_named(app, pyatspi.ROLE_TEXT, step[1])
             if entry is not None:
