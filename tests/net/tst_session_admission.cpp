@@ -55,10 +55,10 @@ private slots:
         int trickled = 0;   // bytes of the hello each slow connection has sent
         QTimer trickle;
         trickle.setInterval(1000);
+        const QByteArray hello = wire::frame(
+            wire::FrameType::Hello,
+            wire::helloPayload(wire::HelloPurpose::Join, session.guidApplication, session.guidInstance));
         if (slowHandshakes) {
-            const QByteArray hello = wire::frame(
-                wire::FrameType::Hello,
-                wire::helloPayload(wire::HelloPurpose::Join, session.guidApplication, session.guidInstance));
             for (int i = 0; i < wire::kMaxPendingConnections; ++i) {
                 auto s = std::make_unique<QTcpSocket>();
                 const QString from = QStringLiteral("127.0.1.%1").arg(1 + i / wire::kMaxPendingPerAddress);

@@ -26,6 +26,14 @@ constexpr int kAnswerWithinMs = 1000;
 constexpr int kAskEveryMs = 200;
 constexpr qint32 kKindPrivate = 68;
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer holds freed memory in quarantine (256 MB by default): the
+// resident size says nothing about the service there.
+constexpr bool kRssTellsGrowth = false;
+#else
+constexpr bool kRssTellsGrowth = true;
+#endif
+
 qint64 rssKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -135,7 +143,8 @@ private slots:
               sent.load(), kFloodMessages, clock.elapsed(), rssBefore / 1024, (rssPeak - rssBefore) / 1024, answers,
               slowestAnswer, floodSeenByAnn);
         QCOMPARE(sent.load(), kFloodMessages);
-        QVERIFY(rssPeak - rssBefore < kMaxRssGrowthKb);
+        if (kRssTellsGrowth)
+            QVERIFY(rssPeak - rssBefore < kMaxRssGrowthKb);
         QVERIFY(answers >= 3);
         QVERIFY(slowestAnswer < kAnswerWithinMs);
         // The excess was dropped at the host: only what the allowance lets through reached Ann.
