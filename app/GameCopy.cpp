@@ -1,9 +1,15 @@
 #include "app/GameCopy.h"
+#include "app/AllWordsView.h"
 
 #include "app/CubeButton.h"
 #include "app/MultiPlayerMenu.h"
 #include "app/Version.h"
 #include "lobby/GameListEndpoint.h"
+#include "multiplayer/Chat.h"
+#include "multiplayer/GameOverNotice.h"
+#include "multiplayer/PuzzlePreview.h"
+#include "multiplayer/ScoreCard.h"
+#include "multiplayer/SessionController.h"
 #include "round/Rules.h"
 #include "platform/core/AppPaths.h"
 #include "platform/core/EventPump.h"
@@ -84,6 +90,17 @@ bool GameCopy::start()
     m_multiPlayer = std::make_unique<MultiPlayerMenu>(
         MultiPlayerMenu::Context{w, directPlay, session, round, settings, dialogs, *m_sound, m_portDialog});
     // 8
+    // "All Words" after each round, lighting words on this window's board.
+    m_allWords = std::make_unique<AllWordsView>(
+        spell, [this](const round::CubePath& path) {
+            if (m_main)
+                m_main->setHighlightedPath(path);
+        },
+        m_main);
+    connect(m_allWords.get(), &AllWordsView::availableChanged, m_main, &ZanPlay::setAllWordsOffered);
+    connect(m_main, &ZanPlay::roundOver, this, &GameCopy::singleRoundOver);
+    connect(m_main, &ZanPlay::roundStarting, m_allWords.get(), &AllWordsView::roundStarted);
+    connect(m_multiPlayer.get(), &MultiPlayerMenu::allWordsRequested, this, &GameCopy::showSessionAllWords);
     lobby::UnregisterLobbyApp(directPlay);
     // 9
     platform::yieldToEvents();
@@ -146,6 +163,10 @@ void GameCopy::wireMainWindow()
     hooks.showHelp = [this] { showHelp(); };
     hooks.openForum = [this] { urls.OpenURL(scores::forumAddress(settings), 1); };
     hooks.showAbout = [this] { showAbout(); };
+    hooks.showAllWords = [this] {
+        if (m_allWords)
+            m_allWords->show();
+    };
     m_main->setHooks(std::move(hooks));
     connect(m_main, &ZanPlay::closeRequested, this, [this] {
         // Closed from outside (close box, window manager): a public listing is
@@ -155,6 +176,29 @@ void GameCopy::wireMainWindow()
         directPlay.OnPublicList = false;
         ExitProgram();
     });
+}
+
+void GameCopy::singleRoundOver()
+{
+    QStringList found;
+    for (int row = 0; row < m_main->List1->count(); ++row)
+        found << m_main->List1->item(row)->text();
+    m_allWords->roundEnded(round.BoardLetters, found);
+}
+
+void GameCopy::showSessionAllWords()
+{
+    multiplayer::SessionController* controller = m_multiPlayer ? m_multiPlayer->session() : nullptr;
+    multiplayer::ScoreCard* card = controller ? controller->scoreCard() : nullptr;
+    if (!card || !card->sheet().isScored())
+        return;
+    // Every copy works it out alone, from the board the card was scored on.
+    QList<round::PlayerWords> players;
+    for (int column = 0; column < card->sheet().playerCount(); ++column)
+        players.append({card->sheet().columnName(column), card->sheet().words(column)});
+    m_allWords->sessionScored(lettersFromCaptions(card->puzzle().letters()), players,
+                              controller->state().LocalPlayerName);
+    m_allWords->show();
 }
 
 void GameCopy::showNewHighScore()
@@ -218,6 +262,7 @@ void GameCopy::ExitProgram()
     // Give a withdrawal from the public list a moment to leave before the process ends.
     m_gameList->waitForPending(kStopRequestGraceMs);
     m_sound->release();
+    m_allWords.reset();
     m_multiPlayer.reset();
     delete m_portDialog;
     delete m_about;

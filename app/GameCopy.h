@@ -31,6 +31,8 @@ class TickSource;
 
 namespace zandle::app {
 
+class AllWordsView;
+
 struct GameCopyOptions {
     // Folder holding the dictionary, the sounds and the help; empty = the
     // data folder found beside the executable or in ../share/zandle.
@@ -84,6 +86,7 @@ public:
     scores::AboutBox* aboutBox() const { return m_about; }
     platform::HelpWindow* helpWindow() const { return m_help; }
     MultiPlayerMenu* multiPlayer() const { return m_multiPlayer.get(); }
+    AllWordsView* allWords() const { return m_allWords.get(); }
     QString HelpFilePath;
 
 signals:
@@ -98,6 +101,8 @@ private:
     void showHelp();
     void showAbout();
     void InitSound();
+    void singleRoundOver();
+    void showSessionAllWords();
     scores::RoundResult roundResult() const;
 
     GameCopyOptions m_options;
@@ -114,6 +119,7 @@ private:
     QPointer<scores::AboutBox> m_about;
     QPointer<platform::HelpWindow> m_help;
     std::unique_ptr<MultiPlayerMenu> m_multiPlayer;
+    std::unique_ptr<AllWordsView> m_allWords;
     bool m_exited = false;
 };
 

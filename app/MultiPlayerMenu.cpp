@@ -125,9 +125,12 @@ void MultiPlayerMenu::choose(int item)
 
 multiplayer::SessionController& MultiPlayerMenu::ensureSession()
 {
-    if (!m_session)
+    if (!m_session) {
         m_session = std::make_unique<multiplayer::SessionController>(m_c.dp, m_c.flags, m_c.round, m_c.sound,
                                                                      m_c.dialogs, *m_display);
+        connect(m_session.get(), &multiplayer::SessionController::allWordsRequested, this,
+                &MultiPlayerMenu::allWordsRequested);
+    }
     return *m_session;
 }
 

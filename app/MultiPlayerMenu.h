@@ -65,6 +65,11 @@ public:
     // Shutdown: stops the message polling and closes the session windows.
     void shutDown();
 
+signals:
+    // The score card's "All Words" button was pressed.
+    void allWordsRequested();
+
+public:
     // The windows shown while choosing (tests drive them).
     QObject* hostWindow() const { return m_hostWindow; }
     QObject* joinWindow() const { return m_joinWindow; }

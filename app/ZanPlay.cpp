@@ -160,7 +160,15 @@ void ZanPlay::buildControls()
     enteredLayout->addLayout(lists, 1);
     SSCheck1 = new QCheckBox(QStringLiteral("Sorted"), entered);
     SSCheck1->setObjectName(QStringLiteral("SSCheck1"));
-    enteredLayout->addWidget(SSCheck1);
+    allWordsBtn = new QPushButton(QStringLiteral("&All Words"), entered);
+    allWordsBtn->setObjectName(QStringLiteral("allWordsBtn"));
+    allWordsBtn->setToolTip(QStringLiteral("Every word the board held: what you found and what you missed"));
+    allWordsBtn->hide();
+    auto* underLists = new QHBoxLayout;
+    underLists->addWidget(SSCheck1);
+    underLists->addStretch(1);
+    underLists->addWidget(allWordsBtn);
+    enteredLayout->addLayout(underLists);
     right->addWidget(entered, 1);
 
     auto* roundButtons = new QGridLayout;
@@ -284,6 +292,16 @@ void ZanPlay::buildMenus()
         if (m_hooks.showHighScores)
             m_hooks.showHighScores();
     });
+    allWordsItem = menu1->addAction(QStringLiteral("&All Words"));
+    allWordsItem->setObjectName(QStringLiteral("allWordsItem"));
+    allWordsItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    allWordsItem->setEnabled(false);
+    const auto showAllWords = [this] {
+        if (m_hooks.showAllWords)
+            m_hooks.showAllWords();
+    };
+    connect(allWordsItem, &QAction::triggered, this, showAllWords);
+    connect(allWordsBtn, &QPushButton::clicked, this, showAllWords);
     menu1->addSeparator();
     quit = menu1->addAction(QStringLiteral("E&xit"));
     quit->setObjectName(QStringLiteral("quit"));
@@ -477,6 +495,7 @@ void ZanPlay::disableRoundControls()
 void ZanPlay::startRestartClicked()
 {
     round::RoundState& r = m_s.round;
+    emit roundStarting();
     hideNotice();
     effect("Wave6.wav", 3, 0, WhenOff::Silent);
     Scor->setText(QStringLiteral("0 Pts"));
@@ -607,6 +626,7 @@ void ZanPlay::EndRound()
         setTimerMenuEnabled(true);
     platform::pauseResponsive(m_timing.endRoundPauseMs);
     if (!session.MultiPlayer) {
+        emit roundOver();
         const qint16 lowest = m_hooks.lowestHighScore ? m_hooks.lowestHighScore() : qint16(0);
         if (r.Score > lowest && m_hooks.showNewHighScore) {
             m_hooks.showNewHighScore();
@@ -633,6 +653,8 @@ void ZanPlay::endThisRoundClicked()
     if (!Goof->text().isEmpty())
         Goof->setText(QString());
     disableRoundControls();
+    if (!session.MultiPlayer)
+        emit roundOver();
     const qint16 lowest = m_hooks.lowestHighScore ? m_hooks.lowestHighScore() : qint16(0);
     if (r.Score > lowest && !session.MultiPlayer && m_hooks.showNewHighScore)
         m_hooks.showNewHighScore();
@@ -939,9 +961,25 @@ void ZanPlay::showPath(const round::CubePath& path)
 
 // ---- What the multi-player round control changes ----------------------------
 
+void ZanPlay::setHighlightedPath(const round::CubePath& path)
+{
+    for (CubeButton* cube : m_cubes)
+        cube->setPicked(false);
+    for (int i = 0; i < path.length; ++i)
+        if (path[i] >= 1 && path[i] <= round::kCellCount)
+            Cube(path[i])->setPicked(true);
+}
+
+void ZanPlay::setAllWordsOffered(bool offered)
+{
+    allWordsBtn->setVisible(offered);
+    allWordsItem->setEnabled(offered);
+}
+
 void ZanPlay::resetRoundDisplay(bool clearWordLists)
 {
     round::RoundState& r = m_s.round;
+    emit roundStarting();
     Scor->setText(QStringLiteral("0 Pts"));
     Wrds->setText(QStringLiteral("0"));
     r.Score = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "round/RoundState.h"
+#include "round/WordPath.h"
 #include "round/TypedWord.h"
 
 #include <QMainWindow>
@@ -64,6 +65,7 @@ struct ZanPlayHooks {
     std::function<void(const QString&)> wordAccepted;  // file in own column and announce
     std::function<void()> roundEndedInSession;         // after the end sound in a session
     std::function<void()> viewScoreCard;               // the "View Score Card" button
+    std::function<void()> showAllWords;                // "All Words": every word of the last board
 };
 
 // Short pauses that let the window settle at the end of a round.
@@ -105,6 +107,13 @@ public:
     // The checked Timer menu item.
     round::GameLengthChoice checkedLength() const;
 
+    // Lights a path of cubes (cells 1..16, in order) on the board, drawn as
+    // picked cubes are; an empty path puts the board back. Shows where a word lies.
+    void setHighlightedPath(const round::CubePath& path);
+    // The "All Words" button beside the word lists and its Game menu item,
+    // offered from the end of a round until the next one starts.
+    void setAllWordsOffered(bool offered);
+
     // Closes the window for good (used by the program's shutdown).
     void unloadForExit();
 
@@ -134,6 +143,7 @@ public:
     QPushButton* Command1 = nullptr;
     QPushButton* ReZanBtn = nullptr;
     QPushButton* btnViewScore = nullptr;
+    QPushButton* allWordsBtn = nullptr;
     QLabel* Goof = nullptr;
     QLabel* Label4 = nullptr;
     QLabel* Wrds = nullptr;
@@ -156,6 +166,7 @@ public:
     QAction* oops = nullptr;
     QAction* typeWithKeyboard = nullptr;  // keyboard play, off unless switched on
     QAction* hiscores = nullptr;
+    QAction* allWordsItem = nullptr;
     QAction* quit = nullptr;
     QMenu* mp = nullptr;
     std::array<QAction*, 4> mpg{};
@@ -170,6 +181,10 @@ public:
 signals:
     // The window was asked to close from outside (close box, window manager).
     void closeRequested();
+    // A single-player round is over (before any high-score question).
+    void roundOver();
+    // A round is about to start (single player or session).
+    void roundStarting();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

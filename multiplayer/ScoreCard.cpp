@@ -222,6 +222,16 @@ void ScoreCard::buildUi()
     m_legend = new QLabel(QString::fromLatin1(kScoreCardLegend), this);
     m_legend->setObjectName(QStringLiteral("Label1"));
     bottom->addWidget(m_legend, 1);
+    m_allWords = new QPushButton(QString::fromLatin1(kAllWordsCaption), this);
+    m_allWords->setObjectName(QStringLiteral("allWordsBtn"));
+    m_allWords->setToolTip(QStringLiteral("Every word the board held, and who found each"));
+    m_allWords->setVisible(bool(m_hooks.showAllWords));
+    m_allWords->setEnabled(false);
+    connect(m_allWords, &QPushButton::clicked, this, [this] {
+        if (m_hooks.showAllWords)
+            m_hooks.showAllWords();
+    });
+    bottom->addWidget(m_allWords);
     m_close = new QPushButton(QString::fromLatin1(kCloseCaption), this);
     m_close->setObjectName(QStringLiteral("Command1"));
     m_close->setDefault(true);
@@ -258,6 +268,7 @@ void ScoreCard::resetScoreCard(const QStringList& rosterNames)
     }
     m_winner->clear();
     m_winner->hide();
+    m_allWords->setEnabled(false);
 }
 
 int ScoreCard::addPlayerWord(const QString& playerName, const QString& word)
@@ -311,6 +322,7 @@ void ScoreCard::buildScoreCard()
 
     m_winner->setText(result.sentence);
     m_winner->setVisible(!result.sentence.isEmpty());
+    m_allWords->setEnabled(true);
     yieldOnce();
 
     if (m_flags.MultiPlayer && m_flags.IsHost && m_hooks.enableStartButton)

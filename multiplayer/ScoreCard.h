@@ -52,6 +52,7 @@ class PuzzlePreview;
 inline constexpr const char* kScoreCardCaption = "Zandle Multi-Player Score Card";
 inline constexpr const char* kScoreCardLegend = "* - Denotes a word that was cancelled out by another player.";
 inline constexpr const char* kCloseCaption = "Close";
+inline constexpr const char* kAllWordsCaption = "&All Words";
 inline constexpr const char* kTotalWhilePlaying = "-";
 inline constexpr int kScoreCardTickMs = 200;
 
@@ -77,6 +78,9 @@ public:
         // Close on a copy that does not host: show kWaitingStatus in `gStat`
         // and kWaitingNotice in the message panel (visible, MessageAge 0).
         std::function<void()> waitingForNextGame;
+        // "All Words": every word of the round's board, with who found it.
+        // Unset: the button is not offered.
+        std::function<void()> showAllWords;
     };
 
     // `flags` and `sound` must outlive the card.
@@ -140,6 +144,7 @@ private:
     QLabel* m_winner = nullptr;
     QLabel* m_legend = nullptr;
     QPushButton* m_close = nullptr;
+    QPushButton* m_allWords = nullptr;
     PuzzlePreview* m_puzzle = nullptr;
     QTimer m_timer;
     bool m_inTick = false;

@@ -305,6 +305,7 @@ ScoreCard* SessionController::ensureScoreCard()
             m_display.setGameStatus(QString::fromLatin1(kWaitingStatus));
             m_display.postNotice(QString::fromLatin1(kWaitingNotice));
         };
+        hooks.showAllWords = [this] { emit allWordsRequested(); };
         m_card = new ScoreCard(m_flags, m_sound, std::move(hooks), m_display.mainWindow());
     }
     return m_card;

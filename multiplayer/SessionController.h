@@ -92,6 +92,10 @@ public:
     // The host's handshake time-out (tests shorten it).
     void setHandshakeTimeoutMs(int ms) { m_host->setHandshakeTimeoutMs(ms); }
 
+signals:
+    // The score card's "All Words" button was pressed.
+    void allWordsRequested();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -2,11 +2,16 @@
 // one after the other in the order the word spells them.
 #include "app/AllWordsWindow.h"
 
+#include "GameFixture.h"
+#include "ReferenceSolver.h"
+#include "app/AllWordsView.h"
 #include "platform/dictionary/Dictionary.h"
 #include "platform/dictionary/DictionaryBuilder.h"
 #include "round/BoardSolver.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QScreen>
 #include <QTreeView>
 #include <QtTest>
 
@@ -69,6 +74,7 @@ class AllWordsWindowTest : public QObject {
 private slots:
     void choosingAWordLightsItsCubesInOrder();
     void closingPutsTheBoardBack();
+    void afterASinglePlayerRound();
 };
 
 void AllWordsWindowTest::choosingAWordLightsItsCubesInOrder()
@@ -115,6 +121,92 @@ void AllWordsWindowTest::closingPutsTheBoardBack()
     QTest::qWait(3 * app::kPathStepMs);
     QCOMPARE(lights.paths.size(), count);
     QCOMPARE(window.litRow(), -1);
+}
+
+void AllWordsWindowTest::afterASinglePlayerRound()
+{
+    // Guards the whole road in the running game: two words found, the round
+    // ended; the button and the Game menu item appear; the summary's figures
+    // match trying every dictionary word on the board; clicking a word lights
+    // exactly its cubes on the main board, one after the other in spelling
+    // order; the next round takes the view away and puts the board back.
+    zandle_test::Game game;
+    QVERIFY(game.start());
+    app::ZanPlay* w = game.w();
+    QVERIFY(!w->allWordsBtn->isVisibleTo(w) && !w->allWordsItem->isEnabled());
+    game.startRoundWithKnownBoard();
+    for (auto cells : {std::initializer_list<int>{1, 2, 3}, std::initializer_list<int>{3, 7, 8}}) {  // CAT, TIE
+        game.pick(cells);
+        QTest::mouseClick(w->WordEnter, Qt::LeftButton);
+    }
+    QCOMPARE(w->Scor->text(), QStringLiteral("2 Pts"));
+    QVERIFY(!w->allWordsBtn->isVisibleTo(w));
+    zandle_test::whenShown(game.copy->hiscoreWindow(), [](QWidget* question) {
+        question->findChild<QPushButton*>(QStringLiteral("Command2"))->click();  // No
+    });
+    QTest::mouseClick(w->Command1, Qt::LeftButton);  // End This Round
+    QTRY_VERIFY(w->allWordsBtn->isVisibleTo(w));
+    QVERIFY(w->allWordsItem->isEnabled());
+
+    platform::Dictionary dictionary;
+    QCOMPARE(dictionary.open(QStringLiteral(ZANDLE_DATA_DIR "spellcheck.dct")), platform::Dictionary::OpenStatus::Ok);
+    int possible = 0;
+    const auto expected = testing::ReferenceSolver(dictionary.words()).solve(zandle_test::knownBoard());
+    for (const auto& word : expected)
+        possible += word.word.size() - 2;
+    QVERIFY(expected.size() > 10);
+
+    QTest::mouseClick(w->allWordsBtn, Qt::LeftButton);
+    app::AllWordsWindow* view = game.copy->allWords()->window();
+    QVERIFY(view && view->isVisible());
+    QCOMPARE(view->summaryText(), QStringLiteral("You found 2 of %1 words: 2 of %2 possible points (%3%)")
+                                      .arg(expected.size())
+                                      .arg(possible)
+                                      .arg(qRound(200.0 / possible)));
+
+    // Click TIE: T, I, E are cubes 3, 7 and 8.
+    int row = 0;
+    while (row < int(view->list().rows().size()) && view->list().rows()[row].word != QLatin1String("TIE"))
+        ++row;
+    QVERIFY(row < int(view->list().rows().size()));
+    QVERIFY(view->list().rows()[row].found);
+    QTest::qWait(4 * app::kPathStepMs);  // let the word chosen on opening finish
+    const QModelIndex tie = view->view()->model()->index(row, 0);
+    view->view()->scrollTo(tie);
+    QTest::mouseClick(view->view()->viewport(), Qt::LeftButton, {}, view->view()->visualRect(tie).center());
+    QCOMPARE(game.cube(3)->pathStep(), 1);
+    QCOMPARE(game.cube(7)->pathStep(), 0);  // one cube at a time
+    QTRY_COMPARE(game.cube(7)->pathStep(), 2);
+    QTRY_COMPARE(game.cube(8)->pathStep(), 3);
+    for (int k = 1; k <= 16; ++k)
+        if (k != 3 && k != 7 && k != 8)
+            QCOMPARE(game.cube(k)->pathStep(), 0);
+
+    // ZANDLE_SHOTS_DIR=<folder> keeps pictures for a look by eye.
+    if (const QString shots = qEnvironmentVariable("ZANDLE_SHOTS_DIR"); !shots.isEmpty()) {
+        view->grab().save(shots + QStringLiteral("/single-all-words.png"));
+        w->grab().save(shots + QStringLiteral("/single-main-lit.png"));
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(shots + QStringLiteral("/single-screen.png"));
+    }
+
+    // Closed, and opened again from the keyboard.
+    view->close();
+    QCOMPARE(game.cube(3)->pathStep(), 0);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+    QTRY_VERIFY(view->isVisible());
+
+    // The next round: the view goes, nothing stays lit.
+    zandle_test::whenShown(game.copy->hiscoreWindow(), [](QWidget* question) {
+        question->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+    });
+    QTest::mouseClick(w->ReZanBtn, Qt::LeftButton);
+    QVERIFY(!view->isVisible());
+    QVERIFY(!w->allWordsBtn->isVisibleTo(w) && !w->allWordsItem->isEnabled());
+    for (int k = 1; k <= 16; ++k)
+        QCOMPARE(game.cube(k)->pathStep(), 0);
 }
 
 QTEST_MAIN(AllWordsWindowTest)

@@ -3,6 +3,7 @@
 // round on the same board through to identical score cards.
 #include "GameFixture.h"
 
+#include "app/AllWordsView.h"
 #include "app/MultiPlayerMenu.h"
 #include "lobby/HostWindow.h"
 #include "lobby/JoinWindow.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 
 using namespace zandle_test;
 
@@ -131,6 +133,21 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
     QVERIFY(!guest.w()->ReZanBtn->isEnabled());
     QVERIFY(!host.copy->session.RoundInProgress && !guest.copy->session.RoundInProgress);
 
+    // Bob opens "All Words" from his card: who found each word, CAT cancelled.
+    QPushButton* allWords = sessionOf(guest)->scoreCard()->findChild<QPushButton*>(QStringLiteral("allWordsBtn"));
+    QVERIFY(allWords && allWords->isVisible() && allWords->isEnabled());
+    QTest::mouseClick(allWords, Qt::LeftButton);
+    app::AllWordsWindow* view = guest.copy->allWords()->window();
+    QVERIFY(view && view->isVisible());
+    QHash<QString, round::AllWordsRow> rows;
+    for (const round::AllWordsRow& row : view->list().rows())
+        rows.insert(row.word, row);
+    QCOMPARE(rows.value(QStringLiteral("CAT")).finders, (QStringList{"Ann", "Bob"}));
+    QVERIFY(rows.value(QStringLiteral("CAT")).cancelled && rows.value(QStringLiteral("CAT")).found);
+    QCOMPARE(rows.value(QStringLiteral("TIE")).finders, QStringList{"Ann"});
+    QCOMPARE(rows.value(QStringLiteral("SIT")).finders, QStringList{"Bob"});
+    QVERIFY(view->summaryText().startsWith(QStringLiteral("You found 2 of %1 words: 1 of ").arg(rows.size())));
+
     // ZANDLE_SHOTS_DIR=<folder> keeps pictures of the windows for a look by eye.
     const QString shots = qEnvironmentVariable("ZANDLE_SHOTS_DIR");
     if (!shots.isEmpty()) {
@@ -138,6 +155,10 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
         guest.w()->grab().save(shots + QStringLiteral("/mp-guest-main.png"));
         sessionOf(host)->chat()->grab().save(shots + QStringLiteral("/mp-host-chat.png"));
         sessionOf(guest)->scoreCard()->grab().save(shots + QStringLiteral("/mp-guest-card.png"));
+        QTest::qWait(6 * app::kPathStepMs);  // the chosen word's cubes all lit
+        view->grab().save(shots + QStringLiteral("/mp-guest-all-words.png"));
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(shots + QStringLiteral("/mp-guest-screen.png"));
     }
 
     // Bob leaves: back to single-player, and Ann's roster shrinks.
