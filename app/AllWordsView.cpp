@@ -1,10 +1,13 @@
 #include "app/AllWordsView.h"
 
-#include "multiplayer/ScoreCardLook.h"
 #include "round/BoardSolver.h"
 #include "round/SpellModule.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace zandle::app {
 
@@ -28,20 +31,20 @@ round::BoardWords AllWordsView::solve(const round::Letters& board) const
 
 void AllWordsView::roundEnded(const round::Letters& board, const QStringList& found)
 {
-    offer(round::AllWordsList::forRound(solve(board), found));
+    offer(round::AllWordsList::forRound(solve(board), found), board);
 }
 
 void AllWordsView::sessionScored(const round::Letters& board, const QList<round::PlayerWords>& players,
                                  const QString& localPlayer)
 {
-    offer(round::AllWordsList::forSession(solve(board), players, localPlayer));
+    offer(round::AllWordsList::forSession(solve(board), players, localPlayer), board);
 }
 
-void AllWordsView::offer(round::AllWordsList list)
+void AllWordsView::offer(round::AllWordsList list, const round::Letters& board)
 {
     if (!m_window)
         m_window = new AllWordsWindow(m_light, m_owner);
-    m_window->setList(std::move(list));
+    m_window->setList(std::move(list), board);
     if (!m_available) {
         m_available = true;
         emit availableChanged(true);
@@ -64,13 +67,31 @@ void AllWordsView::show()
         return;
     if (!m_placed && m_owner) {
         m_placed = true;
-        m_window->adjustSize();
-        multiplayer::placeBeside(*m_window, *m_owner->window());
+        place();
     }
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
     m_window->view()->setFocus();
+}
+
+// Beside the main window when the screen has room; otherwise against the
+// screen's right edge, over the word lists rather than over the board.
+void AllWordsView::place()
+{
+    const QWidget& main = *m_owner->window();
+    QScreen* screen = main.screen() ? main.screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect anchor = main.frameGeometry();
+    const QSize size = m_window->frameGeometry().size();
+    const int gap = 8;
+    int left = area.right() + 1 - size.width();
+    if (anchor.right() + gap + size.width() <= area.right())
+        left = anchor.right() + gap;
+    else if (anchor.left() - gap - size.width() >= area.left())
+        left = anchor.left() - gap - size.width();
+    const int top = std::clamp(anchor.top(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    m_window->move(std::max(area.left(), left), top);
 }
 
 round::Letters lettersFromCaptions(const QStringList& captions)

@@ -43,7 +43,8 @@ signals:
     void availableChanged(bool available);
 
 private:
-    void offer(round::AllWordsList list);
+    void offer(round::AllWordsList list, const round::Letters& board);
+    void place();
     round::BoardWords solve(const round::Letters& board) const;
 
     const round::SpellModule& m_spell;

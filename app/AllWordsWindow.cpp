@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPainter>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTreeView>
@@ -104,6 +106,88 @@ QVariant AllWordsTable::headerData(int section, Qt::Orientation orientation, int
     }
 }
 
+PathBoard::PathBoard(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("allWordsBoard"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void PathBoard::setLetters(const round::Letters& letters)
+{
+    m_letters = letters;
+    update();
+}
+
+void PathBoard::setPath(const round::CubePath& path)
+{
+    m_path = path;
+    update();
+}
+
+QSize PathBoard::sizeHint() const
+{
+    return {196, 196};
+}
+
+QRectF PathBoard::cellRect(int cell) const
+{
+    const qreal margin = 8;
+    const qreal gap = 6;
+    const qreal side = (qMin(width(), height()) - 2 * margin - 3 * gap) / 4;
+    const int row = (cell - 1) / 4;
+    const int column = (cell - 1) % 4;
+    return {margin + column * (side + gap), margin + row * (side + gap), side, side};
+}
+
+void PathBoard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x4A, 0x2B, 0x12), 2));
+    p.setBrush(QColor(0x6B, 0x3E, 0x1E));
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+
+    std::array<int, round::kCellCount + 1> step{};
+    for (int i = 0; i < m_path.length; ++i)
+        if (m_path[i] >= 1 && m_path[i] <= round::kCellCount)
+            step[std::size_t(m_path[i])] = i + 1;
+
+    for (int cell = 1; cell <= round::kCellCount; ++cell) {
+        const bool lit = step[std::size_t(cell)] > 0;
+        p.setPen(QPen(lit ? QColor(0x1F, 0x5F, 0x9A) : QColor(0x9C, 0x8E, 0x6E), 1.5));
+        p.setBrush(lit ? QColor(0xA9, 0xD6, 0xF8) : QColor(0xFD, 0xF8, 0xE8));
+        p.drawRoundedRect(cellRect(cell), 6, 6);
+    }
+    // The spelling order, as a line from cube to cube under the letters.
+    if (m_path.length > 1) {
+        p.setPen(QPen(QColor(0xE0, 0x6A, 0x10, 150), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        QPolygonF line;
+        for (int i = 0; i < m_path.length; ++i)
+            line << cellRect(m_path[i]).center();
+        p.drawPolyline(line);
+    }
+    QFont letterFont = font();
+    letterFont.setBold(true);
+    QFont stepFont = font();
+    stepFont.setBold(true);
+    for (int cell = 1; cell <= round::kCellCount; ++cell) {
+        const QRectF r = cellRect(cell);
+        const int at = step[std::size_t(cell)];
+        const QString& shown = m_letters[std::size_t(cell - 1)];
+        const QString text = shown == QLatin1String("Q") ? QStringLiteral("QU") : shown;
+        letterFont.setPixelSize(int(r.height() * (text.size() > 1 ? 0.38 : 0.5)));
+        p.setFont(letterFont);
+        p.setPen(at > 0 ? QColor(0x0E, 0x2A, 0x48) : QColor(0x1F, 0x2A, 0x44));
+        p.drawText(r, Qt::AlignCenter, text);
+        if (at > 0) {
+            stepFont.setPixelSize(int(r.height() * 0.24));
+            p.setFont(stepFont);
+            p.drawText(r.adjusted(4, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, QString::number(at));
+        }
+    }
+}
+
 AllWordsWindow::AllWordsWindow(LightPath light, QWidget* owner)
     : QWidget(owner, Qt::Window), m_light(std::move(light))
 {
@@ -150,14 +234,22 @@ AllWordsWindow::AllWordsWindow(LightPath light, QWidget* owner)
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
+    m_board = new PathBoard(this);
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_legend, 1);
     buttons->addWidget(m_close);
+    auto* middle = new QHBoxLayout;
+    auto* boardColumn = new QVBoxLayout;
+    boardColumn->addWidget(m_board);
+    boardColumn->addStretch(1);
+    middle->addLayout(boardColumn);
+    middle->addWidget(m_view, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
     layout->addWidget(m_summary);
-    layout->addWidget(m_view, 1);
+    layout->addLayout(middle, 1);
     layout->addLayout(buttons);
 
     // The chosen word is the current row: the mouse or the arrow keys.
@@ -166,14 +258,15 @@ AllWordsWindow::AllWordsWindow(LightPath light, QWidget* owner)
 
     m_step.setInterval(kPathStepMs);
     connect(&m_step, &QTimer::timeout, this, &AllWordsWindow::lightNextCube);
-    resize(430, 520);
+    resize(640, 520);
 }
 
 AllWordsWindow::~AllWordsWindow() = default;
 
-void AllWordsWindow::setList(round::AllWordsList list)
+void AllWordsWindow::setList(round::AllWordsList list, const round::Letters& letters)
 {
     putBoardBack();
+    m_board->setLetters(letters);
     m_table.setList(std::move(list));
     const round::AllWordsList& shown = m_table.list();
     m_summary->setText(shown.summary());
@@ -210,6 +303,7 @@ void AllWordsWindow::lightNextCube()
     ++m_litCubes;
     round::CubePath part = m_path;
     part.length = m_litCubes;
+    m_board->setPath(part);
     if (m_light)
         m_light(part);
     if (m_litCubes < m_path.length) {
@@ -227,6 +321,7 @@ void AllWordsWindow::putBoardBack()
     m_litRow = -1;
     m_litCubes = 0;
     m_path = {};
+    m_board->setPath({});
     if (wasLit && m_light)
         m_light({});
 }

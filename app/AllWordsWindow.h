@@ -47,6 +47,29 @@ private:
     round::AllWordsList m_list;
 };
 
+// The board drawn small beside the list, with the chosen word's cubes lit
+// and joined in spelling order, so the path shows wherever the window sits.
+class PathBoard : public QWidget {
+    Q_OBJECT
+public:
+    explicit PathBoard(QWidget* parent = nullptr);
+
+    void setLetters(const round::Letters& letters);
+    void setPath(const round::CubePath& path);
+    const round::CubePath& path() const { return m_path; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRectF cellRect(int cell) const;  // cells 1..16
+
+    round::Letters m_letters;
+    round::CubePath m_path;
+};
+
 class AllWordsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -57,12 +80,13 @@ public:
     explicit AllWordsWindow(LightPath light, QWidget* owner = nullptr);
     ~AllWordsWindow() override;
 
-    // Shows a new list; nothing is selected and nothing lit.
-    void setList(round::AllWordsList list);
+    // Shows a new list for the board `letters`; nothing is selected and nothing lit.
+    void setList(round::AllWordsList list, const round::Letters& letters);
     const round::AllWordsList& list() const { return m_table.list(); }
 
     QString summaryText() const;
     QTreeView* view() const { return m_view; }
+    const PathBoard* board() const { return m_board; }
     // The row whose path is lit (or being lit), -1 for none.
     int litRow() const { return m_litRow; }
 
@@ -80,6 +104,7 @@ private:
     QLabel* m_summary = nullptr;
     QLabel* m_legend = nullptr;
     QTreeView* m_view = nullptr;
+    PathBoard* m_board = nullptr;
     QPushButton* m_close = nullptr;
     QTimer m_step;
     round::CubePath m_path;  // of the chosen word

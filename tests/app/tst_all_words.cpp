@@ -84,7 +84,7 @@ void AllWordsWindowTest::choosingAWordLightsItsCubesInOrder()
     // choosing another word first puts the board back.
     Lights lights;
     app::AllWordsWindow window(lights.callback());
-    window.setList(round::AllWordsList::forRound(solveGrid(), {"TAR", "QUIT"}));
+    window.setList(round::AllWordsList::forRound(solveGrid(), {"TAR", "QUIT"}), gridBoard());
     QCOMPARE(window.summaryText(), QStringLiteral("You found 2 of 7 words: 3 of 11 possible points (27%)"));
     window.show();  // opening it chooses the top row: QUITE, the most points
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -93,6 +93,7 @@ void AllWordsWindowTest::choosingAWordLightsItsCubesInOrder()
     for (int i = 1; i < lights.at.size(); ++i)
         QVERIFY2(lights.at[i] - lights.at[i - 1] >= app::kPathStepMs - 20, "cubes lit too fast to follow");
     QCOMPARE(window.litRow(), 0);
+    QCOMPARE(names(window.board()->path()), QStringLiteral("abcd"));  // the window's own picture too
 
     lights.paths.clear();
     QTest::keyClick(window.view(), Qt::Key_End);  // the last row: TAR, one point, last alphabetically
@@ -110,7 +111,7 @@ void AllWordsWindowTest::closingPutsTheBoardBack()
     // lighting step arrives after the close.
     Lights lights;
     app::AllWordsWindow window(lights.callback());
-    window.setList(round::AllWordsList::forRound(solveGrid(), {}));
+    window.setList(round::AllWordsList::forRound(solveGrid(), {}), gridBoard());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTRY_COMPARE(lights.paths.size(), 2);  // still lighting QUITE
@@ -121,6 +122,7 @@ void AllWordsWindowTest::closingPutsTheBoardBack()
     QTest::qWait(3 * app::kPathStepMs);
     QCOMPARE(lights.paths.size(), count);
     QCOMPARE(window.litRow(), -1);
+    QCOMPARE(window.board()->path().length, 0);
 }
 
 void AllWordsWindowTest::afterASinglePlayerRound()
@@ -151,7 +153,10 @@ void AllWordsWindowTest::afterASinglePlayerRound()
     platform::Dictionary dictionary;
     QCOMPARE(dictionary.open(QStringLiteral(ZANDLE_DATA_DIR "spellcheck.dct")), platform::Dictionary::OpenStatus::Ok);
     int possible = 0;
-    const auto expected = testing::ReferenceSolver(dictionary.words()).solve(zandle_test::knownBoard());
+    round::Letters board;
+    for (int k = 0; k < round::kCellCount; ++k)
+        board[std::size_t(k)] = QLatin1String(zandle_test::kBoard[std::size_t(k)]);
+    const auto expected = testing::ReferenceSolver(dictionary.words()).solve(board);
     for (const auto& word : expected)
         possible += word.word.size() - 2;
     QVERIFY(expected.size() > 10);
@@ -174,13 +179,15 @@ void AllWordsWindowTest::afterASinglePlayerRound()
     const QModelIndex tie = view->view()->model()->index(row, 0);
     view->view()->scrollTo(tie);
     QTest::mouseClick(view->view()->viewport(), Qt::LeftButton, {}, view->view()->visualRect(tie).center());
-    QCOMPARE(game.cube(3)->pathStep(), 1);
-    QCOMPARE(game.cube(7)->pathStep(), 0);  // one cube at a time
-    QTRY_COMPARE(game.cube(7)->pathStep(), 2);
-    QTRY_COMPARE(game.cube(8)->pathStep(), 3);
+    QVERIFY(game.cube(3)->picked());
+    QVERIFY(!game.cube(7)->picked());  // one cube at a time
+    QTRY_VERIFY(game.cube(7)->picked());
+    QVERIFY(!game.cube(8)->picked());
+    QTRY_VERIFY(game.cube(8)->picked());
+    QCOMPARE(names(view->board()->path()), QStringLiteral("cgh"));  // in spelling order
     for (int k = 1; k <= 16; ++k)
         if (k != 3 && k != 7 && k != 8)
-            QCOMPARE(game.cube(k)->pathStep(), 0);
+            QVERIFY(!game.cube(k)->picked());
 
     // ZANDLE_SHOTS_DIR=<folder> keeps pictures for a look by eye.
     if (const QString shots = qEnvironmentVariable("ZANDLE_SHOTS_DIR"); !shots.isEmpty()) {
@@ -192,7 +199,7 @@ void AllWordsWindowTest::afterASinglePlayerRound()
 
     // Closed, and opened again from the keyboard.
     view->close();
-    QCOMPARE(game.cube(3)->pathStep(), 0);
+    QVERIFY(!game.cube(3)->picked());
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
     QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
@@ -206,7 +213,7 @@ void AllWordsWindowTest::afterASinglePlayerRound()
     QVERIFY(!view->isVisible());
     QVERIFY(!w->allWordsBtn->isVisibleTo(w) && !w->allWordsItem->isEnabled());
     for (int k = 1; k <= 16; ++k)
-        QCOMPARE(game.cube(k)->pathStep(), 0);
+        QVERIFY(!game.cube(k)->picked());
 }
 
 QTEST_MAIN(AllWordsWindowTest)
