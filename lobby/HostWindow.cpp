@@ -530,7 +530,12 @@ void HostWindow::cmdFinishedHostClick()
     dp.Router = lan ? nullptr : std::move(m_router);
 
     if (!lan && Check1->isChecked() && m_ctx.gameList) {
-        m_ctx.gameList->StartServer(sessionName, currentPortText());
+        // Announced again while the game stays listed and open, so that the
+        // list keeps it; a host that vanishes drops off by itself.
+        DirectPlayState* state = &dp;
+        m_ctx.gameList->announceWhileListed(sessionName, currentPortText(), [state] {
+            return state->OnPublicList && state->DPlay && state->DPlay->isOpen() && state->DPlay->isHost();
+        });
         dp.OnPublicList = true;
     } else {
         dp.OnPublicList = false;

@@ -197,6 +197,33 @@ void PublicGameList::StartServer(const QString& sessionName, const QString& port
     send(Request::Start, gamelist::startBody(sessionName, portText));
 }
 
+void PublicGameList::announceWhileListed(const QString& sessionName, const QString& portText,
+                                         std::function<bool()> stillListed)
+{
+    m_announcedName = sessionName;
+    m_announcedPort = portText;
+    m_stillListed = std::move(stillListed);
+    StartServer(sessionName, portText);
+    if (!m_reannounce) {
+        m_reannounce = new QTimer(this);
+        connect(m_reannounce, &QTimer::timeout, this, [this] {
+            if (!m_stillListed || !m_stillListed()) {
+                m_reannounce->stop();
+                return;
+            }
+            // Nobody waits for a repeat: its failure shows nothing, the next one tries again.
+            if (send(Request::Start, gamelist::startBody(m_announcedName, m_announcedPort)))
+                m_pending.back().silent = true;
+        });
+    }
+    m_reannounce->start(std::max(m_options.reannounceIntervalMs, 1));
+}
+
+bool PublicGameList::announcing() const
+{
+    return m_reannounce && m_reannounce->isActive();
+}
+
 void PublicGameList::StopServer()
 {
     send(Request::Stop, gamelist::stopBody());

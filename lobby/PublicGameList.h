@@ -13,6 +13,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 class QWidget;
 
 namespace zandle::platform {
@@ -21,10 +22,17 @@ class Dialogs;
 
 namespace zandle::lobby {
 
+// How often a listed host announces its game again. The list forgets an
+// entry that has not been announced for a while (15 minutes on the list
+// server), so a host that vanishes without "Stop" leaves the list by itself.
+inline constexpr int kReannounceIntervalMs = 5 * 60 * 1000;
+
 struct PublicGameListOptions {
     // A request without a complete answer after this long fails with the
     // time-out code (12002).
     int timeoutMs = 60000;
+    // Between two announcements of a listed game.
+    int reannounceIntervalMs = kReannounceIntervalMs;
     // Named in the hosting window's error box.
     QString supportAddress = QStringLiteral("support@tolvanesoftware.com");
 };
@@ -63,6 +71,12 @@ public:
     // ---- Requests --------------------------------------------------------
     // Announces the hosted game (hosting window).
     void StartServer(const QString& sessionName, const QString& portText);
+    // Announces the hosted game now ("Start", as StartServer) and again every
+    // reannounceIntervalMs while `stillListed` answers true; the repeats show
+    // no box. A later call replaces the earlier announcement.
+    void announceWhileListed(const QString& sessionName, const QString& portText,
+                             std::function<bool()> stillListed);
+    bool announcing() const;
     // Withdraws this machine's announcement; the answer is not read.
     void StopServer();
     // Logs "Requesting games list from CGI script", clears GameListReady and
@@ -142,6 +156,11 @@ private:
     std::vector<Pending> m_pending;
     QPointer<QWidget> m_boxOwner;
     std::function<void()> m_beforeErrorBox;
+
+    QTimer* m_reannounce = nullptr;
+    std::function<bool()> m_stillListed;
+    QString m_announcedName;
+    QString m_announcedPort;
 
     QString m_tempText;
     QStringList m_masterList;

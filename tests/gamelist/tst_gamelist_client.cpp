@@ -167,6 +167,7 @@ private slots:
     void unusableAddressEndsWaitsAtOnce();
     void destroyedClientEndsWaitAndHook();
     void closeDirectPlaySendsStop();
+    void listedGameIsAnnouncedAgainUntilUnlisted();
 };
 
 void TestGameListClient::sentRequests_data()
@@ -430,3 +431,40 @@ void TestGameListClient::closeDirectPlaySendsStop()
 
 QTEST_GUILESS_MAIN(TestGameListClient)
 #include "tst_gamelist_client.moc"
+
+void TestGameListClient::listedGameIsAnnouncedAgainUntilUnlisted()
+{
+    // Guards against a host that announces once and then relies on the list
+    // keeping it for hours: it must repeat "Start" while listed (so that the
+    // list may forget silent hosts after 15 minutes), show no box when a
+    // repeat fails, and stop repeating once the game is no longer listed.
+    static_assert(lobby::kReannounceIntervalMs == 5 * 60 * 1000);
+    ScriptedHttpPeer peer;
+    peer.answer(200, "OK", "OK");
+    lobby::PublicGameListOptions options = quickTimeout();
+    options.reannounceIntervalMs = 200;
+    Client client(Window::Hosting, peer.port(), options);
+    bool listed = true;
+    client.list->announceWhileListed(QStringLiteral("Word Fest"), QStringLiteral("2300"), [&listed] { return listed; });
+    const QByteArray start("=&servername=Word Fest&netport=2300&game_status=Start");
+    const auto starts = [&] {
+        int n = 0;
+        for (const auto& s : peer.seen)
+            n += s.body == start ? 1 : 0;
+        return n;
+    };
+    QVERIFY(waitFor([&] { return starts() >= 3; }));
+    QVERIFY(client.list->announcing());
+
+    // A failing repeat: nobody is told.
+    peer.answer(500, "Internal Server Error", "Game list unavailable");
+    const int before = starts();
+    QVERIFY(waitFor([&] { return starts() >= before + 2; }));
+    QVERIFY(client.boxes.isEmpty());
+
+    listed = false;
+    QVERIFY(waitFor([&] { return !client.list->announcing(); }));
+    const int last = starts();
+    QTest::qWait(options.reannounceIntervalMs * 3);
+    QCOMPARE(starts(), last);
+}
