@@ -82,4 +82,10 @@ std::uint16_t gamePortFromText(std::string_view portText)
     return static_cast<std::uint16_t>(value);
 }
 
+std::string sourceNetwork(const std::string& address)
+{
+    const std::size_t lastDot = address.rfind('.');
+    return lastDot == std::string::npos ? address : address.substr(0, lastDot);
+}
+
 }  // namespace zandle::server

@@ -16,15 +16,36 @@ inline constexpr std::size_t kMaxBodyBytes = 4096;
 // Longest stored session name and port text, in bytes (cut on a UTF-8 boundary).
 inline constexpr std::size_t kMaxServerNameBytes = 64;
 inline constexpr std::size_t kMaxNetPortBytes = 16;
-// An entry disappears this long after its last "Start". A host announces its
-// game once, so this must outlast a long evening's session; hosts that vanish
-// sooner are dropped by "Stop", or by "KillServer" once joiners cannot reach them.
-inline constexpr std::int64_t kDefaultEntryLifetimeSeconds = 6 * 3600;
+// An entry disappears this long after its last "Start". A listed host
+// announces its game again every 5 minutes, so an entry that has missed two
+// announcements belongs to a host that has gone (crashed, lost its line)
+// without "Stop"; junk entries empty themselves out just as fast. The web
+// server's set-up says the same (ZANDLE_LIST_TTL).
+inline constexpr std::int64_t kDefaultEntryLifetimeSeconds = 15 * 60;
 // The game's own port when a host's port text gives none (the session
 // service's default port).
 inline constexpr std::uint16_t kDefaultGamePort = 47624;
-// Most entries the list keeps; further "Start"s from new addresses are refused.
-inline constexpr int kMaxEntries = 500;
+// Most entries the list keeps; further "Start"s from new addresses are
+// refused. Far above any real number of games at once.
+inline constexpr int kMaxEntries = 20000;
+// Most entries from one source network (the caller's /24): a few machines
+// cannot fill the list. Each address holds at most one entry anyway.
+inline constexpr int kMaxEntriesPerNetwork = 32;
+
+// "KillServer" checks whether the reported host still answers, but bounded:
+// one check per address at a time, its result remembered for a minute, and
+// only a few checks at once; reports beyond that are answered "Kept" at once.
+inline constexpr std::int64_t kProbeCacheSeconds = 60;
+inline constexpr int kMaxConcurrentProbes = 2;
+// A check started longer ago than this no longer counts as running (its
+// process died).
+inline constexpr std::int64_t kProbeStaleSeconds = 15;
+
+// How long a writer waits for the database lock before giving up (500).
+inline constexpr int kBusyTimeoutMs = 10000;
+
+// The source network of an IPv4 address: its first three numbers ("192.0.2").
+std::string sourceNetwork(const std::string& address);
 
 // The form body as the game sends it: fields separated by "&", each a name,
 // "=" and a value, nothing percent-encoded (a session name keeps its spaces).

@@ -8,16 +8,27 @@
 //   Stop       -> removes the caller's own entry
 //   KillServer -> IP_Num names a listed host the caller could not reach; the
 //                 entry goes only when this script cannot reach it either
-// Anything else is answered with 400. Entries expire after a lifetime (six
-// hours unless ZANDLE_LIST_TTL says otherwise) without a new "Start".
+// Anything else is answered with 400. Entries expire after a lifetime (15
+// minutes unless ZANDLE_LIST_TTL says otherwise) without a new "Start"; listed
+// hosts announce again every 5 minutes.
 //
-// Environment: REQUEST_METHOD, CONTENT_LENGTH, REMOTE_ADDR from the web server;
-// ZANDLE_LIST_DB (the SQLite file, required), ZANDLE_LIST_TTL (seconds) and
-// ZANDLE_PROBE_TIMEOUT_MS (reachability check) from its configuration.
+// One program, two ways to run: started by the web server's FastCGI module it
+// serves request after request from a fixed pool of processes, keeping its
+// database open (built with libfcgi); started once per request it is a plain
+// CGI program.
+//
+// Request values: REQUEST_METHOD, CONTENT_LENGTH, REMOTE_ADDR from the web
+// server; ZANDLE_LIST_DB (the SQLite file, required), ZANDLE_LIST_TTL (seconds)
+// and ZANDLE_PROBE_TIMEOUT_MS (reachability check) from its configuration
+// (request values first, then the process environment).
 
 #include "GameListRules.h"
 
 #include <sqlite3.h>
+
+#ifdef ZANDLE_WITH_FASTCGI
+#include <fcgiapp.h>
+#endif
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -27,6 +38,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
@@ -59,27 +71,74 @@ const char* reasonPhrase(int status)
     }
 }
 
-void writeReply(const Reply& reply)
-{
-    std::printf("Status: %d %s\r\n", reply.status, reasonPhrase(reply.status));
-    if (reply.status == 405)
-        std::printf("Allow: POST\r\n");
-    std::printf("Content-Type: text/plain; charset=utf-8\r\n");
-    std::printf("Cache-Control: no-store\r\n");
-    std::printf("Content-Length: %zu\r\n\r\n", reply.body.size());
-    std::fwrite(reply.body.data(), 1, reply.body.size(), stdout);
-    std::fflush(stdout);
-}
+// ---- One request's input and output ------------------------------------------
 
-std::string envText(const char* name)
+class RequestIo {
+public:
+    virtual ~RequestIo() = default;
+    // A request value, else the process environment's; empty when neither has it.
+    virtual std::string value(const char* name) const = 0;
+    // Up to `size` bytes of the body; 0 at its end.
+    virtual std::size_t read(char* buffer, std::size_t size) = 0;
+    virtual void write(const char* data, std::size_t size) = 0;
+};
+
+std::string processEnv(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
 }
 
-std::int64_t envNumber(const char* name, std::int64_t fallback, std::int64_t lowest, std::int64_t highest)
+// Plain CGI: the environment, standard input and standard output.
+class CgiIo final : public RequestIo {
+public:
+    std::string value(const char* name) const override { return processEnv(name); }
+    std::size_t read(char* buffer, std::size_t size) override { return std::fread(buffer, 1, size, stdin); }
+    void write(const char* data, std::size_t size) override
+    {
+        std::fwrite(data, 1, size, stdout);
+        std::fflush(stdout);
+    }
+};
+
+#ifdef ZANDLE_WITH_FASTCGI
+// One FastCGI request: its parameters, its input and output streams.
+class FastCgiIo final : public RequestIo {
+public:
+    explicit FastCgiIo(FCGX_Request& request) : m_request(request) {}
+    std::string value(const char* name) const override
+    {
+        const char* param = FCGX_GetParam(name, m_request.envp);
+        return param ? std::string(param) : processEnv(name);
+    }
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        const int n = FCGX_GetStr(buffer, int(std::min<std::size_t>(size, 1 << 20)), m_request.in);
+        return n > 0 ? std::size_t(n) : 0;
+    }
+    void write(const char* data, std::size_t size) override { FCGX_PutStr(data, int(size), m_request.out); }
+
+private:
+    FCGX_Request& m_request;
+};
+#endif
+
+void writeReply(RequestIo& io, const Reply& reply)
 {
-    const std::string text = envText(name);
+    std::string head = "Status: " + std::to_string(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    if (reply.status == 405)
+        head += "Allow: POST\r\n";
+    head += "Content-Type: text/plain; charset=utf-8\r\n";
+    head += "Cache-Control: no-store\r\n";
+    head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n";
+    head += reply.body;
+    io.write(head.data(), head.size());
+}
+
+std::int64_t numberSetting(const RequestIo& io, const char* name, std::int64_t fallback, std::int64_t lowest,
+                           std::int64_t highest)
+{
+    const std::string text = io.value(name);
     if (text.empty())
         return fallback;
     char* end = nullptr;
@@ -130,6 +189,7 @@ public:
                     : std::string();
     }
     std::int64_t number(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
 
 private:
     sqlite3_stmt* m_stmt = nullptr;
@@ -146,7 +206,11 @@ public:
             m_db = nullptr;
             return;
         }
-        sqlite3_busy_timeout(m_db, 3000);
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        // Write-ahead log: readers never wait for a writer, and writers queue
+        // on the lock instead of failing. Kept by the file once set.
+        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         const char* schema =
             "CREATE TABLE IF NOT EXISTS servers ("
             " id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -154,7 +218,15 @@ public:
             " servername TEXT NOT NULL,"
             " netport TEXT NOT NULL,"
             " started INTEGER NOT NULL);"
-            "CREATE INDEX IF NOT EXISTS servers_by_address ON servers(address);";
+            "CREATE INDEX IF NOT EXISTS servers_by_address ON servers(address);"
+            "CREATE INDEX IF NOT EXISTS servers_by_started ON servers(started);"
+            // Reachability checks of KillServer, by "address:port": running
+            // (finished NULL) or remembered.
+            "CREATE TABLE IF NOT EXISTS probes ("
+            " target TEXT PRIMARY KEY,"
+            " started INTEGER NOT NULL,"
+            " finished INTEGER,"
+            " reachable INTEGER);";
         if (sqlite3_exec(m_db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
             std::fprintf(stderr, "zandle.cgi: schema: %s\n", sqlite3_errmsg(m_db));
             sqlite3_close(m_db);
@@ -171,6 +243,55 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
+};
+
+// A short write transaction that takes the write lock at once (so it never
+// fails half-way on an upgrade from reading), rolled back unless committed.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(Database& db) : m_db(db), m_open(db.exec("BEGIN IMMEDIATE")) {}
+    ~WriteTransaction()
+    {
+        if (m_open)
+            m_db.exec("ROLLBACK");
+    }
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+    bool open() const { return m_open; }
+    bool commit()
+    {
+        if (!m_open)
+            return false;
+        m_open = false;
+        if (m_db.exec("COMMIT"))
+            return true;
+        m_db.exec("ROLLBACK");
+        return false;
+    }
+
+private:
+    Database& m_db;
+    bool m_open;
+};
+
+// The database of the process: opened at the first request and kept open
+// (across requests under FastCGI).
+class DatabaseHolder {
+public:
+    Database* get(const std::string& path)
+    {
+        if (!m_db || m_path != path || !m_db->ok()) {
+            m_db.reset();
+            m_db = std::make_unique<Database>(path);
+            m_path = path;
+        }
+        return m_db->ok() ? m_db.get() : nullptr;
+    }
+
+private:
+    std::unique_ptr<Database> m_db;
+    std::string m_path;
 };
 
 // ---- Reachability -----------------------------------------------------------
@@ -233,6 +354,18 @@ bool purgeExpired(Context& ctx)
     return purge.bind(1, ctx.oldestLive()).run();
 }
 
+// A single number from a query with bound values; nothing on an error.
+template <typename... Values>
+std::optional<std::int64_t> countOf(Context& ctx, const char* sql, const Values&... values)
+{
+    Statement count(ctx.db.handle(), sql);
+    int index = 0;
+    (count.bind(++index, values), ...);
+    if (count.step() != SQLITE_ROW)
+        return std::nullopt;
+    return count.number(0);
+}
+
 Reply handleList(Context& ctx)
 {
     Statement list(ctx.db.handle(), "SELECT address FROM servers WHERE started > ?1 ORDER BY id");
@@ -259,33 +392,26 @@ Reply handleStart(Context& ctx, const std::map<std::string, std::string>& form)
     const std::string name = cleanListText(field("servername"), kMaxServerNameBytes);
     const std::string port = cleanListText(field("netport"), kMaxNetPortBytes);
 
-    if (!ctx.db.exec("BEGIN IMMEDIATE"))
+    WriteTransaction transaction(ctx.db);
+    if (!transaction.open() || !purgeExpired(ctx))
         return serverError();
-    bool ok = purgeExpired(ctx);
-    if (ok) {
-        Statement remove(ctx.db.handle(), "DELETE FROM servers WHERE address = ?1");
-        ok = remove.bind(1, ctx.caller).run();
-    }
-    std::int64_t count = 0;
-    if (ok) {
-        Statement countAll(ctx.db.handle(), "SELECT COUNT(*) FROM servers");
-        ok = countAll.step() == SQLITE_ROW;
-        if (ok)
-            count = countAll.number(0);
-    }
-    if (ok && count >= kMaxEntries) {
-        ctx.db.exec("ROLLBACK");
+    // A repeated "Start" replaces the caller's entry: never two for one address.
+    Statement remove(ctx.db.handle(), "DELETE FROM servers WHERE address = ?1");
+    if (!remove.bind(1, ctx.caller).run())
+        return serverError();
+    const auto all = countOf(ctx, "SELECT COUNT(*) FROM servers");
+    const auto fromNetwork =
+        countOf(ctx, "SELECT COUNT(*) FROM servers WHERE address LIKE ?1", sourceNetwork(ctx.caller) + ".%");
+    if (!all || !fromNetwork)
+        return serverError();
+    if (*all >= kMaxEntries)
         return {503, "Game list full"};
-    }
-    if (ok) {
-        Statement insert(ctx.db.handle(),
-                         "INSERT INTO servers (address, servername, netport, started) VALUES (?1, ?2, ?3, ?4)");
-        ok = insert.bind(1, ctx.caller).bind(2, name).bind(3, port).bind(4, ctx.now).run();
-    }
-    if (!ok || !ctx.db.exec("COMMIT")) {
-        ctx.db.exec("ROLLBACK");
+    if (*fromNetwork >= kMaxEntriesPerNetwork)
+        return {503, "Too many games from your network"};
+    Statement insert(ctx.db.handle(),
+                     "INSERT INTO servers (address, servername, netport, started) VALUES (?1, ?2, ?3, ?4)");
+    if (!insert.bind(1, ctx.caller).bind(2, name).bind(3, port).bind(4, ctx.now).run() || !transaction.commit())
         return serverError();
-    }
     return {200, "OK"};
 }
 
@@ -293,10 +419,21 @@ Reply handleStop(Context& ctx)
 {
     if (ctx.caller.empty())
         return needCaller();
+    WriteTransaction transaction(ctx.db);
     Statement remove(ctx.db.handle(), "DELETE FROM servers WHERE address = ?1");
-    if (!remove.bind(1, ctx.caller).run())
+    if (!transaction.open() || !remove.bind(1, ctx.caller).run() || !transaction.commit())
         return serverError();
     return {200, "OK"};
+}
+
+// Removes the target's entries announced no later than `announcedBy`; true
+// when one went.
+std::optional<bool> removeEntries(Context& ctx, const std::string& target, std::int64_t announcedBy)
+{
+    Statement remove(ctx.db.handle(), "DELETE FROM servers WHERE address = ?1 AND started <= ?2");
+    if (!remove.bind(1, target).bind(2, announcedBy).run())
+        return std::nullopt;
+    return sqlite3_changes(ctx.db.handle()) > 0;
 }
 
 Reply handleKillServer(Context& ctx, const std::map<std::string, std::string>& form)
@@ -305,47 +442,78 @@ Reply handleKillServer(Context& ctx, const std::map<std::string, std::string>& f
     const std::optional<std::string> target = it == form.end() ? std::nullopt : normaliseIPv4(it->second);
     if (!target)
         return {400, "IP_Num is not an IPv4 address"};
-    purgeExpired(ctx);
 
-    struct Listed {
-        std::int64_t id;
-        std::string port;
-    };
-    std::vector<Listed> listed;
+    std::string port;
+    std::string probeKey;
     {
-        Statement find(ctx.db.handle(), "SELECT id, netport FROM servers WHERE address = ?1 AND started > ?2");
-        if (!find.ok())
+        WriteTransaction transaction(ctx.db);
+        if (!transaction.open() || !purgeExpired(ctx))
             return serverError();
-        find.bind(1, *target).bind(2, ctx.oldestLive());
-        int rc;
-        while ((rc = find.step()) == SQLITE_ROW)
-            listed.push_back({find.number(0), find.text(1)});
-        if (rc != SQLITE_DONE)
+        Statement find(ctx.db.handle(), "SELECT netport FROM servers WHERE address = ?1 ORDER BY id LIMIT 1");
+        const int found = find.bind(1, *target).step();
+        if (found == SQLITE_DONE)
+            return transaction.commit() ? Reply{200, "Not listed"} : serverError();
+        if (found != SQLITE_ROW)
             return serverError();
-    }
-    if (listed.empty())
-        return {200, "Not listed"};
+        port = find.text(0);
+        probeKey = *target + ':' + std::to_string(gamePortFromText(port));
 
-    bool removed = false;
-    for (const Listed& entry : listed) {
-        // No lock is held while the host is tried; the entry is removed by its
-        // id, so a fresh "Start" made meanwhile stays.
-        if (canReach(*target, gamePortFromText(entry.port), ctx.probeTimeoutMs))
-            continue;
-        Statement remove(ctx.db.handle(), "DELETE FROM servers WHERE id = ?1");
-        if (!remove.bind(1, entry.id).run())
+        // A remembered answer, or a check already under way, settles it at once.
+        Statement known(ctx.db.handle(), "SELECT started, finished, reachable FROM probes WHERE target = ?1");
+        const int rc = known.bind(1, probeKey).step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             return serverError();
-        removed = true;
+        if (rc == SQLITE_ROW && !known.isNull(1) && ctx.now - known.number(1) < kProbeCacheSeconds) {
+            if (known.number(2) != 0)
+                return transaction.commit() ? Reply{200, "Kept"} : serverError();
+            const auto removed = removeEntries(ctx, *target, known.number(1));
+            if (!removed || !transaction.commit())
+                return serverError();
+            return {200, *removed ? "Removed" : "Kept"};
+        }
+        if (rc == SQLITE_ROW && known.isNull(1) && known.number(0) > ctx.now - kProbeStaleSeconds)
+            return transaction.commit() ? Reply{200, "Kept"} : serverError();
+        const auto running =
+            countOf(ctx, "SELECT COUNT(*) FROM probes WHERE finished IS NULL AND started > ?1",
+                    ctx.now - kProbeStaleSeconds);
+        if (!running)
+            return serverError();
+        if (*running >= kMaxConcurrentProbes)
+            return transaction.commit() ? Reply{200, "Kept"} : serverError();
+        Statement claim(ctx.db.handle(),
+                        "INSERT OR REPLACE INTO probes (target, started, finished, reachable) "
+                        "VALUES (?1, ?2, NULL, NULL)");
+        if (!claim.bind(1, probeKey).bind(2, ctx.now).run() || !transaction.commit())
+            return serverError();
     }
-    return {200, removed ? "Removed" : "Kept"};
+
+    // No lock is held while the host is tried; only entries announced before
+    // the answer go, so a fresh "Start" made meanwhile stays.
+    const bool reachable = canReach(*target, gamePortFromText(port), ctx.probeTimeoutMs);
+    const std::int64_t answered = std::int64_t(std::time(nullptr));
+    WriteTransaction transaction(ctx.db);
+    if (!transaction.open())
+        return serverError();
+    Statement record(ctx.db.handle(), "UPDATE probes SET finished = ?2, reachable = ?3 WHERE target = ?1");
+    if (!record.bind(1, probeKey).bind(2, answered).bind(3, std::int64_t(reachable ? 1 : 0)).run())
+        return serverError();
+    Statement forget(ctx.db.handle(), "DELETE FROM probes WHERE finished IS NOT NULL AND finished < ?1");
+    if (!forget.bind(1, answered - kProbeCacheSeconds).run())
+        return serverError();
+    std::optional<bool> removed = false;
+    if (!reachable)
+        removed = removeEntries(ctx, *target, ctx.now);
+    if (!removed || !transaction.commit())
+        return serverError();
+    return {200, *removed ? "Removed" : "Kept"};
 }
 
-Reply handle()
+Reply handle(RequestIo& io, DatabaseHolder& databases)
 {
-    if (envText("REQUEST_METHOD") != "POST")
+    if (io.value("REQUEST_METHOD") != "POST")
         return {405, "POST only"};
 
-    const std::string lengthText = envText("CONTENT_LENGTH");
+    const std::string lengthText = io.value("CONTENT_LENGTH");
     if (lengthText.empty())
         return {411, "Content-Length required"};
     char* end = nullptr;
@@ -359,7 +527,7 @@ Reply handle()
     std::string body(std::size_t(length), '\0');
     std::size_t got = 0;
     while (got < body.size()) {
-        const std::size_t n = std::fread(body.data() + got, 1, body.size() - got, stdin);
+        const std::size_t n = io.read(body.data() + got, body.size() - got);
         if (n == 0)
             break;
         got += n;
@@ -373,23 +541,23 @@ Reply handle()
     if (status != "List" && status != "MyIP" && status != "Start" && status != "Stop" && status != "KillServer")
         return {400, "Unknown game_status"};
 
-    const std::string caller = normaliseIPv4(envText("REMOTE_ADDR")).value_or(std::string());
+    const std::string caller = normaliseIPv4(io.value("REMOTE_ADDR")).value_or(std::string());
     if (status == "MyIP")
         return caller.empty() ? needCaller() : Reply{200, "IP=" + caller};
 
-    const std::string dbPath = envText("ZANDLE_LIST_DB");
+    const std::string dbPath = io.value("ZANDLE_LIST_DB");
     if (dbPath.empty()) {
         std::fprintf(stderr, "zandle.cgi: ZANDLE_LIST_DB is not set\n");
         return serverError();
     }
-    Database db(dbPath);
-    if (!db.ok())
+    Database* db = databases.get(dbPath);
+    if (!db)
         return serverError();
 
-    Context ctx{db, caller};
+    Context ctx{*db, caller};
     ctx.now = std::int64_t(std::time(nullptr));
-    ctx.lifetime = envNumber("ZANDLE_LIST_TTL", kDefaultEntryLifetimeSeconds, 1, 7 * 24 * 3600);
-    ctx.probeTimeoutMs = int(envNumber("ZANDLE_PROBE_TIMEOUT_MS", 1500, 10, 10000));
+    ctx.lifetime = numberSetting(io, "ZANDLE_LIST_TTL", kDefaultEntryLifetimeSeconds, 1, 7 * 24 * 3600);
+    ctx.probeTimeoutMs = int(numberSetting(io, "ZANDLE_PROBE_TIMEOUT_MS", 1500, 10, 10000));
 
     if (status == "List")
         return handleList(ctx);
@@ -404,6 +572,25 @@ Reply handle()
 
 int main()
 {
-    writeReply(handle());
+    DatabaseHolder databases;
+#ifdef ZANDLE_WITH_FASTCGI
+    // Spawned by the web server's FastCGI module, standard input is the
+    // listening socket: serve requests until told to stop.
+    if (!FCGX_IsCGI()) {
+        if (FCGX_Init() != 0)
+            return 1;
+        FCGX_Request request;
+        if (FCGX_InitRequest(&request, 0, 0) != 0)
+            return 1;
+        while (FCGX_Accept_r(&request) >= 0) {
+            FastCgiIo io(request);
+            writeReply(io, handle(io, databases));
+            FCGX_Finish_r(&request);
+        }
+        return 0;
+    }
+#endif
+    CgiIo io;
+    writeReply(io, handle(io, databases));
     return 0;
 }

@@ -9,7 +9,7 @@ PKGS=(
   qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libxkbcommon-dev fonts-dejavu-core
   scowl
   libhunspell-dev hunspell-en-us libbenchmark-dev
-  lighttpd libsqlite3-dev
+  lighttpd libsqlite3-dev libfcgi-dev
   xvfb xauth
   iproute2
   desktop-file-utils appstream xdotool

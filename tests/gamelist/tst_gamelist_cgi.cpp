@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -82,6 +83,9 @@ private slots:
     void storedNames_data();
     void storedNames();
     void killServerRemovesOnlyUnreachableHosts();
+    void killServerChecksAreBounded();
+    void reannouncedEntryOutlivesTheExpiry();
+    void oneNetworkCannotFillTheList();
     void expiredEntriesDisappear();
     void missingDatabaseSettingIsAServerError();
 
@@ -422,10 +426,84 @@ void TestGameListCgi::killServerRemovesOnlyUnreachableHosts()
     QCOMPARE(post(killBody("127.0.0.2"), "203.0.113.50").body, QByteArray("Removed"));
     QCOMPARE(post(kList).body, QByteArray("|127.0.0.1|"));
 
-    // Once the game has gone, anyone's report removes it.
+    // Once the game has gone, anyone's report removes it, after the last
+    // check's answer (remembered for a minute) has run out.
     game.close();
+    QCOMPARE(post(killBody("127.0.0.1"), "203.0.113.51").body, QByteArray("Kept"));
+    execSql("UPDATE probes SET finished = finished - " + QByteArray::number(rules::kProbeCacheSeconds));
     QCOMPARE(post(killBody("127.0.0.1"), "203.0.113.51").body, QByteArray("Removed"));
     QCOMPARE(post(kList).body, QByteArray());
+}
+
+void TestGameListCgi::killServerChecksAreBounded()
+{
+    // Guards against reports that each hold a server process for the whole
+    // check: one check per address at a time, a remembered answer reused,
+    // and only a few checks at once; the rest are answered "Kept" at once.
+    const quint16 dead = closedPort();
+    QCOMPARE(post(startBody("Gone", QByteArray::number(dead)), "127.0.0.2").status, 200);
+    const QByteArray now = QByteArray::number(qint64(std::time(nullptr)));
+
+    // A check of this host is under way elsewhere.
+    execSql("INSERT INTO probes (target, started) VALUES ('127.0.0.2:" + QByteArray::number(dead) + "', " + now + ")");
+    QCOMPARE(post(killBody("127.0.0.2"), "203.0.113.50").body, QByteArray("Kept"));
+    execSql("DELETE FROM probes");
+
+    // As many checks of other addresses as may run at once.
+    for (int i = 0; i < rules::kMaxConcurrentProbes; ++i)
+        execSql("INSERT INTO probes (target, started) VALUES ('198.51.100." + QByteArray::number(i + 1) + ":47624', "
+                + now + ")");
+    QCOMPARE(post(killBody("127.0.0.2"), "203.0.113.50").body, QByteArray("Kept"));
+    QCOMPARE(post(kList).body, QByteArray("|127.0.0.2|"));
+
+    // Checks that died long ago no longer count.
+    execSql("UPDATE probes SET started = started - " + QByteArray::number(rules::kProbeStaleSeconds + 1));
+    QCOMPARE(post(killBody("127.0.0.2"), "203.0.113.50").body, QByteArray("Removed"));
+
+    // A remembered "gone" removes a new announcement made before it at once.
+    execSql("INSERT INTO servers (address, servername, netport, started) VALUES ('127.0.0.2', 'Again', '"
+            + QByteArray::number(dead) + "', "
+            + QByteArray::number(qint64(std::time(nullptr)) - 5) + ")");
+    QCOMPARE(post(killBody("127.0.0.2"), "203.0.113.50").body, QByteArray("Removed"));
+    QCOMPARE(post(kList).body, QByteArray());
+}
+
+void TestGameListCgi::reannouncedEntryOutlivesTheExpiry()
+{
+    // Guards against entries that stay for hours after their host vanished:
+    // an entry not announced again within the expiry is gone, one announced
+    // again stays (and still only once). The expiry comes from the web
+    // server's set-up (ZANDLE_LIST_TTL, 15 minutes by default).
+    QCOMPARE(rules::kDefaultEntryLifetimeSeconds, 15 * 60);
+    const auto withLifetime = [this](const QByteArray& body, const QString& remote) {
+        CgiCall call;
+        call.body = body;
+        call.remote = remote;
+        call.extra.insert(QStringLiteral("ZANDLE_LIST_TTL"), QStringLiteral("3"));
+        return run(call);
+    };
+    QCOMPARE(withLifetime(startBody("Staying", "0"), QStringLiteral("198.51.100.1")).status, 200);
+    QCOMPARE(withLifetime(startBody("Vanished", "0"), QStringLiteral("198.51.100.2")).status, 200);
+    // Times are kept in whole seconds: 1.6 s + 1.6 s passes 3 s for sure,
+    // and the repeat is at most 2 s old at the end.
+    QTest::qWait(1600);
+    QCOMPARE(withLifetime(startBody("Staying", "0"), QStringLiteral("198.51.100.1")).status, 200);
+    QTest::qWait(1600);
+    QCOMPARE(withLifetime(kList, QStringLiteral("192.0.2.10")).body, QByteArray("|198.51.100.1|"));
+    QCOMPARE(rows("SELECT servername FROM servers WHERE address = '198.51.100.1'").size(), 1);
+}
+
+void TestGameListCgi::oneNetworkCannotFillTheList()
+{
+    // Guards against a list filled by Starts from one source network, which
+    // then refuses honest hosts.
+    for (int i = 0; i < rules::kMaxEntriesPerNetwork; ++i)
+        QCOMPARE(post(startBody("Junk", "0"), QStringLiteral("203.0.113.%1").arg(i + 1)).status, 200);
+    QCOMPARE(post(startBody("Junk", "0"), QStringLiteral("203.0.113.200")).status, 503);
+    // The same machine announcing again is no new entry.
+    QCOMPARE(post(startBody("Junk", "0"), QStringLiteral("203.0.113.1")).status, 200);
+    QCOMPARE(post(startBody("Honest", "0"), QStringLiteral("198.51.100.7")).status, 200);
+    QVERIFY(post(kList).body.endsWith("|198.51.100.7|"));
 }
 
 void TestGameListCgi::expiredEntriesDisappear()
