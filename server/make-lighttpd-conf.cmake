@@ -1,12 +1,16 @@
 # Writes a lighttpd configuration for the game list from lighttpd.conf.in.
 #
 #   cmake -DPORT=8080 -DSITE=/srv/zandle-list -DCGI_BIN=<build>/server/cgi-bin
-#         [-DBIND=127.0.0.1] [-DTTL=21600] [-DRUN_AS=www-data] [-DOUT=<file>]
+#         [-DBIND=127.0.0.1] [-DTTL=900] [-DRUN_AS=www-data] [-DOUT=<file>]
+#         [-DMODE=fastcgi|cgi] [-DPROCS=4]
 #         -P make-lighttpd-conf.cmake
 #
-# SITE holds the document root (SITE/htdocs), the error log and the list's
-# database; it is created when missing. OUT defaults to SITE/lighttpd.conf.
-# RUN_AS names the user and group the server drops to when started as root.
+# SITE holds the document root (SITE/htdocs), the error log, the list's
+# database and the FastCGI socket; it is created when missing. OUT defaults to
+# SITE/lighttpd.conf. RUN_AS names the user and group the server drops to when
+# started as root (it must own SITE). MODE fastcgi (the default) keeps a fixed
+# pool of PROCS program processes; MODE cgi starts one per request (for a
+# program built without libfcgi-dev).
 
 foreach(required PORT SITE CGI_BIN)
   if(NOT DEFINED ${required} OR "${${required}}" STREQUAL "")
@@ -20,7 +24,19 @@ if(NOT DEFINED BIND OR BIND STREQUAL "")
   set(BIND 127.0.0.1)
 endif()
 if(NOT DEFINED TTL OR TTL STREQUAL "")
-  set(TTL 21600)
+  set(TTL 900)
+endif()
+if(NOT DEFINED MODE OR MODE STREQUAL "")
+  set(MODE fastcgi)
+endif()
+if(NOT MODE MATCHES "^(fastcgi|cgi)$")
+  message(FATAL_ERROR "make-lighttpd-conf: MODE must be fastcgi or cgi")
+endif()
+if(NOT DEFINED PROCS OR PROCS STREQUAL "")
+  set(PROCS 4)
+endif()
+if(NOT PROCS MATCHES "^[0-9]+$" OR PROCS LESS 1 OR PROCS GREATER 64)
+  message(FATAL_ERROR "make-lighttpd-conf: PROCS must be 1..64")
 endif()
 if(NOT TTL MATCHES "^[0-9]+$")
   message(FATAL_ERROR "make-lighttpd-conf: TTL must be a number of seconds")
@@ -38,6 +54,20 @@ if(DEFINED RUN_AS AND NOT RUN_AS STREQUAL "")
   set(ZANDLE_LIST_USER_LINES "server.username = \"${RUN_AS}\"\nserver.groupname = \"${RUN_AS}\"")
 else()
   set(ZANDLE_LIST_USER_LINES "")
+endif()
+
+if(MODE STREQUAL "fastcgi")
+  set(ZANDLE_LIST_MODULE mod_fastcgi)
+  set(ZANDLE_LIST_HANDLER
+"    fastcgi.server = ( \"/cgi-bin/zandleserver/zandle.cgi\" => ((
+      \"socket\"      => \"${ZANDLE_LIST_SITE}/zandle-list.sock\",
+      \"bin-path\"    => \"${ZANDLE_LIST_CGI_BIN}/zandleserver/zandle.cgi\",
+      \"max-procs\"   => ${PROCS},
+      \"check-local\" => \"disable\"
+    )))")
+else()
+  set(ZANDLE_LIST_MODULE mod_cgi)
+  set(ZANDLE_LIST_HANDLER "    cgi.assign = ( \".cgi\" => \"\" )")
 endif()
 
 file(MAKE_DIRECTORY "${ZANDLE_LIST_SITE}/htdocs")

@@ -28,6 +28,8 @@
 
 #ifdef ZANDLE_WITH_FASTCGI
 #include <fcgiapp.h>
+#include <csignal>
+#include <sys/prctl.h>
 #endif
 
 #include <arpa/inet.h>
@@ -579,6 +581,10 @@ int main()
     if (!FCGX_IsCGI()) {
         if (FCGX_Init() != 0)
             return 1;
+        // The pool ends with the web server: on its stop signal, and also when
+        // it dies without one (the process would otherwise wait forever).
+        std::signal(SIGTERM, SIG_DFL);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         FCGX_Request request;
         if (FCGX_InitRequest(&request, 0, 0) != 0)
             return 1;
