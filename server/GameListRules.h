@@ -36,7 +36,7 @@ inline constexpr int kMaxEntriesPerNetwork = 32;
 // one check per address at a time, its result remembered for a minute, and
 // only a few checks at once; reports beyond that are answered "Kept" at once.
 inline constexpr std::int64_t kProbeCacheSeconds = 60;
-inline constexpr int kMaxConcurrentProbes = 2;
+inline constexpr int kMaxConcurrentProbes = 4;
 // A check started longer ago than this no longer counts as running (its
 // process died).
 inline constexpr std::int64_t kProbeStaleSeconds = 15;

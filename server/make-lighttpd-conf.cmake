@@ -2,7 +2,7 @@
 #
 #   cmake -DPORT=8080 -DSITE=/srv/zandle-list -DCGI_BIN=<build>/server/cgi-bin
 #         [-DBIND=127.0.0.1] [-DTTL=900] [-DRUN_AS=www-data] [-DOUT=<file>]
-#         [-DMODE=fastcgi|cgi] [-DPROCS=4]
+#         [-DMODE=fastcgi|cgi] [-DPROCS=8]
 #         -P make-lighttpd-conf.cmake
 #
 # SITE holds the document root (SITE/htdocs), the error log, the list's
@@ -33,7 +33,7 @@ if(NOT MODE MATCHES "^(fastcgi|cgi)$")
   message(FATAL_ERROR "make-lighttpd-conf: MODE must be fastcgi or cgi")
 endif()
 if(NOT DEFINED PROCS OR PROCS STREQUAL "")
-  set(PROCS 4)
+  set(PROCS 8)
 endif()
 if(NOT PROCS MATCHES "^[0-9]+$" OR PROCS LESS 1 OR PROCS GREATER 64)
   message(FATAL_ERROR "make-lighttpd-conf: PROCS must be 1..64")
