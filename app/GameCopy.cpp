@@ -50,6 +50,11 @@ GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
                                                          lobby::gameListEndpoint(settings));
     directPlay.StopServer = m_gameList->stopServerHook();
     directPlay.RouterMapper = std::make_unique<platform::portmap::PortMapper>();
+    directPlay.ShowHelp = [this](const QString& page) {
+        showHelp();
+        if (m_help)
+            m_help->followLink(QUrl(page));
+    };
 }
 
 GameCopy::~GameCopy()

@@ -47,6 +47,8 @@ struct DirectPlayState {
     // The hosted Internet game's ports on the router; null otherwise.
     // CloseDirectPlay gives them back.
     std::unique_ptr<RouterPorts> Router;
+    // Opens a page of the manual ("network.html#automatic"); set by the program.
+    std::function<void(const QString& page)> ShowHelp;
 };
 
 // Fresh session objects: every search and the hosting start here.

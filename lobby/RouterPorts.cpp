@@ -70,6 +70,11 @@ QString RouterPorts::statusLine() const
     return {};
 }
 
+bool RouterPorts::needsForwardingByHand() const
+{
+    return !m_lease || m_lease->state() == PortLease::State::Refused || m_lease->state() == PortLease::State::Lost;
+}
+
 QString RouterPorts::details() const
 {
     if (!m_lease)

@@ -36,6 +36,11 @@ public:
     // The addresses and the router's answer, for a tooltip.
     QString details() const;
 
+    // The line asks the player to forward the ports by hand.
+    bool needsForwardingByHand() const;
+    // The manual's section on it.
+    static constexpr char kHelpPage[] = "network.html#automatic";
+
     // "forward TCP port N and UDP port 47624 to this computer"
     static QString forwardAdvice(quint16 tcpPort);
 

@@ -112,13 +112,27 @@ Chat::Chat(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, Multi
     lblStatus->setFrameShape(QFrame::StyledPanel);
     lblStatus->setFrameShadow(QFrame::Sunken);
     lblStatus->hide();
+    lblStatusHelp = new QLabel(QStringLiteral("<a href=\"%1\">What to do?</a>")
+                                   .arg(QString::fromLatin1(lobby::RouterPorts::kHelpPage)),
+                               this);
+    lblStatusHelp->setObjectName(QStringLiteral("lblStatusHelp"));
+    lblStatusHelp->setTextFormat(Qt::RichText);
+    lblStatusHelp->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    lblStatusHelp->hide();
+    connect(lblStatusHelp, &QLabel::linkActivated, this, [this](const QString& page) {
+        if (m_directPlay.ShowHelp)
+            m_directPlay.ShowHelp(page);
+    });
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(lblStatus, 1);
+    statusRow->addWidget(lblStatusHelp);
 
     auto* panes = new QHBoxLayout;
     panes->addLayout(left, 1);
     panes->addLayout(right);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(panes, 1);
-    layout->addWidget(lblStatus);
+    layout->addLayout(statusRow);
 
     setTabOrder(txtSend, cmdSend);
     setTabOrder(cmdSend, lstPlayers);
@@ -163,11 +177,13 @@ void Chat::followRouterStatus()
     m_router = router;
     if (!router) {
         lblStatus->hide();
+        lblStatusHelp->hide();
         return;
     }
     auto show = [this, router] {
         lblStatus->setText(router->statusLine());
         lblStatus->setToolTip(router->details());
+        lblStatusHelp->setVisible(router->needsForwardingByHand());
     };
     connect(router, &lobby::RouterPorts::statusChanged, this, show);
     show();

@@ -49,6 +49,8 @@ public:
     // One line at the bottom: the router's port forwarding for a game hosted
     // over the Internet; hidden otherwise.
     QLabel* lblStatus = nullptr;
+    // Beside it when the ports have to be forwarded by hand: opens the manual there.
+    QLabel* lblStatusHelp = nullptr;
 
     // Starts the receive timer (1 ms): every tick takes the waiting messages
     // (up to kMessagesPerTick), then checks the roster. Called once a session has been hosted or joined.

@@ -13,6 +13,7 @@
 //   HOSTLINE <ms since INTERNET was chosen> <the hosting window's router line>
 //   HOSTED <listening port>
 //   CHATLINE <the chat window's status line>
+//   CHATHELP <1 when its "What to do?" link is shown, else 0>
 //   PLAYERS <count in the chat window's list>
 //   LEFT, EXITED, BOX <message box text>
 //
@@ -144,6 +145,7 @@ private:
             const QString line = chat->lblStatus->isVisible() ? chat->lblStatus->text() : QString();
             if (line != m_lastChatLine) {
                 m_lastChatLine = line;
+                say(QStringLiteral("CHATHELP %1").arg(chat->lblStatusHelp->isVisibleTo(chat) ? 1 : 0));
                 say(QStringLiteral("CHATLINE %1").arg(line));
             }
             const int players = chat->lstPlayers->count();

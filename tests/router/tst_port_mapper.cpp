@@ -115,6 +115,7 @@ private slots:
     void portsGivenBack();
     void statusLine_data();
     void statusLine();
+    void helpSectionExists();
 };
 
 void PortMapperTest::everyPortOrNone_data()
@@ -299,6 +300,17 @@ void PortMapperTest::statusLine()
     }
     QCOMPARE(ports.statusLine(), line);
     QCOMPARE(router->forwardedNow().size(), automatic && answers ? 2 : 0);
+}
+
+void PortMapperTest::helpSectionExists()
+{
+    // Guards the status line's "What to do?" link landing on no section of
+    // the manual.
+    const QString page = QString::fromLatin1(RouterPorts::kHelpPage);
+    QFile file(QStringLiteral(ZANDLE_SOURCE_DIR "data/help/help/") + page.section(QLatin1Char('#'), 0, 0));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    QVERIFY(html.contains(QStringLiteral("id=\"%1\"").arg(page.section(QLatin1Char('#'), 1))));
 }
 
 QTEST_GUILESS_MAIN(PortMapperTest)

@@ -298,6 +298,7 @@ private slots:
         const QString opened = QStringLiteral("Router: ports opened (external address %1)").arg(kReportedAddress);
         QTRY_COMPARE_WITH_TIMEOUT(lastLine(*host, QStringLiteral("CHATLINE ")), opened, 5000);
         QVERIFY2(lastLine(*host, QStringLiteral("HOSTLINE ")).endsWith(opened), qPrintable(dump(*host)));
+        QCOMPARE(lastLine(*host, QStringLiteral("CHATHELP ")), QStringLiteral("0"));
         QCOMPARE(host->line(QStringLiteral("HOSTED ")), kGamePort);
 
         // The router forwards the game's TCP port and the search port to the host.
@@ -355,6 +356,8 @@ private slots:
         const int ms = hostLine.section(QLatin1Char(' '), 0, 0).toInt();
         QVERIFY2(ms <= 2000, qPrintable(dump(*host)));
         QCOMPARE(host->line(QStringLiteral("HOSTED ")), kGamePort);
+        // The chat window's line leads to the manual's section on forwarding.
+        QCOMPARE(lastLine(*host, QStringLiteral("CHATHELP ")), QStringLiteral("1"));
 
         takePictures(*host, QStringLiteral("refused"));
         host->process().write("quit\n");
