@@ -66,6 +66,14 @@ void CubeButton::setText(const QString& text)
     update();
 }
 
+void CubeButton::setPathStep(int step)
+{
+    if (m_pathStep == step)
+        return;
+    m_pathStep = step;
+    update();
+}
+
 void CubeButton::setPicked(bool picked)
 {
     if (m_picked == picked)
@@ -138,6 +146,11 @@ void CubeButton::paintEvent(QPaintEvent*)
         bottom = QColor(0xF2, 0xA5, 0x2B);
         edge = QColor(0xB8, 0x62, 0x0E);
         ink = QColor(0x4A, 0x22, 0x00);
+    } else if (m_pathStep > 0) {
+        top = QColor(0xC9, 0xE8, 0xFF);
+        bottom = QColor(0x7F, 0xBF, 0xF0);
+        edge = QColor(0x1F, 0x5F, 0x9A);
+        ink = QColor(0x0E, 0x2A, 0x48);
     } else if (isEnabled()) {
         top = m_hover ? QColor(0xFF, 0xFF, 0xF4) : QColor(0xFD, 0xF8, 0xE8);
         bottom = QColor(0xE6, 0xDC, 0xC2);
@@ -172,6 +185,15 @@ void CubeButton::paintEvent(QPaintEvent*)
     p.setFont(font);
     p.setPen(ink);
     p.drawText(face, Qt::AlignCenter, m_text);
+
+    if (m_pathStep > 0) {
+        QFont small = font;
+        small.setPixelSize(std::max(8, int(side * 0.17)));
+        p.setFont(small);
+        const QRectF corner = face.adjusted(side * 0.07, side * 0.04, -side * 0.07, -side * 0.04);
+        p.drawText(corner, Qt::AlignLeft | Qt::AlignTop, QString::number(m_pathStep));
+        p.setFont(font);
+    }
 
     // M and W look alike upside down on a real die; mark the letter's foot.
     if (m_text == QLatin1String("M") || m_text == QLatin1String("W")) {

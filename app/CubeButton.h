@@ -21,6 +21,11 @@ public:
     bool picked() const { return m_picked; }
     void setPicked(bool picked);
 
+    // Step of a highlighted path this cube stands on (1 = first), drawn as a
+    // coloured face with the step number in its corner; 0 = not on the path.
+    int pathStep() const { return m_pathStep; }
+    void setPathStep(int step);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -42,6 +47,7 @@ private:
     int m_index;
     QString m_text;
     bool m_picked = false;
+    int m_pathStep = 0;
     bool m_hover = false;
 };
 

@@ -12,7 +12,6 @@
 #include "multiplayer/SessionController.h"
 #include "round/Rules.h"
 #include "platform/core/AppPaths.h"
-#include "platform/core/EventPump.h"
 #include "platform/countdown/Countdown.h"
 #include "platform/web/HelpWindow.h"
 #include "scores/HighScoreTable.h"
@@ -24,6 +23,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QDeadlineTimer>
+#include <QTimer>
 #include <QLabel>
 #include <QListWidget>
 
@@ -31,6 +32,7 @@ namespace zandle::app {
 
 namespace {
 constexpr int kStopRequestGraceMs = 2000;
+constexpr int kStopRequestPollMs = 20;
 }
 
 GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
@@ -55,12 +57,22 @@ GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
         if (m_help)
             m_help->followLink(QUrl(page));
     };
+    round.setWordCheck([this](const QString& word) { return spell.IsWordCorrect(word); });
 }
 
 GameCopy::~GameCopy()
 {
     if (!m_exited)
         ExitProgram();
+    // Every handler has returned by now: the windows can go.
+    m_allWords.reset();
+    m_multiPlayer.reset();
+    delete m_portDialog;
+    delete m_about;
+    delete m_hiscore;
+    delete m_hscores;
+    delete m_help;
+    delete m_main;
 }
 
 QString GameCopy::highScoreFilePath() const
@@ -76,11 +88,10 @@ QString GameCopy::highScoreFilePath() const
 bool GameCopy::start()
 {
     m_main = new ZanPlay(ZanPlayServices{round, session, *m_sound, dialogs, spell});
-    m_main->setTiming(m_options.timing);
     wireMainWindow();
     ZanPlay& w = *m_main;
 
-    // 1-5: place the window, caption, round length, counters, cubes.
+    // The window placed and captioned, the round length read, counters at nothing.
     w.centreOnScreen();
     w.setWindowTitle(singlePlayerCaption());
     w.readGameLengthAtLoad();
@@ -88,13 +99,12 @@ bool GameCopy::start()
     w.Wrds->setText(QStringLiteral("0"));
     for (int k = 1; k <= round::kCellCount; ++k)
         w.Cube(k)->setEnabled(false);
-    // 6: the help file.
+    // The help file.
     HelpFilePath = platform::helpFilePath(m_appFolder);
-    // 7: the port dialog, hidden.
+    // The port dialog, hidden.
     m_portDialog = new scores::PortDialog(settings, *m_settingsStore, *m_sound, urls, m_main);
     m_multiPlayer = std::make_unique<MultiPlayerMenu>(
         MultiPlayerMenu::Context{w, directPlay, session, round, settings, dialogs, *m_sound, m_portDialog});
-    // 8
     // "All Words" after each round, lighting words on this window's board.
     m_allWords = std::make_unique<AllWordsView>(
         spell, [this](const round::CubePath& path) {
@@ -107,15 +117,13 @@ bool GameCopy::start()
     connect(m_main, &ZanPlay::roundStarting, m_allWords.get(), &AllWordsView::roundStarted);
     connect(m_multiPlayer.get(), &MultiPlayerMenu::allWordsRequested, this, &GameCopy::showSessionAllWords);
     lobby::UnregisterLobbyApp(directPlay);
-    // 9
-    platform::yieldToEvents();
-    // 10: the saved settings.
+    // The saved settings.
     m_portDialog->LoadSettings();
     w.typeWithKeyboard->setChecked(settings.KeyboardPlay);
     connect(w.typeWithKeyboard, &QAction::toggled, this, [this](bool on) { settings.KeyboardPlay = on; });
-    // 11: the round clock.
+    // The round clock.
     w.InitializeTimer(m_options.tickSource ? m_options.tickSource() : nullptr);
-    // 12: the dictionary. Without it no word can be judged, so start-up ends here.
+    // The dictionary. Without it no word can be judged, so start-up ends here.
     QString dictionaryError;
     if (!spell.OpenDictionary(m_appFolder, &dictionaryError)) {
         dialogs.messageBox(nullptr, {dictionaryError + QChar(13) + QChar(13)
@@ -126,13 +134,10 @@ bool GameCopy::start()
         delete m_main;
         return false;
     }
-    // 13: the sounds, with the windows they belong to.
+    // The sounds, with the windows they belong to.
     InitSound();
-    // 14-16: the high-score file and the table window.
-    platform::yieldToEvents();
+    // The high-score file and the table window.
     m_hscores->startUp();
-
-    platform::yieldToEvents();
     w.show();
     return true;
 }
@@ -149,11 +154,10 @@ scores::RoundResult GameCopy::roundResult() const
 {
     scores::RoundResult result;
     result.gameLengthText = round::gameLengthName(m_main->checkedLength());
-    result.words = m_main->Wrds->text().toInt();
-    // The score label reads "<n> Pts": only the number goes into the table.
-    result.points = m_main->Scor->text().section(QLatin1Char(' '), 0, 0).toInt();
-    for (int row = 0; row < m_main->List1->count(); ++row)
-        result.wordList << m_main->List1->item(row)->text();
+    result.words = round.wordCount();
+    result.points = round.score();
+    for (const round::FoundWord& found : round.words())
+        result.wordList << found.word;
     return result;
 }
 
@@ -186,9 +190,9 @@ void GameCopy::wireMainWindow()
 void GameCopy::singleRoundOver()
 {
     QStringList found;
-    for (int row = 0; row < m_main->List1->count(); ++row)
-        found << m_main->List1->item(row)->text();
-    m_allWords->roundEnded(round.BoardLetters, found);
+    for (const round::FoundWord& word : round.words())
+        found << word.word;
+    m_allWords->roundEnded(round.board(), found);
 }
 
 void GameCopy::showSessionAllWords()
@@ -240,6 +244,17 @@ void GameCopy::showAbout()
     m_about->exec();
 }
 
+void GameCopy::closeModalWindows()
+{
+    // A box or window waiting for an answer (the pause, the high-score
+    // question, a session window) goes away; the handler that opened it
+    // carries on once this one has returned, and finds the program ending.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->isModal())
+            window->close();
+    }
+}
+
 void GameCopy::ExitProgram()
 {
     if (m_exited)
@@ -248,38 +263,46 @@ void GameCopy::ExitProgram()
     // Every step runs whatever happened in the ones before; none can fail loudly.
     if (directPlay.OnPublicList && directPlay.StopServer)
         directPlay.StopServer();
-    platform::yieldToEvents();
     scores::SaveSettings(settings, *m_settingsStore);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (m_main && m_main->Countdown1) {
-        m_main->StopTimer();
-        delete m_main->Countdown1;
-        m_main->Countdown1 = nullptr;
-    }
+    if (m_main)
+        m_main->haltForExit();
     spell.CloseDictionary();
     if (m_multiPlayer)
         m_multiPlayer->shutDown();
     if (directPlay.DPlay)
         directPlay.DPlay->close();
-    platform::yieldToEvents();
     lobby::CloseDirectPlay(directPlay);
-    platform::yieldToEvents();
-    // Give a withdrawal from the public list a moment to leave before the process ends.
-    m_gameList->waitForPending(kStopRequestGraceMs);
     m_sound->release();
-    m_allWords.reset();
-    m_multiPlayer.reset();
-    delete m_portDialog;
-    delete m_about;
-    delete m_hiscore;
-    delete m_hscores;
-    delete m_help;
-    QApplication::restoreOverrideCursor();
-    if (m_main) {
-        m_main->unloadForExit();
-        m_main->deleteLater();
+    closeModalWindows();
+    for (QWidget* window : {static_cast<QWidget*>(m_portDialog.data()), static_cast<QWidget*>(m_about.data()),
+                            static_cast<QWidget*>(m_hiscore.data()), static_cast<QWidget*>(m_hscores.data()),
+                            static_cast<QWidget*>(m_help.data())}) {
+        if (window)
+            window->hide();
     }
-    emit exited(0);
+    QApplication::restoreOverrideCursor();
+    if (m_main)
+        m_main->unloadForExit();
+    // A withdrawal from the public list gets a moment to leave before the
+    // program ends; the event loop keeps running meanwhile.
+    if (m_gameList->pendingCount() == 0) {
+        finishExit();
+        return;
+    }
+    auto* wait = new QTimer(this);
+    wait->setInterval(kStopRequestPollMs);
+    QDeadlineTimer deadline(kStopRequestGraceMs);
+    connect(wait, &QTimer::timeout, this, [this, wait, deadline] {
+        if (m_gameList->pendingCount() > 0 && !deadline.hasExpired())
+            return;
+        wait->stop();
+        wait->deleteLater();
+        finishExit();
+    });
+    wait->start();
 }
+
+void GameCopy::finishExit() { emit exited(0); }
 
 }  // namespace zandle::app

@@ -9,6 +9,7 @@
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/web/UrlOpener.h"
+#include "round/RoundModel.h"
 #include "round/RoundState.h"
 #include "round/SpellModule.h"
 #include "scores/HighScoreFormat.h"
@@ -44,7 +45,6 @@ struct GameCopyOptions {
     QString configFolder;
     // Makes the round clock's time source; null = the system clock.
     std::function<platform::TickSource*()> tickSource;
-    ZanPlayTiming timing;
 };
 
 // One running copy of the game: its state, its services and its windows.
@@ -61,7 +61,11 @@ public:
     // shows it. False when start-up cannot go on; a box has said why.
     bool start();
 
-    // The orderly shutdown: every step is attempted whatever the others did.
+    // The orderly shutdown: every step is attempted whatever the others did,
+    // once, however often it is asked for (menu, close box, signals, the end
+    // of the desktop session). Open modal windows are closed; the windows
+    // themselves are destroyed with this object, after every handler that
+    // might still be running on them has returned.
     void ExitProgram();
     bool hasExited() const { return m_exited; }
 
@@ -69,7 +73,7 @@ public:
     QString highScoreFilePath() const;
 
     // State and services of this copy.
-    round::RoundState round;
+    round::RoundModel round;
     round::SessionFlags session;
     scores::Settings settings;
     platform::Dialogs dialogs;
@@ -103,6 +107,8 @@ private:
     void InitSound();
     void singleRoundOver();
     void showSessionAllWords();
+    void closeModalWindows();
+    void finishExit();
     scores::RoundResult roundResult() const;
 
     GameCopyOptions m_options;

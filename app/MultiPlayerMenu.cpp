@@ -14,7 +14,7 @@
 #include "multiplayer/RoundDisplay.h"
 #include "multiplayer/ScoreCard.h"
 #include "multiplayer/SessionController.h"
-#include "platform/core/EventPump.h"
+
 #include "platform/countdown/Countdown.h"
 #include "scores/ui/PortDialog.h"
 
@@ -137,7 +137,6 @@ multiplayer::SessionController& MultiPlayerMenu::ensureSession()
 void MultiPlayerMenu::host()
 {
     lobby::StartSockets();
-    platform::yieldToEvents();
     if (!m_hostList)
         m_hostList = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Hosting, m_c.dialogs,
                                                              lobby::gameListEndpoint(m_c.settings));
@@ -149,9 +148,7 @@ void MultiPlayerMenu::host()
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_hostWindow = window;
     window->exec();
-    platform::yieldToEvents();
     lobby::StopSockets();
-    platform::yieldToEvents();
 }
 
 void MultiPlayerMenu::join()
@@ -170,7 +167,6 @@ void MultiPlayerMenu::join()
     window->exec();
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
-    platform::yieldToEvents();
 }
 
 void MultiPlayerMenu::enterSessionMenus()
@@ -240,9 +236,7 @@ void MultiPlayerMenu::leave()
     m_c.flags.MultiPlayer = false;
     m_c.main.btnViewScore->hide();
     m_c.main.JoinStat->hide();
-    platform::yieldToEvents();
     lobby::CloseDirectPlay(m_c.dp);
-    platform::yieldToEvents();
     m_c.main.setWindowTitle(singlePlayerCaption());
     for (int i = 0; i < 3; ++i)
         m_c.main.mpg[std::size_t(i)]->setEnabled(true);

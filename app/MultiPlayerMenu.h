@@ -23,7 +23,7 @@ class SoundBoard;
 }  // namespace zandle::platform
 
 namespace zandle::round {
-struct RoundState;
+class RoundModel;
 struct SessionFlags;
 }  // namespace zandle::round
 
@@ -46,7 +46,7 @@ public:
         ZanPlay& main;
         lobby::DirectPlayState& dp;
         round::SessionFlags& flags;
-        round::RoundState& round;
+        round::RoundModel& round;
         scores::Settings& settings;
         platform::Dialogs& dialogs;
         platform::SoundBoard& sound;

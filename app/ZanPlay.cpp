@@ -4,7 +4,6 @@
 #include "app/CubeButton.h"
 #include "app/Version.h"
 #include "app/WordButton.h"
-#include "platform/core/EventPump.h"
 #include "platform/countdown/Countdown.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
@@ -61,6 +60,18 @@ ZanPlay::ZanPlay(ZanPlayServices services, QWidget* parent) : QMainWindow(parent
     setWindowTitle(programTitle());
     buildControls();
     buildMenus();
+
+    // The window shows the round as the model has it.
+    round::RoundModel* model = &m_s.round;
+    connect(model, &round::RoundModel::selectionChanged, this, &ZanPlay::renderSelection);
+    connect(model, &round::RoundModel::wordAdded, this, &ZanPlay::renderWordAdded);
+    connect(model, &round::RoundModel::scoreChanged, this, &ZanPlay::renderScore);
+    connect(model, &round::RoundModel::wordCountChanged, this,
+            [this](int count) { Wrds->setText(QString::number(count)); });
+    connect(model, &round::RoundModel::wordsCleared, this, [this] {
+        List1->clear();
+        List2->clear();
+    });
 }
 
 ZanPlay::~ZanPlay() = default;
@@ -215,6 +226,9 @@ void ZanPlay::buildControls()
     GOTimer->setObjectName(QStringLiteral("GOTimer"));
     GOTimer->setInterval(kHandshakeTimeoutMs);
     GOTimer->setSingleShot(true);
+    m_endStep = new QTimer(this);
+    m_endStep->setObjectName(QStringLiteral("endStep"));
+    m_endStep->setSingleShot(true);
 
     // Initial states.
     for (CubeButton* cube : m_cubes)
@@ -366,12 +380,12 @@ void ZanPlay::readGameLengthAtLoad()
 {
     // Normal first, then Extended, then Quickie.
     if (normtime->isChecked())
-        m_s.round.GameLength = round::kNormalSeconds;
+        m_s.round.setGameLength(round::kNormalSeconds);
     else if (exttime->isChecked())
-        m_s.round.GameLength = round::kExtendedSeconds;
+        m_s.round.setGameLength(round::kExtendedSeconds);
     else if (quicktime->isChecked())
-        m_s.round.GameLength = round::kQuickieSeconds;
-    Label4->setText(round::clockText(m_s.round.GameLength));
+        m_s.round.setGameLength(round::kQuickieSeconds);
+    Label4->setText(round::clockText(m_s.round.gameLength()));
 }
 
 round::GameLengthChoice ZanPlay::checkedLength() const
@@ -423,7 +437,7 @@ void ZanPlay::postNotice(const QString& text)
     placeNotice();
     Goof->show();
     Goof->raise();
-    m_s.round.MessageAge = 0;
+    m_noticeAge = 0;
 }
 
 void ZanPlay::hideNotice() { Goof->hide(); }
@@ -460,8 +474,8 @@ bool ZanPlay::eventFilter(QObject* watched, QEvent* event)
 
 void ZanPlay::enableAllCubes(bool enabled)
 {
-    for (CubeButton* cube : m_cubes)
-        cube->setEnabled(enabled);
+    m_cubesLive = enabled;
+    renderSelection();
 }
 
 void ZanPlay::clearPicks()
@@ -470,50 +484,111 @@ void ZanPlay::clearPicks()
         cube->setPicked(false);
 }
 
+void ZanPlay::renderBoard()
+{
+    for (int k = 1; k <= round::kCellCount; ++k)
+        Cube(k)->setText(m_s.round.letter(k));
+}
+
+void ZanPlay::renderSelection()
+{
+    // A picked cube is lit and takes no presses until it is taken back; the
+    // word button shows the word; Cancel and Back act while a cube is picked.
+    const round::RoundModel& r = m_s.round;
+    for (int k = 1; k <= round::kCellCount; ++k) {
+        const bool picked = r.isPicked(k);
+        Cube(k)->setPicked(picked);
+        Cube(k)->setEnabled(m_cubesLive && !picked);
+    }
+    WordEnter->setText(r.word());
+    const bool anyPicked = !r.pickedCells().isEmpty();
+    Cancelbtn->setEnabled(anyPicked);
+    Back->setEnabled(anyPicked);
+}
+
+void ZanPlay::renderWordAdded(const round::FoundWord& found, int)
+{
+    List1->addItem(found.word);
+    List1->setCurrentRow(List1->count() - 1);
+    List2->addItem(found.word);
+    const QList<QListWidgetItem*> sorted = List2->findItems(found.word, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (!sorted.isEmpty())
+        List2->setCurrentItem(sorted.first());
+}
+
+void ZanPlay::renderScore(int score)
+{
+    // A fresh round reads "0 Pts"; a scored one "1 Pt", "2 Pts", ...
+    Scor->setText(score == 0 ? QStringLiteral("0 Pts") : round::scoreLabel(score));
+}
+
 void ZanPlay::resetSelectionControls()
 {
-    round::clearSelection(m_s.round);
-    WordEnter->setText(QString());
-    clearPicks();
+    m_s.round.cancelWord();
     enableAllCubes(true);
-    Cancelbtn->setEnabled(false);
-    Back->setEnabled(false);
 }
 
 void ZanPlay::disableRoundControls()
 {
-    enableAllCubes(false);
-    clearPicks();
-    Cancelbtn->setEnabled(false);
+    m_cubesLive = false;
+    m_s.round.cancelWord();
+    renderSelection();
     PauseBtn->setEnabled(false);
     Command1->setEnabled(false);
-    Back->setEnabled(false);
 }
+
+void ZanPlay::updateStartButton()
+{
+    // While a round's end runs, a new round would be thrown away by it.
+    const bool ending = m_s.round.phase() == round::Phase::Ending;
+    const bool guest = m_s.session.MultiPlayer && !m_s.session.IsHost;
+    if (ending)
+        ReZanBtn->setEnabled(false);
+    else if (!guest && !m_s.session.MultiPlayer)
+        ReZanBtn->setEnabled(true);
+}
+
+void ZanPlay::setHighlightedPath(const round::CubePath& path)
+{
+    // Lit as picked cubes are, each with its step number; an empty path puts
+    // back what the round shows.
+    m_highlighted = path;
+    for (int k = 1; k <= round::kCellCount; ++k) {
+        Cube(k)->setPathStep(0);
+        Cube(k)->setPicked(m_s.round.isPicked(k));
+    }
+    for (int i = 0; i < path.length; ++i) {
+        const int cell = path[i];
+        if (cell >= 1 && cell <= round::kCellCount) {
+            Cube(cell)->setPathStep(i + 1);
+            Cube(cell)->setPicked(true);
+        }
+    }
+}
+
+void ZanPlay::clearHighlightedPath() { setHighlightedPath({}); }
 
 // ---- Start/ Restart and dealing ------------------------------------------
 
 void ZanPlay::startRestartClicked()
 {
-    round::RoundState& r = m_s.round;
+    // A round whose end is under way finishes first; the button is off meanwhile.
+    if (m_s.round.phase() == round::Phase::Ending)
+        return;
     emit roundStarting();
     hideNotice();
     effect("Wave6.wav", 3, 0, WhenOff::Silent);
-    Scor->setText(QStringLiteral("0 Pts"));
-    Wrds->setText(QStringLiteral("0"));
-    r.Score = 0;
-    r.WordCount = 0;
     Goof->setText(QString());
-    r.CurrentWord.clear();
-    WordEnter->setText(QString());
-    r.CurrentPath = QStringLiteral(">");
-    clearPicks();
+    clearHighlightedPath();
+    m_s.round.clearRound();
+    Wrds->setText(QStringLiteral("0"));
+    renderScore(0);
     if (!m_s.session.MultiPlayer) {
-        enableAllCubes(true);
+        m_cubesLive = true;
         PauseBtn->setEnabled(true);
     }
+    renderSelection();
     Command1->setEnabled(true);
-    Cancelbtn->setEnabled(false);
-    Back->setEnabled(false);
     List1->clear();
     List2->clear();
     if (m_s.session.MultiPlayer && m_s.session.RoundInProgress) {
@@ -526,27 +601,20 @@ void ZanPlay::startRestartClicked()
 
 void ZanPlay::DealNewBoard()
 {
-    round::RoundState& r = m_s.round;
-    r.BoardLetters = round::dealBoard(m_random);
+    round::RoundModel& r = m_s.round;
+    r.setBoard(round::dealBoard(m_random));
     if (m_s.session.MultiPlayer && m_s.session.IsHost) {
         if (m_hooks.startRound)
             m_hooks.startRound();
         return;
     }
-    round::widenQu(r.BoardLetters);
-    for (int k = 1; k <= round::kCellCount; ++k)
-        Cube(k)->setText(r.BoardLetters[std::size_t(k - 1)]);
-    if (exttime->isChecked()) {
-        r.GameLength = round::kExtendedSeconds;
-        Label4->setText(QStringLiteral("5:00"));
-    } else if (normtime->isChecked()) {
-        r.GameLength = round::kNormalSeconds;
-        Label4->setText(QStringLiteral("3:00"));
-    } else if (quicktime->isChecked()) {
-        r.GameLength = round::kQuickieSeconds;
-        Label4->setText(QStringLiteral("1:30"));
-    }
-    r.SecondsLeft = r.GameLength;
+    round::Letters letters = r.board();
+    round::widenQu(letters);
+    r.setBoard(letters);
+    renderBoard();
+    r.setGameLength(checkedLengthSeconds());
+    Label4->setText(round::clockText(r.gameLength()));
+    r.start();
     setTimerMenuEnabled(false);
     StartTimer();
 }
@@ -557,8 +625,10 @@ void ZanPlay::StartTimer()
 {
     if (!Countdown1)
         return;
-    Countdown1->setDuration((qint64(m_s.round.GameLength) + kClockMarginSeconds) * 1000);
-    HalfTick = false;
+    // The countdown runs from the seconds left (the full length at a round's
+    // start, the second shown at a pause when carrying on), plus the margin.
+    Countdown1->setDuration((qint64(m_s.round.secondsLeft()) + kClockMarginSeconds) * 1000);
+    m_halfTick = false;
     Countdown1->start();
 }
 
@@ -570,93 +640,139 @@ void ZanPlay::StopTimer()
 
 void ZanPlay::Countdown1_Tick(qint32 remainingMs)
 {
-    round::RoundState& r = m_s.round;
+    round::RoundModel& r = m_s.round;
     QString text;
     int secondsShown = 0;
-    if (r.SecondsLeft > 0) {
-        if (!HalfTick) {
-            HalfTick = true;
+    if (r.secondsLeft() > 0) {
+        if (!m_halfTick) {
+            m_halfTick = true;
             return;
         }
-        HalfTick = false;
-        if (m_s.session.MultiPlayer && m_hooks.receiveMessage)
+        m_halfTick = false;
+        if (m_s.session.MultiPlayer && m_hooks.receiveMessage) {
             m_hooks.receiveMessage();
-        r.SecondsLeft = qint16(r.SecondsLeft - 1);
+            // The message may have ended or restarted the round.
+            if (!Countdown1 || !Countdown1->isRunning())
+                return;
+        }
+        r.setSecondsLeft(r.secondsLeft() - 1);
         if (!Goof->text().isEmpty()) {
-            r.MessageAge = qint16(r.MessageAge + 1);
-            if (r.MessageAge >= kNoticeLifetimeSteps) {
+            ++m_noticeAge;
+            if (m_noticeAge >= kNoticeLifetimeSteps) {
                 Goof->setText(QString());
                 Goof->hide();
             }
         }
-        text = round::clockText(r.SecondsLeft);
-        secondsShown = round::clockSecondsPart(r.SecondsLeft);
+        text = round::clockText(r.secondsLeft());
+        secondsShown = round::clockSecondsPart(r.secondsLeft());
     }
-    if (r.SecondsLeft <= 0 || remainingMs < kClockMarginSeconds * 1000) {
+    if (r.secondsLeft() <= 0 || remainingMs < kClockMarginSeconds * 1000) {
         text = QStringLiteral("0:00");
-        r.SecondsLeft = 0;
+        r.setSecondsLeft(0);
     }
     Label4->setText(text);
-    if (m_s.sound.enabled() && r.SecondsLeft < 60 && secondsShown < 11)
+    if (m_s.sound.enabled() && r.secondsLeft() < 60 && secondsShown < 11)
         effect("Wave5.wav", 5, 0, WhenOff::Silent);
-    if (r.SecondsLeft <= 0) {
-        StopTimer();
-        hideNotice();
-        platform::pauseResponsive(m_timing.clockEndPauseMs);
+    if (r.secondsLeft() <= 0)
+        clockRanOut();
+}
+
+void ZanPlay::clockRanOut()
+{
+    StopTimer();
+    hideNotice();
+    // From here the round is ending: presses, Pause, End and Start wait for it.
+    if (!m_s.round.beginEnd())
+        return;
+    updateStartButton();
+    PauseBtn->setEnabled(false);
+    Command1->setEnabled(false);
+    m_cubesLive = false;
+    renderSelection();
+    m_endStep->disconnect();
+    connect(m_endStep, &QTimer::timeout, this, [this] {
         if (!m_s.session.MultiPlayer)
             m_s.session.RoundInProgress = false;
-        EndRound();
-    }
+        endRoundSteps();
+    });
+    m_endStep->start(kClockEndPauseMs);
 }
 
 void ZanPlay::EndRound()
 {
-    round::RoundState& r = m_s.round;
+    // A second end (the clock's own, already under way, or another message)
+    // does nothing. A session's round may end before its play has begun.
+    if (!m_s.round.beginEnd(m_s.session.MultiPlayer))
+        return;
+    endRoundSteps();
+}
+
+void ZanPlay::endRoundSteps()
+{
     round::SessionFlags& session = m_s.session;
     Label4->setText(QStringLiteral("0:00"));
     StopTimer();
     if (session.MultiPlayer && session.IsHost)
         ReZanBtn->setEnabled(false);
-    WordEnter->setText(QString());
-    r.CurrentWord.clear();
+    updateStartButton();
     if (Goof->text() != QLatin1String("GAME ENDED BY HOST!"))
         Goof->setText(QString());
     disableRoundControls();
     if (!session.MultiPlayer || session.IsHost)
         setTimerMenuEnabled(true);
-    platform::pauseResponsive(m_timing.endRoundPauseMs);
-    if (!session.MultiPlayer) {
-        emit roundOver();
-        const qint16 lowest = m_hooks.lowestHighScore ? m_hooks.lowestHighScore() : qint16(0);
-        if (r.Score > lowest && m_hooks.showNewHighScore) {
-            m_hooks.showNewHighScore();
-            return;
+    m_endStep->disconnect();
+    connect(m_endStep, &QTimer::timeout, this, [this] {
+        // The result: the high-score question, or the end sound.
+        if (!m_s.session.MultiPlayer) {
+            emit roundOver();
+            const int lowest = m_hooks.lowestHighScore ? m_hooks.lowestHighScore() : 0;
+            if (m_s.round.score() > lowest && m_hooks.showNewHighScore) {
+                finishEnd();
+                m_hooks.showNewHighScore();
+                return;
+            }
         }
-    }
-    effect("Wave4.wav", 4, 0, WhenOff::Beep);
-    if (session.MultiPlayer && m_hooks.roundEndedInSession)
-        m_hooks.roundEndedInSession();
+        effect("Wave4.wav", 4, 0, WhenOff::Beep);
+        finishEnd();
+        if (m_s.session.MultiPlayer && m_hooks.roundEndedInSession)
+            m_hooks.roundEndedInSession();
+    });
+    m_endStep->start(kEndRoundPauseMs);
+}
+
+void ZanPlay::finishEnd()
+{
+    m_s.round.finishEnd();
+    updateStartButton();
 }
 
 void ZanPlay::endThisRoundClicked()
 {
-    round::RoundState& r = m_s.round;
     round::SessionFlags& session = m_s.session;
-    if (session.MultiPlayer && session.IsHost && m_hooks.endRoundForAll)
-        m_hooks.endRoundForAll();
+    if (session.MultiPlayer && session.IsHost) {
+        // The host's end goes to everybody and comes back here through EndRound().
+        if (m_hooks.endRoundForAll)
+            m_hooks.endRoundForAll();
+        return;
+    }
+    // Pressed while the round's end already runs (the clock just reached
+    // 0:00): that end is the one end of this round.
+    if (!m_s.round.beginEnd())
+        return;
     hideNotice();
     setTimerMenuEnabled(true);
     StopTimer();
     Label4->setText(QStringLiteral("0:00"));
-    r.CurrentWord.clear();
-    WordEnter->setText(QString());
     if (!Goof->text().isEmpty())
         Goof->setText(QString());
     disableRoundControls();
+    updateStartButton();
+    // No pauses here: the player asked for the end.
+    const int lowest = m_hooks.lowestHighScore ? m_hooks.lowestHighScore() : 0;
+    finishEnd();
     if (!session.MultiPlayer)
         emit roundOver();
-    const qint16 lowest = m_hooks.lowestHighScore ? m_hooks.lowestHighScore() : qint16(0);
-    if (r.Score > lowest && !session.MultiPlayer && m_hooks.showNewHighScore)
+    if (m_s.round.score() > lowest && !session.MultiPlayer && m_hooks.showNewHighScore)
         m_hooks.showNewHighScore();
     else
         effect("Wave4.wav", 4, 0, WhenOff::Beep);
@@ -664,17 +780,25 @@ void ZanPlay::endThisRoundClicked()
 
 void ZanPlay::pauseClicked()
 {
+    if (!m_s.round.pause())
+        return;
     StopTimer();
     effect("Wave6.wav", 3, 0, WhenOff::Silent);
     hide();
     const QString text = QStringLiteral("Game Paused... Click OK To Continue") + QChar(13) + QChar(13)
         + QStringLiteral("Time remaining: ") + Label4->text() + QChar(13) + Wrds->text() + QStringLiteral(" Words, ")
         + Scor->text();
+    QPointer<ZanPlay> self(this);
     m_s.dialogs.messageBox(nullptr, {text, programTitle(), platform::MsgIcon::Information, platform::MsgButtons::Ok});
+    // The program may have been told to end while the box was up.
+    if (!self || m_unloading)
+        return;
     effect("Wave6.wav", 3, 0, WhenOff::Silent);
     show();
-    if (Countdown1)
-        Countdown1->resume();
+    // The clock carries on from the second on display, a full second before
+    // its next step.
+    if (m_s.round.resume())
+        StartTimer();
 }
 
 // ---- Cube selection -------------------------------------------------------
@@ -688,23 +812,22 @@ void ZanPlay::middlePress()
 
 void ZanPlay::cubePressed(int index, Qt::MouseButton button)
 {
-    round::RoundState& r = m_s.round;
     CubeButton* cube = Cube(index);
     if (!cube->isEnabled())
         return;
     switch (button) {
     case Qt::LeftButton:
-        if (!round::isConnected(WordEnter->text(), r.LastCubeNeighbours, round::cellName(index))) {
+        switch (m_s.round.pick(index)) {
+        case round::PickOutcome::Picked:
+            effect("Wave6.wav", 3, 0, WhenOff::Silent);
+            break;
+        case round::PickOutcome::NotConnected:
             ShowNotConnected();
-            return;
+            break;
+        case round::PickOutcome::AlreadyPicked:
+        case round::PickOutcome::NotPlaying:
+            break;
         }
-        effect("Wave6.wav", 3, 0, WhenOff::Silent);
-        round::pickCube(r, index);
-        WordEnter->setText(r.CurrentWord);
-        cube->setEnabled(false);
-        cube->setPicked(true);
-        Cancelbtn->setEnabled(true);
-        Back->setEnabled(true);
         break;
     case Qt::RightButton:
         if (WordEnter->text().size() > 2)
@@ -720,12 +843,12 @@ void ZanPlay::cubePressed(int index, Qt::MouseButton button)
 
 void ZanPlay::backgroundPressed(QPoint at, Qt::MouseButton button)
 {
-    round::RoundState& r = m_s.round;
+    const round::RoundModel& r = m_s.round;
     switch (button) {
     case Qt::LeftButton: {
-        if (!Back->isEnabled() || r.CurrentWord.isEmpty() || r.LastCubeIndex < 1)
+        if (!Back->isEnabled() || r.lastCube() < 1)
             return;
-        const QRect cube = Cube(r.LastCubeIndex)->geometry();
+        const QRect cube = Cube(r.lastCube())->geometry();
         const int left = cube.x();
         const int top = cube.y();
         if (left < at.x() && at.x() < left + cube.width() && top < at.y() && at.y() < top + cube.height()) {
@@ -763,35 +886,23 @@ void ZanPlay::ShowNotConnected()
 
 void ZanPlay::BackOneCube()
 {
-    round::RoundState& r = m_s.round;
     effect("Wave9.wav", 3, 0, WhenOff::Silent);
-    // The word button's caption is the word being built.
-    r.CurrentWord = WordEnter->text();
-    const bool several = r.CurrentWord != QLatin1String("QU") && r.CurrentWord.size() > 1;
-    const int removed = round::takeBackLastCube(r);
-    WordEnter->setText(r.CurrentWord);
-    if (!several) {
-        Cancelbtn->setEnabled(false);
-        Back->setEnabled(false);
-    }
-    if (removed > 0) {
-        Cube(removed)->setPicked(false);
-        Cube(removed)->setEnabled(true);
-    }
+    m_s.round.takeBack();
 }
 
 void ZanPlay::cancelEntry()
 {
     hideNotice();
     effect("Wave6.wav", 3, 0, WhenOff::Silent);
-    resetSelectionControls();
+    m_s.round.cancelWord();
 }
 
 // ---- Word entry -----------------------------------------------------------
 
 void ZanPlay::wordButtonClicked()
 {
-    if (WordEnter->text().size() > 2 && Countdown1 && Countdown1->isRunning()) {
+    // Only while the clock runs (not while a session's restart or start holds it).
+    if (WordEnter->text().size() > 2 && m_s.round.isRunning() && Countdown1 && Countdown1->isRunning()) {
         hideNotice();
         EnterWord();
     }
@@ -799,58 +910,39 @@ void ZanPlay::wordButtonClicked()
 
 void ZanPlay::EnterWord()
 {
-    round::RoundState& r = m_s.round;
-    const QString word = WordEnter->text();
-    if (m_s.spell.IsWordCorrect(word)) {
-        bool repeated = false;
-        if (List1->count() >= 1) {
-            QListWidget* shown = SSCheck1->isChecked() ? List2 : List1;
-            for (int row = 0; row < shown->count(); ++row) {
-                if (shown->item(row)->text() == word) {
-                    r.DuplicateRow = qint16(row);
-                    repeated = true;
-                }
-            }
-        }
-        if (repeated) {
-            ShowAlreadyInList();
-        } else {
-            effect("Wave1.wav", 1, -600, WhenOff::Silent);
-            r.Score = qint16(r.Score + round::wordPoints(word));
-            Scor->setText(round::scoreLabel(r.Score));
-            List1->addItem(word);
-            List1->setCurrentRow(List1->count() - 1);
-            List2->addItem(word);
-            for (int row = 0; row < List2->count(); ++row) {
-                if (List2->item(row)->text() == word) {
-                    List2->setCurrentRow(row);
-                    break;
-                }
-            }
-            r.WordCount = qint16(r.WordCount + 1);
-            Wrds->setText(QString::number(r.WordCount));
-            if (m_s.session.MultiPlayer) {
-                if (m_hooks.wordAccepted)
-                    m_hooks.wordAccepted(word);
-                platform::yieldToEvents();
-            }
-        }
-    } else {
+    const round::WordEntry entry = m_s.round.enterWord();
+    switch (entry.outcome) {
+    case round::WordOutcome::Accepted:
+        // The lists, score and word count follow the model's signals.
+        effect("Wave1.wav", 1, -600, WhenOff::Silent);
+        if (m_s.session.MultiPlayer && m_hooks.wordAccepted)
+            m_hooks.wordAccepted(entry.word);
+        break;
+    case round::WordOutcome::Repeated:
+        ShowAlreadyInList(entry.word);
+        break;
+    case round::WordOutcome::NotAWord:
         effect("Wave8.wav", 2, -1600, WhenOff::Beep);
-        postNotice(QStringLiteral("? ") + word + QStringLiteral(" ?"));
+        postNotice(QStringLiteral("? ") + entry.word + QStringLiteral(" ?"));
+        break;
+    case round::WordOutcome::TooShort:
+    case round::WordOutcome::NotPlaying:
+        break;
     }
-    resetSelectionControls();
 }
 
-void ZanPlay::ShowAlreadyInList()
+void ZanPlay::ShowAlreadyInList(const QString& word)
 {
     const QString text = QStringLiteral("WORD ALREADY IN LIST!");
     postNotice(text);
     effect("Wave3.wav", 2, 0, WhenOff::Beep);
     postNotice(text);
-    const int row = m_s.round.DuplicateRow;
-    List1->setCurrentRow(row);
-    List2->setCurrentRow(row);
+    // The earlier entry is highlighted in both lists.
+    for (QListWidget* list : {List1, List2}) {
+        const QList<QListWidgetItem*> found = list->findItems(word, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (!found.isEmpty())
+            list->setCurrentItem(found.first());
+    }
 }
 
 void ZanPlay::sortedClicked()
@@ -876,7 +968,9 @@ bool ZanPlay::picksAllowed() const
 {
     // Cubes can be picked while the round runs (picked cubes are disabled,
     // so a full board still counts through the word).
-    if (!m_s.round.CurrentWord.isEmpty())
+    if (!m_s.round.isRunning())
+        return false;
+    if (!m_s.round.word().isEmpty())
         return true;
     return std::any_of(m_cubes.begin(), m_cubes.end(), [](const CubeButton* c) { return c->isEnabled(); });
 }
@@ -900,7 +994,7 @@ bool ZanPlay::typedKey(const QKeyEvent& event)
         if (!picksAllowed())
             return false;
         wordButtonClicked();
-        if (m_s.round.CurrentWord.isEmpty())
+        if (m_s.round.word().isEmpty())
             m_typed.forgetQ();
         return true;
     case Qt::Key_Escape:
@@ -924,11 +1018,8 @@ bool ZanPlay::typedKey(const QKeyEvent& event)
 
 void ZanPlay::typeLetter(QChar letter)
 {
-    const round::RoundState& r = m_s.round;
-    round::CubePath current;
-    for (qsizetype i = 1; i < r.CurrentPath.size(); ++i)
-        current.cells[std::size_t(current.length++)] = qint8(round::cellIndex(r.CurrentPath.at(i)));
-    const round::TypedWord::Step step = m_typed.type(r.BoardLetters, current, letter);
+    const round::RoundModel& r = m_s.round;
+    const round::TypedWord::Step step = m_typed.type(r.board(), r.path(), letter);
     switch (step.outcome) {
     case round::TypedWord::Outcome::Extended:
         effect("Wave6.wav", 3, 0, WhenOff::Silent);
@@ -945,30 +1036,11 @@ void ZanPlay::typeLetter(QChar letter)
 
 void ZanPlay::showPath(const round::CubePath& path)
 {
-    round::RoundState& r = m_s.round;
-    round::clearSelection(r);
-    clearPicks();
-    enableAllCubes(true);
-    for (int i = 0; i < path.length; ++i) {
-        round::pickCube(r, path[i]);
-        Cube(path[i])->setEnabled(false);
-        Cube(path[i])->setPicked(true);
-    }
-    WordEnter->setText(r.CurrentWord);
-    Cancelbtn->setEnabled(path.length > 0);
-    Back->setEnabled(path.length > 0);
+    // The model lights the path through its selection signal.
+    m_s.round.pickPath(path);
 }
 
 // ---- What the multi-player round control changes ----------------------------
-
-void ZanPlay::setHighlightedPath(const round::CubePath& path)
-{
-    for (CubeButton* cube : m_cubes)
-        cube->setPicked(false);
-    for (int i = 0; i < path.length; ++i)
-        if (path[i] >= 1 && path[i] <= round::kCellCount)
-            Cube(path[i])->setPicked(true);
-}
 
 void ZanPlay::setAllWordsOffered(bool offered)
 {
@@ -978,17 +1050,12 @@ void ZanPlay::setAllWordsOffered(bool offered)
 
 void ZanPlay::resetRoundDisplay(bool clearWordLists)
 {
-    round::RoundState& r = m_s.round;
     emit roundStarting();
-    Scor->setText(QStringLiteral("0 Pts"));
+    m_s.round.clearRound();
+    renderScore(0);
     Wrds->setText(QStringLiteral("0"));
-    r.Score = 0;
-    r.WordCount = 0;
-    r.CurrentWord.clear();
-    WordEnter->setText(QString());
-    r.CurrentPath = QStringLiteral(">");
-    clearPicks();
-    enableAllCubes(false);
+    m_cubesLive = false;
+    renderSelection();
     if (clearWordLists) {
         List1->clear();
         List2->clear();
@@ -997,17 +1064,11 @@ void ZanPlay::resetRoundDisplay(bool clearWordLists)
 
 void ZanPlay::showBoard()
 {
-    for (int k = 1; k <= round::kCellCount; ++k)
-        Cube(k)->setText(m_s.round.BoardLetters[std::size_t(k - 1)]);
-    clearPicks();
+    renderBoard();
     enableAllCubes(true);
 }
 
-void ZanPlay::clearWord()
-{
-    WordEnter->setText(QString());
-    m_s.round.CurrentWord.clear();
-}
+void ZanPlay::clearWord() { m_s.round.cancelWord(); }
 
 void ZanPlay::setGameStatus(const QString& text) { gStat->setText(text); }
 
@@ -1017,6 +1078,7 @@ void ZanPlay::clearNotice()
 {
     Goof->setText(QString());
     Goof->hide();
+    m_noticeAge = 0;
 }
 
 QString ZanPlay::noticeText() const { return Goof->text(); }
@@ -1045,11 +1107,19 @@ void ZanPlay::focusMain()
 
 // ---- Closing ---------------------------------------------------------------
 
-void ZanPlay::unloadForExit()
+void ZanPlay::haltForExit()
 {
     m_unloading = true;
     StopTimer();
+    m_endStep->stop();
+}
+
+void ZanPlay::unloadForExit()
+{
+    haltForExit();
     close();
+    // Asked from inside a close request, close() is a no-op: hide it anyway.
+    hide();
 }
 
 void ZanPlay::closeEvent(QCloseEvent* event)

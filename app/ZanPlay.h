@@ -1,5 +1,6 @@
 #pragma once
 
+#include "round/RoundModel.h"
 #include "round/RoundState.h"
 #include "round/WordPath.h"
 #include "round/TypedWord.h"
@@ -39,7 +40,7 @@ class CubeButton;
 
 // What the main window uses but does not own.
 struct ZanPlayServices {
-    round::RoundState& round;
+    round::RoundModel& round;
     round::SessionFlags& session;
     platform::SoundBoard& sound;
     platform::Dialogs& dialogs;
@@ -68,11 +69,12 @@ struct ZanPlayHooks {
     std::function<void()> showAllWords;                // "All Words": every word of the last board
 };
 
-// Short pauses that let the window settle at the end of a round.
-struct ZanPlayTiming {
-    int clockEndPauseMs = 150;
-    int endRoundPauseMs = 250;
-};
+// The end of a round comes in two short pauses, so the last second and the
+// stopped board are seen before the result: after the clock's last step, and
+// again before the high-score question or the end sound. They are timer
+// continuations; nothing else of the round can start while they run.
+inline constexpr int kClockEndPauseMs = 150;
+inline constexpr int kEndRoundPauseMs = 250;
 
 // The main game window: the board, the word lists, the clock, score and
 // word-count panels, the round buttons and the menu bar.
@@ -84,7 +86,6 @@ public:
 
     void setHooks(ZanPlayHooks hooks) { m_hooks = std::move(hooks); }
     const ZanPlayHooks& hooks() const { return m_hooks; }
-    void setTiming(ZanPlayTiming timing) { m_timing = timing; }
 
     // Load sequence steps that belong to the window itself.
     void centreOnScreen();
@@ -96,6 +97,8 @@ public:
     void DealNewBoard();
     void StartTimer();
     void StopTimer();
+    // Ends the round once: a second call while the end runs, or after it, does
+    // nothing. In a session the end's last step hands over to the session.
     void EndRound();
     void EnterWord();
     void postNotice(const QString& text);
@@ -107,15 +110,21 @@ public:
     // The checked Timer menu item.
     round::GameLengthChoice checkedLength() const;
 
-    // Lights a path of cubes (cells 1..16, in order) on the board, drawn as
-    // picked cubes are; an empty path puts the board back. Shows where a word lies.
-    void setHighlightedPath(const round::CubePath& path);
     // The "All Words" button beside the word lists and its Game menu item,
     // offered from the end of a round until the next one starts.
     void setAllWordsOffered(bool offered);
 
-    // Closes the window for good (used by the program's shutdown).
+    // The program's shutdown: first the clock and any pending step of a
+    // round's end stop for good, then (at the end) the window closes.
+    void haltForExit();
     void unloadForExit();
+
+    // Lights a path of cubes (cells 1..16, in order) on the board, each with
+    // its step number, over whatever the round shows; an empty path puts the
+    // board back. Used to show where a word lies.
+    void setHighlightedPath(const round::CubePath& path);
+    void clearHighlightedPath();
+    round::CubePath highlightedPath() const { return m_highlighted; }
 
     // What the multi-player round control changes on this window.
     void resetRoundDisplay(bool clearWordLists);
@@ -176,7 +185,6 @@ public:
     QAction* about = nullptr;
 
     platform::Countdown* Countdown1 = nullptr;
-    bool HalfTick = false;
 
 signals:
     // The window was asked to close from outside (close box, window manager).
@@ -203,7 +211,7 @@ private:
     void middlePress();
     void hideNotice();
     void ShowNotConnected();
-    void ShowAlreadyInList();
+    void ShowAlreadyInList(const QString& word);
     void BackOneCube();
     void cancelEntry();
     void wordButtonClicked();
@@ -216,6 +224,14 @@ private:
     void showPath(const round::CubePath& path);
     bool picksAllowed() const;
     void Countdown1_Tick(qint32 remainingMs);
+    void clockRanOut();
+    void endRoundSteps();
+    void finishEnd();
+    void renderSelection();
+    void renderWordAdded(const round::FoundWord& found, int index);
+    void renderScore(int score);
+    void renderBoard();
+    void updateStartButton();
     void enableAllCubes(bool enabled);
     void clearPicks();
     void resetSelectionControls();
@@ -225,7 +241,15 @@ private:
 
     ZanPlayServices m_s;
     ZanPlayHooks m_hooks;
-    ZanPlayTiming m_timing;
+    // Alternates on every 500 ms tick: the clock moves on every second tick.
+    bool m_halfTick = false;
+    // Clock steps since the message panel's text was posted.
+    int m_noticeAge = 0;
+    // The cubes take presses (a round is on); picked cubes never do.
+    bool m_cubesLive = false;
+    // The next step of a round's end, while one is pending.
+    QTimer* m_endStep = nullptr;
+    round::CubePath m_highlighted;
     round::BoardRandom m_random;  // reseeded from the clock at every deal
     round::TypedWord m_typed;
     std::array<CubeButton*, 16> m_cubes{};

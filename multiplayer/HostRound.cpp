@@ -4,7 +4,6 @@
 
 #include "multiplayer/MessageLayer.h"
 #include "multiplayer/RoundDisplay.h"
-#include "platform/core/EventPump.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -42,11 +41,11 @@ void beginPlay(const RoundServices& s, const RoundLinks& links, PleaseWaitWindow
         return;
     s.display.showBoard();
     s.display.setGameStatus(QString::fromLatin1(kPlayingStatus));
-    s.round.SecondsLeft = s.round.GameLength;
+    s.round.start();
     s.display.setTimerMenuEnabled(false);
     if (blankClockFirst)
         s.display.setClockText(QString());
-    const QString label = roundLengthLabel(s.round.GameLength);
+    const QString label = roundLengthLabel(s.round.gameLength());
     if (!label.isEmpty())
         s.display.setClockText(label);
     s.display.startClock();
@@ -254,7 +253,7 @@ void HostRound::sendDiceData(quint64 round)
     // 8. Step 3: the letters, each cell one character ("Q" for the Qu face).
     m_s.state.ReadyCount = 0;
     QString dice = QString::fromLatin1(kDiceTag);
-    for (const QString& letter : m_s.round.BoardLetters)
+    for (const QString& letter : m_s.round.board())
         dice += letter;
     dice += QString::fromLatin1(kTagClose);
     addStatus(QStringLiteral("Sending Dice Data..."));
@@ -272,8 +271,10 @@ void HostRound::finishStart(quint64 round)
     if (ended(round))
         return;
     // 9-11.
-    round::widenQu(m_s.round.BoardLetters);
-    m_s.round.GameLength = m_s.state.AnnouncedLength;
+    round::Letters letters = m_s.round.board();
+    round::widenQu(letters);
+    m_s.round.setBoard(letters);
+    m_s.round.setGameLength(m_s.state.AnnouncedLength);
     if (m_links.resetScoreCard)
         m_links.resetScoreCard(m_players.mid(0, m_s.state.PlayerCount));
     // 12. Play begins when the window's timer fires.
@@ -345,7 +346,6 @@ void HostRound::EndRoundForAll()
             m_window->hide();
     }
     send(QString::fromLatin1(kEndGameTag));
-    platform::yieldToEvents();
     m_s.display.endRound();
 }
 

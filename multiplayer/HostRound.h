@@ -21,6 +21,7 @@
 #include "lobby/DirectPlay.h"
 #include "multiplayer/MultiPlayerState.h"
 #include "multiplayer/PleaseWait.h"
+#include "round/RoundModel.h"
 #include "round/RoundState.h"
 
 #include <QObject>
@@ -70,7 +71,7 @@ inline constexpr const char* kWordTag = "<~~~>WORD=";
 struct RoundServices {
     lobby::DirectPlayState& directPlay;
     round::SessionFlags& flags;
-    round::RoundState& round;
+    round::RoundModel& round;
     MultiPlayerState& state;
     RoundDisplay& display;
     platform::SoundBoard& sound;

@@ -21,12 +21,12 @@ bool opensWith(const QString& text, QStringView prefix)
 }  // namespace
 
 MessageLayer::MessageLayer(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, MultiPlayerState& state,
-                           round::Letters& boardLetters, platform::SoundBoard& sound, Chat& chat,
+                           round::RoundModel& round, platform::SoundBoard& sound, Chat& chat,
                            PrivateWindowFactory privateWindowFactory)
     : m_directPlay(directPlay),
       m_flags(flags),
       m_state(state),
-      m_boardLetters(boardLetters),
+      m_round(round),
       m_sound(sound),
       m_chat(&chat),
       m_privateFactory(std::move(privateWindowFactory)),
@@ -233,12 +233,10 @@ void MessageLayer::DispatchTag(PlayerId senderId, const QString& senderName, con
             m_state.AnnouncedLength = round::kQuickieSeconds;
     } else if (opensWith(text, u"<~~~>DICE=") && !host && m_state.InGame && !m_state.DiceReceived) {
         // Characters 11 to 26 are cells a to p; the closing marker is not looked at.
-        // The text is a copy: nested receives during the yields cannot change it.
-        const QString letters = text;
-        for (int cell = 1; cell <= round::kCellCount; ++cell) {
-            m_boardLetters[cell - 1] = letters.mid(9 + cell, 1);
-            platform::yieldToEvents();
-        }
+        round::Letters letters;
+        for (int cell = 1; cell <= round::kCellCount; ++cell)
+            letters[std::size_t(cell - 1)] = text.mid(9 + cell, 1);
+        m_round.setBoard(letters);
     } else if (opensWith(text, u"<~~~>WORD=") && m_state.InGame) {
         if (hooks.AddPlayerWord)
             hooks.AddPlayerWord(senderName, text.mid(10));

@@ -5,6 +5,7 @@
 #include "multiplayer/MultiPlayerState.h"
 #include "multiplayer/PrivateMessage.h"
 #include "multiplayer/Roster.h"
+#include "round/RoundModel.h"
 #include "round/RoundState.h"
 
 #include <QLocale>
@@ -62,7 +63,7 @@ public:
     // Attaches itself to `chat` (its Send buttons, phrase buttons, double-click
     // and receive timer work through this layer from then on).
     MessageLayer(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, MultiPlayerState& state,
-                 round::Letters& boardLetters, platform::SoundBoard& sound, Chat& chat,
+                 round::RoundModel& round, platform::SoundBoard& sound, Chat& chat,
                  PrivateWindowFactory privateWindowFactory = {});
     ~MessageLayer();
     MessageLayer(const MessageLayer&) = delete;
@@ -118,7 +119,7 @@ private:
     lobby::DirectPlayState& m_directPlay;
     round::SessionFlags& m_flags;
     MultiPlayerState& m_state;
-    round::Letters& m_boardLetters;
+    round::RoundModel& m_round;
     platform::SoundBoard& m_sound;
     QPointer<Chat> m_chat;
     PrivateWindowFactory m_privateFactory;

@@ -4,7 +4,6 @@
 
 #include "multiplayer/MessageLayer.h"
 #include "multiplayer/RoundDisplay.h"
-#include "platform/core/EventPump.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
 
@@ -127,7 +126,6 @@ void PlayerRound::OnStateReply(const QString& /*senderName*/, const QString& tex
 
 void PlayerRound::OnStart()
 {
-    const std::shared_ptr<bool> alive = m_alive;
     const quint64 round = ++m_round;
     m_wait.cancel();
     MultiPlayerState& st = m_s.state;
@@ -138,7 +136,6 @@ void PlayerRound::OnStart()
     m_s.flags.RoundInProgress = true;
     display.resetRoundDisplay(true);
     display.clearNotice();
-    m_s.round.MessageAge = 0;
 
     // 4. Last round's card away, the waiting window up, the clock stopped.
     display.setViewScoreVisible(false);
@@ -151,15 +148,10 @@ void PlayerRound::OnStart()
     window->showWaiting();
     display.stopClock();
 
-    // 5. A restart may be handled during these yields.
+    // 5. Last round's letters go; the host's letters fill the board again.
     st.ScoresReady = false;
     st.AnnouncedLength = 0;
-    for (QString& cell : m_s.round.BoardLetters) {
-        cell.clear();
-        platform::yieldToEvents();
-        if (!*alive || ended(round))
-            return;
-    }
+    m_s.round.clearBoard();
 
     // 6.
     st.PlayerCount = qint16(m_links.rosterNames ? m_links.rosterNames().size() : 0);
@@ -187,9 +179,8 @@ void PlayerRound::lengthArrived(quint64 round)
     m_s.state.TimeReceived = true;
 
     // 10. The letters: the last cell is filled last.
-    const round::Letters* letters = &m_s.round.BoardLetters;
     awaitArrival(
-        round, [letters] { return !(*letters)[round::kCellCount - 1].isEmpty(); },
+        round, [this] { return !m_s.round.letter(round::kCellCount).isEmpty(); },
         [this, round] { lettersArrived(round); });
 }
 
@@ -203,8 +194,10 @@ void PlayerRound::lettersArrived(quint64 round)
     st.DiceReceived = true;
 
     // 11-13.
-    round::widenQu(m_s.round.BoardLetters);
-    m_s.round.GameLength = st.AnnouncedLength;
+    round::Letters letters = m_s.round.board();
+    round::widenQu(letters);
+    m_s.round.setBoard(letters);
+    m_s.round.setGameLength(st.AnnouncedLength);
     const QString label = roundLengthLabel(st.AnnouncedLength);
     if (!label.isEmpty())
         display.setClockText(label);
@@ -220,7 +213,6 @@ void PlayerRound::lettersArrived(quint64 round)
 
 void PlayerRound::OnRestart()
 {
-    const std::shared_ptr<bool> alive = m_alive;
     const quint64 round = ++m_round;
     m_wait.cancel();
     MultiPlayerState& st = m_s.state;
@@ -245,22 +237,37 @@ void PlayerRound::OnRestart()
     display.stopClock();
     notice(QString::fromLatin1(kGameRestartedNotice));
 
-    // 3.
-    for (QString& cell : m_s.round.BoardLetters) {
-        cell.clear();
-        if (m_links.receiveOne)
-            m_links.receiveOne();
-        if (!*alive)
+    // 3. The letters go one cell per round of messages, then the reset is
+    // acknowledged.
+    emptyBoardTakingMessages(round, true, [this, round] {
+        if (ended(round))
             return;
-        platform::yieldToEvents();
-        if (!*alive || ended(round))
-            return;
-    }
+        m_s.display.resetRoundDisplay(true);
+        m_s.sound.effect(QStringLiteral("Wave5.wav"), 5, 0, platform::WhenOff::Beep);
+        send(QString::fromLatin1(kReadyTag));
+    });
+}
 
-    // 4-6.
-    display.resetRoundDisplay(true);
-    m_s.sound.effect(QStringLiteral("Wave5.wav"), 5, 0, platform::WhenOff::Beep);
-    send(QString::fromLatin1(kReadyTag));
+void PlayerRound::emptyBoardTakingMessages(quint64 round, bool untilHostLeaves, std::function<void()> next)
+{
+    auto cell = std::make_shared<int>(0);
+    auto over = [this, round, untilHostLeaves] {
+        return round != m_round || sessionGone(m_s) || (untilHostLeaves && m_s.state.HostLeft);
+    };
+    m_wait.start(
+        [this, cell, over]() {
+            if (over())
+                return WaitStep::Drop;
+            round::Letters letters = m_s.round.board();
+            letters[std::size_t((*cell)++)].clear();
+            m_s.round.setBoard(letters);
+            if (m_links.receiveOne)
+                m_links.receiveOne();
+            if (over())
+                return WaitStep::Drop;
+            return *cell >= round::kCellCount ? WaitStep::Done : WaitStep::Continue;
+        },
+        std::move(next));
 }
 
 void PlayerRound::OnEndGame()
@@ -323,7 +330,6 @@ void PlayerRound::OnHostLeft()
 
 void PlayerRound::RoundOver()
 {
-    const std::shared_ptr<bool> alive = m_alive;
     // A round that is over here never begins play, even if its start was
     // still being synchronised.
     const quint64 round = ++m_round;
@@ -332,24 +338,12 @@ void PlayerRound::RoundOver()
     MultiPlayerState& st = m_s.state;
     m_roundOpen = false;
     send(QString::fromLatin1(kDoneTag));
-    platform::yieldToEvents();
-    if (!*alive || round != m_round)
-        return;
     st.StartReceived = false;
     st.TimeReceived = false;
     st.DiceReceived = false;
     st.AnnouncedLength = 0;
-    for (QString& cell : m_s.round.BoardLetters) {
-        cell.clear();
-        if (m_links.receiveOne)
-            m_links.receiveOne();
-        if (!*alive)
-            return;
-        platform::yieldToEvents();
-        // A new round that began meanwhile keeps its letters.
-        if (!*alive || round != m_round || sessionGone(m_s))
-            return;
-    }
+    // A new round that begins meanwhile ends this wait and keeps its letters.
+    emptyBoardTakingMessages(round, false, {});
 }
 
 void PlayerRound::beginPlayNow()

@@ -88,6 +88,10 @@ private:
     void notice(const QString& text);
     void putWaitWindowAway();
     void beginPlayNow();
+    // Empties the board one cell per round of a protocol wait, taking one
+    // message each round, then runs `next`; dropped when a newer round takes
+    // over or the session is gone (or, with `untilHostLeaves`, the host left).
+    void emptyBoardTakingMessages(quint64 round, bool untilHostLeaves, std::function<void()> next);
 
     RoundServices m_s;
     RoundLinks m_links;

@@ -23,7 +23,7 @@ constexpr int kDiscardRetryMs = 20;
 }  // namespace
 
 SessionController::SessionController(lobby::DirectPlayState& directPlay, round::SessionFlags& flags,
-                                     round::RoundState& round, platform::SoundBoard& sound,
+                                     round::RoundModel& round, platform::SoundBoard& sound,
                                      platform::Dialogs& dialogs, RoundDisplay& display, QObject* parent)
     : QObject(parent),
       m_directPlay(directPlay),
@@ -135,7 +135,7 @@ void SessionController::enterSession(const QString& playerName, bool host)
 void SessionController::openSessionWindows()
 {
     m_chat = new Chat(m_directPlay, m_flags, m_state, m_sound);
-    m_layer = std::make_unique<MessageLayer>(m_directPlay, m_flags, m_state, m_round.BoardLetters, m_sound, *m_chat);
+    m_layer = std::make_unique<MessageLayer>(m_directPlay, m_flags, m_state, m_round, m_sound, *m_chat);
     // Every receive tick counts as a running session handler.
     m_chat->tmrMSG->installEventFilter(this);
 

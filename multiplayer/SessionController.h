@@ -25,6 +25,7 @@
 #include "multiplayer/HostRound.h"
 #include "multiplayer/MultiPlayerState.h"
 #include "multiplayer/PlayerRound.h"
+#include "round/RoundModel.h"
 #include "round/RoundState.h"
 
 #include <QList>
@@ -50,7 +51,7 @@ class ScoreCard;
 class SessionController : public QObject {
     Q_OBJECT
 public:
-    SessionController(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, round::RoundState& round,
+    SessionController(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, round::RoundModel& round,
                       platform::SoundBoard& sound, platform::Dialogs& dialogs, RoundDisplay& display,
                       QObject* parent = nullptr);
     ~SessionController() override;
@@ -127,7 +128,7 @@ private:
 
     lobby::DirectPlayState& m_directPlay;
     round::SessionFlags& m_flags;
-    round::RoundState& m_round;
+    round::RoundModel& m_round;
     platform::SoundBoard& m_sound;
     platform::Dialogs& m_dialogs;
     RoundDisplay& m_display;

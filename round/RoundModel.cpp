@@ -63,6 +63,25 @@ PickOutcome RoundModel::pick(int cell)
     return PickOutcome::Picked;
 }
 
+bool RoundModel::pickPath(const CubePath& path)
+{
+    if (m_phase != Phase::Running)
+        return false;
+    QList<int> cells;
+    QString word;
+    for (int i = 0; i < path.length; ++i) {
+        const int cell = path[i];
+        if (cell < 1 || cell > kCellCount || cells.contains(cell) || (i > 0 && !cellsTouch(cells.back(), cell)))
+            return false;
+        cells.append(cell);
+        word += letter(cell);
+    }
+    m_path = cells;
+    m_word = word;
+    emit selectionChanged();
+    return true;
+}
+
 int RoundModel::takeBack()
 {
     if (m_path.isEmpty())
@@ -181,9 +200,9 @@ bool RoundModel::resume()
     return true;
 }
 
-bool RoundModel::beginEnd()
+bool RoundModel::beginEnd(bool evenBeforePlay)
 {
-    if (!isUnderWay())
+    if (!isUnderWay() && !(evenBeforePlay && m_phase == Phase::Idle))
         return false;
     clearSelection();
     setPhase(Phase::Ending);

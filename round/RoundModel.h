@@ -88,6 +88,10 @@ public:
     bool touchesLast(int cell) const;
 
     PickOutcome pick(int cell);
+    // Puts a whole path in place of the word being built (keyboard play
+    // finds one that spells the typed letters). False, and nothing changes,
+    // unless the round runs and the path's cubes touch in turn, none twice.
+    bool pickPath(const CubePath& path);
     // Removes the last picked cube (one letter, two for "QU"); answers its
     // index, 0 when nothing was picked.
     int takeBack();
@@ -123,7 +127,9 @@ public:
     bool resume();
     // Starts the one end of this round: false when the round is not under
     // way (already ending, ended or never started), so an end runs once.
-    bool beginEnd();
+    // `evenBeforePlay` also ends a round that was set up but has not begun
+    // play (a session's round ended during its start handshake).
+    bool beginEnd(bool evenBeforePlay = false);
     // The end has run its course.
     void finishEnd();
     // A round that is abandoned rather than ended (a session's abort, a host

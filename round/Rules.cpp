@@ -62,37 +62,4 @@ bool isConnected(const QString& wordCaption, const QString& lastCubeNeighbours, 
     return lastCubeNeighbours.mid(open + 1, close - open - 1).contains(cell);
 }
 
-void pickCube(RoundState& state, int index)
-{
-    state.CurrentWord += state.BoardLetters[std::size_t(index - 1)];
-    state.CurrentPath += cellName(index);
-    state.LastCubeNeighbours = neighbours(index);
-    state.LastCubeIndex = qint16(index);
-}
-
-int takeBackLastCube(RoundState& state)
-{
-    if (state.CurrentPath.size() < 2)
-        return 0;
-    const int removed = cellIndex(state.CurrentPath.back());
-    const QString& word = state.CurrentWord;
-    if (word != QLatin1String("QU") && word.size() > 1) {
-        const bool quCube = removed > 0 && state.BoardLetters[std::size_t(removed - 1)] == QLatin1String("QU");
-        state.CurrentWord.chop(quCube ? 2 : 1);
-        state.CurrentPath.chop(1);
-        const int last = cellIndex(state.CurrentPath.back());
-        state.LastCubeNeighbours = neighbours(last);
-        state.LastCubeIndex = qint16(last);
-    } else {
-        clearSelection(state);
-    }
-    return removed;
-}
-
-void clearSelection(RoundState& state)
-{
-    state.CurrentWord.clear();
-    state.CurrentPath = QStringLiteral(">");
-}
-
 }  // namespace zandle::round

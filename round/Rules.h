@@ -26,14 +26,4 @@ QString scoreLabel(int score);
 // empty, otherwise only a neighbour of the last picked cube.
 bool isConnected(const QString& wordCaption, const QString& lastCubeNeighbours, QChar cell);
 
-// Appends cube `index` to the word and the path.
-void pickCube(RoundState& state, int index);
-
-// Removes the last picked cube from the word and the path, returning its index
-// (0 when nothing was picked). The word loses one letter, or two for a QU cube.
-int takeBackLastCube(RoundState& state);
-
-// Empties the word and the path.
-void clearSelection(RoundState& state);
-
 }  // namespace zandle::round

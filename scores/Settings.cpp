@@ -1,6 +1,5 @@
 #include "scores/Settings.h"
 
-#include "platform/core/EventPump.h"
 
 #include <QRegularExpression>
 
@@ -23,7 +22,6 @@ platform::SettingsKey settingsKey()
 
 void LoadSettings(Settings& settings, const platform::SettingsStore& store)
 {
-    platform::yieldToEvents();
     settings.HostSessionName = readOrDefault(store, kHostSessionNameValue, kDefaultHostSessionName);
     settings.HostPlayerName = readOrDefault(store, kHostPlayerNameValue, kDefaultHostPlayerName);
     settings.JoinPlayerName = readOrDefault(store, kJoinPlayerNameValue, kDefaultJoinPlayerName);
@@ -35,7 +33,6 @@ void LoadSettings(Settings& settings, const platform::SettingsStore& store)
                             == QLatin1String("1");
     settings.RouterSetUp =
         store.GetSettingString(settingsKey(), QString::fromLatin1(kRouterSetUpValue)).trimmed() != QLatin1String("0");
-    platform::yieldToEvents();
 }
 
 bool SaveSettings(const Settings& settings, platform::SettingsStore& store)
@@ -51,7 +48,6 @@ bool SaveSettings(const Settings& settings, platform::SettingsStore& store)
                                           settings.KeyboardPlay ? QStringLiteral("1") : QStringLiteral("0"));
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kRouterSetUpValue),
                                           settings.RouterSetUp ? QStringLiteral("1") : QStringLiteral("0"));
-    platform::yieldToEvents();
     return allWritten;
 }
 

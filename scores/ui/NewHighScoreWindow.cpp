@@ -1,6 +1,5 @@
 #include "scores/ui/NewHighScoreWindow.h"
 
-#include "platform/core/EventPump.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
 #include "scores/ui/HighScoreWindow.h"
@@ -209,9 +208,6 @@ void NewHighScoreWindow::onAddMe()
     m_tableWindow.highlightSlot(*slot);
     m_tableWindow.loadHighScores();
     m_tableWindow.showWordList(*slot);
-    platform::yieldToEvents();
-    if (!self)
-        return;
     hide();
     m_tableWindow.exec();
     if (self)

@@ -30,6 +30,14 @@ using platform::SoundEvent;
 inline const std::array<const char*, 16> kBoard = {"C", "A", "T", "S", "O", "QU", "I", "E",
                                             "D", "R", "N", "X", "G", "U", "M", "P"};
 
+inline round::Letters knownBoard()
+{
+    round::Letters letters;
+    for (int k = 0; k < 16; ++k)
+        letters[std::size_t(k)] = QLatin1String(kBoard[std::size_t(k)]);
+    return letters;
+}
+
 struct Game {
     QTemporaryDir scoresDir;
     QTemporaryDir configDir;
@@ -47,7 +55,6 @@ struct Game {
         options.highScoreFolder = scoresDir.path();
         options.configFolder = configFolder.isEmpty() ? configDir.path() : configFolder;
         options.tickSource = [this] { return clock = new platform::ManualTickSource; };
-        options.timing = {0, 0};
         copy = std::make_unique<app::GameCopy>(options);
         copy->dialogs.setInterceptor([this](const platform::MessageRequest& request) {
             boxes << request;
@@ -73,10 +80,9 @@ struct Game {
     void startRoundWithKnownBoard()
     {
         QTest::mouseClick(w()->ReZanBtn, Qt::LeftButton);
-        for (int k = 1; k <= 16; ++k) {
-            copy->round.BoardLetters[std::size_t(k - 1)] = QLatin1String(kBoard[std::size_t(k - 1)]);
+        copy->round.setBoard(knownBoard());
+        for (int k = 1; k <= 16; ++k)
             cube(k)->setText(QLatin1String(kBoard[std::size_t(k - 1)]));
-        }
         sounds.clear();
     }
 

@@ -105,10 +105,9 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
 
     // Lay the known board on both, then find words.
     for (Game* game : {&host, &guest}) {
-        for (int k = 1; k <= 16; ++k) {
-            game->copy->round.BoardLetters[std::size_t(k - 1)] = QLatin1String(kBoard[std::size_t(k - 1)]);
+        game->copy->round.setBoard(knownBoard());
+        for (int k = 1; k <= 16; ++k)
             game->cube(k)->setText(QLatin1String(kBoard[std::size_t(k - 1)]));
-        }
     }
     auto enter = [](Game& game, std::initializer_list<int> cells) {
         game.pick(cells);

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "round/Rules.h"
+
 using namespace zandle;
 using platform::MsgResult;
 using platform::SoundEvent;
@@ -59,6 +61,12 @@ private slots:
     void publicListingWithdrawnOnExit_data();
     void publicListingWithdrawnOnExit();
     void missingDictionaryStopsStartUp();
+    void exitDuringTheEnd_data();
+    void exitDuringTheEnd();
+    void pressesDuringTheEnd_data();
+    void pressesDuringTheEnd();
+    void clockAfterPauses_data();
+    void clockAfterPauses();
 };
 
 void ZanPlayTest::startUpState()
@@ -114,8 +122,8 @@ void ZanPlayTest::timerMenuAndDeal()
     QVERIFY(w->exttime->isChecked() && !w->normtime->isChecked());
     QCOMPARE(w->Label4->text(), QStringLiteral("5:00"));
     QTest::mouseClick(w->ReZanBtn, Qt::LeftButton);
-    QCOMPARE(game.copy->round.GameLength, qint16(300));
-    QCOMPARE(game.copy->round.SecondsLeft, qint16(300));
+    QCOMPARE(game.copy->round.gameLength(), 300);
+    QCOMPARE(game.copy->round.secondsLeft(), 300);
     QVERIFY(!w->clockmen->isEnabled());
     QVERIFY(w->Countdown1->isRunning());
     QCOMPARE(w->Countdown1->duration(), qint64(306000));
@@ -123,7 +131,7 @@ void ZanPlayTest::timerMenuAndDeal()
         const QString text = game.cube(k)->text();
         QVERIFY(game.cube(k)->isEnabled());
         QVERIFY(text == QLatin1String("QU") || (text.size() == 1 && text != QLatin1String("Q")));
-        QCOMPARE(game.copy->round.BoardLetters[std::size_t(k - 1)], text);
+        QCOMPARE(game.copy->round.letter(k), text);
     }
     QVERIFY(w->PauseBtn->isEnabled() && w->Command1->isEnabled());
     QCOMPARE(game.soundFiles(), QStringList{"Wave6.wav"});
@@ -138,7 +146,7 @@ void ZanPlayTest::timerMenuAndDeal()
     w->quicktime->trigger();
     QCOMPARE(w->Label4->text(), QStringLiteral("1:30"));
     QTest::mouseClick(w->ReZanBtn, Qt::LeftButton);
-    QCOMPARE(game.copy->round.GameLength, qint16(90));
+    QCOMPARE(game.copy->round.gameLength(), 90);
 }
 
 void ZanPlayTest::leftPressesBuildAWord()
@@ -149,7 +157,7 @@ void ZanPlayTest::leftPressesBuildAWord()
     app::ZanPlay* w = game.w();
     game.pick({6, 7, 3});  // QU I T
     QCOMPARE(w->WordEnter->text(), QStringLiteral("QUIT"));
-    QCOMPARE(game.copy->round.CurrentPath, QStringLiteral(">fgc"));
+    QCOMPARE(game.copy->round.pathText(), QStringLiteral(">fgc"));
     for (int k : {6, 7, 3}) {
         QVERIFY(!game.cube(k)->isEnabled());
         QVERIFY(game.cube(k)->picked());
@@ -165,7 +173,7 @@ void ZanPlayTest::leftPressesBuildAWord()
     QCOMPARE(game.soundFiles().last(), QStringLiteral("Wave9.wav"));
     QTest::mouseClick(w->Cancelbtn, Qt::LeftButton);
     QCOMPARE(w->WordEnter->text(), QString());
-    QCOMPARE(game.copy->round.CurrentPath, QStringLiteral(">"));
+    QCOMPARE(game.copy->round.pathText(), QStringLiteral(">"));
     for (int k = 1; k <= 16; ++k)
         QVERIFY(game.cube(k)->isEnabled() && !game.cube(k)->picked());
     QVERIFY(!w->Cancelbtn->isEnabled() && !w->Back->isEnabled());
@@ -209,7 +217,7 @@ void ZanPlayTest::pressesOnPickedCubes()
     QCOMPARE(game.cube(3)->isEnabled(), wordAfter == QLatin1String("CA"));
 
     // A press exactly on the border of the last cube is not inside it.
-    const QRect last = game.cube(game.copy->round.LastCubeIndex)->geometry();
+    const QRect last = game.cube(game.copy->round.lastCube())->geometry();
     const QString before = game.w()->WordEnter->text();
     game.pressSurface(QPoint(last.left(), last.center().y()));
     QCOMPARE(game.w()->WordEnter->text(), before);
@@ -386,11 +394,11 @@ void ZanPlayTest::soundsWhenSwitchedOff()
     QCOMPARE(game.soundFiles(), (QStringList{"beep", "beep", "beep"}));
     // The last ten seconds stay silent; the score of 1 beats the empty table,
     // so the end-of-round window opens with a beep instead of its tune.
-    QTimer::singleShot(0, this, [&] {
-        game.copy->hiscoreWindow()->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+    whenShown(game.copy->hiscoreWindow(), [](QWidget* window) {
+        window->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
     });
     game.seconds(200);
-    QCOMPARE(game.soundFiles(), (QStringList{"beep", "beep", "beep", "beep"}));
+    QTRY_COMPARE(game.soundFiles(), (QStringList{"beep", "beep", "beep", "beep"}));
     w->oops->trigger();
     QVERIFY(game.copy->sound().enabled());
 }
@@ -427,7 +435,8 @@ void ZanPlayTest::clockRunsToTheEnd()
     game.seconds(9);
     QCOMPARE(w->Label4->text(), QStringLiteral("0:00"));
     QCOMPARE(game.soundFiles().count(QStringLiteral("Wave5.wav")), 11);
-    QCOMPARE(game.soundFiles().last(), QStringLiteral("Wave4.wav"));  // no high score with 0 points
+    // The end's two pauses run, then the end sound: no high score with 0 points.
+    QTRY_COMPARE(game.soundFiles().last(), QStringLiteral("Wave4.wav"));
     QVERIFY(!w->Countdown1->isRunning());
     for (int k = 1; k <= 16; ++k)
         QVERIFY(!game.cube(k)->isEnabled());
@@ -512,7 +521,7 @@ void ZanPlayTest::restartInMidRound()
     QCOMPARE(w->List1->count(), 0);
     QCOMPARE(w->List2->count(), 0);
     QCOMPARE(w->WordEnter->text(), QString());
-    QCOMPARE(game.copy->round.CurrentPath, QStringLiteral(">"));
+    QCOMPARE(game.copy->round.pathText(), QStringLiteral(">"));
     QCOMPARE(w->Label4->text(), QStringLiteral("3:00"));
     for (int k = 1; k <= 16; ++k)
         QVERIFY(game.cube(k)->isEnabled() && !game.cube(k)->picked());
@@ -550,8 +559,7 @@ void ZanPlayTest::qualifyingRoundReachesTheTable()
     QVERIFY(entry);
     bool sawTable = false;
     int highlighted = 0;
-    QTimer::singleShot(0, this, [&] {
-        QVERIFY(entry->isVisible());
+    whenShown(entry, [&](QWidget*) {
         auto* yes = entry->findChild<QPushButton*>(QStringLiteral("Command1"));
         auto* name = entry->findChild<QLineEdit*>(QStringLiteral("Text1"));
         auto* add = entry->findChild<QPushButton*>(QStringLiteral("Command3"));
@@ -567,7 +575,7 @@ void ZanPlayTest::qualifyingRoundReachesTheTable()
         QTest::mouseClick(add, Qt::LeftButton);
     });
     game.seconds(181);  // the clock runs out with 4 points
-    QVERIFY(sawTable);
+    QTRY_VERIFY(sawTable);
     QCOMPARE(highlighted, 1);
     QVERIFY(!game.soundFiles().contains(QStringLiteral("Wave4.wav")));
     QVERIFY(game.soundFiles().contains(QStringLiteral("Wave7.wav")));
@@ -664,6 +672,214 @@ void ZanPlayTest::missingDictionaryStopsStartUp()
     QCOMPARE(boxes.size(), 1);
     QVERIFY(boxes.first().text.contains(empty.filePath(QStringLiteral("spellcheck.dct"))));
     QCOMPARE(boxes.first().icon, platform::MsgIcon::Critical);
+}
+
+namespace {
+
+// Where in a round's end the exit comes.
+enum class EndStep { ClockPause, EndPause, Question };
+// How the exit is asked for.
+enum class ExitBy { Menu, Shortcut, CloseBox, Signal };
+
+// Plays CAT (1 point, above the empty table) and runs the clock to 0:00.
+void scoreAndRunOut(Game& game)
+{
+    game.startRoundWithKnownBoard();
+    game.pick({1, 2, 3});
+    QTest::mouseClick(game.w()->WordEnter, Qt::LeftButton);
+    QCOMPARE(game.copy->round.score(), 1);
+    game.seconds(180);
+    QCOMPARE(game.w()->Label4->text(), QStringLiteral("0:00"));
+}
+
+void askToExit(Game& game, ExitBy by)
+{
+    switch (by) {
+    case ExitBy::Menu: game.w()->quit->trigger(); break;
+    case ExitBy::Shortcut: QTest::keyClick(game.w(), Qt::Key_X, Qt::ControlModifier); break;
+    case ExitBy::CloseBox: game.w()->close(); break;
+    case ExitBy::Signal: game.copy->ExitProgram(); break;  // what the signal watcher and the session end call
+    }
+}
+
+}  // namespace
+
+void ZanPlayTest::exitDuringTheEnd_data()
+{
+    QTest::addColumn<EndStep>("step");
+    QTest::addColumn<ExitBy>("by");
+    const QList<QPair<const char*, EndStep>> steps = {{"pause after 0:00", EndStep::ClockPause},
+                                                      {"pause before the result", EndStep::EndPause}};
+    const QList<QPair<const char*, ExitBy>> ways = {{"Exit menu", ExitBy::Menu}, {"Ctrl+X", ExitBy::Shortcut},
+                                                    {"close box", ExitBy::CloseBox}, {"signal", ExitBy::Signal}};
+    for (const auto& [stepName, step] : steps) {
+        for (const auto& [wayName, by] : ways)
+            QTest::addRow("%s, %s", stepName, wayName) << step << by;
+    }
+    // While the high-score question is up only the signal or the session's end can reach the program.
+    QTest::newRow("high-score question, signal") << EndStep::Question << ExitBy::Signal;
+}
+
+void ZanPlayTest::exitDuringTheEnd()
+{
+    // Guards the crash on exiting the moment the clock reaches 0:00: the
+    // end's remaining steps must never run on a program that has shut down
+    // (no question, no end sound, nothing written to a window), and the
+    // shutdown runs once.
+    QFETCH(EndStep, step);
+    QFETCH(ExitBy, by);
+    Game game;
+    QVERIFY(game.start());
+    QSignalSpy exited(game.copy.get(), &app::GameCopy::exited);
+    int questions = 0;
+    if (step == EndStep::Question) {
+        whenShown(game.copy->hiscoreWindow(), [&](QWidget*) {
+            ++questions;
+            askToExit(game, by);
+        });
+    }
+    scoreAndRunOut(game);
+    switch (step) {
+    case EndStep::ClockPause:
+        QVERIFY(!game.w()->clockmen->isEnabled());  // the end's first pause is running
+        askToExit(game, by);
+        break;
+    case EndStep::EndPause:
+        QTRY_VERIFY(game.w()->clockmen->isEnabled());  // the board is stopped; the result is pending
+        QVERIFY(!game.copy->hiscoreWindow()->isVisible());
+        askToExit(game, by);
+        break;
+    case EndStep::Question:
+        QTRY_COMPARE(questions, 1);
+        break;
+    }
+    QTRY_COMPARE(exited.count(), 1);
+    QVERIFY(game.copy->hasExited());
+    // Longer than both pauses: whatever was pending had its chance to misbehave.
+    QTest::qWait(app::kClockEndPauseMs + app::kEndRoundPauseMs + 200);
+    QCOMPARE(exited.count(), 1);
+    QCOMPARE(questions, step == EndStep::Question ? 1 : 0);
+    QVERIFY(!game.copy->hiscoreWindow() || !game.copy->hiscoreWindow()->isVisible());
+    QVERIFY(!game.soundFiles().contains(QStringLiteral("Wave4.wav")));
+    QVERIFY(!game.w()->isVisible());
+    QVERIFY(QFile::exists(game.configDir.filePath(QStringLiteral("TolvaneSoftware/Zandle.conf"))));
+}
+
+void ZanPlayTest::pressesDuringTheEnd_data()
+{
+    QTest::addColumn<QString>("press");
+    QTest::newRow("End This Round at 0:00") << "end";
+    QTest::newRow("Start/ Restart at 0:00") << "start";
+    QTest::newRow("middle press at 0:00") << "middle";
+    QTest::newRow("a second end from the round control") << "end-round";
+    QTest::newRow("Pause at 0:00") << "pause";
+}
+
+void ZanPlayTest::pressesDuringTheEnd()
+{
+    // Guards one end per round: whatever is pressed while the end runs, the
+    // high-score question comes once, the round enters the table once, and
+    // the next round starts and runs normally afterwards.
+    QFETCH(QString, press);
+    Game game;
+    QVERIFY(game.start());
+    app::ZanPlay* w = game.w();
+    int questions = 0;
+    std::function<void(QWidget*)> answerNo = [&](QWidget* window) {
+        ++questions;
+        auto* yes = window->findChild<QPushButton*>(QStringLiteral("Command1"));
+        auto* name = window->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        auto* add = window->findChild<QPushButton*>(QStringLiteral("Command3"));
+        QTest::mouseClick(yes, Qt::LeftButton);
+        QTest::keyClicks(name, QStringLiteral("Ada"));
+        whenShown(game.copy->hscoresWindow(), [](QWidget* table) {
+            table->findChild<QPushButton*>(QStringLiteral("Command11"))->click();
+        });
+        QTest::mouseClick(add, Qt::LeftButton);
+        whenShown(window, answerNo);  // counts any second question
+    };
+    whenShown(game.copy->hiscoreWindow(), answerNo);
+    scoreAndRunOut(game);
+    for (int twice = 0; twice < 2; ++twice) {
+        if (press == QLatin1String("end"))
+            QTest::mouseClick(w->Command1, Qt::LeftButton);
+        else if (press == QLatin1String("start"))
+            QTest::mouseClick(w->ReZanBtn, Qt::LeftButton);
+        else if (press == QLatin1String("middle"))
+            game.pressSurface(game.emptySurfacePoint(), Qt::MiddleButton);
+        else if (press == QLatin1String("end-round"))
+            w->EndRound();
+        else if (press == QLatin1String("pause"))
+            QTest::mouseClick(w->PauseBtn, Qt::LeftButton);
+        QTest::qWait(app::kClockEndPauseMs / 2 + 10);  // the second press lands in the next step of the end
+    }
+    QTRY_VERIFY(w->ReZanBtn->isEnabled());
+    QTest::qWait(app::kClockEndPauseMs + app::kEndRoundPauseMs + 100);
+    QCOMPARE(questions, 1);
+    QVERIFY(game.boxes.isEmpty());  // no pause box
+    int rounds = 0;
+    for (int slot = 1; slot <= 10; ++slot)
+        rounds += game.copy->highScores()->record(slot).startsWith(QStringLiteral("Ada*")) ? 1 : 0;
+    QCOMPARE(rounds, 1);
+
+    // A new round runs: a live board and a running clock.
+    QTest::mouseClick(w->ReZanBtn, Qt::LeftButton);
+    QVERIFY(game.cube(1)->isEnabled());
+    QCOMPARE(game.copy->round.phase(), round::Phase::Running);
+    game.seconds(1);
+    QCOMPARE(w->Label4->text(), QStringLiteral("2:59"));
+    QVERIFY(w->Countdown1->isRunning());
+}
+
+void ZanPlayTest::clockAfterPauses_data()
+{
+    QTest::addColumn<int>("pauses");
+    QTest::newRow("no pause") << 0;
+    QTest::newRow("one pause") << 1;
+    QTest::newRow("three pauses") << 3;
+    QTest::newRow("six pauses") << 6;
+}
+
+void ZanPlayTest::clockAfterPauses()
+{
+    // Guards the clock that lost its last seconds after pauses: paused just
+    // before a step, the clock must still show every second from 1:30 down to
+    // 0:00 once each, and the round must last at least its length of play.
+    QFETCH(int, pauses);
+    Game game;
+    QVERIFY(game.start());
+    app::ZanPlay* w = game.w();
+    w->quicktime->trigger();
+    game.answer = [&](const platform::MessageRequest&) {
+        game.clock->advance(20000);  // time spent paused does not count
+        return MsgResult::Ok;
+    };
+    QTest::mouseClick(w->ReZanBtn, Qt::LeftButton);
+    QStringList shown{w->Label4->text()};
+    qint64 played = 0;
+    qint64 lastStepAt = 0;
+    int paused = 0;
+    constexpr int kSliceMs = 100;
+    while (w->Countdown1->isRunning() && played < 200000) {
+        // Every ten seconds of play or so, 900 ms after the last step: just
+        // before the next one.
+        if (paused < pauses && played >= qint64(paused + 1) * 10000 && played - lastStepAt == 900) {
+            QTest::mouseClick(w->PauseBtn, Qt::LeftButton);
+            ++paused;
+        }
+        game.clock->advance(kSliceMs);
+        played += kSliceMs;
+        if (w->Label4->text() != shown.last()) {
+            shown << w->Label4->text();
+            lastStepAt = played;
+        }
+    }
+    QCOMPARE(paused, pauses);
+    QStringList expected;
+    for (int s = 90; s >= 0; --s)
+        expected << round::clockText(s);
+    QCOMPARE(shown, expected);
+    QVERIFY2(played >= 90000, qPrintable(QString::number(played)));
 }
 
 QTEST_MAIN(ZanPlayTest)

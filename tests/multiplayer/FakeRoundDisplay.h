@@ -8,6 +8,7 @@
 #include "multiplayer/RoundDisplay.h"
 #include "multiplayer/SessionController.h"
 #include "round/Board.h"
+#include "round/RoundModel.h"
 #include "round/RoundState.h"
 
 #include <QList>
@@ -20,7 +21,7 @@ namespace zandle::mptest {
 
 class FakeRoundDisplay : public multiplayer::RoundDisplay {
 public:
-    FakeRoundDisplay(round::RoundState& round, round::SessionFlags& flags) : m_round(round), m_flags(flags)
+    FakeRoundDisplay(round::RoundModel& round, round::SessionFlags& flags) : m_round(round), m_flags(flags)
     {
         window.setObjectName(QStringLiteral("ZanPlay"));
         captions.fill(QString());
@@ -68,11 +69,8 @@ public:
     void resetRoundDisplay(bool clearWordLists) override
     {
         calls << (clearWordLists ? QStringLiteral("reset(lists)") : QStringLiteral("reset"));
-        lettersAtReset << QStringList(m_round.BoardLetters.begin(), m_round.BoardLetters.end());
-        m_round.Score = 0;
-        m_round.WordCount = 0;
-        m_round.CurrentWord.clear();
-        m_round.CurrentPath = QStringLiteral(">");
+        lettersAtReset << QStringList(m_round.board().begin(), m_round.board().end());
+        m_round.clearRound();
         wordEnter.clear();
         cubesEnabled = false;
         if (clearWordLists)
@@ -82,7 +80,7 @@ public:
     {
         calls << QStringLiteral("board");
         for (int i = 0; i < 16; ++i)
-            captions[std::size_t(i)] = m_round.BoardLetters[std::size_t(i)];
+            captions[std::size_t(i)] = m_round.board()[std::size_t(i)];
         cubesEnabled = true;
     }
     void disableRoundControls() override
@@ -95,7 +93,7 @@ public:
     {
         calls << QStringLiteral("clearWord");
         wordEnter.clear();
-        m_round.CurrentWord.clear();
+        m_round.cancelWord();
     }
     void setGameStatus(const QString& text) override
     {
@@ -107,7 +105,6 @@ public:
     {
         notice = text;
         noticeVisible = true;
-        m_round.MessageAge = 0;
         notices << text;
     }
     void clearNotice() override
@@ -161,7 +158,7 @@ public:
     {
         calls << QStringLiteral("deal");
         ++deals;
-        m_round.BoardLetters = nextBoard;
+        m_round.setBoard(nextBoard);
         if (m_flags.MultiPlayer && m_flags.IsHost && controller)
             controller->startRound();
     }
@@ -169,7 +166,7 @@ public:
     QWidget* mainWindow() override { return &window; }
 
 private:
-    round::RoundState& m_round;
+    round::RoundModel& m_round;
     round::SessionFlags& m_flags;
 };
 

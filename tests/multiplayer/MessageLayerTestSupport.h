@@ -10,6 +10,7 @@
 #include "multiplayer/MultiPlayerState.h"
 #include "multiplayer/PrivateMessage.h"
 #include "platform/sound/SoundBoard.h"
+#include "round/RoundModel.h"
 #include "round/RoundState.h"
 #include "tests/net/NetTestSupport.h"
 
@@ -31,7 +32,7 @@ struct Copy {
     explicit Copy(const QString& playerName)
         : sound(QStringLiteral(ZANDLE_DATA_DIR)),
           chat(dp, flags, mp, sound),
-          layer(dp, flags, mp, board, sound, chat),
+          layer(dp, flags, mp, round, sound, chat),
           name(playerName)
     {
         dp.ServiceOptions = nettest::loopbackOptions();
@@ -41,7 +42,9 @@ struct Copy {
                              ? QStringLiteral("beep")
                              : QStringLiteral("%1@%2").arg(QFileInfo(e.path).fileName()).arg(e.slot));
         });
-        board.fill(QStringLiteral("."));
+        zandle::round::Letters dots;
+        dots.fill(QStringLiteral("."));
+        round.setBoard(dots);
         layer.setLocale(QLocale::c());
         layer.hooks.OnAbort = [this] { calls << QStringLiteral("OnAbort"); };
         layer.hooks.OnEndGame = [this] { calls << QStringLiteral("OnEndGame"); };
@@ -131,7 +134,8 @@ struct Copy {
     lobby::DirectPlayState dp;
     round::SessionFlags flags;
     MultiPlayerState mp;
-    round::Letters board;
+    round::RoundModel round;
+    const zandle::round::Letters& board() const { return round.board(); }
     platform::SoundBoard sound;
     Chat chat;
     MessageLayer layer;

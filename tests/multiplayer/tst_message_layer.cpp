@@ -24,7 +24,7 @@ QStringList untouched()
 
 QStringList boardOf(const Copy& c)
 {
-    return QStringList(c.board.begin(), c.board.end());
+    return QStringList(c.board().begin(), c.board().end());
 }
 
 }  // namespace

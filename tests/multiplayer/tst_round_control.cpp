@@ -137,12 +137,12 @@ struct Seat {
         return display.status == QLatin1String(kPlayingStatus) && display.clockRunning && flags.RoundInProgress;
     }
     bool scored() const { return ctl.scoreCard() && ctl.scoreCard()->sheet().isScored() && !flags.RoundInProgress; }
-    QStringList letters() const { return QStringList(round.BoardLetters.begin(), round.BoardLetters.end()); }
+    QStringList letters() const { return QStringList(round.board().begin(), round.board().end()); }
 
     QString name;
     lobby::DirectPlayState dp;
     round::SessionFlags flags;
-    round::RoundState round;
+    round::RoundModel round;
     platform::SoundBoard sound;
     platform::Dialogs dialogs;
     FakeRoundDisplay display;
@@ -264,7 +264,7 @@ private slots:
         QVERIFY(game.settled());
 
         ann->display.lengthSeconds = length;
-        ann->round.BoardLetters = lettersOf(kBoard1);
+        ann->round.setBoard(lettersOf(kBoard1));
         QElapsedTimer since;
         since.start();
         ann->ctl.startRound();
@@ -284,8 +284,8 @@ private slots:
         QVERIFY(!wait->isVisible());
         QCOMPARE(ann->display.shownBoard(), widened(kBoard1));
         QVERIFY(ann->display.cubesEnabled);
-        QCOMPARE(ann->round.GameLength, qint16(length));
-        QCOMPARE(ann->round.SecondsLeft, qint16(length));
+        QCOMPARE(ann->round.gameLength(), length);
+        QCOMPARE(ann->round.secondsLeft(), length);
         QCOMPARE(ann->display.clock, label);
         QVERIFY(!ann->display.timerMenuEnabled);
         QVERIFY(ann->ctl.gameOverNotice()->watch().isRunning());
@@ -326,7 +326,7 @@ private slots:
         }
 
         ann.display.lengthSeconds = 90;
-        ann.round.BoardLetters = lettersOf(kBoard1);
+        ann.round.setBoard(lettersOf(kBoard1));
         QElapsedTimer since;
         since.start();
         ann.ctl.startRound();
@@ -337,7 +337,7 @@ private slots:
         QCOMPARE(ann.ctl.state().PlayerCount, qint16(3));
         for (Seat* s : {&ann, &bob, &cy}) {
             QCOMPARE(s->display.shownBoard(), widened(kBoard1));
-            QCOMPARE(s->round.GameLength, qint16(90));
+            QCOMPARE(s->round.gameLength(), 90);
             QCOMPARE(s->display.clock, QStringLiteral("1:30"));
             QVERIFY(!s->display.timerMenuEnabled);
         }
@@ -396,7 +396,7 @@ private slots:
         Seat& bob = game.at(1);
         QTRY_VERIFY(bob.ctl.state().InGame);
 
-        ann.round.BoardLetters = lettersOf(kBoard1);
+        ann.round.setBoard(lettersOf(kBoard1));
         ann.ctl.startRound();
         QVERIFY(game.allPlaying());
 
@@ -423,7 +423,7 @@ private slots:
         QCOMPARE(cy.letters(), QStringList(16, QString()));
         QVERIFY(!cy.ctl.scoreCard() || cy.ctl.scoreCard()->sheet().words(0).isEmpty());
         QCOMPARE(bob.letters(), widened(kBoard1));
-        QCOMPARE(bob.round.GameLength, qint16(180));
+        QCOMPARE(bob.round.gameLength(), 180);
 
         ann.ctl.endRoundForAll();
         QTRY_VERIFY_WITH_TIMEOUT(ann.scored() && bob.scored(), kLong);
@@ -432,7 +432,7 @@ private slots:
         QCOMPARE(cardOf(ann), (QStringList{"Ann: CAT   (1)", "Bob: DOG   (1)", "ANN & BOB TIED WITH 1 POINT!"}));
         QCOMPARE(cy.display.endRounds, 0);
 
-        ann.round.BoardLetters = lettersOf(kBoard2);
+        ann.round.setBoard(lettersOf(kBoard2));
         ann.ctl.startRound();
         QVERIFY(game.allPlaying());
         QCOMPARE(ann.ctl.state().PlayerCount, qint16(3));
@@ -470,7 +470,7 @@ private slots:
         QTRY_VERIFY(bob.ctl.state().InGame && cy.ctl.state().InGame);
         cy.sound.setEnabled(false);
 
-        ann.round.BoardLetters = lettersOf(kBoard1);
+        ann.round.setBoard(lettersOf(kBoard1));
         ann.ctl.startRound();
         QVERIFY(game.allPlaying());
         for (Seat* s : {&bob, &cy}) {
@@ -525,7 +525,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(bob.rows().size(), 3, kLong);
         QTRY_VERIFY(bob.ctl.state().InGame);
 
-        ann.round.BoardLetters = lettersOf(kBoard1);
+        ann.round.setBoard(lettersOf(kBoard1));
         QElapsedTimer since;
         since.start();
         ann.ctl.startRound();
@@ -580,7 +580,7 @@ private slots:
         Seat& bob = game.at(1);
         QTRY_VERIFY(bob.ctl.state().InGame);
 
-        ann.round.BoardLetters = lettersOf(kBoard1);
+        ann.round.setBoard(lettersOf(kBoard1));
         ann.ctl.startRound();
         QVERIFY(ann.ctl.hostRound().waiting());
         ann.ctl.endRoundForAll();
@@ -611,7 +611,7 @@ private slots:
         Seat& bob = game.at(1);
         Seat& cy = game.at(2);
         QTRY_VERIFY(bob.ctl.state().InGame && cy.ctl.state().InGame);
-        ann.round.BoardLetters = lettersOf(kBoard1);
+        ann.round.setBoard(lettersOf(kBoard1));
         ann.ctl.startRound();
         QVERIFY(game.allPlaying());
         bob.ctl.wordAccepted("BIRD");
@@ -656,7 +656,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(bob.rows().size(), 3, kLong);
         QTRY_VERIFY(bob.ctl.state().InGame);
 
-        ann.round.BoardLetters = lettersOf(kBoard1);
+        ann.round.setBoard(lettersOf(kBoard1));
         ann.ctl.startRound();
         QTRY_VERIFY_WITH_TIMEOUT(bob.ctl.playerRound().synchronizing(), kLong);
         QVERIFY(bob.ctl.state().StartReceived);

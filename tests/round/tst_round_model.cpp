@@ -86,6 +86,8 @@ void RoundModelRules::rules_data()
     QTest::newRow("unknown word scores nothing") << "start a b f enter" << "ok picked picked picked not-a-word" << "" << ">" << 0 << 0;
     QTest::newRow("take back the last cube") << "start a b c back" << "ok picked picked picked c" << "CA" << ">ab" << 0 << 0;
     QTest::newRow("take back QU removes two letters") << "start f e back" << "ok picked picked e" << "I" << ">f" << 0 << 0;
+    QTest::newRow("take back QU last of three") << "start b f e back" << "ok picked picked picked e" << "AI" << ">bf" << 0 << 0;
+    QTest::newRow("take back the cube after QU") << "start e f back" << "ok picked picked f" << "QU" << ">e" << 0 << 0;
     QTest::newRow("take back the only cube, QU") << "start e back back" << "ok picked e -" << "" << ">" << 0 << 0;
     QTest::newRow("a taken-back cube can be picked again") << "start a b back b c enter" << "ok picked picked b picked picked accepted" << "" << ">" << 1 << 1;
     QTest::newRow("cancel drops the word") << "start a b cancel cancel" << "ok picked picked yes no" << "" << ">" << 0 << 0;
@@ -96,6 +98,7 @@ void RoundModelRules::rules_data()
     QTest::newRow("one end per round") << "start end end finish end pause" << "ok yes no ended no no" << "" << ">" << 0 << 0;
     QTest::newRow("a paused round can be ended") << "start pause end resume" << "ok yes yes no" << "" << ">" << 0 << 0;
     QTest::newRow("no end before a round") << "end" << "no" << "" << ">" << 0 << 0;
+    QTest::newRow("a session may end a round before play") << "end-before-play end-before-play" << "yes no" << "" << ">" << 0 << 0;
     QTest::newRow("a new round clears the last") << "start a b c enter end finish clear start" << "ok picked picked picked accepted yes ended ok ok" << "" << ">" << 0 << 0;
 }
 
@@ -138,6 +141,8 @@ void RoundModelRules::rules()
             answers << yesNo(model.resume());
         else if (action == QLatin1String("end"))
             answers << yesNo(model.beginEnd());
+        else if (action == QLatin1String("end-before-play"))
+            answers << yesNo(model.beginEnd(true));
         else if (action == QLatin1String("finish")) {
             model.finishEnd();
             answers << (model.phase() == Phase::Ended ? QStringLiteral("ended") : QStringLiteral("bad"));

@@ -67,9 +67,6 @@ private slots:
     void wordPoints();
     void isConnected_data();
     void isConnected();
-    void pickAndTakeBack();
-    void takingBackQuCube_data();
-    void takingBackQuCube();
     void lengthChoices();
 };
 
@@ -258,54 +255,6 @@ void RoundRules::isConnected()
     QFETCH(QChar, cell);
     QFETCH(bool, connected);
     QCOMPARE(zandle::round::isConnected(caption, neighbours(last), cell), connected);
-}
-
-void RoundRules::pickAndTakeBack()
-{
-    RoundState state;
-    state.BoardLetters = {"C", "A", "T", "S", "X", "X", "X", "X", "X", "X", "X", "X", "X", "X", "X", "X"};
-    pickCube(state, 1);
-    pickCube(state, 2);
-    pickCube(state, 3);
-    QCOMPARE(state.CurrentWord, QStringLiteral("CAT"));
-    QCOMPARE(state.CurrentPath, QStringLiteral(">abc"));
-    QCOMPARE(state.LastCubeIndex, qint16(3));
-    QCOMPARE(state.LastCubeNeighbours, QStringLiteral(">bdfgh<"));
-
-    QCOMPARE(takeBackLastCube(state), 3);
-    QCOMPARE(state.CurrentWord, QStringLiteral("CA"));
-    QCOMPARE(state.CurrentPath, QStringLiteral(">ab"));
-    QCOMPARE(state.LastCubeIndex, qint16(2));
-    QCOMPARE(state.LastCubeNeighbours, QStringLiteral(">acefg<"));
-    QCOMPARE(takeBackLastCube(state), 2);
-    QCOMPARE(takeBackLastCube(state), 1);
-    QCOMPARE(state.CurrentWord, QString());
-    QCOMPARE(state.CurrentPath, QStringLiteral(">"));
-    QCOMPARE(takeBackLastCube(state), 0);
-}
-
-void RoundRules::takingBackQuCube_data()
-{
-    QTest::addColumn<QList<int>>("path");
-    QTest::addColumn<QString>("wordAfter");
-    QTest::addColumn<QString>("pathAfter");
-    QTest::newRow("QU last of three") << QList<int>{2, 3, 1} << "IT" << ">bc";
-    QTest::newRow("QU alone") << QList<int>{1} << "" << ">";
-    QTest::newRow("after QU") << QList<int>{1, 2} << "QU" << ">a";
-}
-
-void RoundRules::takingBackQuCube()
-{
-    QFETCH(QList<int>, path);
-    QFETCH(QString, wordAfter);
-    QFETCH(QString, pathAfter);
-    RoundState state;
-    state.BoardLetters = {"QU", "I", "T", "E", "X", "X", "X", "X", "X", "X", "X", "X", "X", "X", "X", "X"};
-    for (int cell : path)
-        pickCube(state, cell);
-    QCOMPARE(takeBackLastCube(state), path.back());
-    QCOMPARE(state.CurrentWord, wordAfter);
-    QCOMPARE(state.CurrentPath, pathAfter);
 }
 
 void RoundRules::lengthChoices()
