@@ -1,8 +1,10 @@
 #include "app/GameCopy.h"
+#include "platform/core/TerminationSignals.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QSessionManager>
 
 namespace {
 
@@ -65,7 +67,17 @@ int main(int argc, char* argv[])
     zandle::app::GameCopy game;
     QObject::connect(&game, &zandle::app::GameCopy::exited, &application, &QCoreApplication::exit,
                      Qt::QueuedConnection);
+    // A kill, Ctrl+C, a closed terminal or the end of the desktop session
+    // runs the same shutdown as "Exit".
+    zandle::platform::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &zandle::platform::TerminationSignals::received, &game,
+                     [&game] { game.ExitProgram(); });
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &game,
+                     [&game](QSessionManager&) { game.ExitProgram(); });
     if (!game.start())
         return 1;
+    // Told to end while starting up: the shutdown has already run.
+    if (game.hasExited())
+        return 0;
     return QApplication::exec();
 }
