@@ -33,10 +33,12 @@ const std::array<const char*, 16> kTypingBoard = {"S", "T", "A", "R", "E", "A", 
 void layBoard(Game& game)
 {
     QTest::mouseClick(game.w()->ReZanBtn, Qt::LeftButton);
+    round::Letters letters;
     for (int k = 1; k <= 16; ++k) {
-        game.copy->round.BoardLetters[std::size_t(k - 1)] = QLatin1String(kTypingBoard[std::size_t(k - 1)]);
+        letters[std::size_t(k - 1)] = QLatin1String(kTypingBoard[std::size_t(k - 1)]);
         game.cube(k)->setText(QLatin1String(kTypingBoard[std::size_t(k - 1)]));
     }
+    game.copy->round.setBoard(letters);
     game.sounds.clear();
 }
 
@@ -57,10 +59,7 @@ void typeKeys(QWidget* target, const QString& keys)
 
 QList<int> pickedCubes(const Game& game)
 {
-    QList<int> cells;
-    for (QChar name : game.copy->round.CurrentPath.mid(1))
-        cells << int(name.unicode() - u'a' + 1);
-    return cells;
+    return game.copy->round.pickedCells();
 }
 
 }  // namespace
@@ -143,9 +142,9 @@ void KeyboardPlayTest::typedSequences()
     typeKeys(game.w()->List1, keys);
 
     QCOMPARE(game.items(game.w()->List1), words);
-    QCOMPARE(int(game.copy->round.Score), score);
+    QCOMPARE(game.copy->round.score(), score);
     QCOMPARE(game.w()->WordEnter->text(), building);
-    QCOMPARE(game.copy->round.CurrentWord, building);
+    QCOMPARE(game.copy->round.word(), building);
     QCOMPARE(game.w()->noticeText(), notice);
     QCOMPARE(game.soundFiles(), sounds);
     // The cubes shown picked are the path, and they spell the word.
@@ -189,7 +188,7 @@ void KeyboardPlayTest::offByDefaultAndSaved()
         QVERIFY(!game.w()->typeWithKeyboard->isChecked());
         layBoard(game);
         typeKeys(game.w(), QStringLiteral("star>"));
-        QCOMPARE(game.copy->round.CurrentWord, QString());
+        QCOMPARE(game.copy->round.word(), QString());
         QVERIFY(game.items(game.w()->List1).isEmpty());
         QVERIFY(game.sounds.isEmpty());
         game.w()->typeWithKeyboard->trigger();
