@@ -112,10 +112,12 @@ PortDialog::PortDialog(Settings& settings, platform::SettingsStore& store, platf
     connect(m_ok, &QPushButton::clicked, this, &PortDialog::pressOk);
 
     // Saved with the other settings by "OK", like the port.
-    m_routerSetUp = new QCheckBox(
-        QStringLiteral("Ask my router to forward the ports automatically when I host an Internet game (UPnP or NAT-PMP)"),
-        this);
+    // A check box does not wrap: a short caption, the details in its tip.
+    m_routerSetUp = new QCheckBox(QStringLiteral("Let my router open these ports automatically for Internet games"), this);
     m_routerSetUp->setObjectName(QStringLiteral("chkRouterSetUp"));
+    m_routerSetUp->setToolTip(QStringLiteral("While you host an Internet game, Zandle asks the router (UPnP or NAT-PMP) "
+                                             "to forward the hosting TCP port and UDP port %1 to this computer.")
+                                  .arg(kGamePort));
     m_routerSetUp->setChecked(m_settings.RouterSetUp);
 
     auto* portRow = new QHBoxLayout;
