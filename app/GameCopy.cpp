@@ -104,7 +104,7 @@ bool GameCopy::start()
     // The port dialog, hidden.
     m_portDialog = new scores::PortDialog(settings, *m_settingsStore, *m_sound, urls, m_main);
     m_multiPlayer = std::make_unique<MultiPlayerMenu>(
-        MultiPlayerMenu::Context{w, directPlay, session, round, settings, dialogs, *m_sound, m_portDialog});
+        MultiPlayerMenu::Context{w, directPlay, session, round, settings, dialogs, *m_sound, m_portDialog, spell});
     // "All Words" after each round, lighting words on this window's board.
     m_allWords = std::make_unique<AllWordsView>(
         spell, [this](const round::CubePath& path) {

@@ -14,7 +14,7 @@
 #include "multiplayer/RoundDisplay.h"
 #include "multiplayer/ScoreCard.h"
 #include "multiplayer/SessionController.h"
-
+#include "round/SpellModule.h"
 #include "platform/countdown/Countdown.h"
 #include "scores/ui/PortDialog.h"
 
@@ -130,6 +130,7 @@ multiplayer::SessionController& MultiPlayerMenu::ensureSession()
                                                                      m_c.dialogs, *m_display);
         connect(m_session.get(), &multiplayer::SessionController::allWordsRequested, this,
                 &MultiPlayerMenu::allWordsRequested);
+        m_session->setWordCheck([spell = &m_c.spell](const QString& word) { return spell->IsWordCorrect(word); });
     }
     return *m_session;
 }

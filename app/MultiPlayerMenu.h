@@ -24,6 +24,7 @@ class SoundBoard;
 
 namespace zandle::round {
 class RoundModel;
+class SpellModule;
 struct SessionFlags;
 }  // namespace zandle::round
 
@@ -51,6 +52,7 @@ public:
         platform::Dialogs& dialogs;
         platform::SoundBoard& sound;
         scores::PortDialog* portDialog;
+        round::SpellModule& spell;   // received words are checked with it
     };
 
     explicit MultiPlayerMenu(Context context, QObject* parent = nullptr);

@@ -215,7 +215,7 @@ void Chat::SendChatLine(const QString& text)
         txtMsg->clearText();
     txtMsg->appendLine(m_directPlay.PlayerFriendlyName + QStringLiteral("> ") + text);
     if (m_layer)
-        m_layer->SendMessage(kKindEverybody, text);
+        m_layer->SendTypedLine(kKindEverybody, text);
     txtSend->setFocus();
 }
 

@@ -217,14 +217,17 @@ void HostRound::StartRound()
     st.AnnouncedLength = qint16(display.checkedLengthSeconds());
 
     // 5. The players of this round.
-    m_players = m_links.rosterNames ? m_links.rosterNames() : QStringList();
+    // They head the score card's columns in this order on every copy: START
+    // names them by player id.
+    st.Ledger.begin(m_links.rosterPlayers ? m_links.rosterPlayers() : QList<RoundPlayer>());
+    m_players = st.Ledger.names();
     st.PlayerCount = qint16(m_players.size());
     addStatus(QStringLiteral("Number of players: %1").arg(st.PlayerCount));
 
     // 6. Step 1: the start notice. One time-out covers all three steps.
     st.ReadyCount = 0;
     addStatus(QStringLiteral("Sending Game Start Notification..."));
-    send(QString::fromLatin1(kStartTag));
+    send(QString::fromLatin1(kStartTag) + encodePlayerIds(st.Ledger.players()));
     StartHandshakeTimeout();
     awaitAcknowledgements(round, [this, round] {
         addStatus(QStringLiteral("Okay!"));
@@ -256,6 +259,7 @@ void HostRound::sendDiceData(quint64 round)
     for (const QString& letter : m_s.round.board())
         dice += letter;
     dice += QString::fromLatin1(kTagClose);
+    m_s.state.Ledger.setBoard(m_s.round.board());
     addStatus(QStringLiteral("Sending Dice Data..."));
     send(dice);
     awaitAcknowledgements(round, [this, round] {
@@ -290,7 +294,10 @@ void HostRound::RestartRound()
 
     // 1.
     m_s.flags.RoundInProgress = true;
-    st.PlayerCount = qint16(m_links.rosterNames ? m_links.rosterNames().size() : 0);
+    // Everybody in the session answers a restart; the START that follows names
+    // the players of the new round.
+    st.Ledger.begin(m_links.rosterPlayers ? m_links.rosterPlayers() : QList<RoundPlayer>());
+    st.PlayerCount = qint16(st.Ledger.players().size());
     st.DoneCount = 0;
     st.ReadyCount = 0;
     st.ScoresReady = false;

@@ -84,6 +84,7 @@ struct RoundLinks {
     std::function<void()> receiveOne;                          // ReceiveMessage
     std::function<void(qint32 kind, const QString& text)> send;  // SendMessage
     std::function<QStringList()> rosterNames;                  // the player list, top to bottom
+    std::function<QList<RoundPlayer>()> rosterPlayers;         // the same, with the player ids
     std::function<void(const QStringList& names)> resetScoreCard;
     std::function<void()> hideScoreCard;                       // the card and the Puzzle window
     std::function<void()> startGameOverWatch;                  // the Game Over notice's timer

@@ -18,7 +18,18 @@ bool opensWith(const QString& text, QStringView prefix)
     return QStringView(text).left(prefix.size()) == prefix;
 }
 
+// Inserted after the "<" of a typed marker: invisible, and it breaks the marker.
+constexpr char16_t kMarkerBreak = u'\u200B';
+
 }  // namespace
+
+QString neutraliseMarkers(const QString& typed)
+{
+    QString out = typed;
+    const QString broken = QStringLiteral("<") + QChar(kMarkerBreak) + kTagMarker.mid(1).toString();
+    out.replace(kTagMarker.toString(), broken);
+    return out;
+}
 
 MessageLayer::MessageLayer(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, MultiPlayerState& state,
                            round::RoundModel& round, platform::SoundBoard& sound, Chat& chat,
@@ -61,6 +72,21 @@ void MessageLayer::SendMessage(qint32 kind, const QString& text)
     message.writeLong(kind);
     message.writeString(text);
     // A failed send is lost; nothing is reported.
+    (void)m_directPlay.DPlay->send(m_directPlay.MyPlayerID, to, message, kSendGuaranteed);
+}
+
+void MessageLayer::SendTypedLine(qint32 kind, const QString& text)
+{
+    SendMessage(kind, neutraliseMarkers(text));
+}
+
+void MessageLayer::SendTo(PlayerId to, const QString& text)
+{
+    if (!m_directPlay.DPlay || to == 0)
+        return;
+    Message message = SessionService::createMessage();
+    message.writeLong(kKindPrivate);
+    message.writeString(text);
     (void)m_directPlay.DPlay->send(m_directPlay.MyPlayerID, to, message, kSendGuaranteed);
 }
 
@@ -108,9 +134,14 @@ void MessageLayer::ReceiveMessage()
         const QString name = senderName(from);
         const QString text = message.readString().valueOr(QString());
         if (opensWith(text, kTagMarker)) {
-            // The state answer comes from the host and nobody else.
-            if (hooks.OnStateReply && speaksForHost(from))
-                hooks.OnStateReply(name, text);
+            // The state answer comes from the host and nobody else, and only
+            // once for the request this copy made.
+            if (!m_flags.IsHost && m_state.AwaitingStateAnswer && speaksForHost(from)
+                && opensWith(text, u"<~~~>STATE=")) {
+                m_state.AwaitingStateAnswer = false;
+                if (hooks.OnStateReply)
+                    hooks.OnStateReply(name, text);
+            }
             return;
         }
         frmPrivateMessage* window = ShowPrivateWindow();
@@ -155,6 +186,8 @@ void MessageLayer::onNotice(Message& message, qint32 notice)
 
 bool MessageLayer::speaksForHost(PlayerId senderId) const
 {
+    if (m_state.HostId != 0)
+        return senderId == m_state.HostId;
     // The host's own player is the first of the session: it is created as the
     // session opens, before anybody can join. Without a session (nothing to
     // check against) the sender is taken at its word.
@@ -167,62 +200,106 @@ bool MessageLayer::speaksForHost(PlayerId senderId) const
     return players->id(1) == senderId;
 }
 
-bool MessageLayer::isHostOnlyTag(const QString& text)
+QList<RoundPlayer> MessageLayer::rosterPlayers() const
 {
-    for (const char16_t* tag : {u"<~~~>ABORT", u"<~~~>ENDGAME", u"<~~~>SCORE", u"<~~~>RESTART", u"<~~~>START",
-                                u"<~~~>TIME=", u"<~~~>DICE=", u"<~~~>STATE="}) {
-        if (opensWith(text, tag))
-            return true;
-    }
-    return false;
+    QList<RoundPlayer> players;
+    if (!m_directPlay.DPlay)
+        return players;
+    const PlayerList list = m_directPlay.DPlay->enumPlayers().valueOr(PlayerList{});
+    for (int i = 1; i <= list.count(); ++i)
+        players << RoundPlayer{list.id(i), list.shortName(i)};
+    return players;
 }
 
 void MessageLayer::DispatchTag(PlayerId senderId, const QString& senderName, const QString& text)
 {
     const bool host = m_flags.IsHost;
-    // Only the host runs rounds: the same texts from any other player (typed
-    // into the chat, say) are dropped rather than obeyed.
-    if (!host && isHostOnlyTag(text) && !speaksForHost(senderId))
-        return;
+    RoundLedger& ledger = m_state.Ledger;
+
+    if (opensWith(text, u"<~~~>STATE") && !opensWith(text, u"<~~~>STATE=")) {
+        // The answer goes to the asker alone; the host's private conversation
+        // stays with whoever it was talking to.
+        if (host)
+            SendTo(senderId, QStringLiteral("<~~~>STATE=") + m_state.LocalPlayerName
+                                 + (m_flags.RoundInProgress ? QStringLiteral("1") : QStringLiteral("0")));
+    } else if (opensWith(text, u"<~~~>READY")) {
+        // Once per player of the round and handshake step.
+        if (host && ledger.countReady(senderId, m_state.ReadyCount == 0)
+            && m_state.ReadyCount < m_state.PlayerCount - 1)
+            ++m_state.ReadyCount;
+    } else if (opensWith(text, u"<~~~>DONE")) {
+        // Every copy notes it: the player's later words are not filed anywhere.
+        if (ledger.countDone(senderId) && host && m_state.DoneCount < m_state.PlayerCount - 1)
+            ++m_state.DoneCount;
+    } else if (opensWith(text, u"<~~~>WORD=")) {
+        if (!m_state.InGame)
+            return;
+        const QString word = text.mid(10);
+        const WordVerdict verdict = ledger.fileWord(senderId, word, hooks.IsWord);
+        if (verdict == WordVerdict::Filed && hooks.FileWord)
+            hooks.FileWord(ledger.columnOf(senderId), word);
+    } else if (!host && isHostOnlyTag(text) && speaksForHost(senderId)) {
+        // Only the host runs rounds: the same texts from anybody else are dropped.
+        dispatchHostTag(senderId, text);
+    }
+    Q_UNUSED(senderName);
+    // Any other tagged text is dropped; it is never shown as chat.
+}
+
+void MessageLayer::dispatchHostTag(PlayerId senderId, const QString& text)
+{
+    Q_UNUSED(senderId);
     auto status = [this](const QString& line) {
         if (hooks.ShowGameStatus)
             hooks.ShowGameStatus(line);
     };
+    RoundLedger& ledger = m_state.Ledger;
 
-    if (opensWith(text, u"<~~~>STATE") && host) {
-        m_state.PrivatePartnerId = senderId;
-        SendMessage(kKindPrivate, QStringLiteral("<~~~>STATE=") + m_state.LocalPlayerName
-                                      + (m_flags.RoundInProgress ? QStringLiteral("1") : QStringLiteral("0")));
-    } else if (opensWith(text, u"<~~~>ABORT") && !host) {
+    if (opensWith(text, u"<~~~>ABORT")) {
         if (m_flags.RoundInProgress && m_state.InGame && hooks.OnAbort)
             hooks.OnAbort();
-    } else if (opensWith(text, u"<~~~>READY") && host) {
-        ++m_state.ReadyCount;
-    } else if (opensWith(text, u"<~~~>DONE") && host) {
-        ++m_state.DoneCount;
-    } else if (opensWith(text, u"<~~~>ENDGAME") && !host) {
+    } else if (opensWith(text, u"<~~~>ENDGAME")) {
         if (m_state.InGame && hooks.OnEndGame)
             hooks.OnEndGame();
-    } else if (opensWith(text, u"<~~~>SCORE") && !host) {
+    } else if (opensWith(text, u"<~~~>SCORE")) {
+        // Words relayed after this are late on every copy.
+        ledger.closeWords();
         if (m_state.InGame) {
             m_state.ScoresReady = true;
         } else {
             m_state.InGame = true;
             status(QStringLiteral("A game has just ended.  You will be in the next game!"));
         }
-    } else if (opensWith(text, u"<~~~>RESTART") && !host) {
+    } else if (opensWith(text, u"<~~~>RESTART")) {
         if (!m_state.InGame) {
             m_state.InGame = true;
             status(QStringLiteral("A game has just been restarted, and you are in it!"));
         }
         if (hooks.OnRestart)
             hooks.OnRestart();
-    } else if (opensWith(text, u"<~~~>START") && !host) {
+    } else if (opensWith(text, u"<~~~>START")) {
+        if (m_state.StartReceived)
+            return;
+        // The host names the round's players after the closing marker; a host
+        // that does not is taken to mean everybody in our roster.
+        const qsizetype listAt = kTagMarker.size() * 2 + 5;  // "<~~~>START<~~~>"
+        const std::optional<QList<PlayerId>> ids = decodePlayerIds(QStringView(text).mid(std::min(listAt, text.size())));
+        QList<RoundPlayer> players;
+        if (ids) {
+            // A player who joined after the host named the players waits for the next round.
+            if (!ids->contains(m_directPlay.MyPlayerID))
+                return;
+            for (PlayerId id : *ids)
+                players << RoundPlayer{id, senderName(id)};
+        } else {
+            players = rosterPlayers();
+        }
         if (!m_state.InGame)
             m_state.InGame = true;
-        if (!m_state.StartReceived && hooks.OnStart)
+        ledger.begin(players);
+        if (hooks.OnStart)
             hooks.OnStart();
-    } else if (opensWith(text, u"<~~~>TIME=") && !host && m_state.InGame && !m_state.TimeReceived) {
+    } else if (opensWith(text, u"<~~~>TIME=") && m_state.InGame && !m_state.TimeReceived) {
         // Only the first digit counts: 1xx = 180, 3xx = 300, 9x = 90.
         const QChar digit = text.size() > 10 ? text.at(10) : QChar();
         if (digit == u'1')
@@ -231,17 +308,24 @@ void MessageLayer::DispatchTag(PlayerId senderId, const QString& senderName, con
             m_state.AnnouncedLength = round::kExtendedSeconds;
         else if (digit == u'9')
             m_state.AnnouncedLength = round::kQuickieSeconds;
-    } else if (opensWith(text, u"<~~~>DICE=") && !host && m_state.InGame && !m_state.DiceReceived) {
+    } else if (opensWith(text, u"<~~~>DICE=") && m_state.InGame && !m_state.DiceReceived) {
         // Characters 11 to 26 are cells a to p; the closing marker is not looked at.
         round::Letters letters;
         for (int cell = 1; cell <= round::kCellCount; ++cell)
             letters[std::size_t(cell - 1)] = text.mid(9 + cell, 1);
+        ledger.setBoard(letters);
         m_round.setBoard(letters);
-    } else if (opensWith(text, u"<~~~>WORD=") && m_state.InGame) {
-        if (hooks.AddPlayerWord)
-            hooks.AddPlayerWord(senderName, text.mid(10));
     }
-    // Any other tagged text is dropped; it is never shown as chat.
+}
+
+bool MessageLayer::isHostOnlyTag(const QString& text)
+{
+    for (const char16_t* tag : {u"<~~~>ABORT", u"<~~~>ENDGAME", u"<~~~>SCORE", u"<~~~>RESTART", u"<~~~>START",
+                                u"<~~~>TIME=", u"<~~~>DICE="}) {
+        if (opensWith(text, tag))
+            return true;
+    }
+    return false;
 }
 
 frmPrivateMessage* MessageLayer::ShowPrivateWindow()

@@ -28,6 +28,11 @@ inline constexpr qint32 kKindPrivate = 68;
 // Protocol texts begin with this marker; they are never shown as chat.
 inline constexpr QStringView kTagMarker = u"<~~~>";
 
+// What a person types never carries the marker: each "<~~~>" in it goes out
+// with a zero-width space after its "<", so it reads the same on every screen
+// but no copy, old or new, takes the line for a protocol text.
+QString neutraliseMarkers(const QString& typed);
+
 // The round-control entry points the message layer calls. Each is optional:
 // an unset hook does nothing.
 struct RoundHooks {
@@ -38,8 +43,10 @@ struct RoundHooks {
     std::function<void()> OnHostLeft;  // the host is missing from the roster (once)
     // A private text beginning with the marker (the host's state answer).
     std::function<void(const QString& senderName, const QString& text)> OnStateReply;
-    // WORD=: a word accepted by `playerName`.
-    std::function<void(const QString& playerName, const QString& word)> AddPlayerWord;
+    // WORD=: a word that passed every check, filed in score-card `column`.
+    std::function<void(int column, const QString& word)> FileWord;
+    // Whether the dictionary knows a word (received words are checked with it).
+    std::function<bool(const QString& word)> IsWord;
     // Writes a text into the main window's status label gStat.
     std::function<void(const QString& text)> ShowGameStatus;
 };
@@ -74,6 +81,11 @@ public:
     // Kind 3: to everybody else; kind 68: to PrivatePartnerId; any other kind
     // does nothing. Failures are not reported.
     void SendMessage(qint32 kind, const QString& text);
+    // A line a person typed (or a phrase button): SendMessage with the marker
+    // neutralised.
+    void SendTypedLine(qint32 kind, const QString& text);
+    // A private text to one player, leaving PrivatePartnerId alone.
+    void SendTo(platform::session::PlayerId to, const QString& text);
 
     // Takes at most one message from the session's queue and acts on it.
     void ReceiveMessage();
@@ -111,6 +123,10 @@ private:
     void onNotice(platform::session::Message& message, qint32 notice);
     void appendToChat(const QString& line);
     QString senderName(platform::session::PlayerId id) const;
+    // Host-only texts (START, TIME=, DICE=, ENDGAME, SCORE, RESTART, ABORT).
+    void dispatchHostTag(platform::session::PlayerId senderId, const QString& text);
+    // The round's players when START names none (a host without the list).
+    QList<RoundPlayer> rosterPlayers() const;
     // Whether `senderId` is the session host's player.
     bool speaksForHost(platform::session::PlayerId senderId) const;
     // Texts that only the host may send: round starts, ends, scores, the state answer.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "multiplayer/RoundLedger.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -21,8 +23,15 @@ struct MultiPlayerState {
     // state answer on everybody else. The roster looks for it to notice that
     // the host has gone.
     QString HostName;
+    // The host's player id: ours on the host, the session's first player on
+    // everybody else. Host-only texts count only from this player, and the
+    // host has left when it is missing from the roster. 0 = not known yet.
+    qint32 HostId = 0;
     // The host's departure has already been handled.
     bool HostLeft = false;
+    // Player: the state request has gone out and its answer has not come yet;
+    // an answer nobody asked for is ignored.
+    bool AwaitingStateAnswer = false;
     // The player that private (kind 68) messages go to; 0 = nobody.
     qint32 PrivatePartnerId = 0;
 
@@ -46,6 +55,10 @@ struct MultiPlayerState {
     bool DiceReceived = false;
     // Host: the handshake time-out expired during the current handshake.
     bool StartTimedOut = false;
+
+    // The players of the current round (the score card's columns), who has
+    // acknowledged and finished, and the words filed for each.
+    RoundLedger Ledger;
 };
 
 }  // namespace zandle::multiplayer

@@ -104,16 +104,20 @@ void PlayerRound::awaitArrival(quint64 round, std::function<bool()> arrived, std
 void PlayerRound::RequestGameState()
 {
     m_s.display.setGameStatus(QString::fromLatin1(kRequestingStateStatus));
+    m_s.state.AwaitingStateAnswer = true;
     send(QString::fromLatin1(kStateRequestTag));
 }
 
-void PlayerRound::OnStateReply(const QString& /*senderName*/, const QString& text)
+void PlayerRound::OnStateReply(const QString& senderName, const QString& text)
 {
     if (m_s.flags.IsHost || !text.startsWith(QLatin1String(kStateAnswerTag)))
         return;
     const qsizetype prefix = qsizetype(qstrlen(kStateAnswerTag));
     MultiPlayerState& st = m_s.state;
-    st.HostName = text.mid(prefix, std::max<qsizetype>(0, text.size() - prefix - 1));
+    // The name the session holds for the host's player; the one in the text
+    // only when the session cannot tell.
+    st.HostName = !senderName.isEmpty() ? senderName
+                                        : text.mid(prefix, std::max<qsizetype>(0, text.size() - prefix - 1));
     m_s.display.setHostLine(QString::fromLatin1(kSessionHostPrefix) + st.HostName);
     if (text.size() > prefix && text.endsWith(QLatin1Char('1'))) {
         m_s.display.setGameStatus(QString::fromLatin1(kGameInProgressStatus));
@@ -154,7 +158,8 @@ void PlayerRound::OnStart()
     m_s.round.clearBoard();
 
     // 6.
-    st.PlayerCount = qint16(m_links.rosterNames ? m_links.rosterNames().size() : 0);
+    // The players the host named at START.
+    st.PlayerCount = qint16(st.Ledger.players().size());
 
     // 7.
     if (display.noticeText() != QLatin1String(kGameRestartedNotice))
@@ -201,10 +206,8 @@ void PlayerRound::lettersArrived(quint64 round)
     const QString label = roundLengthLabel(st.AnnouncedLength);
     if (!label.isEmpty())
         display.setClockText(label);
-    if (m_links.resetScoreCard) {
-        const QStringList names = m_links.rosterNames ? m_links.rosterNames() : QStringList();
-        m_links.resetScoreCard(names.mid(0, st.PlayerCount));
-    }
+    if (m_links.resetScoreCard)
+        m_links.resetScoreCard(st.Ledger.names());
 
     // 14. Play begins when the window's timer fires.
     if (m_window)

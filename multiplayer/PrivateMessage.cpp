@@ -72,7 +72,7 @@ void frmPrivateMessage::cmdPriSendClicked()
     m_layer.sound().effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
     const QString text = txtPriSend->text();
     txtPriMsg->appendLine(m_layer.directPlay().PlayerFriendlyName + QStringLiteral("> ") + text);
-    m_layer.SendMessage(kKindPrivate, text);
+    m_layer.SendTypedLine(kKindPrivate, text);
     txtPriSend->setFocus();
     txtPriSend->clear();
 }

@@ -49,13 +49,25 @@ void Roster::CheckRoster()
     platform::yieldToEvents();
 
     // The yield may have run nested checks and notices; look at the list as it is now.
-    if (rowNames(m_list).contains(m_state.HostName))
+    if (hostListed())
         return;
     if (m_state.HostLeft)
         return;
     m_state.HostLeft = true;
     if (OnHostLeft)
         OnHostLeft();
+}
+
+bool Roster::hostListed() const
+{
+    // By player id: a player who happens to carry the host's name does not
+    // hide the host's departure.
+    if (m_state.HostId == 0)
+        return rowNames(m_list).contains(m_state.HostName);
+    for (int row = 0; row < m_list.count(); ++row)
+        if (rowPlayerId(m_list, row) == m_state.HostId)
+            return true;
+    return false;
 }
 
 PlayerId Roster::rowPlayerId(const QListWidget& list, int row)

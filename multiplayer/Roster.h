@@ -45,6 +45,8 @@ public:
 
 private:
     void enumerate();
+    // Whether the host's player is in the list.
+    bool hostListed() const;
 
     lobby::DirectPlayState& m_directPlay;
     MultiPlayerState& m_state;

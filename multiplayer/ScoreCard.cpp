@@ -279,6 +279,14 @@ int ScoreCard::addPlayerWord(const QString& playerName, const QString& word)
     return column;
 }
 
+int ScoreCard::addWordToColumn(int column, const QString& word)
+{
+    const int filed = m_sheet.addWord(column, word);
+    if (filed >= 0)
+        refreshList(filed);
+    return filed;
+}
+
 // Rewrites the list's rows in place from the sheet; rows are never re-sorted
 // by the list itself.
 void ScoreCard::refreshList(int column)

@@ -96,6 +96,8 @@ public:
     // A word filed after the card was built shows undecorated and is not
     // counted.
     int addPlayerWord(const QString& playerName, const QString& word);
+    // Files `word` in column `column` (0-based, the round's player order).
+    int addWordToColumn(int column, const QString& word);
 
     // BuildScoreCard: copies the board into the Puzzle window, scores the
     // card, shows the totals and the winner, yields once, enables Start/

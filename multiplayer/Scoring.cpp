@@ -106,9 +106,18 @@ void ScoreSheet::reset(const QStringList& rosterNames)
 int ScoreSheet::addPlayerWord(const QString& playerName, const QString& word)
 {
     for (int i = 0; i < m_playerCount; ++i) {
+        if (m_columns[i].name == playerName)
+            return addWord(i, word);
+    }
+    return -1;
+}
+
+int ScoreSheet::addWord(int i, const QString& word)
+{
+    {
+        if (!isUsed(i))
+            return -1;
         Column& column = m_columns[i];
-        if (column.name != playerName)
-            continue;
         // After the last row that sorts at or before the word, as a sorted list box inserts.
         const auto at = std::upper_bound(column.entries.begin(), column.entries.end(), word,
                                          [](const QString& w, const Entry& e) { return wordListLess(w, e.word); });
@@ -119,7 +128,6 @@ int ScoreSheet::addPlayerWord(const QString& playerName, const QString& word)
         column.entries.insert(at, entry);
         return i;
     }
-    return -1;
 }
 
 const ScoreCardResult& ScoreSheet::build()

@@ -84,6 +84,9 @@ public:
     // exactly (case-sensitive). Returns that column, or -1 when no column
     // matches and the word is dropped.
     int addPlayerWord(const QString& playerName, const QString& word);
+    // Files `word` in used column `column` (0-based). Returns the column, or
+    // -1 for a column no player holds.
+    int addWord(int column, const QString& word);
 
     // Scores the words filed before the first build. Building again gives the
     // same result.

@@ -39,6 +39,15 @@ SessionController::SessionController(lobby::DirectPlayState& directPlay, round::
     links.receiveOne = [this] { receiveMessage(); };
     links.send = [this](qint32 kind, const QString& text) { send(kind, text); };
     links.rosterNames = [this] { return rosterNames(); };
+    links.rosterPlayers = [this] {
+        QList<RoundPlayer> players;
+        if (!m_layer)
+            return players;
+        const QListWidget& list = m_layer->roster().list();
+        for (int row = 0; row < list.count(); ++row)
+            players << RoundPlayer{Roster::rowPlayerId(list, row), list.item(row)->text()};
+        return players;
+    };
     links.resetScoreCard = [this](const QStringList& names) {
         if (ScoreCard* card = ensureScoreCard())
             card->resetScoreCard(names);
@@ -110,7 +119,22 @@ void SessionController::enterSession(const QString& playerName, bool host)
     // from a session that was left in the middle of a round.
     m_state = MultiPlayerState{};
     m_flags.RoundInProgress = false;
-    m_state.LocalPlayerName = playerName;
+    // One name per player: the one the session holds (it may have shortened
+    // the typed one, or told it apart from a namesake's), used everywhere.
+    QString name = playerName;
+    if (const auto& service = m_directPlay.DPlay) {
+        const QString held = service->playerFriendlyName(m_directPlay.MyPlayerID).valueOr(QString());
+        if (!held.isEmpty())
+            name = held;
+        // The host's player is the first of the session.
+        const auto players = service->enumPlayers();
+        if (players.ok() && players->count() >= 1)
+            m_state.HostId = host ? m_directPlay.MyPlayerID : players->id(1);
+    }
+    if (host)
+        m_state.HostId = m_directPlay.MyPlayerID;
+    m_state.LocalPlayerName = name;
+    m_directPlay.PlayerFriendlyName = name;
 
     openSessionWindows();
 
@@ -118,7 +142,7 @@ void SessionController::enterSession(const QString& playerName, bool host)
     m_chat->show();
     m_flags.IsHost = host;
     if (host)
-        m_state.HostName = playerName;
+        m_state.HostName = name;
     m_layer->RefreshRoster();
     m_chat->StartMessagePolling();
     m_display.focusMain();
@@ -179,12 +203,13 @@ void SessionController::openSessionWindows()
         Busy busy(m_depth);
         m_player->OnStateReply(senderName, text);
     };
-    hooks.AddPlayerWord = [this, current](const QString& playerName, const QString& word) {
+    hooks.FileWord = [this, current](int column, const QString& word) {
         if (!current())
             return;
         if (ScoreCard* card = ensureScoreCard())
-            card->addPlayerWord(playerName, word);
+            card->addWordToColumn(column, word);
     };
+    hooks.IsWord = [this](const QString& word) { return m_isWord && m_isWord(word); };
     hooks.ShowGameStatus = [this, current](const QString& text) {
         if (current())
             m_display.setGameStatus(text);
@@ -316,7 +341,11 @@ GameOverNotice* SessionController::ensureGameOverNotice()
     if (!m_gameOver && m_layer) {
         GameOverWatch::Hooks hooks;
         hooks.receiveOne = [this] { receiveMessage(); };
-        hooks.sendToAll = [this](const QString& text) { send(kKindEverybody, text); };
+        hooks.sendToAll = [this](const QString& text) {
+            if (text.startsWith(QLatin1String(kScoreTag)))
+                callScores();
+            send(kKindEverybody, text);
+        };
         hooks.yieldOnce = [this] { yieldOnce(); };
         hooks.buildScoreCard = [this] {
             Busy busy(m_depth);
@@ -374,8 +403,13 @@ void SessionController::wordAccepted(const QString& word)
     if (!m_layer)
         return;
     Busy busy(m_depth);
+    // Our own word goes through the same checks as everybody's, so it is
+    // filed here exactly when the others file it.
+    RoundLedger& ledger = m_state.Ledger;
+    if (ledger.fileWord(m_directPlay.MyPlayerID, word, m_isWord) != WordVerdict::Filed)
+        return;
     if (ScoreCard* card = ensureScoreCard())
-        card->addPlayerWord(m_state.LocalPlayerName, word);
+        card->addWordToColumn(ledger.columnOf(m_directPlay.MyPlayerID), word);
     send(kKindEverybody, QString::fromLatin1(kWordTag) + word);
 }
 
@@ -399,6 +433,17 @@ void SessionController::roundEndedInSession()
             notice->watch().start();
         notice->showNotice();
     }
+}
+
+void SessionController::callScores()
+{
+    // Everything the host relayed before its SCORE belongs to the round on
+    // every other copy: take it here too before the card is built. The queue
+    // holds exactly what was relayed so far, in relay order.
+    const auto& service = m_directPlay.DPlay;
+    while (m_layer && service && service->pendingMessages() > 0)
+        m_layer->ReceiveMessage();
+    m_state.Ledger.closeWords();
 }
 
 void SessionController::showScoreCard()

@@ -32,6 +32,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -90,6 +91,9 @@ public:
     HostRound& hostRound() { return *m_host; }
     PlayerRound& playerRound() { return *m_player; }
 
+    // The dictionary received words are checked with (unset: no word passes).
+    void setWordCheck(std::function<bool(const QString& word)> isWord) { m_isWord = std::move(isWord); }
+
     // The host's handshake time-out (tests shorten it).
     void setHandshakeTimeoutMs(int ms) { m_host->setHandshakeTimeoutMs(ms); }
 
@@ -117,6 +121,8 @@ private:
     void enterSession(const QString& playerName, bool host);
     void openSessionWindows();
     void send(qint32 kind, const QString& text);
+    // Host, as SCORE goes out: the words of the round are settled.
+    void callScores();
     void yieldOnce();
     QStringList rosterNames() const;
     ScoreCard* ensureScoreCard();
@@ -132,6 +138,7 @@ private:
     platform::SoundBoard& m_sound;
     platform::Dialogs& m_dialogs;
     RoundDisplay& m_display;
+    std::function<bool(const QString&)> m_isWord;
     MultiPlayerState m_state;
 
     std::unique_ptr<HostRound> m_host;

@@ -54,9 +54,12 @@ struct Copy {
         layer.hooks.OnStateReply = [this](const QString& n, const QString& t) {
             calls << QStringLiteral("OnStateReply:%1:%2").arg(n, t);
         };
-        layer.hooks.AddPlayerWord = [this](const QString& n, const QString& w) {
-            calls << QStringLiteral("AddPlayerWord:%1:%2").arg(n, w);
+        layer.hooks.FileWord = [this](int column, const QString& w) {
+            calls << QStringLiteral("FileWord:%1:%2").arg(column).arg(w);
         };
+        // Every word counts as known here; the real dictionary is tried where
+        // whole copies of the game play.
+        layer.hooks.IsWord = [](const QString&) { return true; };
         layer.hooks.ShowGameStatus = [this](const QString& t) { calls << QStringLiteral("status:") + t; };
     }
 
@@ -160,6 +163,7 @@ struct Table {
             const bool ok = copies.size() == 1 ? c.host(hosted) : c.join(hosted);
             // As the host's state answer would tell a joined player.
             c.mp.HostName = names.first();
+            c.mp.HostId = copies.front()->dp.MyPlayerID;
             if (!ok) {
                 qWarning() << "could not bring" << n << "into the session";
                 return false;

@@ -80,34 +80,35 @@ private slots:
         QCOMPARE(ann().box(), crlf({line, QStringLiteral("Bea> after")}));
     }
 
-    void typedTagIsHandledNotShown_data()
+    // Guards against a typed line acting as protocol: whatever tag a person
+    // types, the others show the line (the marker reads the same) and obey nothing.
+    void typedMarkersAreShownNotObeyed_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("fromHost");
-        QTest::addColumn<bool>("beaInGame");
-        QTest::addColumn<QStringList>("beaCalls");
-        QTest::newRow("ENDGAME from the host, player in game") << QStringLiteral("<~~~>ENDGAME<~~~>") << true << true
-                                                               << QStringList{QStringLiteral("OnEndGame")};
-        // Only the host runs rounds: another player cannot end one by typing the tag.
-        QTest::newRow("ENDGAME from a player") << QStringLiteral("<~~~>ENDGAME<~~~>") << false << true << QStringList{};
-        QTest::newRow("RESTART from a player") << QStringLiteral("<~~~>RESTART<~~~>") << false << true << QStringList{};
-        QTest::newRow("ENDGAME from the host, player spectating") << QStringLiteral("<~~~>ENDGAME and more") << true
-                                                                  << false << QStringList{};
-        QTest::newRow("unknown tag") << QStringLiteral("<~~~>hello") << false << true << QStringList{};
+        for (const char* tag : {"<~~~>ENDGAME<~~~>", "<~~~>START<~~~>", "<~~~>ABORT<~~~>", "<~~~>SCORE",
+                                "<~~~>WORD=RAIN", "<~~~>DONE<~~~>", "<~~~>READY", "<~~~>STATE<~~~>",
+                                "<~~~>RESTART<~~~>", "<~~~>TIME=90", "<~~~>DICE=AAAAAAAAAAAAAAAA<~~~>"}) {
+            QTest::addRow("%s from the host", tag) << QString::fromLatin1(tag) << true;
+            QTest::addRow("%s from a player", tag) << QString::fromLatin1(tag) << false;
+        }
+        QTest::newRow("marker inside a line") << QStringLiteral("see <~~~>ENDGAME<~~~> here") << false;
     }
 
-    void typedTagIsHandledNotShown()
+    void typedMarkersAreShownNotObeyed()
     {
         QFETCH(QString, text);
         QFETCH(bool, fromHost);
-        QFETCH(bool, beaInGame);
-        QFETCH(QStringList, beaCalls);
-        bea().mp.InGame = beaInGame;
+        hank().flags.RoundInProgress = bea().flags.RoundInProgress = true;
+        bea().mp.InGame = true;
+        bea().mp.AwaitingStateAnswer = true;   // even a copy that waits for the state answer
         Copy& sender = fromHost ? hank() : ann();
         const QString name = fromHost ? QStringLiteral("Hank") : QStringLiteral("Ann");
+        const QString sent = neutraliseMarkers(text);
+        QVERIFY(!sent.contains(kTagMarker));
+        QCOMPARE(QString(sent).remove(QChar(0x200B)), text);
 
         typeAndSend(sender, text);
-        // The sender sees what it typed.
         QCOMPARE(sender.box(), crlf({name + QStringLiteral("> ") + text}));
         typeAndSend(sender, QStringLiteral("after"));
 
@@ -115,11 +116,13 @@ private slots:
             if (r == &sender)
                 continue;
             QTRY_VERIFY_WITH_TIMEOUT(r->box().contains(name + QStringLiteral("> after")), 10000);
-            QCOMPARE(r->box(), crlf({name + QStringLiteral("> after")}));
-            QCOMPARE(r->heard, QStringList{QStringLiteral("Wave10.wav@10")});
+            QCOMPARE(r->box(), crlf({name + QStringLiteral("> ") + sent, name + QStringLiteral("> after")}));
+            QCOMPARE(r->calls, QStringList{});
+            QCOMPARE(int(r->mp.ReadyCount), 0);
+            QCOMPARE(int(r->mp.DoneCount), 0);
+            QCOMPARE(r->mp.PrivatePartnerId, 0);
         }
-        QCOMPARE(hank().calls, QStringList{});   // the host never obeys ENDGAME
-        QCOMPARE(bea().calls, beaCalls);
+        QVERIFY(bea().mp.InGame && !bea().mp.ScoresReady);
     }
 
     // A state answer is believed only from the host.

@@ -57,8 +57,8 @@ private slots:
         const QString restarted = QStringLiteral("status:A game has just been restarted, and you are in it!");
         const QString dice = QStringLiteral("<~~~>DICE=QBCDEFGHIJKLMNOP<~~~>");
         //                      text                      host   inGame RIP    ack    calls                 rdy done score  inAfter len board  partner
-        QTest::newRow("STATE, host answers")
-            << "<~~~>STATE<~~~>" << true << true << false << false << none << 0 << 0 << false << true << 0 << same << 77;
+        QTest::newRow("STATE, host answers (its private partner stays)")
+            << "<~~~>STATE<~~~>" << true << true << false << false << none << 0 << 0 << false << true << 0 << same << 0;
         QTest::newRow("STATE, player ignores")
             << "<~~~>STATE<~~~>" << false << true << false << false << none << 0 << 0 << false << true << 0 << same << 0;
         QTest::newRow("ABORT, running round")
@@ -135,9 +135,13 @@ private slots:
         QTest::newRow("DICE= host")
             << dice << true << true << true << false << none << 0 << 0 << false << true << 0 << same << 0;
         QTest::newRow("WORD=, player in game")
-            << "<~~~>WORD=QUIET" << false << true << true << false << QStringList{"AddPlayerWord:Ann:QUIET"} << 0 << 0 << false << true << 0 << same << 0;
+            << "<~~~>WORD=QUIET" << false << true << true << false << QStringList{"FileWord:1:QUIET"} << 0 << 0 << false << true << 0 << same << 0;
         QTest::newRow("WORD=, host in game")
-            << "<~~~>WORD=QUIET" << true << true << true << false << QStringList{"AddPlayerWord:Ann:QUIET"} << 0 << 0 << false << true << 0 << same << 0;
+            << "<~~~>WORD=QUIET" << true << true << true << false << QStringList{"FileWord:1:QUIET"} << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("WORD=, not on the board")
+            << "<~~~>WORD=QUITE" << false << true << true << false << none << 0 << 0 << false << true << 0 << same << 0;
+        QTest::newRow("WORD=, two letters")
+            << "<~~~>WORD=IT" << false << true << true << false << none << 0 << 0 << false << true << 0 << same << 0;
         QTest::newRow("WORD=, spectator")
             << "<~~~>WORD=QUIET" << false << false << true << false << none << 0 << 0 << false << false << 0 << same << 0;
         QTest::newRow("lower-case tag")
@@ -170,6 +174,13 @@ private slots:
         c.flags.RoundInProgress = roundInProgress;
         c.mp.InGame = inGame;
         c.mp.StartReceived = c.mp.TimeReceived = c.mp.DiceReceived = acknowledged;
+        // A round of Zed and Ann (77) on a board where QUIET can be spelled.
+        c.mp.Ledger.begin({{1, QStringLiteral("Zed")}, {77, QStringLiteral("Ann")}});
+        c.mp.PlayerCount = 2;
+        zandle::round::Letters quiet;
+        quiet.fill(QStringLiteral("Z"));
+        quiet[0] = QStringLiteral("Q"), quiet[1] = QStringLiteral("I"), quiet[2] = QStringLiteral("E"), quiet[3] = QStringLiteral("T");
+        c.mp.Ledger.setBoard(quiet);
 
         c.layer.DispatchTag(77, QStringLiteral("Ann"), text);
 
@@ -186,16 +197,39 @@ private slots:
         QVERIFY(c.heard.isEmpty());
     }
 
-    void countersAccumulate()
+    // Guards against a player (or anybody typing the tag) moving the host on
+    // early: READY counts once per player of the round and handshake step,
+    // DONE once per player of the round, and never from an outsider.
+    void readyAndDoneCountOncePerPlayerOfTheRound()
     {
         Copy c(QStringLiteral("Zed"));
         c.flags.IsHost = true;
+        c.mp.Ledger.begin({{1, QStringLiteral("Zed")}, {5, QStringLiteral("Ann")}, {6, QStringLiteral("Bea")},
+                           {7, QStringLiteral("Cy")}});
+        c.mp.PlayerCount = 4;
+        const auto tag = [&c](int from, const char* text) {
+            c.layer.DispatchTag(from, QStringLiteral("x"), QString::fromLatin1(text));
+        };
         for (int i = 0; i < 3; ++i)
-            c.layer.DispatchTag(5, QStringLiteral("Ann"), QStringLiteral("<~~~>READY"));
-        c.layer.DispatchTag(5, QStringLiteral("Ann"), QStringLiteral("<~~~>DONE<~~~>"));
-        c.layer.DispatchTag(6, QStringLiteral("Bea"), QStringLiteral("<~~~>DONE<~~~>"));
-        QCOMPARE(int(c.mp.ReadyCount), 3);
+            tag(5, "<~~~>READY");
+        tag(9, "<~~~>READY");   // not in the round
+        tag(6, "<~~~>READY");
+        QCOMPARE(int(c.mp.ReadyCount), 2);
+        // The next step: everybody may acknowledge again.
+        c.mp.ReadyCount = 0;
+        tag(5, "<~~~>READY");
+        tag(5, "<~~~>READY");
+        QCOMPARE(int(c.mp.ReadyCount), 1);
+
+        tag(5, "<~~~>DONE<~~~>");
+        tag(5, "<~~~>DONE<~~~>");
+        tag(9, "<~~~>DONE<~~~>");
+        tag(1, "<~~~>DONE<~~~>");   // the host's own id, forged: the host never sends DONE
         QCOMPARE(int(c.mp.DoneCount), 2);
+        tag(6, "<~~~>DONE<~~~>");
+        tag(7, "<~~~>DONE<~~~>");
+        // Never past the number the host waits for.
+        QCOMPARE(int(c.mp.DoneCount), 3);
     }
 
     // ---- The host's state answer over a session ----------------------------
@@ -220,12 +254,14 @@ private slots:
         QVERIFY(t.barrierAndForget());
         hank.flags.RoundInProgress = roundInProgress;
         hank.mp.PrivatePartnerId = ann.dp.MyPlayerID;   // was talking to Ann
+        bea.mp.AwaitingStateAnswer = true;
 
         bea.layer.SendMessage(kKindEverybody, QStringLiteral("<~~~>STATE<~~~>"));
 
         QTRY_COMPARE_WITH_TIMEOUT(bea.calls, QStringList{QStringLiteral("OnStateReply:Hank:") + answer}, 10000);
         QCOMPARE(bea.mp.PrivatePartnerId, hank.dp.MyPlayerID);
-        QCOMPARE(hank.mp.PrivatePartnerId, bea.dp.MyPlayerID);
+        // The host's private conversation stays with Ann.
+        QCOMPARE(hank.mp.PrivatePartnerId, ann.dp.MyPlayerID);
         QVERIFY(!bea.layer.privateWindow());   // the answer is not shown
         QCOMPARE(bea.box(), QString());
         QCOMPARE(hank.box(), QString());
@@ -239,10 +275,15 @@ private slots:
         QVERIFY(Table::marker(ann, bea, QStringLiteral("marker")));
         QCOMPARE(bea.calls.size(), 1);
 
-        // The host's private lines now go to the newcomer.
+        // The host's private lines still go to Ann.
         hank.layer.SendMessage(kKindPrivate, QStringLiteral("welcome"));
-        QTRY_COMPARE_WITH_TIMEOUT(bea.privateBox(), crlf({"Hank> welcome"}), 10000);
-        QVERIFY(!ann.layer.privateWindow());
+        QTRY_COMPARE_WITH_TIMEOUT(ann.privateBox(), crlf({"Hank> welcome"}), 10000);
+        QVERIFY(!bea.layer.privateWindow());
+
+        // A second answer nobody asked for changes nothing.
+        bea.layer.SendMessage(kKindEverybody, QStringLiteral("<~~~>STATE<~~~>"));
+        QVERIFY(Table::marker(hank, bea, QStringLiteral("after the second answer")));
+        QCOMPARE(bea.calls.size(), 1);
     }
 
     // ---- Join and leave lines ----------------------------------------------
@@ -335,6 +376,22 @@ private slots:
         zed.layer.ReceiveMessage();
         zed.layer.ReceiveMessage();
         QCOMPARE(zed.rows(), four);
+    }
+
+    // Guards against a player who carries the host's name hiding the host's
+    // departure from itself: the host is looked for by its player id.
+    void namesakeOfTheHostStillSeesTheHostLeave()
+    {
+        Table t;
+        QVERIFY(t.build({QStringLiteral("Hank"), QStringLiteral("Hank")}));
+        Copy& host = t.at(0);
+        Copy& namesake = t.at(1);
+        namesake.mp.InGame = true;
+        namesake.layer.CheckRoster();
+        QVERIFY(namesake.calls.isEmpty());
+        host.dp.DPlay->close();
+        QTRY_COMPARE_WITH_TIMEOUT(namesake.calls, QStringList{"OnHostLeft"}, 10000);
+        QCOMPARE(namesake.rows(), QStringList{"Hank"});   // only itself is left
     }
 
     void hostLeavingIsHandledOnce_data()

@@ -1,0 +1,112 @@
+#include "multiplayer/RoundLedger.h"
+
+#include "multiplayer/Scoring.h"
+#include "round/WordPath.h"
+
+namespace zandle::multiplayer {
+
+namespace {
+// Shortest word that scores.
+constexpr int kMinWordLength = 3;
+}  // namespace
+
+void RoundLedger::begin(QList<RoundPlayer> players)
+{
+    if (players.size() > kScoreColumns)
+        players.resize(kScoreColumns);
+    m_players = std::move(players);
+    m_words = QList<QSet<QString>>(m_players.size());
+    m_order = QList<QStringList>(m_players.size());
+    m_board = {};
+    m_ready.clear();
+    m_done.clear();
+    m_closed = false;
+}
+
+QStringList RoundLedger::names() const
+{
+    QStringList list;
+    for (const RoundPlayer& p : m_players)
+        list << p.name;
+    return list;
+}
+
+int RoundLedger::columnOf(PlayerId id) const
+{
+    for (qsizetype i = 0; i < m_players.size(); ++i)
+        if (m_players[i].id == id)
+            return int(i);
+    return -1;
+}
+
+bool RoundLedger::countReady(PlayerId id, bool stepBegun)
+{
+    if (stepBegun)
+        m_ready.clear();
+    if (!inRound(id) || m_ready.contains(id))
+        return false;
+    m_ready.insert(id);
+    return true;
+}
+
+bool RoundLedger::countDone(PlayerId id)
+{
+    if (!inRound(id) || m_done.contains(id))
+        return false;
+    m_done.insert(id);
+    return true;
+}
+
+WordVerdict RoundLedger::fileWord(PlayerId id, const QString& word, const WordCheck& isWord)
+{
+    const int column = columnOf(id);
+    if (column < 0)
+        return WordVerdict::NotInRound;
+    if (m_done.contains(id))
+        return WordVerdict::AfterDone;
+    if (m_closed)
+        return WordVerdict::AfterScore;
+    if (word.size() < kMinWordLength)
+        return WordVerdict::TooShort;
+    if (!isWord || !isWord(word))
+        return WordVerdict::NotAWord;
+    if (!round::findWordPath(m_board, word))
+        return WordVerdict::NotOnBoard;
+    if (m_words[column].contains(word))
+        return WordVerdict::Repeated;
+    m_words[column].insert(word);
+    m_order[column] << word;
+    return WordVerdict::Filed;
+}
+
+QStringList RoundLedger::words(int column) const
+{
+    if (column < 0 || column >= m_order.size())
+        return {};
+    return m_order[column];
+}
+
+QString encodePlayerIds(const QList<RoundPlayer>& players)
+{
+    QStringList ids;
+    for (const RoundPlayer& p : players)
+        ids << QString::number(p.id);
+    return ids.join(u',');
+}
+
+std::optional<QList<PlayerId>> decodePlayerIds(QStringView list)
+{
+    if (list.isEmpty())
+        return std::nullopt;
+    QList<PlayerId> ids;
+    for (QStringView part : list.split(u',')) {
+        bool ok = false;
+        const PlayerId id = part.toInt(&ok);
+        if (!ok || id == 0 || ids.contains(id) || ids.size() >= kScoreColumns)
+            return std::nullopt;
+        ids << id;
+    }
+    return ids;
+}
+
+}  // namespace zandle::multiplayer

@@ -1,0 +1,107 @@
+#pragma once
+
+// Who plays the current round, who has acknowledged and finished, and which
+// words each of them has filed: the part of a multi-player round that every
+// copy must decide alike. Plain data and rules, free of widgets.
+//
+// Every copy sees the session's messages in the one order the host relays
+// them, and runs the same checks on them here, so every copy keeps the same
+// words in the same columns and builds the same score card.
+
+#include "platform/session/SessionTypes.h"
+#include "round/Board.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace zandle::multiplayer {
+
+using platform::session::PlayerId;
+
+// One player of a round: the session's player id and the name it heads its
+// score-card column with.
+struct RoundPlayer {
+    PlayerId id = 0;
+    QString name;
+    bool operator==(const RoundPlayer&) const = default;
+};
+
+// Why a received word was not filed. Filed = it was.
+enum class WordVerdict {
+    Filed,
+    NotInRound,   // the sender has no column in this round
+    TooShort,     // fewer than three letters
+    NotAWord,     // the dictionary does not know it
+    NotOnBoard,   // no chain of touching cubes spells it
+    Repeated,     // already in the sender's column
+    AfterDone,    // the sender had already finished its round
+    AfterScore,   // the host had already called the scores
+};
+
+class RoundLedger {
+public:
+    using WordCheck = std::function<bool(const QString& word)>;
+
+    // A new round with these players, in column order (at most the card's ten
+    // are kept). Forgets every acknowledgement, end and word of the last one.
+    void begin(QList<RoundPlayer> players);
+    // No round (left the session, or the round was aborted).
+    void clear() { begin({}); }
+
+    const QList<RoundPlayer>& players() const { return m_players; }
+    QStringList names() const;
+    // The player's column (0-based), or -1 when it does not play this round.
+    int columnOf(PlayerId id) const;
+    bool inRound(PlayerId id) const { return columnOf(id) >= 0; }
+
+    // An acknowledgement of the current handshake step. True when it counts:
+    // the first one of this step from a player of the round. `stepBegun` says
+    // the host has just started a new step (nobody has acknowledged it yet).
+    bool countReady(PlayerId id, bool stepBegun);
+    // A player's end of its round. True when it counts: the first one from a
+    // player of the round.
+    bool countDone(PlayerId id);
+    bool isDone(PlayerId id) const { return m_done.contains(id); }
+
+    // The round's board as the host dealt it ("Q" or "QU" for the Qu face).
+    // Received words are checked against this copy, which stays while the
+    // main window clears its own board at the end of the round.
+    void setBoard(const round::Letters& board) { m_board = board; }
+    const round::Letters& board() const { return m_board; }
+
+    // The host has called the scores: no word is filed after this.
+    void closeWords() { m_closed = true; }
+    bool wordsClosed() const { return m_closed; }
+
+    // Files `word` from player `id` when it passes every check, in this order:
+    // a player of the round, not finished, scores not called, at least three
+    // letters, in the dictionary, spellable on the round's board along
+    // touching cubes without reusing one, not already in the player's column.
+    WordVerdict fileWord(PlayerId id, const QString& word, const WordCheck& isWord);
+
+    // The words filed for a column, in filing order.
+    QStringList words(int column) const;
+
+private:
+    QList<RoundPlayer> m_players;
+    round::Letters m_board;
+    QList<QSet<QString>> m_words;
+    QList<QStringList> m_order;
+    QSet<PlayerId> m_ready;
+    QSet<PlayerId> m_done;
+    bool m_closed = false;
+};
+
+// The list of round players the host appends to its START text, after the
+// closing marker ("<~~~>START<~~~>" + this): the player ids in column order,
+// in decimal, separated by commas. Copies that do not read it ignore it.
+QString encodePlayerIds(const QList<RoundPlayer>& players);
+// The ids of such a list; nothing when the text carries none or a malformed one.
+std::optional<QList<PlayerId>> decodePlayerIds(QStringView list);
+
+}  // namespace zandle::multiplayer
