@@ -108,6 +108,8 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
         game->copy->round.setBoard(knownBoard());
         for (int k = 1; k <= 16; ++k)
             game->cube(k)->setText(QLatin1String(kBoard[std::size_t(k - 1)]));
+        // As if the host had dealt it: received words are checked against it.
+        sessionOf(*game)->state().Ledger.setBoard(game->copy->round.board());
     }
     auto enter = [](Game& game, std::initializer_list<int> cells) {
         game.pick(cells);

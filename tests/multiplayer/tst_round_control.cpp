@@ -85,6 +85,8 @@ struct Seat {
             return platform::MsgResult::Ok;
         });
         display.controller = &ctl;
+        // Any word counts as known; whether it can be spelled on the board is checked.
+        ctl.setWordCheck([](const QString&) { return true; });
     }
 
     bool host(session::SessionData& made)
@@ -350,11 +352,12 @@ private slots:
             QCOMPARE(s->ctl.state().AnnouncedLength, qint16(90));
         }
 
-        ann.ctl.wordAccepted("CAT");
-        ann.ctl.wordAccepted("DOG");
-        bob.ctl.wordAccepted("CAT");
-        bob.ctl.wordAccepted("BIRD");
-        cy.ctl.wordAccepted("FROG");
+        // Words spelled on the first board (T Q E S / R A N D / O M L E / T T E R).
+        ann.ctl.wordAccepted("RAN");
+        ann.ctl.wordAccepted("TAR");
+        bob.ctl.wordAccepted("RAN");
+        bob.ctl.wordAccepted("SEND");
+        cy.ctl.wordAccepted("REND");
         for (Seat* s : {&ann, &bob, &cy})
             QTRY_COMPARE_WITH_TIMEOUT(s->ctl.scoreCard()->sheet().words(0).size()
                                           + s->ctl.scoreCard()->sheet().words(1).size()
@@ -365,7 +368,7 @@ private slots:
         for (Seat* s : {&ann, &bob, &cy})
             QTRY_VERIFY_WITH_TIMEOUT(s->scored(), kLong);
 
-        const QStringList expected = {"Ann: CAT    * | DOG   (1)", "Bob: BIRD   (2) | CAT    *", "Cy: FROG   (2)",
+        const QStringList expected = {"Ann: RAN    * | TAR   (1)", "Bob: RAN    * | SEND   (2)", "Cy: REND   (2)",
                                       "BOB & CY TIED WITH 2 POINTS!"};
         for (Seat* s : {&ann, &bob, &cy}) {
             QCOMPARE(cardOf(*s), expected);
@@ -413,8 +416,8 @@ private slots:
         // that has acknowledged the round ignores a late length and letters).
         ann.ctl.messageLayer()->SendMessage(kKindEverybody, "<~~~>TIME=300");
         ann.ctl.messageLayer()->SendMessage(kKindEverybody, "<~~~>DICE=ABCDEFGHIJKLMNOP<~~~>");
-        ann.ctl.wordAccepted("CAT");
-        bob.ctl.wordAccepted("DOG");
+        ann.ctl.wordAccepted("TAR");
+        bob.ctl.wordAccepted("RAN");
         ann.ctl.messageLayer()->SendMessage(kKindEverybody, "mark from Ann");
         bob.ctl.messageLayer()->SendMessage(kKindEverybody, "mark from Bob");
         QTRY_VERIFY_WITH_TIMEOUT(cy.chatText().contains("Ann> mark from Ann") && cy.chatText().contains("Bob> mark from Bob"),
@@ -429,7 +432,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ann.scored() && bob.scored(), kLong);
         QTRY_VERIFY_WITH_TIMEOUT(cy.ctl.state().InGame, kLong);
         QCOMPARE(cy.display.status, QStringLiteral("A game has just ended.  You will be in the next game!"));
-        QCOMPARE(cardOf(ann), (QStringList{"Ann: CAT   (1)", "Bob: DOG   (1)", "ANN & BOB TIED WITH 1 POINT!"}));
+        QCOMPARE(cardOf(ann), (QStringList{"Ann: TAR   (1)", "Bob: RAN   (1)", "ANN & BOB TIED WITH 1 POINT!"}));
         QCOMPARE(cy.display.endRounds, 0);
 
         ann.round.setBoard(lettersOf(kBoard2));
@@ -614,8 +617,8 @@ private slots:
         ann.round.setBoard(lettersOf(kBoard1));
         ann.ctl.startRound();
         QVERIFY(game.allPlaying());
-        bob.ctl.wordAccepted("BIRD");
-        QTRY_COMPARE_WITH_TIMEOUT(cy.ctl.scoreCard()->sheet().words(1), QStringList{"BIRD"}, kLong);
+        bob.ctl.wordAccepted("SEND");
+        QTRY_COMPARE_WITH_TIMEOUT(cy.ctl.scoreCard()->sheet().words(1), QStringList{"SEND"}, kLong);
 
         ann.ctl.leave();
         for (Seat* s : {&bob, &cy}) {
