@@ -40,7 +40,13 @@ class RoundDisplayAdapter final : public multiplayer::RoundDisplay {
 public:
     explicit RoundDisplayAdapter(ZanPlay& w) : m_w(w) {}
     void resetRoundDisplay(bool clearWordLists) override { m_w.resetRoundDisplay(clearWordLists); }
-    void showBoard() override { m_w.showBoard(); }
+    void showBoard() override
+    {
+        m_w.showBoard();
+        // Play begins with "End This Round" available, also after an abort
+        // (a handshake time-out) switched it off.
+        m_w.Command1->setEnabled(true);
+    }
     void disableRoundControls() override { m_w.disableRoundControls(); }
     void clearWord() override { m_w.clearWord(); }
     void setGameStatus(const QString& text) override { m_w.setGameStatus(text); }

@@ -2,6 +2,7 @@
 
 #include "lobby/LocalAddress.h"
 #include "lobby/PublicGameList.h"
+#include "platform/session/Wire.h"
 #include "platform/core/EventPump.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
@@ -111,6 +112,8 @@ HostWindow::HostWindow(HostWindowContext context, QWidget* parent)
     auto* lblHostNick = label("lblHostNick", QStringLiteral("Player Name:"));
     txtHostNick = textBox("txtHostNick", QStringLiteral("Host"));
     txtHostNick->setAccessibleName(QStringLiteral("Player Name"));
+    // No longer than the session keeps a player's name.
+    txtHostNick->setMaxLength(platform::session::wire::kMaxNameChars);
     lblHostName = label("lblHostName", QStringLiteral("Host Name:"));
     txtHostName = textBox("txtHostName", QStringLiteral("ZandleHost"));
     txtHostName->setAccessibleName(QStringLiteral("Host Name"));

@@ -2,6 +2,7 @@
 
 #include "lobby/PublicGameList.h"
 #include "lobby/SessionProbe.h"
+#include "platform/session/Wire.h"
 #include "lobby/SessionSearch.h"
 #include "platform/core/EventPump.h"
 #include "platform/sound/SoundBoard.h"
@@ -178,6 +179,8 @@ void JoinWindow::buildControls()
     txtNickName = new QLineEdit(QStringLiteral("Name"), this);
     txtNickName->setObjectName(QStringLiteral("txtNickName"));
     txtNickName->setAccessibleName(QStringLiteral("Player Name"));
+    // No longer than the session keeps a player's name.
+    txtNickName->setMaxLength(platform::session::wire::kMaxNameChars);
     txtNickName->setGeometry(96, 308, 151, 24);
     txtNickName->installEventFilter(this);
 

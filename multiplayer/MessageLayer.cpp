@@ -278,7 +278,9 @@ void MessageLayer::dispatchHostTag(PlayerId senderId, const QString& text)
         if (hooks.OnRestart)
             hooks.OnRestart();
     } else if (opensWith(text, u"<~~~>START")) {
-        if (m_state.StartReceived)
+        // Once the host is thought gone no round starts here any more: its
+        // waiting window would wait for nothing.
+        if (m_state.StartReceived || m_state.HostLeft)
             return;
         // The host names the round's players after the closing marker; a host
         // that does not is taken to mean everybody in our roster.

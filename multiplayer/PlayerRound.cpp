@@ -134,6 +134,8 @@ void PlayerRound::OnStart()
     m_wait.cancel();
     MultiPlayerState& st = m_s.state;
     RoundDisplay& display = m_s.display;
+    if (st.HostLeft)
+        return;
     m_roundOpen = true;
 
     // 1-3. The round is on; the display starts from nothing.

@@ -300,6 +300,24 @@ void SessionHost::addPlayer(const PlayerInfo& player, Peer* creator)
         m_state.noteJoined(player, int(m_state.roster.size()));
 }
 
+QString SessionHost::uniqueName(const QString& name) const
+{
+    auto taken = [this](const QString& candidate) {
+        for (const PlayerInfo& p : m_state.roster)
+            if (p.shortName == candidate)
+                return true;
+        return false;
+    };
+    if (!taken(name))
+        return name;
+    for (int n = 2;; ++n) {
+        const QString suffix = QStringLiteral(" (%1)").arg(n);
+        const QString candidate = cleanName(name, int(kMaxNameChars - suffix.size())) + suffix;
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
 Result<PlayerId> SessionHost::createLocalPlayer(const QString& shortName, const QString& formalName)
 {
     if (m_state.roster.size() >= m_state.session.maxPlayers)
@@ -444,7 +462,9 @@ bool SessionHost::handleMemberFrame(Peer* peer, quint8 type, const QByteArray& p
             peer->link->send(FrameType::Refused, w.bytes());
             return true;
         }
-        const PlayerInfo player{m_state.newPlayerId(), shortName, formalName};
+        // Every player of the session goes by a name of its own; the member
+        // learns the one it got from PlayerCreated.
+        const PlayerInfo player{m_state.newPlayerId(), uniqueName(shortName), formalName};
         peer->player = player.id;
         Writer w;
         w.i32(player.id).str(player.shortName).str(player.formalName);

@@ -62,6 +62,9 @@ private:
     void dropPeer(Peer* peer);
     void removePlayer(PlayerId id);
     void addPlayer(const PlayerInfo& player, Peer* creator);
+    // `name`, or "name (2)", "name (3)"... when a player of the session
+    // already has it; never longer than the name limit.
+    QString uniqueName(const QString& name) const;
     void route(PlayerId from, PlayerId to, const QByteArray& body);
     void sendToMembers(wire::FrameType type, const QByteArray& payload, const Peer* except = nullptr);
 

@@ -1,0 +1,235 @@
+// Ten copies of the game's multi-player side (session controller, message
+// layer, chat, score card, round control; the main window replaced by a
+// stand-in) in one process on loopback. Prints three figures:
+//  - start: the host presses Start until every copy's board is live, less the
+//    1.5 s pause every copy waits before play (goal: median <= 50 ms);
+//  - word fan-out: one WORD= from each copy until the nine others have filed
+//    it (goal: median <= 5 ms);
+//  - chat: 1,000 lines from one copy until all nine others show every one
+//    (goal: <= 2 s, none lost).
+
+#include "FakeRoundDisplay.h"
+
+#include "lobby/DirectPlay.h"
+#include "multiplayer/Chat.h"
+#include "multiplayer/GameOverNotice.h"
+#include "multiplayer/HostRound.h"
+#include "multiplayer/PleaseWait.h"
+#include "multiplayer/ScoreCard.h"
+#include "multiplayer/SessionController.h"
+#include "platform/sound/SoundBoard.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace zandle;
+using namespace zandle::multiplayer;
+namespace session = zandle::platform::session;
+
+namespace {
+
+constexpr int kCopies = 10;
+constexpr int kStartRounds = 9;
+constexpr int kChatLines = 1000;
+constexpr qint64 kGiveUpMs = 30000;
+
+// Cells a..p read A..P: each copy spells its own three-letter chain.
+const round::Letters kBoard = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P"};
+const char* const kWords[kCopies] = {"ABC", "BCD", "EFG", "FGH", "IJK", "JKL", "MNO", "NOP", "AEI", "BFJ"};
+
+struct Copy {
+    explicit Copy(const QString& playerName)
+        : name(playerName), sound(QStringLiteral(ZANDLE_DATA_DIR)), display(round, flags),
+          ctl(dp, flags, round, sound, dialogs, display)
+    {
+        sound.setEnabled(false);
+        sound.setOutputPresentOverride(false);
+        dialogs.setInterceptor([](const platform::MessageRequest&) { return platform::MsgResult::Ok; });
+        display.controller = &ctl;
+        ctl.setWordCheck([](const QString&) { return true; });
+    }
+
+    bool open(session::SessionData& hosted, bool host)
+    {
+        lobby::CreateDirectPlay(dp);
+        if (dp.DPlay->initializeConnection({}) != session::kOk)
+            return false;
+        if (host) {
+            hosted = session::SessionService::createSessionData();
+            hosted.guidApplication = session::kZandleApplicationGuid;
+            hosted.sessionName = QStringLiteral("Bench");
+            hosted.maxPlayers = kCopies;
+            if (dp.DPlay->open(hosted, session::kOpenCreate) != session::kOk)
+                return false;
+        } else {
+            session::SessionData target = hosted;
+            target.hostAddress = QHostAddress(QHostAddress::LocalHost);
+            if (dp.DPlay->open(target, session::kOpenJoin) != session::kOk)
+                return false;
+        }
+        const auto id = dp.DPlay->createPlayer(name, name);
+        if (!id)
+            return false;
+        dp.MyPlayerID = *id;
+        dp.PlayerFriendlyName = dp.PlayerFormalName = name;
+        if (host)
+            ctl.enterAsHost(name);
+        else
+            ctl.enterAsGuest(name);
+        return true;
+    }
+
+    bool live() const
+    {
+        return display.status == QLatin1String(kPlayingStatus) && display.clockRunning && flags.RoundInProgress;
+    }
+
+    QString name;
+    lobby::DirectPlayState dp;
+    round::SessionFlags flags;
+    round::RoundState round;
+    platform::SoundBoard sound;
+    platform::Dialogs dialogs;
+    mptest::FakeRoundDisplay display;
+    SessionController ctl;
+};
+
+// Runs events until `done` holds; false after kGiveUpMs.
+bool until(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > kGiveUpMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return true;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
+}
+
+double worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    session::SessionData hosted;
+    std::vector<std::unique_ptr<Copy>> copies;
+    for (int i = 0; i < kCopies; ++i) {
+        copies.push_back(std::make_unique<Copy>(QStringLiteral("P%1").arg(i)));
+        if (!copies.back()->open(hosted, i == 0)) {
+            std::fprintf(stderr, "copy %d could not enter the session\n", i);
+            return 1;
+        }
+    }
+    Copy& host = *copies.front();
+    if (!until([&] {
+            for (auto& c : copies)
+                if (!c->ctl.chat() || c->ctl.chat()->lstPlayers->count() != kCopies || !c->ctl.state().InGame)
+                    return false;
+            return true;
+        })) {
+        std::fprintf(stderr, "the copies never saw each other\n");
+        return 1;
+    }
+
+    // Start: pressed on the host until every board is live.
+    std::vector<double> startMs;
+    for (int r = 0; r < kStartRounds; ++r) {
+        host.round.BoardLetters = kBoard;
+        QElapsedTimer t;
+        t.start();
+        host.ctl.startRound();
+        if (!until([&] {
+                for (auto& c : copies)
+                    if (!c->live())
+                        return false;
+                return true;
+            })) {
+            std::fprintf(stderr, "round %d never began everywhere\n", r);
+            return 1;
+        }
+        startMs.push_back(double(t.nsecsElapsed()) / 1e6 - kBeginPlayDelayMs);
+        if (r + 1 < kStartRounds) {
+            // End it and let every card be built before the next start.
+            host.ctl.endRoundForAll();
+            if (!until([&] {
+                    for (auto& c : copies)
+                        if (c->flags.RoundInProgress)
+                            return false;
+                    return true;
+                })) {
+                std::fprintf(stderr, "round %d never ended everywhere\n", r);
+                return 1;
+            }
+        }
+    }
+
+    // Word fan-out: one word from each copy to the nine others.
+    std::vector<double> wordMs;
+    for (int i = 0; i < kCopies; ++i) {
+        Copy& sender = *copies[std::size_t(i)];
+        const QString word = QLatin1String(kWords[i]);
+        const int column = sender.ctl.state().Ledger.columnOf(sender.dp.MyPlayerID);
+        QElapsedTimer t;
+        t.start();
+        sender.ctl.wordAccepted(word);
+        if (!until([&] {
+                for (auto& c : copies)
+                    if (!c->ctl.state().Ledger.words(column).contains(word))
+                        return false;
+                return true;
+            })) {
+            std::fprintf(stderr, "the word of copy %d did not reach everybody\n", i);
+            return 1;
+        }
+        wordMs.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+
+    // Chat: a thousand lines from one copy.
+    const QString last = QStringLiteral("line %1").arg(kChatLines);
+    QElapsedTimer chatTimer;
+    chatTimer.start();
+    for (int n = 1; n <= kChatLines; ++n)
+        copies[1]->ctl.chat()->SendChatLine(QStringLiteral("line %1").arg(n));
+    const bool chatArrived = until([&] {
+        for (std::size_t i = 0; i < copies.size(); ++i)
+            if (i != 1 && !copies[i]->ctl.chat()->txtMsg->text().endsWith(QStringLiteral("P1> ") + last))
+                return false;
+        return true;
+    });
+    const double chatMs = double(chatTimer.nsecsElapsed()) / 1e6;
+    int lost = 0;
+    for (std::size_t i = 0; i < copies.size(); ++i)
+        if (i != 1)
+            lost += kChatLines - int(copies[i]->ctl.chat()->txtMsg->text().count(QStringLiteral("P1> line ")));
+
+    std::printf("bench_multiplayer: %d copies on loopback\n", kCopies);
+    std::printf("  start to every board live, less the %d ms pause: median %.1f ms, worst %.1f ms (%d rounds; goal median <= 50 ms)\n",
+                kBeginPlayDelayMs, median(startMs), worst(startMs), kStartRounds);
+    std::printf("  WORD= to the nine others' round state: median %.2f ms, worst %.2f ms (%d words; goal median <= 5 ms)\n",
+                median(wordMs), worst(wordMs), kCopies);
+    std::printf("  %d chat lines from one copy shown on all nine others: %.0f ms, %d lost%s (goal <= 2000 ms, none lost)\n",
+                kChatLines, chatMs, lost, chatArrived ? "" : " (gave up)");
+
+    for (auto& c : copies)
+        c->ctl.leave();
+    return 0;
+}

@@ -1,0 +1,404 @@
+// Three running copies of the game in one process (a host and two players who
+// join by typed address through the real menus) play whole rounds: every copy
+// must end with the same score card, whatever the names, the words, the typed
+// chat lines, or a client that forges protocol texts.
+#include "GameFixture.h"
+
+#include "app/MultiPlayerMenu.h"
+#include "lobby/HostWindow.h"
+#include "lobby/JoinWindow.h"
+#include "multiplayer/Chat.h"
+#include "multiplayer/GameOverNotice.h"
+#include "multiplayer/MessageLayer.h"
+#include "multiplayer/ScoreCard.h"
+#include "multiplayer/SessionController.h"
+#include "platform/session/SessionService.h"
+#include "round/WordPath.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+using namespace zandle_test;
+namespace session = zandle::platform::session;
+
+namespace {
+
+constexpr int kLong = 20000;
+
+template <typename T>
+void onModal(std::function<void(T*)> act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!window || !window->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(window);
+    });
+    poll->start();
+}
+
+multiplayer::SessionController* sessionOf(const Game& game)
+{
+    return game.copy->multiPlayer() ? game.copy->multiPlayer()->session() : nullptr;
+}
+
+// Everything a player reads on the score card, as one text.
+QString cardText(const Game& game)
+{
+    multiplayer::ScoreCard* card = sessionOf(game) ? sessionOf(game)->scoreCard() : nullptr;
+    if (!card)
+        return QStringLiteral("<no card>");
+    QString text;
+    for (int n = 1; n <= multiplayer::kScoreColumns; ++n) {
+        text += card->findChild<QLabel*>(QStringLiteral("PName%1").arg(n))->text() + u'|';
+        const auto* list = card->findChild<QListWidget*>(QStringLiteral("List1_%1").arg(n));
+        for (int r = 0; r < list->count(); ++r)
+            text += list->item(r)->text() + u';';
+        const auto* total = card->findChild<QLabel*>(QStringLiteral("Pts%1").arg(n));
+        text += u'|' + (total->isVisibleTo(card) ? total->text() : QString()) + u'\n';
+    }
+    return text + card->findChild<QLabel*>(QStringLiteral("Winner"))->text();
+}
+
+// A host and two players, each a whole running copy.
+struct Table {
+    Game host;
+    Game first;
+    Game second;
+    std::array<Game*, 3> all{&host, &first, &second};
+
+    bool open(const QString& hostName, const QString& firstName, const QString& secondName)
+    {
+        for (Game* g : all)
+            if (!g->start())
+                return false;
+        onModal<lobby::HostWindow>([hostName](lobby::HostWindow* window) {
+            window->txtHostNick->setText(hostName);
+            QTest::mouseClick(window->cmdFinishedHost, Qt::LeftButton);
+        });
+        host.w()->mpg[1]->trigger();
+        if (!host.copy->directPlay.DPlay || !host.copy->directPlay.DPlay->isOpen())
+            return false;
+        int expected = 1;
+        for (auto [guest, name] : {std::pair{&first, firstName}, std::pair{&second, secondName}}) {
+            if (!join(*guest, name))
+                return false;
+            ++expected;
+            if (!QTest::qWaitFor([&] { return sessionOf(host)->chat()->lstPlayers->count() == expected; }, kLong))
+                return false;
+            if (!QTest::qWaitFor([&] { return guest->copy->multiPlayer()->session()->state().InGame; }, kLong))
+                return false;
+        }
+        return QTest::qWaitFor(
+            [&] {
+                for (Game* g : all)
+                    if (sessionOf(*g)->chat()->lstPlayers->count() != 3)
+                        return false;
+                return true;
+            },
+            kLong);
+    }
+
+    quint16 port() const { return host.copy->directPlay.DPlay->listeningPort(); }
+
+    bool join(Game& guest, const QString& name)
+    {
+        const quint16 at = port();
+        onModal<lobby::JoinWindow>([at, name](lobby::JoinWindow* window) {
+            window->GScale_1->click();
+            window->GSource_1->click();
+            window->txtIP->setText(QStringLiteral("127.0.0.1:%1").arg(at));
+            QTest::mouseClick(window->Command1, Qt::LeftButton);
+            if (!QTest::qWaitFor([&] { return window->lstSessions->count() == 1; }, kLong))
+                return;
+            window->lstSessionsClick(0);
+            window->txtNickName->setText(name);
+            QTest::mouseClick(window->cmdDoneJoin, Qt::LeftButton);
+        });
+        guest.w()->mpg[2]->trigger();
+        return guest.copy->session.MultiPlayer;
+    }
+
+    // The host deals; every copy plays; the known board is laid on all of
+    // them as if the host had dealt it.
+    bool play()
+    {
+        QTest::mouseClick(host.w()->ReZanBtn, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return host.cube(1)->isEnabled() && first.cube(1)->isEnabled()
+                                          && second.cube(1)->isEnabled(); }, kLong))
+            return false;
+        for (Game* g : all) {
+            for (int k = 1; k <= 16; ++k) {
+                g->copy->round.BoardLetters[std::size_t(k - 1)] = QLatin1String(kBoard[std::size_t(k - 1)]);
+                g->cube(k)->setText(QLatin1String(kBoard[std::size_t(k - 1)]));
+            }
+            sessionOf(*g)->state().Ledger.setBoard(g->copy->round.BoardLetters);
+        }
+        return true;
+    }
+
+    // Presses the cubes that spell `word` and enters it.
+    static bool enter(Game& game, const QString& word)
+    {
+        const auto path = round::findWordPath(game.copy->round.BoardLetters, word);
+        if (!path)
+            return false;
+        for (int i = 0; i < path->length; ++i)
+            game.press((*path)[i]);
+        QTest::mouseClick(game.w()->WordEnter, Qt::LeftButton);
+        return true;
+    }
+
+    // The host ends the round; true once every copy shows its card.
+    bool finish()
+    {
+        QTest::mouseClick(host.w()->Command1, Qt::LeftButton);
+        return QTest::qWaitFor(
+            [&] {
+                for (Game* g : all)
+                    if (!sessionOf(*g)->scoreCard() || !sessionOf(*g)->scoreCard()->isVisible())
+                        return false;
+                return true;
+            },
+            kLong);
+    }
+};
+
+const QString k70 = QStringLiteral("Ann") + QString(67, u'n');
+
+}  // namespace
+
+class MultiPlayerIntegrityTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyCopyBuildsTheSameCard_data();
+    void everyCopyBuildsTheSameCard();
+    void typedMarkersChangeNothing();
+    void forgedWordsAreNotFiled();
+};
+
+void MultiPlayerIntegrityTest::everyCopyBuildsTheSameCard_data()
+{
+    QTest::addColumn<QStringList>("names");       // as typed: host, first, second
+    QTest::addColumn<QList<QStringList>>("words"); // entered by host, first, second
+    QTest::addColumn<QStringList>("headings");    // the card's first three column headings
+    QTest::addColumn<QString>("sentence");
+    using W = QList<QStringList>;
+    const QStringList abc = {"ann", "bob", "cy"};
+    const QStringList ABC = {"Ann", "Bob", "Cy"};
+    QTest::newRow("single winner") << abc << W{{"CAT"}, {"TIE"}, {"QUITE"}} << ABC << "CY WON WITH 3 POINTS!";
+    QTest::newRow("tie of two") << abc << W{{"CATS"}, {"QUIT"}, {"TIN"}} << ABC << "ANN & BOB TIED WITH 2 POINTS!";
+    QTest::newRow("three-way tie at 0") << abc << W{{}, {}, {}} << ABC << "ANN & BOB & CY TIED WITH 0 POINTS!";
+    QTest::newRow("shared word") << abc << W{{"CAT", "RUN"}, {"CAT"}, {"GUM"}} << ABC << "ANN & CY TIED WITH 1 POINT!";
+    QTest::newRow("QU word") << abc << W{{}, {"QUIT"}, {}} << ABC << "BOB WON WITH 2 POINTS!";
+    // The session keeps 64 characters of a name; every copy uses those.
+    QTest::newRow("70-character name") << QStringList{k70, "bob", "cy"} << W{{"TIE"}, {}, {}}
+                                       << QStringList{k70.left(64), "Bob", "Cy"}
+                                       << k70.left(64).toUpper() + " WON WITH 1 POINT!";
+    // The session drops the zero-width joiner inside the emoji.
+    const QString typedEmoji = QStringLiteral("Zo\u00eb \U0001F469\u200D\U0001F4BB");
+    const QString keptEmoji = QStringLiteral("Zo\u00eb \U0001F469\U0001F4BB");
+    QTest::newRow("zero-width joiner emoji") << QStringList{"ann", typedEmoji, "cy"} << W{{}, {"TIN"}, {}}
+                                             << QStringList{"Ann", keptEmoji, "Cy"}
+                                             << keptEmoji.toUpper() + " WON WITH 1 POINT!";
+    // A second Bob gets a name of its own, and its words stay in its column.
+    QTest::newRow("two players named alike") << QStringList{"ann", "bob", "bob"} << W{{}, {"TIN"}, {"QUITE"}}
+                                             << QStringList{"Ann", "Bob", "Bob (2)"} << "BOB (2) WON WITH 3 POINTS!";
+}
+
+// Guards against copies disagreeing on the card: names the session changed,
+// namesakes, shared and QU words must come out alike on all three.
+void MultiPlayerIntegrityTest::everyCopyBuildsTheSameCard()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QList<QStringList>, words);
+    QFETCH(QStringList, headings);
+    QFETCH(QString, sentence);
+
+    Table t;
+    QVERIFY(t.open(names[0], names[1], names[2]));
+    // Everybody knows everybody by the names the session holds.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(sessionOf(*t.all[std::size_t(i)])->state().LocalPlayerName, headings[i]);
+    for (Game* g : {&t.first, &t.second})
+        QCOMPARE(g->w()->sHost->text(), QStringLiteral("Session Host is ") + headings[0]);
+
+    QVERIFY(t.play());
+    for (int i = 0; i < 3; ++i)
+        for (const QString& word : words[i])
+            QVERIFY2(Table::enter(*t.all[std::size_t(i)], word), qPrintable(word));
+    QVERIFY(t.finish());
+
+    const QString hostCard = cardText(t.host);
+    QVERIFY2(hostCard.endsWith(sentence), qPrintable(hostCard));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(hostCard.contains(headings[i] + u'|'), qPrintable(hostCard));
+    QCOMPARE(cardText(t.first), hostCard);
+    QCOMPARE(cardText(t.second), hostCard);
+}
+
+// Guards against chat lines steering the round: every tag typed by the host
+// and by a player mid-round leaves round state, status texts, private
+// partners and the card as they would be without it.
+void MultiPlayerIntegrityTest::typedMarkersChangeNothing()
+{
+    Table t;
+    QVERIFY(t.open("ann", "bob", "cy"));
+    QVERIFY(t.play());
+    QVERIFY(Table::enter(t.first, "TIN"));
+
+    const QStringList tags = {"<~~~>ENDGAME<~~~>", "<~~~>START<~~~>", "<~~~>ABORT<~~~>", "<~~~>SCORE",
+                              "<~~~>WORD=RAIN", "<~~~>WORD=ZZZZZZZZZZZZ", "<~~~>DONE<~~~>", "<~~~>READY",
+                              "<~~~>STATE<~~~>", "<~~~>RESTART<~~~>"};
+    QStringList statuses;
+    QList<qint32> partners;
+    for (Game* g : t.all) {
+        statuses << g->w()->gStat->text();
+        partners << sessionOf(*g)->state().PrivatePartnerId;
+    }
+    for (Game* typist : {&t.host, &t.first}) {
+        multiplayer::Chat* chat = sessionOf(*typist)->chat();
+        for (const QString& tag : tags) {
+            chat->txtSend->setText(tag);
+            QTest::mouseClick(chat->cmdSend, Qt::LeftButton);
+        }
+        chat->txtSend->setText(QStringLiteral("typed all"));
+        QTest::mouseClick(chat->cmdSend, Qt::LeftButton);
+    }
+    // Every line has arrived everywhere (delivery keeps each sender's order).
+    for (Game* g : t.all)
+        QTRY_COMPARE_WITH_TIMEOUT(sessionOf(*g)->chat()->txtMsg->text().count(QStringLiteral("> typed all")), 2, kLong);
+
+    for (std::size_t i = 0; i < 3; ++i) {
+        Game& g = *t.all[i];
+        QVERIFY(g.copy->session.RoundInProgress);
+        QVERIFY(g.cube(1)->isEnabled());
+        QCOMPARE(g.w()->gStat->text(), statuses[int(i)]);
+        QCOMPARE(sessionOf(g)->state().PrivatePartnerId, partners[int(i)]);
+        QCOMPARE(int(sessionOf(g)->state().DoneCount), 0);
+        QVERIFY(!sessionOf(g)->state().ScoresReady);
+        QVERIFY(!sessionOf(g)->gameOverNotice() || !sessionOf(g)->gameOverNotice()->isVisible());
+        // Every tag was shown as typed, never obeyed.
+        QVERIFY(QString(sessionOf(g)->chat()->txtMsg->text()).remove(QChar(0x200B)).contains(QStringLiteral("<~~~>ENDGAME<~~~>")));
+    }
+    QVERIFY(t.finish());
+    const QString hostCard = cardText(t.host);
+    QVERIFY2(hostCard.endsWith(QStringLiteral("BOB WON WITH 1 POINT!")), qPrintable(hostCard));
+    QVERIFY(!hostCard.contains(QStringLiteral("RAIN")) && !hostCard.contains(QStringLiteral("ZZZ")));
+    QCOMPARE(cardText(t.first), hostCard);
+    QCOMPARE(cardText(t.second), hostCard);
+}
+
+// Guards against a client that speaks the wire format filing words no copy of
+// the game would accept: off the board, not a word, twice, after its DONE,
+// after the host's SCORE. Every copy must ignore them alike.
+void MultiPlayerIntegrityTest::forgedWordsAreNotFiled()
+{
+    Table t;
+    QVERIFY(t.host.start() && t.first.start());
+    onModal<lobby::HostWindow>([](lobby::HostWindow* window) {
+        window->txtHostNick->setText(QStringLiteral("ann"));
+        QTest::mouseClick(window->cmdFinishedHost, Qt::LeftButton);
+    });
+    t.host.w()->mpg[1]->trigger();
+    QVERIFY(t.join(t.first, QStringLiteral("bob")));
+
+    // Eve's client: the session service and nothing of the game.
+    session::SessionService eve;
+    QCOMPARE(eve.initializeConnection({}), session::kOk);
+    session::SessionData target = sessionOf(t.host) ? t.host.copy->directPlay.DPlay->currentSession()
+                                                    : session::SessionData{};
+    target.hostAddress = QHostAddress(QHostAddress::LocalHost);
+    target.hostPort = t.port();
+    QCOMPARE(eve.open(target, session::kOpenJoin), session::kOk);
+    const auto eveId = eve.createPlayer(QStringLiteral("Eve"), QStringLiteral("Eve"));
+    QVERIFY(eveId.ok());
+    auto say = [&](const QString& text) {
+        session::Message m = session::SessionService::createMessage();
+        m.writeLong(3);
+        m.writeString(text);
+        QCOMPARE(eve.send(*eveId, session::kAllPlayers, m), session::kOk);
+    };
+    // Eve answers every step of the handshake, like a player would.
+    QStringList heard;
+    QTimer listen;
+    QObject::connect(&listen, &QTimer::timeout, [&] {
+        while (auto r = eve.receive()) {
+            session::Message in = r->message;
+            if (r->from == session::kSystemSender || in.readLong().valueOr(0) != 3)
+                continue;
+            const QString text = in.readString().valueOr(QString());
+            heard << text;
+            for (const char* step : {"<~~~>START", "<~~~>TIME=", "<~~~>DICE="})
+                if (text.startsWith(QLatin1String(step)))
+                    say(QStringLiteral("<~~~>READY"));
+        }
+    });
+    listen.start(5);
+    QTRY_COMPARE_WITH_TIMEOUT(sessionOf(t.host)->chat()->lstPlayers->count(), 3, kLong);
+    QTRY_COMPARE_WITH_TIMEOUT(sessionOf(t.first)->chat()->lstPlayers->count(), 3, kLong);
+
+    QTest::mouseClick(t.host.w()->ReZanBtn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(t.host.cube(1)->isEnabled() && t.first.cube(1)->isEnabled(), kLong);
+    // The real dealt board: Eve spells what she sends on it, or not.
+    const round::Letters board = sessionOf(t.host)->state().Ledger.board();
+    QCOMPARE(sessionOf(t.first)->state().Ledger.board(), board);
+
+    // A word on the dealt board that the dictionary knows, and one that is not on it.
+    QString real;
+    for (const char* candidate : {"TEN", "TAN", "RAN", "SET", "NET", "EAT", "TEA", "ATE", "ERA", "ARE", "EAR", "ONE",
+                                  "TOE", "NOT", "TON", "SIT", "TIN", "SON", "ROT", "RAT", "TAR", "ART", "OAT", "SEA",
+                                  "SEE", "TEE", "RUN", "SUN", "NUT", "TIE", "LIE", "LET", "DEN", "END", "RED"}) {
+        if (round::findWordPath(board, QString::fromLatin1(candidate)) && t.host.copy->spell.IsWordCorrect(QLatin1String(candidate))) {
+            real = QLatin1String(candidate);
+            break;
+        }
+    }
+    if (real.isEmpty())
+        QSKIP("the dealt board spells none of the short words tried");
+    QString offBoard;
+    for (const char* candidate : {"ZEBRAS", "JUKEBOX", "QUIZZES", "FJORDS", "WALTZ"})
+        if (!round::findWordPath(board, QString::fromLatin1(candidate))) {
+            offBoard = QLatin1String(candidate);
+            break;
+        }
+    QVERIFY(!offBoard.isEmpty());
+
+    say(QStringLiteral("<~~~>WORD=") + offBoard);
+    say(QStringLiteral("<~~~>WORD=") + offBoard);
+    say(QStringLiteral("<~~~>WORD=ZZZZ"));          // not a word, and not on the board either
+    say(QStringLiteral("<~~~>WORD=") + real.left(2)); // too short
+    say(QStringLiteral("<~~~>WORD=") + real);
+    say(QStringLiteral("<~~~>WORD=") + real);         // twice
+    say(QStringLiteral("<~~~>WORD=") + real.toLower()); // as no copy sends it
+    say(QStringLiteral("<~~~>DONE<~~~>"));
+    say(QStringLiteral("<~~~>DONE<~~~>"));            // counted once
+    say(QStringLiteral("<~~~>WORD=") + offBoard);     // after her DONE
+    QTest::mouseClick(t.host.w()->Command1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(sessionOf(t.host)->scoreCard() && sessionOf(t.host)->scoreCard()->isVisible(), kLong);
+    QTRY_VERIFY_WITH_TIMEOUT(sessionOf(t.first)->scoreCard() && sessionOf(t.first)->scoreCard()->isVisible(), kLong);
+    QTRY_VERIFY_WITH_TIMEOUT(heard.contains(QStringLiteral("<~~~>SCORE")), kLong);
+    const QString before = cardText(t.host);
+    // After the host's SCORE: nothing more is filed anywhere.
+    say(QStringLiteral("<~~~>WORD=") + real + QStringLiteral("S"));
+    say(QStringLiteral("marker"));
+    for (Game* g : {&t.host, &t.first})
+        QTRY_VERIFY_WITH_TIMEOUT(sessionOf(*g)->chat()->txtMsg->text().contains(QStringLiteral("Eve> marker")), kLong);
+
+    const QString expectedEve = QStringLiteral("Eve|") + real + QStringLiteral("   (1);|1\n");
+    QVERIFY2(before.contains(expectedEve), qPrintable(before));
+    QVERIFY2(before.endsWith(QStringLiteral("EVE WON WITH 1 POINT!")), qPrintable(before));
+    QCOMPARE(cardText(t.host), before);
+    QCOMPARE(cardText(t.first), before);
+    eve.close();
+}
+
+QTEST_MAIN(MultiPlayerIntegrityTest)
+#include "tst_multiplayer_integrity.moc"
