@@ -114,20 +114,18 @@ int ScoreSheet::addPlayerWord(const QString& playerName, const QString& word)
 
 int ScoreSheet::addWord(int i, const QString& word)
 {
-    {
-        if (!isUsed(i))
-            return -1;
-        Column& column = m_columns[i];
-        // After the last row that sorts at or before the word, as a sorted list box inserts.
-        const auto at = std::upper_bound(column.entries.begin(), column.entries.end(), word,
-                                         [](const QString& w, const Entry& e) { return wordListLess(w, e.word); });
-        Entry entry;
-        entry.word = word;
-        entry.late = isScored();
-        entry.row = word;
-        column.entries.insert(at, entry);
-        return i;
-    }
+    if (!isUsed(i))
+        return -1;
+    Column& column = m_columns[i];
+    // After the last row that sorts at or before the word, as a sorted list box inserts.
+    const auto at = std::upper_bound(column.entries.begin(), column.entries.end(), word,
+                                     [](const QString& w, const Entry& e) { return wordListLess(w, e.word); });
+    Entry entry;
+    entry.word = word;
+    entry.late = isScored();
+    entry.row = word;
+    column.entries.insert(at, entry);
+    return i;
 }
 
 const ScoreCardResult& ScoreSheet::build()

@@ -66,6 +66,12 @@ struct Game {
         copy->sound().setListener([this](const SoundEvent& e) { sounds << e; });
     }
 
+    // The copy goes first: while it shuts down it may still play sounds and
+    // show boxes, which land in the members below.
+    ~Game() { copy.reset(); }
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
     bool start()
     {
         if (!copy->start())

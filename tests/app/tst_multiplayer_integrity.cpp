@@ -116,8 +116,10 @@ struct Table {
             window->GSource_1->click();
             window->txtIP->setText(QStringLiteral("127.0.0.1:%1").arg(at));
             QTest::mouseClick(window->Command1, Qt::LeftButton);
-            if (!QTest::qWaitFor([&] { return window->lstSessions->count() == 1; }, kLong))
+            if (!QTest::qWaitFor([&] { return window->lstSessions->count() == 1; }, kLong)) {
+                window->reject();   // fail the test rather than hang in the window
                 return;
+            }
             window->lstSessionsClick(0);
             window->txtNickName->setText(name);
             QTest::mouseClick(window->cmdDoneJoin, Qt::LeftButton);
@@ -347,29 +349,16 @@ void MultiPlayerIntegrityTest::forgedWordsAreNotFiled()
 
     QTest::mouseClick(t.host.w()->ReZanBtn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(t.host.cube(1)->isEnabled() && t.first.cube(1)->isEnabled(), kLong);
-    // The real dealt board: Eve spells what she sends on it, or not.
-    const round::Letters board = sessionOf(t.host)->state().Ledger.board();
-    QCOMPARE(sessionOf(t.first)->state().Ledger.board(), board);
-
-    // A word on the dealt board that the dictionary knows, and one that is not on it.
-    QString real;
-    for (const char* candidate : {"TEN", "TAN", "RAN", "SET", "NET", "EAT", "TEA", "ATE", "ERA", "ARE", "EAR", "ONE",
-                                  "TOE", "NOT", "TON", "SIT", "TIN", "SON", "ROT", "RAT", "TAR", "ART", "OAT", "SEA",
-                                  "SEE", "TEE", "RUN", "SUN", "NUT", "TIE", "LIE", "LET", "DEN", "END", "RED"}) {
-        if (round::findWordPath(board, QString::fromLatin1(candidate)) && t.host.copy->spell.IsWordCorrect(QLatin1String(candidate))) {
-            real = QLatin1String(candidate);
-            break;
-        }
+    QCOMPARE(sessionOf(t.first)->state().Ledger.board(), sessionOf(t.host)->state().Ledger.board());
+    // The known board, as if the host had dealt it.
+    for (Game* g : {&t.host, &t.first}) {
+        for (int k = 1; k <= 16; ++k)
+            g->copy->round.BoardLetters[std::size_t(k - 1)] = QLatin1String(kBoard[std::size_t(k - 1)]);
+        sessionOf(*g)->state().Ledger.setBoard(g->copy->round.BoardLetters);
     }
-    if (real.isEmpty())
-        QSKIP("the dealt board spells none of the short words tried");
-    QString offBoard;
-    for (const char* candidate : {"ZEBRAS", "JUKEBOX", "QUIZZES", "FJORDS", "WALTZ"})
-        if (!round::findWordPath(board, QString::fromLatin1(candidate))) {
-            offBoard = QLatin1String(candidate);
-            break;
-        }
-    QVERIFY(!offBoard.isEmpty());
+    const QString real = QStringLiteral("TIN");
+    const QString offBoard = QStringLiteral("ZEBRAS");
+    QVERIFY(t.host.copy->spell.IsWordCorrect(real) && t.host.copy->spell.IsWordCorrect(offBoard));
 
     say(QStringLiteral("<~~~>WORD=") + offBoard);
     say(QStringLiteral("<~~~>WORD=") + offBoard);

@@ -387,11 +387,15 @@ private slots:
         Copy& host = t.at(0);
         Copy& namesake = t.at(1);
         namesake.mp.InGame = true;
+        // This session tells the two apart ("Hank (2)"); one that does not
+        // (an older host) leaves the player under the host's very name.
+        QCOMPARE(namesake.rows().last(), QStringLiteral("Hank (2)"));
+        namesake.mp.HostName = namesake.rows().last();
         namesake.layer.CheckRoster();
         QVERIFY(namesake.calls.isEmpty());
         host.dp.DPlay->close();
         QTRY_COMPARE_WITH_TIMEOUT(namesake.calls, QStringList{"OnHostLeft"}, 10000);
-        QCOMPARE(namesake.rows(), QStringList{"Hank"});   // only itself is left
+        QCOMPARE(namesake.rows(), QStringList{"Hank (2)"});   // only itself is left
     }
 
     void hostLeavingIsHandledOnce_data()
