@@ -95,7 +95,7 @@ struct Copy {
     QString name;
     lobby::DirectPlayState dp;
     round::SessionFlags flags;
-    round::RoundState round;
+    round::RoundModel round;
     platform::SoundBoard sound;
     platform::Dialogs dialogs;
     mptest::FakeRoundDisplay display;
@@ -153,7 +153,7 @@ int main(int argc, char** argv)
     // Start: pressed on the host until every board is live.
     std::vector<double> startMs;
     for (int r = 0; r < kStartRounds; ++r) {
-        host.round.BoardLetters = kBoard;
+        host.round.setBoard(kBoard);
         QElapsedTimer t;
         t.start();
         host.ctl.startRound();

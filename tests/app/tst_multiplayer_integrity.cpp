@@ -137,11 +137,10 @@ struct Table {
                                           && second.cube(1)->isEnabled(); }, kLong))
             return false;
         for (Game* g : all) {
-            for (int k = 1; k <= 16; ++k) {
-                g->copy->round.BoardLetters[std::size_t(k - 1)] = QLatin1String(kBoard[std::size_t(k - 1)]);
+            g->copy->round.setBoard(knownBoard());
+            for (int k = 1; k <= 16; ++k)
                 g->cube(k)->setText(QLatin1String(kBoard[std::size_t(k - 1)]));
-            }
-            sessionOf(*g)->state().Ledger.setBoard(g->copy->round.BoardLetters);
+            sessionOf(*g)->state().Ledger.setBoard(g->copy->round.board());
         }
         return true;
     }
@@ -149,7 +148,7 @@ struct Table {
     // Presses the cubes that spell `word` and enters it.
     static bool enter(Game& game, const QString& word)
     {
-        const auto path = round::findWordPath(game.copy->round.BoardLetters, word);
+        const auto path = round::findWordPath(game.copy->round.board(), word);
         if (!path)
             return false;
         for (int i = 0; i < path->length; ++i)
@@ -352,9 +351,8 @@ void MultiPlayerIntegrityTest::forgedWordsAreNotFiled()
     QCOMPARE(sessionOf(t.first)->state().Ledger.board(), sessionOf(t.host)->state().Ledger.board());
     // The known board, as if the host had dealt it.
     for (Game* g : {&t.host, &t.first}) {
-        for (int k = 1; k <= 16; ++k)
-            g->copy->round.BoardLetters[std::size_t(k - 1)] = QLatin1String(kBoard[std::size_t(k - 1)]);
-        sessionOf(*g)->state().Ledger.setBoard(g->copy->round.BoardLetters);
+        g->copy->round.setBoard(knownBoard());
+        sessionOf(*g)->state().Ledger.setBoard(g->copy->round.board());
     }
     const QString real = QStringLiteral("TIN");
     const QString offBoard = QStringLiteral("ZEBRAS");
