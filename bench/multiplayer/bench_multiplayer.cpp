@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -102,17 +103,26 @@ struct Copy {
     SessionController ctl;
 };
 
-// Runs events until `done` holds; false after kGiveUpMs.
+// Runs the application's own event loop until `done` holds; false after
+// kGiveUpMs. Only main() waits like this, never a handler: a zero-interval
+// timer looks at `done` after every pass of the loop and ends it.
 bool until(const std::function<bool()>& done)
 {
+    if (done())
+        return true;
     QElapsedTimer t;
     t.start();
-    while (!done()) {
-        if (t.elapsed() > kGiveUpMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return true;
+    bool held = false;
+    QTimer check;
+    check.setInterval(0);
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        held = done();
+        if (held || t.elapsed() > kGiveUpMs)
+            QCoreApplication::exit(0);
+    });
+    check.start();
+    QCoreApplication::exec();
+    return held;
 }
 
 double median(std::vector<double> v)
