@@ -1,6 +1,5 @@
 #include "lobby/DirectPlay.h"
 
-#include "platform/core/EventPump.h"
 #include "platform/ui/Dialogs.h"
 
 namespace zandle::lobby {
@@ -37,7 +36,6 @@ void InitConnection(DirectPlayState& state, platform::Dialogs& dialogs, qint32 p
         result = state.DPlay->initializeConnection(state.DPAddress);
     if (result != kOk)
         dialogs.inform(nullptr, QStringLiteral("Could not initialize connection!"));
-    platform::yieldToEvents();
 }
 
 void CloseDirectPlay(DirectPlayState& state)
@@ -50,7 +48,6 @@ void CloseDirectPlay(DirectPlayState& state)
     // Public list: the "Stop" request comes in through the StopServer hook.
     if (state.OnPublicList && state.StopServer)
         state.StopServer();
-    platform::yieldToEvents();
 }
 
 void UnregisterLobbyApp(DirectPlayState& state)

@@ -1,7 +1,6 @@
 #include "multiplayer/GameOverWatch.h"
 
 #include "multiplayer/MultiPlayerState.h"
-#include "platform/core/EventPump.h"
 #include "round/RoundState.h"
 
 #include <QScopeGuard>
@@ -64,10 +63,6 @@ void GameOverWatch::tick()
             m_tick.stop();
             if (m_hooks.sendToAll)
                 m_hooks.sendToAll(QString::fromLatin1(kScoreTag));
-            if (m_hooks.yieldOnce)
-                m_hooks.yieldOnce();
-            else
-                platform::yieldToEvents();
             scoreNow();
         }
     } else if (ask(m_hooks.scoresReady, false)) {

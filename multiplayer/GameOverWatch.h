@@ -7,8 +7,9 @@
 // Every tick takes one incoming message first. Then:
 //  - on the host, once its own round is over, the limit starts (if it is not
 //    already running); when DoneCount has reached PlayerCount - 1 both timers
-//    stop, "<~~~>SCORE" goes to everybody, events run once and the card is
-//    built;
+//    stop, "<~~~>SCORE" goes to everybody and the card is built at once (a
+//    message that comes after SCORE belongs to no column, so nothing needs
+//    to run in between);
 //  - on a player, once SCORE has arrived (ScoresReady), the timer stops and
 //    the card is built.
 // When the limit runs out it sets DoneCount to PlayerCount - 1, so the next
@@ -46,9 +47,6 @@ public:
         std::function<void()> receiveOne;
         // SendMessage(3, text): to every other player.
         std::function<void(const QString&)> sendToAll;
-        // Lets pending window events run once. Unset: platform::yieldToEvents.
-        std::function<void()> yieldOnce;
-
         std::function<bool()> isHost;
         std::function<bool()> hostRoundOver;  // host: its own round has ended
         std::function<bool()> scoresReady;    // player: SCORE has arrived

@@ -2,7 +2,6 @@
 
 #include "multiplayer/Chat.h"
 #include "multiplayer/PrivateMessage.h"
-#include "platform/core/EventPump.h"
 #include "platform/sound/SoundBoard.h"
 
 namespace zandle::multiplayer {

@@ -1,6 +1,5 @@
 #include "multiplayer/Roster.h"
 
-#include "platform/core/EventPump.h"
 
 #include <QListWidget>
 
@@ -46,9 +45,6 @@ void Roster::CheckRoster()
     if (m_playerEnum.count() != m_list.count())
         RefreshRoster(m_list);
 
-    platform::yieldToEvents();
-
-    // The yield may have run nested checks and notices; look at the list as it is now.
     if (hostListed())
         return;
     if (m_state.HostLeft)

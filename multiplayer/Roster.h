@@ -25,9 +25,9 @@ public:
     void RefreshRoster() { RefreshRoster(m_list); }
 
     // The receive timer's roster check (only while InGame): rebuilds the list
-    // when the number of players changed, yields once, and calls OnHostLeft
-    // once when no row equals HostName. HostLeft is set before the call, so
-    // the departure is handled once even if the handler runs nested loops.
+    // when the number of players changed, and calls OnHostLeft once when the
+    // host is no longer listed. HostLeft is set before the call, so the
+    // departure is handled once even while the handler's box is up.
     void CheckRoster();
 
     // Called when the host is missing from the list. Unset = nothing.

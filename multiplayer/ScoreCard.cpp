@@ -2,7 +2,6 @@
 
 #include "multiplayer/PuzzlePreview.h"
 #include "multiplayer/ScoreCardLook.h"
-#include "platform/core/EventPump.h"
 #include "platform/sound/SoundBoard.h"
 #include "round/RoundState.h"
 
@@ -331,7 +330,6 @@ void ScoreCard::buildScoreCard()
     m_winner->setText(result.sentence);
     m_winner->setVisible(!result.sentence.isEmpty());
     m_allWords->setEnabled(true);
-    yieldOnce();
 
     if (m_flags.MultiPlayer && m_flags.IsHost && m_hooks.enableStartButton)
         m_hooks.enableStartButton();
@@ -391,7 +389,6 @@ void ScoreCard::cardTick()
     m_inTick = true;
     if (m_hooks.receiveOne)
         m_hooks.receiveOne();
-    yieldOnce();
     m_inTick = false;
 }
 
@@ -401,14 +398,6 @@ void ScoreCard::closeEvent(QCloseEvent* event)
     // sound and the waiting notice; View Score Card brings it back.
     m_puzzle->hide();
     event->accept();
-}
-
-void ScoreCard::yieldOnce()
-{
-    if (m_hooks.yieldOnce)
-        m_hooks.yieldOnce();
-    else
-        platform::yieldToEvents();
 }
 
 }  // namespace zandle::multiplayer

@@ -10,7 +10,7 @@
 // Lifetime: created once, owned by the main window, then only hidden and
 // shown; its contents stay until the next resetScoreCard(), so "View Score
 // Card" shows the last round's card at any time between rounds. From the
-// moment it exists its 200 ms timer `Timer1` takes one message and yields.
+// moment it exists its 200 ms timer takes one incoming message a tick.
 //
 // Who calls what:
 //  - round control (StartRound on the host, OnStart on a player), once the
@@ -67,8 +67,6 @@ public:
     struct Hooks {
         // Takes one incoming message (ReceiveMessage); the card's timer.
         std::function<void()> receiveOne;
-        // Lets pending window events run once. Unset: platform::yieldToEvents.
-        std::function<void()> yieldOnce;
         // The captions of the main window's Cube(1)..Cube(16), in cell order.
         std::function<QStringList()> cubeCaptions;
         // Host, after scoring: enable the main window's "Start/ Restart".
@@ -100,7 +98,7 @@ public:
     int addWordToColumn(int column, const QString& word);
 
     // BuildScoreCard: copies the board into the Puzzle window, scores the
-    // card, shows the totals and the winner, yields once, enables Start/
+    // card, shows the totals and the winner, enables Start/
     // Restart on the host, clears RoundInProgress, shows "View Score Card",
     // then shows the card and the Puzzle window.
     void buildScoreCard();
@@ -117,7 +115,8 @@ public:
     const QTimer& cardTimer() const { return m_timer; }
 
 public slots:
-    // One tick of `Timer1`: take one message and yield.
+    // One tick of the card's timer: take one message. A tick that comes while
+    // a box opened by the previous message is up is skipped.
     void cardTick();
 
 protected:
@@ -135,7 +134,6 @@ private:
     void buildUi();
     void refreshList(int column);
     void setColumnState(int column, const char* state);
-    void yieldOnce();
     void placeWindows();
 
     round::SessionFlags& m_flags;

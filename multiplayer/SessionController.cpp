@@ -8,7 +8,6 @@
 #include "multiplayer/RoundDisplay.h"
 #include "multiplayer/Roster.h"
 #include "multiplayer/ScoreCard.h"
-#include "platform/core/EventPump.h"
 
 #include <QEvent>
 #include <QListWidget>
@@ -306,12 +305,6 @@ void SessionController::send(qint32 kind, const QString& text)
         m_layer->SendMessage(kind, text);
 }
 
-void SessionController::yieldOnce()
-{
-    Busy busy(m_depth);
-    platform::yieldToEvents();
-}
-
 QStringList SessionController::rosterNames() const
 {
     return m_layer ? Roster::rowNames(m_layer->roster().list()) : QStringList();
@@ -322,7 +315,6 @@ ScoreCard* SessionController::ensureScoreCard()
     if (!m_card && m_layer) {
         ScoreCard::Hooks hooks;
         hooks.receiveOne = [this] { receiveMessage(); };
-        hooks.yieldOnce = [this] { yieldOnce(); };
         hooks.cubeCaptions = [this] { return m_display.cubeCaptions(); };
         hooks.enableStartButton = [this] { m_display.setStartEnabled(true); };
         hooks.showViewScoreButton = [this] { m_display.setViewScoreVisible(true); };
@@ -346,7 +338,6 @@ GameOverNotice* SessionController::ensureGameOverNotice()
                 callScores();
             send(kKindEverybody, text);
         };
-        hooks.yieldOnce = [this] { yieldOnce(); };
         hooks.buildScoreCard = [this] {
             Busy busy(m_depth);
             if (ScoreCard* card = ensureScoreCard())

@@ -123,7 +123,6 @@ private:
     void send(qint32 kind, const QString& text);
     // Host, as SCORE goes out: the words of the round are settled.
     void callScores();
-    void yieldOnce();
     QStringList rosterNames() const;
     ScoreCard* ensureScoreCard();
     GameOverNotice* ensureGameOverNotice();

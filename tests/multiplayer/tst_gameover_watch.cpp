@@ -23,7 +23,7 @@ struct FakeRound {
     int doneCount = 0;
     QStringList log;
     std::function<void()> onReceive;  // what the next incoming message does
-    std::function<void()> onYield;
+    std::function<void()> onBuild;  // runs inside the card build
 
     GameOverWatch::Hooks hooks()
     {
@@ -34,11 +34,6 @@ struct FakeRound {
                 std::exchange(onReceive, nullptr)();
         };
         h.sendToAll = [this](const QString& text) { log << "send " + text; };
-        h.yieldOnce = [this] {
-            log << "yield";
-            if (onYield)
-                onYield();
-        };
         h.isHost = [this] { return host; };
         h.hostRoundOver = [this] { return hostRoundOver; };
         h.scoresReady = [this] { return scoresReady; };
@@ -46,13 +41,17 @@ struct FakeRound {
         h.doneCount = [this] { return doneCount; };
         h.setDoneCount = [this](int n) { doneCount = n; };
         h.hideNotice = [this] { log << "hide"; };
-        h.buildScoreCard = [this] { log << "build"; };
+        h.buildScoreCard = [this] {
+            log << "build";
+            if (onBuild)
+                std::exchange(onBuild, nullptr)();
+        };
         return h;
     }
     int count(const QString& entry) const { return int(log.count(entry)); }
 };
 
-const QStringList kHostScores = {"receive", "send <~~~>SCORE", "yield", "hide", "build"};
+const QStringList kHostScores = {"receive", "send <~~~>SCORE", "hide", "build"};
 
 }  // namespace
 
@@ -252,14 +251,14 @@ void TestGameOverWatch::stoppedWatchDoesNothing()
     QCOMPARE(round.log, QStringList{"receive"});
 }
 
-// Events run during the host's yield may deliver another tick; it must not
-// send SCORE or build the card a second time.
+// A box opened while the card is built lets the timers run; a tick delivered
+// then must not send SCORE or build the card a second time.
 void TestGameOverWatch::nestedTickDoesNotScoreTwice()
 {
     FakeRound round;
     round.hostRoundOver = true;
     GameOverWatch watch(round.hooks());
-    round.onYield = [&] { watch.tick(); };
+    round.onBuild = [&] { watch.tick(); };
     watch.start();
     watch.tick();
     QCOMPARE(round.count("send <~~~>SCORE"), 1);

@@ -53,7 +53,7 @@ struct Rig {
     int startEnabled = 0;
     int viewScoreShown = 0;
     int waitingShown = 0;
-    std::function<void()> onYield;
+    std::function<void()> onReceive;  // runs inside a receive, as a box would
     std::unique_ptr<ScoreCard> card;
 
     Rig() : sound(dir.path() + "/")
@@ -65,10 +65,10 @@ struct Rig {
         sound.setListener([this](const SoundEvent& e) { sounds << e; });
 
         ScoreCard::Hooks hooks;
-        hooks.receiveOne = [this] { ++receives; };
-        hooks.yieldOnce = [this] {
-            if (onYield)
-                onYield();
+        hooks.receiveOne = [this] {
+            ++receives;
+            if (onReceive)
+                onReceive();
         };
         hooks.cubeCaptions = [] { return kBoard; };
         hooks.enableStartButton = [this] { ++startEnabled; };
@@ -185,17 +185,15 @@ void TestScoreCardWindows::buildShowsTheScoredCard()
     QCOMPARE(rig.startEnabled, startEnabled);
 }
 
-// A WORD= taken during the card's final yield lands in a scored column.
+// A WORD= that arrives once the card is built lands in a scored column: it
+// shows undecorated and changes no total.
 void TestScoreCardWindows::lateWordShowsPlainAndTotalsStay()
 {
     Rig rig;
     rig.playExampleRound();
-    rig.onYield = [&] {
-        rig.onYield = nullptr;
-        rig.card->addPlayerWord("Cy", "ZEBRA");
-        rig.card->addPlayerWord("Bob", "RABBIT");
-    };
     rig.card->buildScoreCard();
+    rig.card->addPlayerWord("Cy", "ZEBRA");
+    rig.card->addPlayerWord("Bob", "RABBIT");
     QCOMPARE(rig.rows(3), (QStringList{"BIRD    *", "DOG    *", "MOUSE    *", "ZEBRA"}));
     QCOMPARE(rig.rows(2), (QStringList{"CAT    *", "DOG    *", "DUCK   (2)", "FROG   (2)", "RABBIT"}));
     QCOMPARE(rig.rows(1).last(), QString("RABBIT   (4)"));
@@ -281,11 +279,11 @@ void TestScoreCardWindows::cardTimerTakesMessages()
     QVERIFY(rig.card->isHidden());
     QTRY_VERIFY_WITH_TIMEOUT(rig.receives >= 2, 10000);
 
-    // A tick started while another is under way (a nested yield) is skipped.
+    // A tick that comes while the previous message's box is up is skipped.
     const int before = rig.receives;
     int nested = -1;
-    rig.onYield = [&] {
-        rig.onYield = nullptr;
+    rig.onReceive = [&] {
+        rig.onReceive = nullptr;
         const int inside = rig.receives;
         rig.card->cardTick();
         nested = rig.receives - inside;
@@ -352,7 +350,6 @@ void TestScoreCardWindows::gameOverNotice()
     GameOverWatch::Hooks hooks;
     hooks.isHost = [] { return false; };
     hooks.scoresReady = [&] { return ready; };
-    hooks.yieldOnce = [] {};
     GameOverNotice* noticePtr = nullptr;
     hooks.buildScoreCard = [&] {
         ++built;
