@@ -87,18 +87,15 @@ QString GameCopy::highScoreFilePath() const
 
 bool GameCopy::start()
 {
-    m_main = new ZanPlay(ZanPlayServices{round, session, *m_sound, dialogs, spell});
+    m_main = new MainWindow(MainWindowServices{round, session, *m_sound, dialogs, spell});
     wireMainWindow();
-    ZanPlay& w = *m_main;
+    MainWindow& w = *m_main;
 
     // The window placed and captioned, the round length read, counters at nothing.
     w.centreOnScreen();
     w.setWindowTitle(singlePlayerCaption());
     w.readGameLengthAtLoad();
-    w.Scor->setText(QStringLiteral("0 Pts"));
-    w.Wrds->setText(QStringLiteral("0"));
-    for (int k = 1; k <= round::kCellCount; ++k)
-        w.Cube(k)->setEnabled(false);
+    w.showNothingPlayed();
     // The help file.
     HelpFilePath = platform::helpFilePath(m_appFolder);
     // The port dialog, hidden.
@@ -112,17 +109,17 @@ bool GameCopy::start()
                 m_main->setHighlightedPath(path);
         },
         m_main);
-    connect(m_allWords.get(), &AllWordsView::availableChanged, m_main, &ZanPlay::setAllWordsOffered);
-    connect(m_main, &ZanPlay::roundOver, this, &GameCopy::singleRoundOver);
-    connect(m_main, &ZanPlay::roundStarting, m_allWords.get(), &AllWordsView::roundStarted);
+    connect(m_allWords.get(), &AllWordsView::availableChanged, m_main, &MainWindow::setAllWordsOffered);
+    connect(m_main, &MainWindow::roundOver, this, &GameCopy::singleRoundOver);
+    connect(m_main, &MainWindow::roundStarting, m_allWords.get(), &AllWordsView::roundStarted);
     connect(m_multiPlayer.get(), &MultiPlayerMenu::allWordsRequested, this, &GameCopy::showSessionAllWords);
     lobby::UnregisterLobbyApp(directPlay);
     // The saved settings.
     m_portDialog->LoadSettings();
-    w.typeWithKeyboard->setChecked(settings.KeyboardPlay);
-    connect(w.typeWithKeyboard, &QAction::toggled, this, [this](bool on) { settings.KeyboardPlay = on; });
+    w.setKeyboardPlay(settings.KeyboardPlay);
+    connect(&w, &MainWindow::keyboardPlayToggled, this, [this](bool on) { settings.KeyboardPlay = on; });
     // The round clock.
-    w.InitializeTimer(m_options.tickSource ? m_options.tickSource() : nullptr);
+    w.initializeClock(m_options.tickSource ? m_options.tickSource() : nullptr);
     // The dictionary. Without it no word can be judged, so start-up ends here.
     QString dictionaryError;
     if (!spell.OpenDictionary(m_appFolder, &dictionaryError)) {
@@ -163,7 +160,7 @@ scores::RoundResult GameCopy::roundResult() const
 
 void GameCopy::wireMainWindow()
 {
-    ZanPlayHooks hooks;
+    MainWindowHooks hooks;
     hooks.lowestHighScore = [this] { return m_highScores->lowestHighScore(); };
     hooks.showNewHighScore = [this] { showNewHighScore(); };
     hooks.showHighScores = [this] { showHighScores(); };
@@ -177,7 +174,7 @@ void GameCopy::wireMainWindow()
             m_allWords->show();
     };
     m_main->setHooks(std::move(hooks));
-    connect(m_main, &ZanPlay::closeRequested, this, [this] {
+    connect(m_main, &MainWindow::closeRequested, this, [this] {
         // Closed from outside (close box, window manager): a public listing is
         // withdrawn here once, then the usual shutdown runs.
         if (directPlay.OnPublicList && directPlay.StopServer)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ZanPlay.h"
+#include "app/MainWindow.h"
 #include "lobby/DirectPlay.h"
 #include "lobby/PublicGameList.h"
 #include "platform/core/AppPaths.h"
@@ -82,7 +82,7 @@ public:
     round::SpellModule spell;
     lobby::DirectPlayState directPlay;
 
-    ZanPlay* mainWindow() const { return m_main; }
+    MainWindow* mainWindow() const { return m_main; }
     scores::HighScoreTable* highScores() const { return m_highScores.get(); }
     scores::HighScoreWindow* hscoresWindow() const { return m_hscores; }
     scores::NewHighScoreWindow* hiscoreWindow() const { return m_hiscore; }
@@ -118,7 +118,7 @@ private:
     std::unique_ptr<platform::SettingsStore> m_settingsStore;
     std::unique_ptr<scores::HighScoreTable> m_highScores;
     std::unique_ptr<lobby::PublicGameList> m_gameList;  // the main window's client: "Stop" only
-    QPointer<ZanPlay> m_main;
+    QPointer<MainWindow> m_main;
     QPointer<scores::HighScoreWindow> m_hscores;
     QPointer<scores::NewHighScoreWindow> m_hiscore;
     QPointer<scores::PortDialog> m_portDialog;

@@ -2,7 +2,7 @@
 
 #include "app/CubeButton.h"
 #include "app/Version.h"
-#include "app/ZanPlay.h"
+#include "app/MainWindow.h"
 #include "lobby/DirectPlay.h"
 #include "lobby/GameListEndpoint.h"
 #include "lobby/HostWindow.h"
@@ -38,14 +38,14 @@ constexpr int kSessionChatTop = 8704 / 15;
 // The main window as the multi-player round control sees it.
 class RoundDisplayAdapter final : public multiplayer::RoundDisplay {
 public:
-    explicit RoundDisplayAdapter(ZanPlay& w) : m_w(w) {}
+    explicit RoundDisplayAdapter(MainWindow& w) : m_w(w) {}
     void resetRoundDisplay(bool clearWordLists) override { m_w.resetRoundDisplay(clearWordLists); }
     void showBoard() override
     {
         m_w.showBoard();
         // Play begins with "End This Round" available, also after an abort
         // (a handshake time-out) switched it off.
-        m_w.Command1->setEnabled(true);
+        m_w.setEndRoundEnabled(true);
     }
     void disableRoundControls() override { m_w.disableRoundControls(); }
     void clearWord() override { m_w.clearWord(); }
@@ -60,21 +60,21 @@ public:
     void setViewScoreVisible(bool visible) override { m_w.setViewScoreVisible(visible); }
     int checkedLengthSeconds() const override { return m_w.checkedLengthSeconds(); }
     QStringList cubeCaptions() const override { return m_w.cubeCaptions(); }
-    void startClock() override { m_w.StartTimer(); }
-    void stopClock() override { m_w.StopTimer(); }
-    void endRound() override { m_w.EndRound(); }
-    void dealNewBoard() override { m_w.DealNewBoard(); }
+    void startClock() override { m_w.startClock(); }
+    void stopClock() override { m_w.stopClock(); }
+    void endRound() override { m_w.endRound(); }
+    void dealNewBoard() override { m_w.dealNewBoard(); }
     void focusMain() override { m_w.focusMain(); }
     QWidget* mainWindow() override { return &m_w; }
 
 private:
-    ZanPlay& m_w;
+    MainWindow& m_w;
 };
 
 MultiPlayerMenu::MultiPlayerMenu(Context context, QObject* parent)
     : QObject(parent), m_c(context), m_display(std::make_unique<RoundDisplayAdapter>(context.main))
 {
-    ZanPlayHooks hooks = m_c.main.hooks();
+    MainWindowHooks hooks = m_c.main.hooks();
     hooks.receiveMessage = [this] {
         if (m_session)
             m_session->receiveMessage();
@@ -178,9 +178,7 @@ void MultiPlayerMenu::join()
 
 void MultiPlayerMenu::enterSessionMenus()
 {
-    for (int i = 0; i < 3; ++i)
-        m_c.main.mpg[std::size_t(i)]->setEnabled(false);
-    m_c.main.mpg[3]->setEnabled(true);
+    m_c.main.setSessionMenuItems(true);
 }
 
 void MultiPlayerMenu::placeForSession()
@@ -213,50 +211,48 @@ void MultiPlayerMenu::sessionHosted(const lobby::HostedSession& hosted)
     ensureSession().enterAsHost(hosted.playerName);
     placeForSession();
     m_c.main.focusMain();
-    m_c.main.JoinStat->show();
+    m_c.main.setGameStatusVisible(true);
     m_c.main.setWindowTitle(titleWithVersion() + QStringLiteral("  -  Multi-Player  -  Hosting @ ") + hosted.ipText
                             + (hosted.lan ? QStringLiteral(" (LAN)") : QString()));
 }
 
 void MultiPlayerMenu::sessionJoined(const lobby::JoinedSession& joined)
 {
-    m_c.main.PauseBtn->setEnabled(false);
-    m_c.main.Command1->setEnabled(false);
-    m_c.main.ReZanBtn->setEnabled(false);
+    m_c.main.setPauseEnabled(false);
+    m_c.main.setEndRoundEnabled(false);
+    m_c.main.setStartEnabled(false);
     enterSessionMenus();
     m_c.main.postNotice(QStringLiteral("WAITING FOR NEW GAME"));
     m_c.main.setWindowTitle(titleWithVersion() + QStringLiteral("  -  Multi-Player"));
     multiplayer::SessionController& session = ensureSession();
     placeForSession();
     m_c.main.focusMain();
-    m_c.main.JoinStat->show();
+    m_c.main.setGameStatusVisible(true);
     session.enterAsGuest(joined.playerName);
     placeForSession();
 }
 
 void MultiPlayerMenu::leave()
 {
-    m_c.main.Goof->hide();
+    m_c.main.hideNotice();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_session)
         m_session->leave();  // polling stopped, session windows gone, own player out of the session
     m_c.flags.MultiPlayer = false;
-    m_c.main.btnViewScore->hide();
-    m_c.main.JoinStat->hide();
+    m_c.main.setViewScoreVisible(false);
+    m_c.main.setGameStatusVisible(false);
     lobby::CloseDirectPlay(m_c.dp);
     m_c.main.setWindowTitle(singlePlayerCaption());
-    for (int i = 0; i < 3; ++i)
-        m_c.main.mpg[std::size_t(i)]->setEnabled(true);
-    m_c.main.mpg[3]->setEnabled(false);
+    m_c.main.setSessionMenuItems(false);
     if (const QScreen* screen = m_c.main.screen()) {
         const QRect area = screen->availableGeometry();
         m_c.main.move(m_c.main.x(), area.y() + (area.height() - m_c.main.frameGeometry().height()) / 2);
     }
-    if (m_c.main.Countdown1 && m_c.main.Countdown1->isRunning()) {
-        m_c.main.PauseBtn->setEnabled(true);
-        m_c.main.Command1->setEnabled(true);
+    if (m_c.main.clockRunning()) {
+        m_c.main.setPauseEnabled(true);
+        m_c.main.setEndRoundEnabled(true);
     }
-    m_c.main.ReZanBtn->setEnabled(true);
+    m_c.main.setStartEnabled(true);
     QApplication::restoreOverrideCursor();
     // The next session starts with fresh windows and bookkeeping. Deferred:
     // this may run inside a wait of the session's own round control.

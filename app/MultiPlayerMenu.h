@@ -35,7 +35,7 @@ class PortDialog;
 
 namespace zandle::app {
 
-class ZanPlay;
+class MainWindow;
 class RoundDisplayAdapter;
 
 // The "Multi-Player" menu: the port dialog, hosting, joining and leaving, and
@@ -44,7 +44,7 @@ class MultiPlayerMenu : public QObject {
     Q_OBJECT
 public:
     struct Context {
-        ZanPlay& main;
+        MainWindow& main;
         lobby::DirectPlayState& dp;
         round::SessionFlags& flags;
         round::RoundModel& round;

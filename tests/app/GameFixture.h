@@ -2,9 +2,10 @@
 // A running copy of the game for tests: its own high-score and settings
 // folders, a manual clock, and every message box and sound captured.
 #include "app/BoardSurface.h"
+#include "MainWindowHandles.h"
 #include "app/CubeButton.h"
 #include "app/GameCopy.h"
-#include "app/ZanPlay.h"
+#include "app/MainWindow.h"
 #include "platform/countdown/Countdown.h"
 
 #include <QFileInfo>
@@ -79,13 +80,13 @@ struct Game {
         return QTest::qWaitForWindowExposed(w());
     }
 
-    app::ZanPlay* w() const { return copy->mainWindow(); }
-    app::CubeButton* cube(int k) const { return w()->Cube(k); }
+    app::MainWindow* w() const { return copy->mainWindow(); }
+    app::CubeButton* cube(int k) const { return w()->cube(k); }
 
     // Deals, then lays the known board over the dealt one.
     void startRoundWithKnownBoard()
     {
-        QTest::mouseClick(w()->ReZanBtn, Qt::LeftButton);
+        QTest::mouseClick(handles::startButton(w()), Qt::LeftButton);
         copy->round.setBoard(knownBoard());
         for (int k = 1; k <= 16; ++k)
             cube(k)->setText(QLatin1String(kBoard[std::size_t(k - 1)]));
@@ -101,8 +102,8 @@ struct Game {
     // A press on the board surface at a point of the surface (what lies there decides who gets it).
     void pressSurface(QPoint at, Qt::MouseButton button = Qt::LeftButton)
     {
-        QTest::mousePress(w()->Picture1, button, {}, at);
-        QTest::mouseRelease(w()->Picture1, button, {}, at);
+        QTest::mousePress(handles::board(w()), button, {}, at);
+        QTest::mouseRelease(handles::board(w()), button, {}, at);
     }
 
     QPoint emptySurfacePoint() const { return {4, 4}; }

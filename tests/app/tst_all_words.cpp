@@ -1,6 +1,7 @@
 // The "All Words" window: its summary line, and lighting a chosen word's cubes
 // one after the other in the order the word spells them.
 #include "app/AllWordsWindow.h"
+#include "MainWindowHandles.h"
 
 #include "GameFixture.h"
 #include "ReferenceSolver.h"
@@ -134,21 +135,21 @@ void AllWordsWindowTest::afterASinglePlayerRound()
     // order; the next round takes the view away and puts the board back.
     zandle_test::Game game;
     QVERIFY(game.start());
-    app::ZanPlay* w = game.w();
-    QVERIFY(!w->allWordsBtn->isVisibleTo(w) && !w->allWordsItem->isEnabled());
+    app::MainWindow* w = game.w();
+    QVERIFY(!handles::allWordsButton(w)->isVisibleTo(w) && !handles::allWordsAction(w)->isEnabled());
     game.startRoundWithKnownBoard();
     for (auto cells : {std::initializer_list<int>{1, 2, 3}, std::initializer_list<int>{3, 7, 8}}) {  // CAT, TIE
         game.pick(cells);
-        QTest::mouseClick(w->WordEnter, Qt::LeftButton);
+        QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
     }
-    QCOMPARE(w->Scor->text(), QStringLiteral("2 Pts"));
-    QVERIFY(!w->allWordsBtn->isVisibleTo(w));
+    QCOMPARE(handles::scoreLabel(w)->text(), QStringLiteral("2 Pts"));
+    QVERIFY(!handles::allWordsButton(w)->isVisibleTo(w));
     zandle_test::whenShown(game.copy->hiscoreWindow(), [](QWidget* question) {
         question->findChild<QPushButton*>(QStringLiteral("Command2"))->click();  // No
     });
-    QTest::mouseClick(w->Command1, Qt::LeftButton);  // End This Round
-    QTRY_VERIFY(w->allWordsBtn->isVisibleTo(w));
-    QVERIFY(w->allWordsItem->isEnabled());
+    QTest::mouseClick(handles::endRoundButton(w), Qt::LeftButton);  // End This Round
+    QTRY_VERIFY(handles::allWordsButton(w)->isVisibleTo(w));
+    QVERIFY(handles::allWordsAction(w)->isEnabled());
 
     platform::Dictionary dictionary;
     QCOMPARE(dictionary.open(QStringLiteral(ZANDLE_DATA_DIR "spellcheck.dct")), platform::Dictionary::OpenStatus::Ok);
@@ -161,7 +162,7 @@ void AllWordsWindowTest::afterASinglePlayerRound()
         possible += word.word.size() - 2;
     QVERIFY(expected.size() > 10);
 
-    QTest::mouseClick(w->allWordsBtn, Qt::LeftButton);
+    QTest::mouseClick(handles::allWordsButton(w), Qt::LeftButton);
     app::AllWordsWindow* view = game.copy->allWords()->window();
     QVERIFY(view && view->isVisible());
     QCOMPARE(view->summaryText(), QStringLiteral("You found 2 of %1 words: 2 of %2 possible points (%3%)")
@@ -209,9 +210,9 @@ void AllWordsWindowTest::afterASinglePlayerRound()
     zandle_test::whenShown(game.copy->hiscoreWindow(), [](QWidget* question) {
         question->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
     });
-    QTest::mouseClick(w->ReZanBtn, Qt::LeftButton);
+    QTest::mouseClick(handles::startButton(w), Qt::LeftButton);
     QVERIFY(!view->isVisible());
-    QVERIFY(!w->allWordsBtn->isVisibleTo(w) && !w->allWordsItem->isEnabled());
+    QVERIFY(!handles::allWordsButton(w)->isVisibleTo(w) && !handles::allWordsAction(w)->isEnabled());
     for (int k = 1; k <= 16; ++k)
         QVERIFY(!game.cube(k)->picked());
 }

@@ -5,8 +5,9 @@
 // words, scores and sounds must be those of mouse play. With the setting off
 // (the default) typing must change nothing.
 #include "app/CubeButton.h"
+#include "MainWindowHandles.h"
 #include "app/GameCopy.h"
-#include "app/ZanPlay.h"
+#include "app/MainWindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -32,7 +33,7 @@ const std::array<const char*, 16> kTypingBoard = {"S", "T", "A", "R", "E", "A", 
 
 void layBoard(Game& game)
 {
-    QTest::mouseClick(game.w()->ReZanBtn, Qt::LeftButton);
+    QTest::mouseClick(handles::startButton(game.w()), Qt::LeftButton);
     round::Letters letters;
     for (int k = 1; k <= 16; ++k) {
         letters[std::size_t(k - 1)] = QLatin1String(kTypingBoard[std::size_t(k - 1)]);
@@ -135,15 +136,15 @@ void KeyboardPlayTest::typedSequences()
 
     Game game;
     QVERIFY(game.start());
-    game.w()->typeWithKeyboard->setChecked(true);
+    handles::typeWithKeyboardAction(game.w())->setChecked(true);
     layBoard(game);
     // Keys reach the window whichever control has the focus.
-    game.w()->List1->setFocus();
-    typeKeys(game.w()->List1, keys);
+    handles::wordList(game.w())->setFocus();
+    typeKeys(handles::wordList(game.w()), keys);
 
-    QCOMPARE(game.items(game.w()->List1), words);
+    QCOMPARE(game.items(handles::wordList(game.w())), words);
     QCOMPARE(game.copy->round.score(), score);
-    QCOMPARE(game.w()->WordEnter->text(), building);
+    QCOMPARE(handles::wordButton(game.w())->text(), building);
     QCOMPARE(game.copy->round.word(), building);
     QCOMPARE(game.w()->noticeText(), notice);
     QCOMPARE(game.soundFiles(), sounds);
@@ -155,15 +156,15 @@ void KeyboardPlayTest::typedSequences()
         spelled += game.cube(k)->text();
     }
     QCOMPARE(spelled, building);
-    QCOMPARE(game.w()->Back->isEnabled(), !building.isEmpty());
-    QCOMPARE(game.w()->Cancelbtn->isEnabled(), !building.isEmpty());
+    QCOMPARE(handles::backButton(game.w())->isEnabled(), !building.isEmpty());
+    QCOMPARE(handles::cancelEntryButton(game.w())->isEnabled(), !building.isEmpty());
 }
 
 void KeyboardPlayTest::pathFollowsTheTypedWord()
 {
     Game game;
     QVERIFY(game.start());
-    game.w()->typeWithKeyboard->setChecked(true);
+    handles::typeWithKeyboardAction(game.w())->setChecked(true);
     layBoard(game);
     typeKeys(game.w(), QStringLiteral("te"));
     QCOMPARE(pickedCubes(game), (QList<int>{2, 5}));
@@ -185,19 +186,19 @@ void KeyboardPlayTest::offByDefaultAndSaved()
     {
         Game game(config.path());
         QVERIFY(game.start());
-        QVERIFY(!game.w()->typeWithKeyboard->isChecked());
+        QVERIFY(!handles::typeWithKeyboardAction(game.w())->isChecked());
         layBoard(game);
         typeKeys(game.w(), QStringLiteral("star>"));
         QCOMPARE(game.copy->round.word(), QString());
-        QVERIFY(game.items(game.w()->List1).isEmpty());
+        QVERIFY(game.items(handles::wordList(game.w())).isEmpty());
         QVERIFY(game.sounds.isEmpty());
-        game.w()->typeWithKeyboard->trigger();
-        game.w()->quit->trigger();
+        handles::typeWithKeyboardAction(game.w())->trigger();
+        handles::exitAction(game.w())->trigger();
         QVERIFY(game.copy->hasExited());
     }
     Game again(config.path());
     QVERIFY(again.start());
-    QVERIFY(again.w()->typeWithKeyboard->isChecked());
+    QVERIFY(handles::typeWithKeyboardAction(again.w())->isChecked());
 }
 
 QTEST_MAIN(KeyboardPlayTest)

@@ -2,6 +2,7 @@
 // Multi-Player menu, the other finds it by address and joins, and they play a
 // round on the same board through to identical score cards.
 #include "GameFixture.h"
+#include "MainWindowHandles.h"
 
 #include "app/AllWordsView.h"
 #include "app/MultiPlayerMenu.h"
@@ -66,13 +67,13 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
         window->txtHostNick->setText(QStringLiteral("ann"));
         QTest::mouseClick(window->cmdFinishedHost, Qt::LeftButton);
     });
-    host.w()->mpg[1]->trigger();
+    handles::multiPlayerAction(host.w(), 1)->trigger();
     QVERIFY(host.copy->session.MultiPlayer && host.copy->session.IsHost);
     QVERIFY(host.copy->directPlay.DPlay && host.copy->directPlay.DPlay->isOpen());
     QVERIFY(host.w()->windowTitle().startsWith(QStringLiteral("Zandle Word Game  v4.6  -  Multi-Player  -  Hosting @ ")));
     QVERIFY(host.w()->windowTitle().endsWith(QStringLiteral(" (LAN)")));
-    QVERIFY(!host.w()->mpg[1]->isEnabled() && host.w()->mpg[3]->isEnabled());
-    QCOMPARE(host.w()->sHost->text(), QStringLiteral("You are the host of this session."));
+    QVERIFY(!handles::multiPlayerAction(host.w(), 1)->isEnabled() && handles::multiPlayerAction(host.w(), 3)->isEnabled());
+    QCOMPARE(handles::hostLabel(host.w())->text(), QStringLiteral("You are the host of this session."));
     const quint16 port = host.copy->directPlay.DPlay->listeningPort();
 
     // Bob finds it at its address and joins.
@@ -80,28 +81,28 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
         window->GScale_1->click();
         window->GSource_1->click();
         window->txtIP->setText(QStringLiteral("127.0.0.1:%1").arg(port));
-        QTest::mouseClick(window->Command1, Qt::LeftButton);
+        QTest::mouseClick(handles::endRoundButton(window), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(window->lstSessions->count(), 1, 15000);
         window->lstSessionsClick(0);
         window->txtNickName->setText(QStringLiteral("bob"));
         QTest::mouseClick(window->cmdDoneJoin, Qt::LeftButton);
     });
-    guest.w()->mpg[2]->trigger();
+    handles::multiPlayerAction(guest.w(), 2)->trigger();
     QVERIFY(guest.copy->session.MultiPlayer && !guest.copy->session.IsHost);
     QCOMPARE(guest.w()->windowTitle(), QStringLiteral("Zandle Word Game  v4.6  -  Multi-Player"));
-    QVERIFY(!guest.w()->ReZanBtn->isEnabled());
+    QVERIFY(!handles::startButton(guest.w())->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(sessionOf(host)->chat()->lstPlayers->count(), 2, 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(guest.w()->gStat->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(handles::gameStatusLabel(guest.w())->text(),
                               QStringLiteral("There is no game currently in progress.  You will be in the next game."),
                               15000);
-    QCOMPARE(guest.w()->sHost->text(), QStringLiteral("Session Host is Ann"));
+    QCOMPARE(handles::hostLabel(guest.w())->text(), QStringLiteral("Session Host is Ann"));
 
     // Ann deals; both copies begin play on the same board.
-    QTest::mouseClick(host.w()->ReZanBtn, Qt::LeftButton);
+    QTest::mouseClick(handles::startButton(host.w()), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(host.cube(1)->isEnabled() && guest.cube(1)->isEnabled(), 15000);
     for (int k = 1; k <= 16; ++k)
         QCOMPARE(guest.cube(k)->text(), host.cube(k)->text());
-    QCOMPARE(guest.w()->Label4->text(), QStringLiteral("3:00"));
+    QCOMPARE(handles::clockLabel(guest.w())->text(), QStringLiteral("3:00"));
 
     // Lay the known board on both, then find words.
     for (Game* game : {&host, &guest}) {
@@ -113,16 +114,16 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
     }
     auto enter = [](Game& game, std::initializer_list<int> cells) {
         game.pick(cells);
-        QTest::mouseClick(game.w()->WordEnter, Qt::LeftButton);
+        QTest::mouseClick(handles::wordButton(game.w()), Qt::LeftButton);
     };
     enter(host, {1, 2, 3});   // CAT
     enter(host, {3, 7, 8});   // TIE
     enter(guest, {1, 2, 3});  // CAT
     enter(guest, {4, 7, 3});  // SIT
-    QCOMPARE(host.w()->Scor->text(), QStringLiteral("2 Pts"));
+    QCOMPARE(handles::scoreLabel(host.w())->text(), QStringLiteral("2 Pts"));
 
     // Ann ends the round for everybody; both build the same card.
-    QTest::mouseClick(host.w()->Command1, Qt::LeftButton);
+    QTest::mouseClick(handles::endRoundButton(host.w()), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(sessionOf(host)->scoreCard()->isVisible(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(sessionOf(guest)->scoreCard()->isVisible(), 20000);
     const auto hostCard = sessionOf(host)->scoreCard()->sheet().result();
@@ -130,8 +131,8 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
     QCOMPARE(hostCard.sentence, QStringLiteral("ANN & BOB TIED WITH 1 POINT!"));
     QCOMPARE(guestCard, hostCard);
     QCOMPARE(hostCard.dups, QStringList{QStringLiteral("CAT")});
-    QVERIFY(host.w()->ReZanBtn->isEnabled());
-    QVERIFY(!guest.w()->ReZanBtn->isEnabled());
+    QVERIFY(handles::startButton(host.w())->isEnabled());
+    QVERIFY(!handles::startButton(guest.w())->isEnabled());
     QVERIFY(!host.copy->session.RoundInProgress && !guest.copy->session.RoundInProgress);
 
     // Bob opens "All Words" from his card: who found each word, CAT cancelled.
@@ -163,11 +164,11 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
     }
 
     // Bob leaves: back to single-player, and Ann's roster shrinks.
-    guest.w()->mpg[3]->trigger();
+    handles::multiPlayerAction(guest.w(), 3)->trigger();
     QVERIFY(!guest.copy->session.MultiPlayer);
     QCOMPARE(guest.w()->windowTitle(), QStringLiteral("Zandle Word Game  v4.6  (Single Player)"));
-    QVERIFY(guest.w()->mpg[2]->isEnabled() && !guest.w()->mpg[3]->isEnabled());
-    QVERIFY(guest.w()->ReZanBtn->isEnabled());
+    QVERIFY(handles::multiPlayerAction(guest.w(), 2)->isEnabled() && !handles::multiPlayerAction(guest.w(), 3)->isEnabled());
+    QVERIFY(handles::startButton(guest.w())->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(sessionOf(host)->chat()->lstPlayers->count(), 1, 15000);
 }
 

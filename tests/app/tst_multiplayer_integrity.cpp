@@ -3,6 +3,7 @@
 // must end with the same score card, whatever the names, the words, the typed
 // chat lines, or a client that forges protocol texts.
 #include "GameFixture.h"
+#include "MainWindowHandles.h"
 
 #include "app/MultiPlayerMenu.h"
 #include "lobby/HostWindow.h"
@@ -83,7 +84,7 @@ struct Table {
             window->txtHostNick->setText(hostName);
             QTest::mouseClick(window->cmdFinishedHost, Qt::LeftButton);
         });
-        host.w()->mpg[1]->trigger();
+        handles::multiPlayerAction(host.w(), 1)->trigger();
         if (!host.copy->directPlay.DPlay || !host.copy->directPlay.DPlay->isOpen())
             return false;
         int expected = 1;
@@ -115,7 +116,7 @@ struct Table {
             window->GScale_1->click();
             window->GSource_1->click();
             window->txtIP->setText(QStringLiteral("127.0.0.1:%1").arg(at));
-            QTest::mouseClick(window->Command1, Qt::LeftButton);
+            QTest::mouseClick(handles::endRoundButton(window), Qt::LeftButton);
             if (!QTest::qWaitFor([&] { return window->lstSessions->count() == 1; }, kLong)) {
                 window->reject();   // fail the test rather than hang in the window
                 return;
@@ -124,7 +125,7 @@ struct Table {
             window->txtNickName->setText(name);
             QTest::mouseClick(window->cmdDoneJoin, Qt::LeftButton);
         });
-        guest.w()->mpg[2]->trigger();
+        handles::multiPlayerAction(guest.w(), 2)->trigger();
         return guest.copy->session.MultiPlayer;
     }
 
@@ -132,7 +133,7 @@ struct Table {
     // them as if the host had dealt it.
     bool play()
     {
-        QTest::mouseClick(host.w()->ReZanBtn, Qt::LeftButton);
+        QTest::mouseClick(handles::startButton(host.w()), Qt::LeftButton);
         if (!QTest::qWaitFor([&] { return host.cube(1)->isEnabled() && first.cube(1)->isEnabled()
                                           && second.cube(1)->isEnabled(); }, kLong))
             return false;
@@ -153,14 +154,14 @@ struct Table {
             return false;
         for (int i = 0; i < path->length; ++i)
             game.press((*path)[i]);
-        QTest::mouseClick(game.w()->WordEnter, Qt::LeftButton);
+        QTest::mouseClick(handles::wordButton(game.w()), Qt::LeftButton);
         return true;
     }
 
     // The host ends the round; true once every copy shows its card.
     bool finish()
     {
-        QTest::mouseClick(host.w()->Command1, Qt::LeftButton);
+        QTest::mouseClick(handles::endRoundButton(host.w()), Qt::LeftButton);
         return QTest::qWaitFor(
             [&] {
                 for (Game* g : all)
@@ -229,7 +230,7 @@ void MultiPlayerIntegrityTest::everyCopyBuildsTheSameCard()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(sessionOf(*t.all[std::size_t(i)])->state().LocalPlayerName, headings[i]);
     for (Game* g : {&t.first, &t.second})
-        QCOMPARE(g->w()->sHost->text(), QStringLiteral("Session Host is ") + headings[0]);
+        QCOMPARE(handles::hostLabel(g->w())->text(), QStringLiteral("Session Host is ") + headings[0]);
 
     QVERIFY(t.play());
     for (int i = 0; i < 3; ++i)
@@ -261,7 +262,7 @@ void MultiPlayerIntegrityTest::typedMarkersChangeNothing()
     QStringList statuses;
     QList<qint32> partners;
     for (Game* g : t.all) {
-        statuses << g->w()->gStat->text();
+        statuses << handles::gameStatusLabel(g->w())->text();
         partners << sessionOf(*g)->state().PrivatePartnerId;
     }
     for (Game* typist : {&t.host, &t.first}) {
@@ -281,7 +282,7 @@ void MultiPlayerIntegrityTest::typedMarkersChangeNothing()
         Game& g = *t.all[i];
         QVERIFY(g.copy->session.RoundInProgress);
         QVERIFY(g.cube(1)->isEnabled());
-        QCOMPARE(g.w()->gStat->text(), statuses[int(i)]);
+        QCOMPARE(handles::gameStatusLabel(g.w())->text(), statuses[int(i)]);
         QCOMPARE(sessionOf(g)->state().PrivatePartnerId, partners[int(i)]);
         QCOMPARE(int(sessionOf(g)->state().DoneCount), 0);
         QVERIFY(!sessionOf(g)->state().ScoresReady);
@@ -308,7 +309,7 @@ void MultiPlayerIntegrityTest::forgedWordsAreNotFiled()
         window->txtHostNick->setText(QStringLiteral("ann"));
         QTest::mouseClick(window->cmdFinishedHost, Qt::LeftButton);
     });
-    t.host.w()->mpg[1]->trigger();
+    handles::multiPlayerAction(t.host.w(), 1)->trigger();
     QVERIFY(t.join(t.first, QStringLiteral("bob")));
 
     // Eve's client: the session service and nothing of the game.
@@ -346,7 +347,7 @@ void MultiPlayerIntegrityTest::forgedWordsAreNotFiled()
     QTRY_COMPARE_WITH_TIMEOUT(sessionOf(t.host)->chat()->lstPlayers->count(), 3, kLong);
     QTRY_COMPARE_WITH_TIMEOUT(sessionOf(t.first)->chat()->lstPlayers->count(), 3, kLong);
 
-    QTest::mouseClick(t.host.w()->ReZanBtn, Qt::LeftButton);
+    QTest::mouseClick(handles::startButton(t.host.w()), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(t.host.cube(1)->isEnabled() && t.first.cube(1)->isEnabled(), kLong);
     QCOMPARE(sessionOf(t.first)->state().Ledger.board(), sessionOf(t.host)->state().Ledger.board());
     // The known board, as if the host had dealt it.
@@ -368,7 +369,7 @@ void MultiPlayerIntegrityTest::forgedWordsAreNotFiled()
     say(QStringLiteral("<~~~>DONE<~~~>"));
     say(QStringLiteral("<~~~>DONE<~~~>"));            // counted once
     say(QStringLiteral("<~~~>WORD=") + offBoard);     // after her DONE
-    QTest::mouseClick(t.host.w()->Command1, Qt::LeftButton);
+    QTest::mouseClick(handles::endRoundButton(t.host.w()), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(sessionOf(t.host)->scoreCard() && sessionOf(t.host)->scoreCard()->isVisible(), kLong);
     QTRY_VERIFY_WITH_TIMEOUT(sessionOf(t.first)->scoreCard() && sessionOf(t.first)->scoreCard()->isVisible(), kLong);
     QTRY_VERIFY_WITH_TIMEOUT(heard.contains(QStringLiteral("<~~~>SCORE")), kLong);

@@ -23,7 +23,7 @@ class FakeRoundDisplay : public multiplayer::RoundDisplay {
 public:
     FakeRoundDisplay(round::RoundModel& round, round::SessionFlags& flags) : m_round(round), m_flags(flags)
     {
-        window.setObjectName(QStringLiteral("ZanPlay"));
+        window.setObjectName(QStringLiteral("MainWindow"));
         captions.fill(QString());
     }
 

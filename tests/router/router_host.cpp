@@ -20,7 +20,8 @@
 // usage: zandle_router_host <data folder> <config folder> <scores folder>
 
 #include "app/GameCopy.h"
-#include "app/ZanPlay.h"
+#include "../app/MainWindowHandles.h"
+#include "app/MainWindow.h"
 #include "lobby/HostWindow.h"
 #include "multiplayer/Chat.h"
 #include "multiplayer/GameOverNotice.h"
@@ -70,9 +71,9 @@ public:
             // The hosting window is modal: it is driven from timers while its
             // own loop runs.
             QTimer::singleShot(0, this, &Driver::fillHostWindow);
-            QTimer::singleShot(0, this, [this] { m_copy.mainWindow()->mpg[1]->trigger(); });
+            QTimer::singleShot(0, this, [this] { handles::multiPlayerAction(m_copy.mainWindow(), 1)->trigger(); });
         } else if (verb == QLatin1String("leave")) {
-            m_copy.mainWindow()->mpg[3]->trigger();
+            handles::multiPlayerAction(m_copy.mainWindow(), 3)->trigger();
             say(QStringLiteral("LEFT"));
         } else if (verb == QLatin1String("shot")) {
             const QString stem = rest.section(QLatin1Char(' '), 0, 0) + QLatin1Char('/')

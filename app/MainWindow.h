@@ -39,7 +39,7 @@ class BoardSurface;
 class CubeButton;
 
 // What the main window uses but does not own.
-struct ZanPlayServices {
+struct MainWindowServices {
     round::RoundModel& round;
     round::SessionFlags& session;
     platform::SoundBoard& sound;
@@ -48,7 +48,7 @@ struct ZanPlayServices {
 };
 
 // Actions that belong to other windows and subsystems; unset hooks do nothing.
-struct ZanPlayHooks {
+struct MainWindowHooks {
     std::function<qint16()> lowestHighScore;
     std::function<void()> showNewHighScore;   // the end-of-round window, modal
     std::function<void()> showHighScores;     // the table window, modal
@@ -78,29 +78,33 @@ inline constexpr int kEndRoundPauseMs = 250;
 
 // The main game window: the board, the word lists, the clock, score and
 // word-count panels, the round buttons and the menu bar.
-class ZanPlay : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    ZanPlay(ZanPlayServices services, QWidget* parent = nullptr);
-    ~ZanPlay() override;
+    MainWindow(MainWindowServices services, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    void setHooks(ZanPlayHooks hooks) { m_hooks = std::move(hooks); }
-    const ZanPlayHooks& hooks() const { return m_hooks; }
+    void setHooks(MainWindowHooks hooks) { m_hooks = std::move(hooks); }
+    const MainWindowHooks& hooks() const { return m_hooks; }
 
     // Load sequence steps that belong to the window itself.
     void centreOnScreen();
     void readGameLengthAtLoad();
+    // "Type Words With Keyboard", as saved; a change is told by keyboardPlayToggled.
+    void setKeyboardPlay(bool on);
+    // Score and word count at nothing and the cubes dead, before any round.
+    void showNothingPlayed();
     // Creates the countdown; `source` (owned) drives it, null = the system clock.
-    void InitializeTimer(platform::TickSource* source = nullptr);
+    void initializeClock(platform::TickSource* source = nullptr);
 
     // Round procedures used by other subsystems.
-    void DealNewBoard();
-    void StartTimer();
-    void StopTimer();
+    void dealNewBoard();
+    void startClock();
+    void stopClock();
     // Ends the round once: a second call while the end runs, or after it, does
     // nothing. In a session the end's last step hands over to the session.
-    void EndRound();
-    void EnterWord();
+    void endRound();
+    void enterWord();
     void postNotice(const QString& text);
     void startRestartClicked();
 
@@ -142,49 +146,17 @@ public:
     QStringList cubeCaptions() const;
     void focusMain();
 
-    // Controls, by the names the rest of the program uses.
-    CubeButton* Cube(int index) const { return m_cubes[std::size_t(index - 1)]; }
-    BoardSurface* Picture1 = nullptr;
-    QPushButton* WordEnter = nullptr;
-    QPushButton* Cancelbtn = nullptr;
-    QPushButton* Back = nullptr;
-    QPushButton* PauseBtn = nullptr;
-    QPushButton* Command1 = nullptr;
-    QPushButton* ReZanBtn = nullptr;
-    QPushButton* btnViewScore = nullptr;
-    QPushButton* allWordsBtn = nullptr;
-    QLabel* Goof = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Wrds = nullptr;
-    QLabel* Scor = nullptr;
-    QListWidget* List1 = nullptr;
-    QListWidget* List2 = nullptr;
-    QCheckBox* SSCheck1 = nullptr;
-    QGroupBox* JoinStat = nullptr;
-    QLabel* gStat = nullptr;
-    QLabel* sHost = nullptr;
-    QTimer* TimeOut = nullptr;
-    QTimer* GOTimer = nullptr;
-
-    QMenu* menu1 = nullptr;
-    QMenu* clockmen = nullptr;
-    QAction* quicktime = nullptr;
-    QAction* normtime = nullptr;
-    QAction* exttime = nullptr;
-    QMenu* gms = nullptr;
-    QAction* oops = nullptr;
-    QAction* typeWithKeyboard = nullptr;  // keyboard play, off unless switched on
-    QAction* hiscores = nullptr;
-    QAction* allWordsItem = nullptr;
-    QAction* quit = nullptr;
-    QMenu* mp = nullptr;
-    std::array<QAction*, 4> mpg{};
-    QMenu* gen = nullptr;
-    QAction* Ins = nullptr;
-    QAction* oForum = nullptr;
-    QAction* about = nullptr;
-
-    platform::Countdown* Countdown1 = nullptr;
+    // What the multi-player menu changes when a session begins and ends.
+    // In a session only "Leave" of the Multi-Player menu is offered; out of
+    // one, everything but "Leave".
+    void setSessionMenuItems(bool inSession);
+    void setGameStatusVisible(bool visible);
+    void setPauseEnabled(bool enabled);
+    void setEndRoundEnabled(bool enabled);
+    bool clockRunning() const;
+    void hideNotice();
+    // Cube `index` (1..16, row by row).
+    CubeButton* cube(int index) const { return m_cubes[std::size_t(index - 1)]; }
 
 signals:
     // The window was asked to close from outside (close box, window manager).
@@ -193,6 +165,8 @@ signals:
     void roundOver();
     // A round is about to start (single player or session).
     void roundStarting();
+    // The player switched "Type Words With Keyboard".
+    void keyboardPlayToggled(bool on);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -209,10 +183,9 @@ private:
     void backgroundPressed(QPoint at, Qt::MouseButton button);
     void backgroundDoubleClicked();
     void middlePress();
-    void hideNotice();
-    void ShowNotConnected();
-    void ShowAlreadyInList(const QString& word);
-    void BackOneCube();
+    void showNotConnected();
+    void showAlreadyEntered(const QString& word);
+    void backOneCube();
     void cancelEntry();
     void wordButtonClicked();
     void pauseClicked();
@@ -223,7 +196,7 @@ private:
     void typeLetter(QChar letter);
     void showPath(const round::CubePath& path);
     bool picksAllowed() const;
-    void Countdown1_Tick(qint32 remainingMs);
+    void clockTick(qint32 remainingMs);
     void clockRanOut();
     void endRoundSteps();
     void finishEnd();
@@ -237,10 +210,51 @@ private:
     void resetSelectionControls();
     void effect(const char* file, int slot, int level, platform::WhenOff whenOff);
     void placeNotice();
-    bool goofVisible() const;
+    bool noticeVisible() const;
 
-    ZanPlayServices m_s;
-    ZanPlayHooks m_hooks;
+    // The window's controls.
+    BoardSurface* m_board = nullptr;
+    QPushButton* m_wordButton = nullptr;
+    QPushButton* m_cancelEntryButton = nullptr;
+    QPushButton* m_backButton = nullptr;
+    QPushButton* m_pauseButton = nullptr;
+    QPushButton* m_endRoundButton = nullptr;
+    QPushButton* m_startButton = nullptr;
+    QPushButton* m_viewScoreButton = nullptr;
+    QPushButton* m_allWordsButton = nullptr;
+    QLabel* m_noticePanel = nullptr;
+    QLabel* m_clockLabel = nullptr;
+    QLabel* m_wordCountLabel = nullptr;
+    QLabel* m_scoreLabel = nullptr;
+    QListWidget* m_wordList = nullptr;
+    QListWidget* m_sortedWordList = nullptr;
+    QCheckBox* m_sortedCheck = nullptr;
+    QGroupBox* m_gameStatusPanel = nullptr;
+    QLabel* m_gameStatusLabel = nullptr;
+    QLabel* m_hostLabel = nullptr;
+
+    QMenu* m_gameMenu = nullptr;
+    QMenu* m_timerMenu = nullptr;
+    QAction* m_shortRoundAction = nullptr;
+    QAction* m_normalRoundAction = nullptr;
+    QAction* m_longRoundAction = nullptr;
+    QMenu* m_soundMenu = nullptr;
+    QAction* m_enableSoundAction = nullptr;
+    QAction* m_typeWithKeyboardAction = nullptr;  // keyboard play, off unless switched on
+    QAction* m_highScoresAction = nullptr;
+    QAction* m_allWordsAction = nullptr;
+    QAction* m_exitAction = nullptr;
+    QMenu* m_multiPlayerMenu = nullptr;
+    std::array<QAction*, 4> m_multiPlayerActions{};
+    QMenu* m_helpMenu = nullptr;
+    QAction* m_helpContentsAction = nullptr;
+    QAction* m_forumAction = nullptr;
+    QAction* m_aboutAction = nullptr;
+
+    platform::Countdown* m_countdown = nullptr;
+
+    MainWindowServices m_s;
+    MainWindowHooks m_hooks;
     // Alternates on every 500 ms tick: the clock moves on every second tick.
     bool m_halfTick = false;
     // Clock steps since the message panel's text was posted.

@@ -1,4 +1,4 @@
-#include "app/ZanPlay.h"
+#include "app/MainWindow.h"
 
 #include "app/BoardSurface.h"
 #include "app/CubeButton.h"
@@ -54,7 +54,7 @@ QGroupBox* panel(const QString& title, QWidget* parent)
 
 }  // namespace
 
-ZanPlay::ZanPlay(ZanPlayServices services, QWidget* parent) : QMainWindow(parent), m_s(services)
+MainWindow::MainWindow(MainWindowServices services, QWidget* parent) : QMainWindow(parent), m_s(services)
 {
     setObjectName(QStringLiteral("ZanPlay"));
     setWindowTitle(programTitle());
@@ -63,24 +63,24 @@ ZanPlay::ZanPlay(ZanPlayServices services, QWidget* parent) : QMainWindow(parent
 
     // The window shows the round as the model has it.
     round::RoundModel* model = &m_s.round;
-    connect(model, &round::RoundModel::selectionChanged, this, &ZanPlay::renderSelection);
-    connect(model, &round::RoundModel::wordAdded, this, &ZanPlay::renderWordAdded);
-    connect(model, &round::RoundModel::scoreChanged, this, &ZanPlay::renderScore);
+    connect(model, &round::RoundModel::selectionChanged, this, &MainWindow::renderSelection);
+    connect(model, &round::RoundModel::wordAdded, this, &MainWindow::renderWordAdded);
+    connect(model, &round::RoundModel::scoreChanged, this, &MainWindow::renderScore);
     connect(model, &round::RoundModel::wordCountChanged, this,
-            [this](int count) { Wrds->setText(QString::number(count)); });
+            [this](int count) { m_wordCountLabel->setText(QString::number(count)); });
     connect(model, &round::RoundModel::wordsCleared, this, [this] {
-        List1->clear();
-        List2->clear();
+        m_wordList->clear();
+        m_sortedWordList->clear();
     });
 }
 
-ZanPlay::~ZanPlay() = default;
+MainWindow::~MainWindow() = default;
 
-void ZanPlay::buildControls()
+void MainWindow::buildControls()
 {
-    Picture1 = new BoardSurface(this);
-    setCentralWidget(Picture1);
-    Picture1->setStyleSheet(QStringLiteral(
+    m_board = new BoardSurface(this);
+    setCentralWidget(m_board);
+    m_board->setStyleSheet(QStringLiteral(
         "QGroupBox#panel, QGroupBox#JoinStat { background: #F4EFE3; border: 1px solid #B9AE94; border-radius: 8px;"
         "  margin-top: 14px; padding: 10px 8px 6px 8px; font-weight: bold; color: #23343B; }"
         "QGroupBox#panel::title, QGroupBox#JoinStat::title { subcontrol-origin: margin; left: 8px; padding: 0 4px;"
@@ -101,7 +101,7 @@ void ZanPlay::buildControls()
         "QListWidget { font-size: 11pt; background: #FFFDF6; border: 1px solid #B9AE94; }"
         "QCheckBox { color: #23343B; }"));
 
-    auto* outer = new QHBoxLayout(Picture1);
+    auto* outer = new QHBoxLayout(m_board);
     outer->setContentsMargins(28, 26, 18, 16);
     outer->setSpacing(28);
 
@@ -111,9 +111,9 @@ void ZanPlay::buildControls()
     auto* grid = new QGridLayout;
     grid->setSpacing(10);
     for (int k = 1; k <= round::kCellCount; ++k) {
-        auto* cube = new CubeButton(k, Picture1);
+        auto* cube = new CubeButton(k, m_board);
         cube->setText(QString::fromLatin1(round::SampleBoard[std::size_t(k - 1)]));
-        connect(cube, &CubeButton::pressed, this, &ZanPlay::cubePressed);
+        connect(cube, &CubeButton::pressed, this, &MainWindow::cubePressed);
         cube->installEventFilter(this);
         m_cubes[std::size_t(k - 1)] = cube;
         grid->addWidget(cube, (k - 1) / 4, (k - 1) % 4);
@@ -121,18 +121,18 @@ void ZanPlay::buildControls()
     left->addLayout(grid, 1);
     left->addSpacing(8);
 
-    WordEnter = new WordButton(Picture1);
-    WordEnter->setObjectName(QStringLiteral("WordEnter"));
-    WordEnter->setToolTip(tr("The word being built: click it (or press the right mouse button) to enter it"));
-    left->addWidget(WordEnter);
+    m_wordButton = new WordButton(m_board);
+    m_wordButton->setObjectName(QStringLiteral("WordEnter"));
+    m_wordButton->setToolTip(tr("The word being built: click it (or press the right mouse button) to enter it"));
+    left->addWidget(m_wordButton);
 
     auto* wordButtons = new QHBoxLayout;
-    Back = new QPushButton(QStringLiteral("Back one cube"), Picture1);
-    Back->setObjectName(QStringLiteral("Back"));
-    Cancelbtn = new QPushButton(QStringLiteral("Cancel Entry"), Picture1);
-    Cancelbtn->setObjectName(QStringLiteral("Cancelbtn"));
-    wordButtons->addWidget(Back);
-    wordButtons->addWidget(Cancelbtn);
+    m_backButton = new QPushButton(QStringLiteral("Back one cube"), m_board);
+    m_backButton->setObjectName(QStringLiteral("Back"));
+    m_cancelEntryButton = new QPushButton(QStringLiteral("Cancel Entry"), m_board);
+    m_cancelEntryButton->setObjectName(QStringLiteral("Cancelbtn"));
+    wordButtons->addWidget(m_backButton);
+    wordButtons->addWidget(m_cancelEntryButton);
     left->addLayout(wordButtons);
     outer->addLayout(left, 3);
 
@@ -141,7 +141,7 @@ void ZanPlay::buildControls()
     right->setSpacing(10);
     auto* counters = new QHBoxLayout;
     auto addCounter = [&](const QString& title, QLabel*& label, const char* name, const QString& text) {
-        QGroupBox* box = panel(title, Picture1);
+        QGroupBox* box = panel(title, m_board);
         auto* layout = new QVBoxLayout(box);
         label = new QLabel(text, box);
         label->setObjectName(QLatin1String(name));
@@ -149,83 +149,75 @@ void ZanPlay::buildControls()
         layout->addWidget(label);
         counters->addWidget(box);
     };
-    addCounter(QStringLiteral(" Timer"), Label4, "Label4", QStringLiteral("3:00"));
-    addCounter(QStringLiteral(" Words"), Wrds, "Wrds", QStringLiteral("100"));
-    addCounter(QStringLiteral(" Score"), Scor, "Scor", QStringLiteral("100 pts"));
+    addCounter(QStringLiteral(" Timer"), m_clockLabel, "Label4", QStringLiteral("3:00"));
+    addCounter(QStringLiteral(" Words"), m_wordCountLabel, "Wrds", QStringLiteral("100"));
+    addCounter(QStringLiteral(" Score"), m_scoreLabel, "Scor", QStringLiteral("100 pts"));
     right->addLayout(counters);
 
-    QGroupBox* entered = panel(QStringLiteral(" Words Entered"), Picture1);
+    QGroupBox* entered = panel(QStringLiteral(" Words Entered"), m_board);
     auto* enteredLayout = new QVBoxLayout(entered);
     auto* lists = new QStackedLayout;
     lists->setStackingMode(QStackedLayout::StackAll);
-    List1 = new QListWidget(entered);
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->setAccessibleName(QStringLiteral("Words entered"));
-    List2 = new QListWidget(entered);
-    List2->setObjectName(QStringLiteral("List2"));
-    List2->setAccessibleName(QStringLiteral("Words entered, sorted"));
-    List2->setSortingEnabled(true);
-    lists->addWidget(List1);
-    lists->addWidget(List2);
-    List2->hide();
+    m_wordList = new QListWidget(entered);
+    m_wordList->setObjectName(QStringLiteral("List1"));
+    m_wordList->setAccessibleName(QStringLiteral("Words entered"));
+    m_sortedWordList = new QListWidget(entered);
+    m_sortedWordList->setObjectName(QStringLiteral("List2"));
+    m_sortedWordList->setAccessibleName(QStringLiteral("Words entered, sorted"));
+    m_sortedWordList->setSortingEnabled(true);
+    lists->addWidget(m_wordList);
+    lists->addWidget(m_sortedWordList);
+    m_sortedWordList->hide();
     enteredLayout->addLayout(lists, 1);
-    SSCheck1 = new QCheckBox(QStringLiteral("Sorted"), entered);
-    SSCheck1->setObjectName(QStringLiteral("SSCheck1"));
-    allWordsBtn = new QPushButton(QStringLiteral("&All Words"), entered);
-    allWordsBtn->setObjectName(QStringLiteral("allWordsBtn"));
-    allWordsBtn->setToolTip(QStringLiteral("Every word the board held: what you found and what you missed"));
-    allWordsBtn->hide();
+    m_sortedCheck = new QCheckBox(QStringLiteral("Sorted"), entered);
+    m_sortedCheck->setObjectName(QStringLiteral("SSCheck1"));
+    m_allWordsButton = new QPushButton(QStringLiteral("&All Words"), entered);
+    m_allWordsButton->setObjectName(QStringLiteral("allWordsBtn"));
+    m_allWordsButton->setToolTip(QStringLiteral("Every word the board held: what you found and what you missed"));
+    m_allWordsButton->hide();
     auto* underLists = new QHBoxLayout;
-    underLists->addWidget(SSCheck1);
+    underLists->addWidget(m_sortedCheck);
     underLists->addStretch(1);
-    underLists->addWidget(allWordsBtn);
+    underLists->addWidget(m_allWordsButton);
     enteredLayout->addLayout(underLists);
     right->addWidget(entered, 1);
 
     auto* roundButtons = new QGridLayout;
-    ReZanBtn = new QPushButton(QStringLiteral("Start/ Restart"), Picture1);
-    ReZanBtn->setObjectName(QStringLiteral("ReZanBtn"));
-    PauseBtn = new QPushButton(QStringLiteral("Pause"), Picture1);
-    PauseBtn->setObjectName(QStringLiteral("PauseBtn"));
-    Command1 = new QPushButton(QStringLiteral("End This Round"), Picture1);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    btnViewScore = new QPushButton(QStringLiteral("View Score Card"), Picture1);
-    btnViewScore->setObjectName(QStringLiteral("btnViewScore"));
-    roundButtons->addWidget(ReZanBtn, 0, 0, 1, 2);
-    roundButtons->addWidget(PauseBtn, 1, 0);
-    roundButtons->addWidget(Command1, 1, 1);
-    roundButtons->addWidget(btnViewScore, 2, 0, 1, 2);
+    m_startButton = new QPushButton(QStringLiteral("Start/ Restart"), m_board);
+    m_startButton->setObjectName(QStringLiteral("ReZanBtn"));
+    m_pauseButton = new QPushButton(QStringLiteral("Pause"), m_board);
+    m_pauseButton->setObjectName(QStringLiteral("PauseBtn"));
+    m_endRoundButton = new QPushButton(QStringLiteral("End This Round"), m_board);
+    m_endRoundButton->setObjectName(QStringLiteral("Command1"));
+    m_viewScoreButton = new QPushButton(QStringLiteral("View Score Card"), m_board);
+    m_viewScoreButton->setObjectName(QStringLiteral("btnViewScore"));
+    roundButtons->addWidget(m_startButton, 0, 0, 1, 2);
+    roundButtons->addWidget(m_pauseButton, 1, 0);
+    roundButtons->addWidget(m_endRoundButton, 1, 1);
+    roundButtons->addWidget(m_viewScoreButton, 2, 0, 1, 2);
     right->addLayout(roundButtons);
 
-    JoinStat = panel(QStringLiteral("Game Status Window"), Picture1);
-    JoinStat->setObjectName(QStringLiteral("JoinStat"));
-    auto* statusLayout = new QVBoxLayout(JoinStat);
-    gStat = new QLabel(QStringLiteral("Game Status Window"), JoinStat);
-    gStat->setObjectName(QStringLiteral("gStat"));
-    gStat->setWordWrap(true);
-    sHost = new QLabel(QStringLiteral("Session Host is ..."), JoinStat);
-    sHost->setObjectName(QStringLiteral("sHost"));
-    statusLayout->addWidget(gStat);
-    statusLayout->addWidget(sHost);
-    right->addWidget(JoinStat);
-    JoinStat->hide();
+    m_gameStatusPanel = panel(QStringLiteral("Game Status Window"), m_board);
+    m_gameStatusPanel->setObjectName(QStringLiteral("JoinStat"));
+    auto* statusLayout = new QVBoxLayout(m_gameStatusPanel);
+    m_gameStatusLabel = new QLabel(QStringLiteral("Game Status Window"), m_gameStatusPanel);
+    m_gameStatusLabel->setObjectName(QStringLiteral("gStat"));
+    m_gameStatusLabel->setWordWrap(true);
+    m_hostLabel = new QLabel(QStringLiteral("Session Host is ..."), m_gameStatusPanel);
+    m_hostLabel->setObjectName(QStringLiteral("sHost"));
+    statusLayout->addWidget(m_gameStatusLabel);
+    statusLayout->addWidget(m_hostLabel);
+    right->addWidget(m_gameStatusPanel);
+    m_gameStatusPanel->hide();
     outer->addLayout(right, 2);
 
-    Goof = new QLabel(Picture1);
-    Goof->setObjectName(QStringLiteral("Goof"));
-    Goof->setAccessibleDescription(QStringLiteral("Notice"));
-    Goof->setAlignment(Qt::AlignCenter);
-    Goof->setAttribute(Qt::WA_TransparentForMouseEvents);
-    Goof->hide();
+    m_noticePanel = new QLabel(m_board);
+    m_noticePanel->setObjectName(QStringLiteral("Goof"));
+    m_noticePanel->setAccessibleDescription(QStringLiteral("Notice"));
+    m_noticePanel->setAlignment(Qt::AlignCenter);
+    m_noticePanel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_noticePanel->hide();
 
-    TimeOut = new QTimer(this);
-    TimeOut->setObjectName(QStringLiteral("TimeOut"));
-    TimeOut->setInterval(kHandshakeTimeoutMs);
-    TimeOut->setSingleShot(true);
-    GOTimer = new QTimer(this);
-    GOTimer->setObjectName(QStringLiteral("GOTimer"));
-    GOTimer->setInterval(kHandshakeTimeoutMs);
-    GOTimer->setSingleShot(true);
     m_endStep = new QTimer(this);
     m_endStep->setObjectName(QStringLiteral("endStep"));
     m_endStep->setSingleShot(true);
@@ -233,25 +225,25 @@ void ZanPlay::buildControls()
     // Initial states.
     for (CubeButton* cube : m_cubes)
         cube->setEnabled(false);
-    Cancelbtn->setEnabled(false);
-    Back->setEnabled(false);
-    PauseBtn->setEnabled(false);
-    Command1->setEnabled(false);
-    btnViewScore->hide();
+    m_cancelEntryButton->setEnabled(false);
+    m_backButton->setEnabled(false);
+    m_pauseButton->setEnabled(false);
+    m_endRoundButton->setEnabled(false);
+    m_viewScoreButton->hide();
 
-    connect(Picture1, &BoardSurface::pressed, this, &ZanPlay::backgroundPressed);
-    connect(Picture1, &BoardSurface::doubleClicked, this, [this] { backgroundDoubleClicked(); });
-    connect(WordEnter, &QPushButton::clicked, this, &ZanPlay::wordButtonClicked);
-    connect(Back, &QPushButton::clicked, this, [this] {
+    connect(m_board, &BoardSurface::pressed, this, &MainWindow::backgroundPressed);
+    connect(m_board, &BoardSurface::doubleClicked, this, [this] { backgroundDoubleClicked(); });
+    connect(m_wordButton, &QPushButton::clicked, this, &MainWindow::wordButtonClicked);
+    connect(m_backButton, &QPushButton::clicked, this, [this] {
         hideNotice();
-        BackOneCube();
+        backOneCube();
     });
-    connect(Cancelbtn, &QPushButton::clicked, this, &ZanPlay::cancelEntry);
-    connect(PauseBtn, &QPushButton::clicked, this, &ZanPlay::pauseClicked);
-    connect(Command1, &QPushButton::clicked, this, &ZanPlay::endThisRoundClicked);
-    connect(ReZanBtn, &QPushButton::clicked, this, &ZanPlay::startRestartClicked);
-    connect(SSCheck1, &QCheckBox::clicked, this, &ZanPlay::sortedClicked);
-    connect(btnViewScore, &QPushButton::clicked, this, [this] {
+    connect(m_cancelEntryButton, &QPushButton::clicked, this, &MainWindow::cancelEntry);
+    connect(m_pauseButton, &QPushButton::clicked, this, &MainWindow::pauseClicked);
+    connect(m_endRoundButton, &QPushButton::clicked, this, &MainWindow::endThisRoundClicked);
+    connect(m_startButton, &QPushButton::clicked, this, &MainWindow::startRestartClicked);
+    connect(m_sortedCheck, &QCheckBox::clicked, this, &MainWindow::sortedClicked);
+    connect(m_viewScoreButton, &QPushButton::clicked, this, [this] {
         if (m_hooks.viewScoreCard)
             m_hooks.viewScoreCard();
     });
@@ -259,20 +251,20 @@ void ZanPlay::buildControls()
     setMinimumSize(760, 560);
     resize(940, 660);
     // Keyboard play takes its keys before a focused list or button does.
-    for (QWidget* child : Picture1->findChildren<QWidget*>())
+    for (QWidget* child : m_board->findChildren<QWidget*>())
         child->installEventFilter(this);
 }
 
-void ZanPlay::buildMenus()
+void MainWindow::buildMenus()
 {
-    menu1 = menuBar()->addMenu(QStringLiteral("&Game"));
-    menu1->setObjectName(QStringLiteral("menu1"));
-    clockmen = menu1->addMenu(QStringLiteral("&Timer"));
-    clockmen->setObjectName(QStringLiteral("clockmen"));
+    m_gameMenu = menuBar()->addMenu(QStringLiteral("&Game"));
+    m_gameMenu->setObjectName(QStringLiteral("menu1"));
+    m_timerMenu = m_gameMenu->addMenu(QStringLiteral("&Timer"));
+    m_timerMenu->setObjectName(QStringLiteral("clockmen"));
     auto* lengths = new QActionGroup(this);
     lengths->setExclusive(true);
     auto addLength = [&](const QString& caption, const char* name, const QKeySequence& key) {
-        QAction* item = clockmen->addAction(caption);
+        QAction* item = m_timerMenu->addAction(caption);
         item->setObjectName(QLatin1String(name));
         item->setCheckable(true);
         item->setShortcut(key);
@@ -280,84 +272,85 @@ void ZanPlay::buildMenus()
         connect(item, &QAction::triggered, this, [this, item] { chooseLength(item); });
         return item;
     };
-    quicktime = addLength(QStringLiteral("&Quickie     1:30 "), "quicktime", QKeySequence(Qt::CTRL | Qt::Key_Q));
-    normtime = addLength(QStringLiteral("&Normal      3:00"), "normtime", QKeySequence(Qt::CTRL | Qt::Key_N));
-    exttime = addLength(QStringLiteral("&Extended  5:00"), "exttime", QKeySequence(Qt::CTRL | Qt::Key_E));
-    normtime->setChecked(true);
-    menu1->addSeparator();
-    gms = menu1->addMenu(QStringLiteral("&Sound Effects"));
-    gms->setObjectName(QStringLiteral("gms"));
-    oops = gms->addAction(QStringLiteral("&Enable Sound Effects"));
-    oops->setObjectName(QStringLiteral("oops"));
-    oops->setCheckable(true);
-    oops->setChecked(true);
-    oops->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    connect(oops, &QAction::toggled, this, [this](bool on) { m_s.sound.setEnabled(on); });
-    menu1->addSeparator();
-    typeWithKeyboard = menu1->addAction(QStringLiteral("Type &Words With Keyboard"));
-    typeWithKeyboard->setObjectName(QStringLiteral("typeWithKeyboard"));
-    typeWithKeyboard->setCheckable(true);
-    typeWithKeyboard->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
-    menu1->addSeparator();
-    hiscores = menu1->addAction(QStringLiteral("&High Scores"));
-    hiscores->setObjectName(QStringLiteral("hiscores"));
-    hiscores->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-    connect(hiscores, &QAction::triggered, this, [this] {
+    m_shortRoundAction = addLength(QStringLiteral("&Quickie     1:30 "), "quicktime", QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_normalRoundAction = addLength(QStringLiteral("&Normal      3:00"), "normtime", QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_longRoundAction = addLength(QStringLiteral("&Extended  5:00"), "exttime", QKeySequence(Qt::CTRL | Qt::Key_E));
+    m_normalRoundAction->setChecked(true);
+    m_gameMenu->addSeparator();
+    m_soundMenu = m_gameMenu->addMenu(QStringLiteral("&Sound Effects"));
+    m_soundMenu->setObjectName(QStringLiteral("gms"));
+    m_enableSoundAction = m_soundMenu->addAction(QStringLiteral("&Enable Sound Effects"));
+    m_enableSoundAction->setObjectName(QStringLiteral("oops"));
+    m_enableSoundAction->setCheckable(true);
+    m_enableSoundAction->setChecked(true);
+    m_enableSoundAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(m_enableSoundAction, &QAction::toggled, this, [this](bool on) { m_s.sound.setEnabled(on); });
+    m_gameMenu->addSeparator();
+    m_typeWithKeyboardAction = m_gameMenu->addAction(QStringLiteral("Type &Words With Keyboard"));
+    m_typeWithKeyboardAction->setObjectName(QStringLiteral("typeWithKeyboard"));
+    m_typeWithKeyboardAction->setCheckable(true);
+    m_typeWithKeyboardAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    connect(m_typeWithKeyboardAction, &QAction::toggled, this, &MainWindow::keyboardPlayToggled);
+    m_gameMenu->addSeparator();
+    m_highScoresAction = m_gameMenu->addAction(QStringLiteral("&High Scores"));
+    m_highScoresAction->setObjectName(QStringLiteral("hiscores"));
+    m_highScoresAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(m_highScoresAction, &QAction::triggered, this, [this] {
         if (m_hooks.showHighScores)
             m_hooks.showHighScores();
     });
-    allWordsItem = menu1->addAction(QStringLiteral("&All Words"));
-    allWordsItem->setObjectName(QStringLiteral("allWordsItem"));
-    allWordsItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    allWordsItem->setEnabled(false);
+    m_allWordsAction = m_gameMenu->addAction(QStringLiteral("&All Words"));
+    m_allWordsAction->setObjectName(QStringLiteral("allWordsItem"));
+    m_allWordsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    m_allWordsAction->setEnabled(false);
     const auto showAllWords = [this] {
         if (m_hooks.showAllWords)
             m_hooks.showAllWords();
     };
-    connect(allWordsItem, &QAction::triggered, this, showAllWords);
-    connect(allWordsBtn, &QPushButton::clicked, this, showAllWords);
-    menu1->addSeparator();
-    quit = menu1->addAction(QStringLiteral("E&xit"));
-    quit->setObjectName(QStringLiteral("quit"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-    connect(quit, &QAction::triggered, this, [this] {
+    connect(m_allWordsAction, &QAction::triggered, this, showAllWords);
+    connect(m_allWordsButton, &QPushButton::clicked, this, showAllWords);
+    m_gameMenu->addSeparator();
+    m_exitAction = m_gameMenu->addAction(QStringLiteral("E&xit"));
+    m_exitAction->setObjectName(QStringLiteral("quit"));
+    m_exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    connect(m_exitAction, &QAction::triggered, this, [this] {
         if (m_hooks.exitProgram)
             m_hooks.exitProgram();
     });
 
-    mp = menuBar()->addMenu(QStringLiteral("&Multi-Player"));
-    mp->setObjectName(QStringLiteral("mp"));
+    m_multiPlayerMenu = menuBar()->addMenu(QStringLiteral("&Multi-Player"));
+    m_multiPlayerMenu->setObjectName(QStringLiteral("mp"));
     const char* captions[] = {"&Port Setting", "&Host Multi-Player Game Session", "&Join Multi-Player Game Session",
                               "&Leave Multi-Player Game Session"};
     for (int i = 0; i < 4; ++i) {
-        mpg[std::size_t(i)] = mp->addAction(QLatin1String(captions[i]));
-        mpg[std::size_t(i)]->setObjectName(QStringLiteral("mpg%1").arg(i));
-        connect(mpg[std::size_t(i)], &QAction::triggered, this, [this, i] {
+        m_multiPlayerActions[std::size_t(i)] = m_multiPlayerMenu->addAction(QLatin1String(captions[i]));
+        m_multiPlayerActions[std::size_t(i)]->setObjectName(QStringLiteral("mpg%1").arg(i));
+        connect(m_multiPlayerActions[std::size_t(i)], &QAction::triggered, this, [this, i] {
             if (m_hooks.multiPlayerMenu)
                 m_hooks.multiPlayerMenu(i);
         });
     }
-    mpg[3]->setEnabled(false);
+    m_multiPlayerActions[3]->setEnabled(false);
 
-    gen = menuBar()->addMenu(QStringLiteral("&Help"));
-    gen->setObjectName(QStringLiteral("gen"));
-    Ins = gen->addAction(QStringLiteral("&Help &Contents"));
-    Ins->setObjectName(QStringLiteral("Ins"));
-    Ins->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    connect(Ins, &QAction::triggered, this, [this] {
+    m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    m_helpMenu->setObjectName(QStringLiteral("gen"));
+    m_helpContentsAction = m_helpMenu->addAction(QStringLiteral("&Help &Contents"));
+    m_helpContentsAction->setObjectName(QStringLiteral("Ins"));
+    m_helpContentsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    connect(m_helpContentsAction, &QAction::triggered, this, [this] {
         if (m_hooks.showHelp)
             m_hooks.showHelp();
     });
-    oForum = gen->addAction(QStringLiteral("Online Forum"));
-    oForum->setObjectName(QStringLiteral("oForum"));
-    connect(oForum, &QAction::triggered, this, [this] {
+    m_forumAction = m_helpMenu->addAction(QStringLiteral("Online Forum"));
+    m_forumAction->setObjectName(QStringLiteral("oForum"));
+    connect(m_forumAction, &QAction::triggered, this, [this] {
         if (m_hooks.openForum)
             m_hooks.openForum();
     });
-    about = gen->addAction(QStringLiteral("&About"));
-    about->setObjectName(QStringLiteral("about"));
-    about->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    connect(about, &QAction::triggered, this, [this] {
+    m_aboutAction = m_helpMenu->addAction(QStringLiteral("&About"));
+    m_aboutAction->setObjectName(QStringLiteral("about"));
+    m_aboutAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    connect(m_aboutAction, &QAction::triggered, this, [this] {
         if (m_hooks.showAbout)
             m_hooks.showAbout();
     });
@@ -365,7 +358,7 @@ void ZanPlay::buildMenus()
 
 // ---- Load sequence --------------------------------------------------------
 
-void ZanPlay::centreOnScreen()
+void MainWindow::centreOnScreen()
 {
     const QScreen* screen = this->screen();
     if (!screen)
@@ -376,201 +369,202 @@ void ZanPlay::centreOnScreen()
          std::max(area.y(), area.y() + (area.height() - frame.height()) / 2 - kAboveCentrePx));
 }
 
-void ZanPlay::readGameLengthAtLoad()
+void MainWindow::readGameLengthAtLoad()
 {
     // Normal first, then Extended, then Quickie.
-    if (normtime->isChecked())
+    if (m_normalRoundAction->isChecked())
         m_s.round.setGameLength(round::kNormalSeconds);
-    else if (exttime->isChecked())
+    else if (m_longRoundAction->isChecked())
         m_s.round.setGameLength(round::kExtendedSeconds);
-    else if (quicktime->isChecked())
+    else if (m_shortRoundAction->isChecked())
         m_s.round.setGameLength(round::kQuickieSeconds);
-    Label4->setText(round::clockText(m_s.round.gameLength()));
+    m_clockLabel->setText(round::clockText(m_s.round.gameLength()));
 }
 
-round::GameLengthChoice ZanPlay::checkedLength() const
+round::GameLengthChoice MainWindow::checkedLength() const
 {
-    if (exttime->isChecked())
+    if (m_longRoundAction->isChecked())
         return round::GameLengthChoice::Extended;
-    if (normtime->isChecked())
+    if (m_normalRoundAction->isChecked())
         return round::GameLengthChoice::Normal;
     return round::GameLengthChoice::Quickie;
 }
 
-void ZanPlay::setTimerMenuEnabled(bool enabled)
+void MainWindow::setTimerMenuEnabled(bool enabled)
 {
     // The items go too, so their shortcuts cannot change the length mid-round.
-    clockmen->setEnabled(enabled);
-    for (QAction* item : {quicktime, normtime, exttime})
+    m_timerMenu->setEnabled(enabled);
+    for (QAction* item : {m_shortRoundAction, m_normalRoundAction, m_longRoundAction})
         item->setEnabled(enabled);
 }
 
-void ZanPlay::chooseLength(QAction* item)
+void MainWindow::chooseLength(QAction* item)
 {
     item->setChecked(true);
-    if (item == quicktime)
-        Label4->setText(round::clockTextFor(round::GameLengthChoice::Quickie));
-    else if (item == normtime)
-        Label4->setText(round::clockTextFor(round::GameLengthChoice::Normal));
+    if (item == m_shortRoundAction)
+        m_clockLabel->setText(round::clockTextFor(round::GameLengthChoice::Quickie));
+    else if (item == m_normalRoundAction)
+        m_clockLabel->setText(round::clockTextFor(round::GameLengthChoice::Normal));
     else
-        Label4->setText(round::clockTextFor(round::GameLengthChoice::Extended));
+        m_clockLabel->setText(round::clockTextFor(round::GameLengthChoice::Extended));
 }
 
-void ZanPlay::InitializeTimer(platform::TickSource* source)
+void MainWindow::initializeClock(platform::TickSource* source)
 {
-    Countdown1 = new platform::Countdown(source, this);
-    Countdown1->setDuration(kInitialDurationMs);
-    Countdown1->setInterval(kTickIntervalMs);
-    connect(Countdown1, &platform::Countdown::tick, this, &ZanPlay::Countdown1_Tick);
+    m_countdown = new platform::Countdown(source, this);
+    m_countdown->setObjectName(QStringLiteral("roundClock"));
+    m_countdown->setDuration(kInitialDurationMs);
+    m_countdown->setInterval(kTickIntervalMs);
+    connect(m_countdown, &platform::Countdown::tick, this, &MainWindow::clockTick);
 }
 
 // ---- Helpers --------------------------------------------------------------
 
-void ZanPlay::effect(const char* file, int slot, int level, WhenOff whenOff)
+void MainWindow::effect(const char* file, int slot, int level, WhenOff whenOff)
 {
     m_s.sound.effect(QLatin1String(file), slot, level, whenOff);
 }
 
-void ZanPlay::postNotice(const QString& text)
+void MainWindow::postNotice(const QString& text)
 {
-    Goof->setText(text);
+    m_noticePanel->setText(text);
     placeNotice();
-    Goof->show();
-    Goof->raise();
+    m_noticePanel->show();
+    m_noticePanel->raise();
     m_noticeAge = 0;
 }
 
-void ZanPlay::hideNotice() { Goof->hide(); }
+void MainWindow::hideNotice() { m_noticePanel->hide(); }
 
-bool ZanPlay::goofVisible() const { return Goof->isVisibleTo(Picture1); }
+bool MainWindow::noticeVisible() const { return m_noticePanel->isVisibleTo(m_board); }
 
-void ZanPlay::placeNotice()
+void MainWindow::placeNotice()
 {
     // The notice floats across the top of the board.
-    const QRect first = Cube(1)->geometry();
-    const QRect last = Cube(16)->geometry();
+    const QRect first = cube(1)->geometry();
+    const QRect last = cube(16)->geometry();
     const QRect board = first.united(last);
-    const int height = Goof->sizeHint().height();
-    Goof->setGeometry(board.x(), board.y() + board.height() / 2 - height / 2, board.width(), height);
+    const int height = m_noticePanel->sizeHint().height();
+    m_noticePanel->setGeometry(board.x(), board.y() + board.height() / 2 - height / 2, board.width(), height);
 }
 
-void ZanPlay::resizeEvent(QResizeEvent* event)
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     placeNotice();
 }
 
-bool ZanPlay::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && typedKey(*static_cast<QKeyEvent*>(event)))
         return true;
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
         && (watched == m_cubes.front() || watched == m_cubes.back())) {
-        Picture1->setTrayRect(Cube(1)->geometry().united(Cube(16)->geometry()));
+        m_board->setTrayRect(cube(1)->geometry().united(cube(16)->geometry()));
         placeNotice();
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void ZanPlay::enableAllCubes(bool enabled)
+void MainWindow::enableAllCubes(bool enabled)
 {
     m_cubesLive = enabled;
     renderSelection();
 }
 
-void ZanPlay::clearPicks()
+void MainWindow::clearPicks()
 {
     for (CubeButton* cube : m_cubes)
         cube->setPicked(false);
 }
 
-void ZanPlay::renderBoard()
+void MainWindow::renderBoard()
 {
     for (int k = 1; k <= round::kCellCount; ++k)
-        Cube(k)->setText(m_s.round.letter(k));
+        cube(k)->setText(m_s.round.letter(k));
 }
 
-void ZanPlay::renderSelection()
+void MainWindow::renderSelection()
 {
     // A picked cube is lit and takes no presses until it is taken back; the
     // word button shows the word; Cancel and Back act while a cube is picked.
     const round::RoundModel& r = m_s.round;
     for (int k = 1; k <= round::kCellCount; ++k) {
         const bool picked = r.isPicked(k);
-        Cube(k)->setPicked(picked);
-        Cube(k)->setEnabled(m_cubesLive && !picked);
+        cube(k)->setPicked(picked);
+        cube(k)->setEnabled(m_cubesLive && !picked);
     }
-    WordEnter->setText(r.word());
+    m_wordButton->setText(r.word());
     const bool anyPicked = !r.pickedCells().isEmpty();
-    Cancelbtn->setEnabled(anyPicked);
-    Back->setEnabled(anyPicked);
+    m_cancelEntryButton->setEnabled(anyPicked);
+    m_backButton->setEnabled(anyPicked);
 }
 
-void ZanPlay::renderWordAdded(const round::FoundWord& found, int)
+void MainWindow::renderWordAdded(const round::FoundWord& found, int)
 {
-    List1->addItem(found.word);
-    List1->setCurrentRow(List1->count() - 1);
-    List2->addItem(found.word);
-    const QList<QListWidgetItem*> sorted = List2->findItems(found.word, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    m_wordList->addItem(found.word);
+    m_wordList->setCurrentRow(m_wordList->count() - 1);
+    m_sortedWordList->addItem(found.word);
+    const QList<QListWidgetItem*> sorted = m_sortedWordList->findItems(found.word, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (!sorted.isEmpty())
-        List2->setCurrentItem(sorted.first());
+        m_sortedWordList->setCurrentItem(sorted.first());
 }
 
-void ZanPlay::renderScore(int score)
+void MainWindow::renderScore(int score)
 {
     // A fresh round reads "0 Pts"; a scored one "1 Pt", "2 Pts", ...
-    Scor->setText(score == 0 ? QStringLiteral("0 Pts") : round::scoreLabel(score));
+    m_scoreLabel->setText(score == 0 ? QStringLiteral("0 Pts") : round::scoreLabel(score));
 }
 
-void ZanPlay::resetSelectionControls()
+void MainWindow::resetSelectionControls()
 {
     m_s.round.cancelWord();
     enableAllCubes(true);
 }
 
-void ZanPlay::disableRoundControls()
+void MainWindow::disableRoundControls()
 {
     m_cubesLive = false;
     m_s.round.cancelWord();
     renderSelection();
-    PauseBtn->setEnabled(false);
-    Command1->setEnabled(false);
+    m_pauseButton->setEnabled(false);
+    m_endRoundButton->setEnabled(false);
 }
 
-void ZanPlay::updateStartButton()
+void MainWindow::updateStartButton()
 {
     // While a round's end runs, a new round would be thrown away by it.
     const bool ending = m_s.round.phase() == round::Phase::Ending;
     const bool guest = m_s.session.MultiPlayer && !m_s.session.IsHost;
     if (ending)
-        ReZanBtn->setEnabled(false);
+        m_startButton->setEnabled(false);
     else if (!guest && !m_s.session.MultiPlayer)
-        ReZanBtn->setEnabled(true);
+        m_startButton->setEnabled(true);
 }
 
-void ZanPlay::setHighlightedPath(const round::CubePath& path)
+void MainWindow::setHighlightedPath(const round::CubePath& path)
 {
     // Lit as picked cubes are, each with its step number; an empty path puts
     // back what the round shows.
     m_highlighted = path;
     for (int k = 1; k <= round::kCellCount; ++k) {
-        Cube(k)->setPathStep(0);
-        Cube(k)->setPicked(m_s.round.isPicked(k));
+        cube(k)->setPathStep(0);
+        cube(k)->setPicked(m_s.round.isPicked(k));
     }
     for (int i = 0; i < path.length; ++i) {
         const int cell = path[i];
         if (cell >= 1 && cell <= round::kCellCount) {
-            Cube(cell)->setPathStep(i + 1);
-            Cube(cell)->setPicked(true);
+            cube(cell)->setPathStep(i + 1);
+            cube(cell)->setPicked(true);
         }
     }
 }
 
-void ZanPlay::clearHighlightedPath() { setHighlightedPath({}); }
+void MainWindow::clearHighlightedPath() { setHighlightedPath({}); }
 
 // ---- Start/ Restart and dealing ------------------------------------------
 
-void ZanPlay::startRestartClicked()
+void MainWindow::startRestartClicked()
 {
     // A round whose end is under way finishes first; the button is off meanwhile.
     if (m_s.round.phase() == round::Phase::Ending)
@@ -578,28 +572,28 @@ void ZanPlay::startRestartClicked()
     emit roundStarting();
     hideNotice();
     effect("Wave6.wav", 3, 0, WhenOff::Silent);
-    Goof->setText(QString());
+    m_noticePanel->setText(QString());
     clearHighlightedPath();
     m_s.round.clearRound();
-    Wrds->setText(QStringLiteral("0"));
+    m_wordCountLabel->setText(QStringLiteral("0"));
     renderScore(0);
     if (!m_s.session.MultiPlayer) {
         m_cubesLive = true;
-        PauseBtn->setEnabled(true);
+        m_pauseButton->setEnabled(true);
     }
     renderSelection();
-    Command1->setEnabled(true);
-    List1->clear();
-    List2->clear();
+    m_endRoundButton->setEnabled(true);
+    m_wordList->clear();
+    m_sortedWordList->clear();
     if (m_s.session.MultiPlayer && m_s.session.RoundInProgress) {
         if (m_hooks.restartRound)
             m_hooks.restartRound();
     } else {
-        DealNewBoard();
+        dealNewBoard();
     }
 }
 
-void ZanPlay::DealNewBoard()
+void MainWindow::dealNewBoard()
 {
     round::RoundModel& r = m_s.round;
     r.setBoard(round::dealBoard(m_random));
@@ -613,32 +607,32 @@ void ZanPlay::DealNewBoard()
     r.setBoard(letters);
     renderBoard();
     r.setGameLength(checkedLengthSeconds());
-    Label4->setText(round::clockText(r.gameLength()));
+    m_clockLabel->setText(round::clockText(r.gameLength()));
     r.start();
     setTimerMenuEnabled(false);
-    StartTimer();
+    startClock();
 }
 
 // ---- Clock ----------------------------------------------------------------
 
-void ZanPlay::StartTimer()
+void MainWindow::startClock()
 {
-    if (!Countdown1)
+    if (!m_countdown)
         return;
     // The countdown runs from the seconds left (the full length at a round's
     // start, the second shown at a pause when carrying on), plus the margin.
-    Countdown1->setDuration((qint64(m_s.round.secondsLeft()) + kClockMarginSeconds) * 1000);
+    m_countdown->setDuration((qint64(m_s.round.secondsLeft()) + kClockMarginSeconds) * 1000);
     m_halfTick = false;
-    Countdown1->start();
+    m_countdown->start();
 }
 
-void ZanPlay::StopTimer()
+void MainWindow::stopClock()
 {
-    if (Countdown1)
-        Countdown1->stop();
+    if (m_countdown)
+        m_countdown->stop();
 }
 
-void ZanPlay::Countdown1_Tick(qint32 remainingMs)
+void MainWindow::clockTick(qint32 remainingMs)
 {
     round::RoundModel& r = m_s.round;
     QString text;
@@ -652,15 +646,15 @@ void ZanPlay::Countdown1_Tick(qint32 remainingMs)
         if (m_s.session.MultiPlayer && m_hooks.receiveMessage) {
             m_hooks.receiveMessage();
             // The message may have ended or restarted the round.
-            if (!Countdown1 || !Countdown1->isRunning())
+            if (!m_countdown || !m_countdown->isRunning())
                 return;
         }
         r.setSecondsLeft(r.secondsLeft() - 1);
-        if (!Goof->text().isEmpty()) {
+        if (!m_noticePanel->text().isEmpty()) {
             ++m_noticeAge;
             if (m_noticeAge >= kNoticeLifetimeSteps) {
-                Goof->setText(QString());
-                Goof->hide();
+                m_noticePanel->setText(QString());
+                m_noticePanel->hide();
             }
         }
         text = round::clockText(r.secondsLeft());
@@ -670,23 +664,23 @@ void ZanPlay::Countdown1_Tick(qint32 remainingMs)
         text = QStringLiteral("0:00");
         r.setSecondsLeft(0);
     }
-    Label4->setText(text);
+    m_clockLabel->setText(text);
     if (m_s.sound.enabled() && r.secondsLeft() < 60 && secondsShown < 11)
         effect("Wave5.wav", 5, 0, WhenOff::Silent);
     if (r.secondsLeft() <= 0)
         clockRanOut();
 }
 
-void ZanPlay::clockRanOut()
+void MainWindow::clockRanOut()
 {
-    StopTimer();
+    stopClock();
     hideNotice();
     // From here the round is ending: presses, Pause, End and Start wait for it.
     if (!m_s.round.beginEnd())
         return;
     updateStartButton();
-    PauseBtn->setEnabled(false);
-    Command1->setEnabled(false);
+    m_pauseButton->setEnabled(false);
+    m_endRoundButton->setEnabled(false);
     m_cubesLive = false;
     renderSelection();
     m_endStep->disconnect();
@@ -698,7 +692,7 @@ void ZanPlay::clockRanOut()
     m_endStep->start(kClockEndPauseMs);
 }
 
-void ZanPlay::EndRound()
+void MainWindow::endRound()
 {
     // A second end (the clock's own, already under way, or another message)
     // does nothing. A session's round may end before its play has begun.
@@ -707,16 +701,16 @@ void ZanPlay::EndRound()
     endRoundSteps();
 }
 
-void ZanPlay::endRoundSteps()
+void MainWindow::endRoundSteps()
 {
     round::SessionFlags& session = m_s.session;
-    Label4->setText(QStringLiteral("0:00"));
-    StopTimer();
+    m_clockLabel->setText(QStringLiteral("0:00"));
+    stopClock();
     if (session.MultiPlayer && session.IsHost)
-        ReZanBtn->setEnabled(false);
+        m_startButton->setEnabled(false);
     updateStartButton();
-    if (Goof->text() != QLatin1String("GAME ENDED BY HOST!"))
-        Goof->setText(QString());
+    if (m_noticePanel->text() != QLatin1String("GAME ENDED BY HOST!"))
+        m_noticePanel->setText(QString());
     disableRoundControls();
     if (!session.MultiPlayer || session.IsHost)
         setTimerMenuEnabled(true);
@@ -740,13 +734,13 @@ void ZanPlay::endRoundSteps()
     m_endStep->start(kEndRoundPauseMs);
 }
 
-void ZanPlay::finishEnd()
+void MainWindow::finishEnd()
 {
     m_s.round.finishEnd();
     updateStartButton();
 }
 
-void ZanPlay::endThisRoundClicked()
+void MainWindow::endThisRoundClicked()
 {
     round::SessionFlags& session = m_s.session;
     if (session.MultiPlayer && session.IsHost) {
@@ -761,10 +755,10 @@ void ZanPlay::endThisRoundClicked()
         return;
     hideNotice();
     setTimerMenuEnabled(true);
-    StopTimer();
-    Label4->setText(QStringLiteral("0:00"));
-    if (!Goof->text().isEmpty())
-        Goof->setText(QString());
+    stopClock();
+    m_clockLabel->setText(QStringLiteral("0:00"));
+    if (!m_noticePanel->text().isEmpty())
+        m_noticePanel->setText(QString());
     disableRoundControls();
     updateStartButton();
     // No pauses here: the player asked for the end.
@@ -778,17 +772,17 @@ void ZanPlay::endThisRoundClicked()
         effect("Wave4.wav", 4, 0, WhenOff::Beep);
 }
 
-void ZanPlay::pauseClicked()
+void MainWindow::pauseClicked()
 {
     if (!m_s.round.pause())
         return;
-    StopTimer();
+    stopClock();
     effect("Wave6.wav", 3, 0, WhenOff::Silent);
     hide();
     const QString text = QStringLiteral("Game Paused... Click OK To Continue") + QChar(13) + QChar(13)
-        + QStringLiteral("Time remaining: ") + Label4->text() + QChar(13) + Wrds->text() + QStringLiteral(" Words, ")
-        + Scor->text();
-    QPointer<ZanPlay> self(this);
+        + QStringLiteral("Time remaining: ") + m_clockLabel->text() + QChar(13) + m_wordCountLabel->text() + QStringLiteral(" Words, ")
+        + m_scoreLabel->text();
+    QPointer<MainWindow> self(this);
     m_s.dialogs.messageBox(nullptr, {text, programTitle(), platform::MsgIcon::Information, platform::MsgButtons::Ok});
     // The program may have been told to end while the box was up.
     if (!self || m_unloading)
@@ -798,22 +792,22 @@ void ZanPlay::pauseClicked()
     // The clock carries on from the second on display, a full second before
     // its next step.
     if (m_s.round.resume())
-        StartTimer();
+        startClock();
 }
 
 // ---- Cube selection -------------------------------------------------------
 
-void ZanPlay::middlePress()
+void MainWindow::middlePress()
 {
     const round::SessionFlags& session = m_s.session;
-    if ((!session.MultiPlayer || session.IsHost) && ReZanBtn->isEnabled())
+    if ((!session.MultiPlayer || session.IsHost) && m_startButton->isEnabled())
         startRestartClicked();
 }
 
-void ZanPlay::cubePressed(int index, Qt::MouseButton button)
+void MainWindow::cubePressed(int index, Qt::MouseButton button)
 {
-    CubeButton* cube = Cube(index);
-    if (!cube->isEnabled())
+    CubeButton* pressed = cube(index);
+    if (!pressed->isEnabled())
         return;
     switch (button) {
     case Qt::LeftButton:
@@ -822,7 +816,7 @@ void ZanPlay::cubePressed(int index, Qt::MouseButton button)
             effect("Wave6.wav", 3, 0, WhenOff::Silent);
             break;
         case round::PickOutcome::NotConnected:
-            ShowNotConnected();
+            showNotConnected();
             break;
         case round::PickOutcome::AlreadyPicked:
         case round::PickOutcome::NotPlaying:
@@ -830,8 +824,8 @@ void ZanPlay::cubePressed(int index, Qt::MouseButton button)
         }
         break;
     case Qt::RightButton:
-        if (WordEnter->text().size() > 2)
-            EnterWord();
+        if (m_wordButton->text().size() > 2)
+            enterWord();
         break;
     case Qt::MiddleButton:
         middlePress();
@@ -841,26 +835,26 @@ void ZanPlay::cubePressed(int index, Qt::MouseButton button)
     }
 }
 
-void ZanPlay::backgroundPressed(QPoint at, Qt::MouseButton button)
+void MainWindow::backgroundPressed(QPoint at, Qt::MouseButton button)
 {
     const round::RoundModel& r = m_s.round;
     switch (button) {
     case Qt::LeftButton: {
-        if (!Back->isEnabled() || r.lastCube() < 1)
+        if (!m_backButton->isEnabled() || r.lastCube() < 1)
             return;
-        const QRect cube = Cube(r.lastCube())->geometry();
-        const int left = cube.x();
-        const int top = cube.y();
-        if (left < at.x() && at.x() < left + cube.width() && top < at.y() && at.y() < top + cube.height()) {
+        const QRect last = cube(r.lastCube())->geometry();
+        const int left = last.x();
+        const int top = last.y();
+        if (left < at.x() && at.x() < left + last.width() && top < at.y() && at.y() < top + last.height()) {
             hideNotice();
-            BackOneCube();
+            backOneCube();
         }
         break;
     }
     case Qt::RightButton:
         hideNotice();
-        if (WordEnter->text().size() > 2)
-            EnterWord();
+        if (m_wordButton->text().size() > 2)
+            enterWord();
         break;
     case Qt::MiddleButton:
         middlePress();
@@ -870,27 +864,27 @@ void ZanPlay::backgroundPressed(QPoint at, Qt::MouseButton button)
     }
 }
 
-void ZanPlay::backgroundDoubleClicked()
+void MainWindow::backgroundDoubleClicked()
 {
-    if (!WordEnter->text().isEmpty() && Cancelbtn->isEnabled())
+    if (!m_wordButton->text().isEmpty() && m_cancelEntryButton->isEnabled())
         cancelEntry();
 }
 
-void ZanPlay::ShowNotConnected()
+void MainWindow::showNotConnected()
 {
     const QString text = QStringLiteral("LETTER NOT CONNECTED!");
-    Goof->setText(text);
+    m_noticePanel->setText(text);
     effect("Wave2.wav", 2, -200, WhenOff::Beep);
     postNotice(text);
 }
 
-void ZanPlay::BackOneCube()
+void MainWindow::backOneCube()
 {
     effect("Wave9.wav", 3, 0, WhenOff::Silent);
     m_s.round.takeBack();
 }
 
-void ZanPlay::cancelEntry()
+void MainWindow::cancelEntry()
 {
     hideNotice();
     effect("Wave6.wav", 3, 0, WhenOff::Silent);
@@ -899,16 +893,16 @@ void ZanPlay::cancelEntry()
 
 // ---- Word entry -----------------------------------------------------------
 
-void ZanPlay::wordButtonClicked()
+void MainWindow::wordButtonClicked()
 {
     // Only while the clock runs (not while a session's restart or start holds it).
-    if (WordEnter->text().size() > 2 && m_s.round.isRunning() && Countdown1 && Countdown1->isRunning()) {
+    if (m_wordButton->text().size() > 2 && m_s.round.isRunning() && m_countdown && m_countdown->isRunning()) {
         hideNotice();
-        EnterWord();
+        enterWord();
     }
 }
 
-void ZanPlay::EnterWord()
+void MainWindow::enterWord()
 {
     const round::WordEntry entry = m_s.round.enterWord();
     switch (entry.outcome) {
@@ -919,7 +913,7 @@ void ZanPlay::EnterWord()
             m_hooks.wordAccepted(entry.word);
         break;
     case round::WordOutcome::Repeated:
-        ShowAlreadyInList(entry.word);
+        showAlreadyEntered(entry.word);
         break;
     case round::WordOutcome::NotAWord:
         effect("Wave8.wav", 2, -1600, WhenOff::Beep);
@@ -931,32 +925,32 @@ void ZanPlay::EnterWord()
     }
 }
 
-void ZanPlay::ShowAlreadyInList(const QString& word)
+void MainWindow::showAlreadyEntered(const QString& word)
 {
     const QString text = QStringLiteral("WORD ALREADY IN LIST!");
     postNotice(text);
     effect("Wave3.wav", 2, 0, WhenOff::Beep);
     postNotice(text);
     // The earlier entry is highlighted in both lists.
-    for (QListWidget* list : {List1, List2}) {
+    for (QListWidget* list : {m_wordList, m_sortedWordList}) {
         const QList<QListWidgetItem*> found = list->findItems(word, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (!found.isEmpty())
             list->setCurrentItem(found.first());
     }
 }
 
-void ZanPlay::sortedClicked()
+void MainWindow::sortedClicked()
 {
-    const bool sorted = SSCheck1->isChecked();
-    List2->setVisible(sorted);
-    List1->setVisible(!sorted);
+    const bool sorted = m_sortedCheck->isChecked();
+    m_sortedWordList->setVisible(sorted);
+    m_wordList->setVisible(!sorted);
 }
 
 // ---- Keyboard play ----------------------------------------------------------
 // Typed letters pick cubes as presses would: the board lights a path that
 // spells the word so far, with the same sounds, notices and scoring.
 
-void ZanPlay::keyPressEvent(QKeyEvent* event)
+void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     if (typedKey(*event))
         event->accept();
@@ -964,7 +958,7 @@ void ZanPlay::keyPressEvent(QKeyEvent* event)
         QMainWindow::keyPressEvent(event);
 }
 
-bool ZanPlay::picksAllowed() const
+bool MainWindow::picksAllowed() const
 {
     // Cubes can be picked while the round runs (picked cubes are disabled,
     // so a full board still counts through the word).
@@ -975,18 +969,18 @@ bool ZanPlay::picksAllowed() const
     return std::any_of(m_cubes.begin(), m_cubes.end(), [](const CubeButton* c) { return c->isEnabled(); });
 }
 
-bool ZanPlay::typedKey(const QKeyEvent& event)
+bool MainWindow::typedKey(const QKeyEvent& event)
 {
-    if (!typeWithKeyboard || !typeWithKeyboard->isChecked())
+    if (!m_typeWithKeyboardAction || !m_typeWithKeyboardAction->isChecked())
         return false;
     if (event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
         return false;
     switch (event.key()) {
     case Qt::Key_Backspace:
-        if (!Back->isEnabled())
+        if (!m_backButton->isEnabled())
             return false;
         hideNotice();
-        BackOneCube();
+        backOneCube();
         m_typed.forgetQ();
         return true;
     case Qt::Key_Return:
@@ -998,7 +992,7 @@ bool ZanPlay::typedKey(const QKeyEvent& event)
             m_typed.forgetQ();
         return true;
     case Qt::Key_Escape:
-        if (!Cancelbtn->isEnabled())
+        if (!m_cancelEntryButton->isEnabled())
             return false;
         cancelEntry();
         m_typed.forgetQ();
@@ -1016,7 +1010,7 @@ bool ZanPlay::typedKey(const QKeyEvent& event)
     return true;
 }
 
-void ZanPlay::typeLetter(QChar letter)
+void MainWindow::typeLetter(QChar letter)
 {
     const round::RoundModel& r = m_s.round;
     const round::TypedWord::Step step = m_typed.type(r.board(), r.path(), letter);
@@ -1026,7 +1020,7 @@ void ZanPlay::typeLetter(QChar letter)
         showPath(step.path);
         break;
     case round::TypedWord::Outcome::NotConnected:
-        ShowNotConnected();
+        showNotConnected();
         break;
     case round::TypedWord::Outcome::Absorbed:
     case round::TypedWord::Outcome::Ignored:
@@ -1034,7 +1028,7 @@ void ZanPlay::typeLetter(QChar letter)
     }
 }
 
-void ZanPlay::showPath(const round::CubePath& path)
+void MainWindow::showPath(const round::CubePath& path)
 {
     // The model lights the path through its selection signal.
     m_s.round.pickPath(path);
@@ -1042,56 +1036,56 @@ void ZanPlay::showPath(const round::CubePath& path)
 
 // ---- What the multi-player round control changes ----------------------------
 
-void ZanPlay::setAllWordsOffered(bool offered)
+void MainWindow::setAllWordsOffered(bool offered)
 {
-    allWordsBtn->setVisible(offered);
-    allWordsItem->setEnabled(offered);
+    m_allWordsButton->setVisible(offered);
+    m_allWordsAction->setEnabled(offered);
 }
 
-void ZanPlay::resetRoundDisplay(bool clearWordLists)
+void MainWindow::resetRoundDisplay(bool clearWordLists)
 {
     emit roundStarting();
     m_s.round.clearRound();
     renderScore(0);
-    Wrds->setText(QStringLiteral("0"));
+    m_wordCountLabel->setText(QStringLiteral("0"));
     m_cubesLive = false;
     renderSelection();
     if (clearWordLists) {
-        List1->clear();
-        List2->clear();
+        m_wordList->clear();
+        m_sortedWordList->clear();
     }
 }
 
-void ZanPlay::showBoard()
+void MainWindow::showBoard()
 {
     renderBoard();
     enableAllCubes(true);
 }
 
-void ZanPlay::clearWord() { m_s.round.cancelWord(); }
+void MainWindow::clearWord() { m_s.round.cancelWord(); }
 
-void ZanPlay::setGameStatus(const QString& text) { gStat->setText(text); }
+void MainWindow::setGameStatus(const QString& text) { m_gameStatusLabel->setText(text); }
 
-void ZanPlay::setHostLine(const QString& text) { sHost->setText(text); }
+void MainWindow::setHostLine(const QString& text) { m_hostLabel->setText(text); }
 
-void ZanPlay::clearNotice()
+void MainWindow::clearNotice()
 {
-    Goof->setText(QString());
-    Goof->hide();
+    m_noticePanel->setText(QString());
+    m_noticePanel->hide();
     m_noticeAge = 0;
 }
 
-QString ZanPlay::noticeText() const { return Goof->text(); }
+QString MainWindow::noticeText() const { return m_noticePanel->text(); }
 
-void ZanPlay::setClockText(const QString& text) { Label4->setText(text); }
+void MainWindow::setClockText(const QString& text) { m_clockLabel->setText(text); }
 
-void ZanPlay::setStartEnabled(bool enabled) { ReZanBtn->setEnabled(enabled); }
+void MainWindow::setStartEnabled(bool enabled) { m_startButton->setEnabled(enabled); }
 
-void ZanPlay::setViewScoreVisible(bool visible) { btnViewScore->setVisible(visible); }
+void MainWindow::setViewScoreVisible(bool visible) { m_viewScoreButton->setVisible(visible); }
 
-int ZanPlay::checkedLengthSeconds() const { return round::secondsFor(checkedLength()); }
+int MainWindow::checkedLengthSeconds() const { return round::secondsFor(checkedLength()); }
 
-QStringList ZanPlay::cubeCaptions() const
+QStringList MainWindow::cubeCaptions() const
 {
     QStringList captions;
     for (const CubeButton* cube : m_cubes)
@@ -1099,7 +1093,7 @@ QStringList ZanPlay::cubeCaptions() const
     return captions;
 }
 
-void ZanPlay::focusMain()
+void MainWindow::focusMain()
 {
     raise();
     activateWindow();
@@ -1107,14 +1101,14 @@ void ZanPlay::focusMain()
 
 // ---- Closing ---------------------------------------------------------------
 
-void ZanPlay::haltForExit()
+void MainWindow::haltForExit()
 {
     m_unloading = true;
-    StopTimer();
+    stopClock();
     m_endStep->stop();
 }
 
-void ZanPlay::unloadForExit()
+void MainWindow::unloadForExit()
 {
     haltForExit();
     close();
@@ -1122,7 +1116,7 @@ void ZanPlay::unloadForExit()
     hide();
 }
 
-void ZanPlay::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (m_unloading) {
         event->accept();
@@ -1131,5 +1125,29 @@ void ZanPlay::closeEvent(QCloseEvent* event)
     event->ignore();
     emit closeRequested();
 }
+
+void MainWindow::setKeyboardPlay(bool on) { m_typeWithKeyboardAction->setChecked(on); }
+
+void MainWindow::showNothingPlayed()
+{
+    m_scoreLabel->setText(QStringLiteral("0 Pts"));
+    m_wordCountLabel->setText(QStringLiteral("0"));
+    enableAllCubes(false);
+}
+
+void MainWindow::setSessionMenuItems(bool inSession)
+{
+    for (int i = 0; i < 3; ++i)
+        m_multiPlayerActions[std::size_t(i)]->setEnabled(!inSession);
+    m_multiPlayerActions[3]->setEnabled(inSession);
+}
+
+void MainWindow::setGameStatusVisible(bool visible) { m_gameStatusPanel->setVisible(visible); }
+
+void MainWindow::setPauseEnabled(bool enabled) { m_pauseButton->setEnabled(enabled); }
+
+void MainWindow::setEndRoundEnabled(bool enabled) { m_endRoundButton->setEnabled(enabled); }
+
+bool MainWindow::clockRunning() const { return m_countdown && m_countdown->isRunning(); }
 
 }  // namespace zandle::app

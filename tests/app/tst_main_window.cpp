@@ -2,9 +2,10 @@
 // with the clock driven by a manual time source and every message box and
 // sound captured.
 #include "app/BoardSurface.h"
+#include "MainWindowHandles.h"
 #include "app/CubeButton.h"
 #include "app/GameCopy.h"
-#include "app/ZanPlay.h"
+#include "app/MainWindow.h"
 #include "platform/countdown/Countdown.h"
 #include "scores/HighScoreTable.h"
 #include "scores/ui/HighScoreWindow.h"
@@ -31,7 +32,7 @@ using platform::SoundEvent;
 
 using namespace zandle_test;
 
-class ZanPlayTest : public QObject {
+class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void startUpState();
@@ -69,39 +70,39 @@ private slots:
     void clockAfterPauses();
 };
 
-void ZanPlayTest::startUpState()
+void MainWindowTest::startUpState()
 {
     Game game;
     QVERIFY(game.start());
-    app::ZanPlay* w = game.w();
+    app::MainWindow* w = game.w();
     QCOMPARE(w->windowTitle(), QStringLiteral("Zandle Word Game  v4.6  (Single Player)"));
     const QStringList sample = {"QU", "O", "I", "N", "A", "B", "L", "E", "E", "X", "E", "P", "L", "D", "Z", "P"};
     for (int k = 1; k <= 16; ++k) {
         QCOMPARE(game.cube(k)->text(), sample[k - 1]);
         QVERIFY(!game.cube(k)->isEnabled());
     }
-    QVERIFY(w->ReZanBtn->isEnabled());
-    QVERIFY(w->WordEnter->isEnabled());
-    for (QPushButton* b : {w->Cancelbtn, w->Back, w->PauseBtn, w->Command1})
+    QVERIFY(handles::startButton(w)->isEnabled());
+    QVERIFY(handles::wordButton(w)->isEnabled());
+    for (QPushButton* b : {handles::cancelEntryButton(w), handles::backButton(w), handles::pauseButton(w), handles::endRoundButton(w)})
         QVERIFY(!b->isEnabled());
-    QVERIFY(!w->btnViewScore->isVisible());
-    QVERIFY(!w->Goof->isVisible());
-    QVERIFY(!w->JoinStat->isVisible());
-    QVERIFY(w->List1->isVisible());
-    QVERIFY(!w->List2->isVisible());
-    QVERIFY(!w->SSCheck1->isChecked());
-    QCOMPARE(w->Label4->text(), QStringLiteral("3:00"));
-    QCOMPARE(w->Scor->text(), QStringLiteral("0 Pts"));
-    QCOMPARE(w->Wrds->text(), QStringLiteral("0"));
-    QVERIFY(w->normtime->isChecked());
-    QVERIFY(!w->quicktime->isChecked() && !w->exttime->isChecked());
-    QVERIFY(w->oops->isChecked());
-    QVERIFY(w->mpg[0]->isEnabled() && w->mpg[1]->isEnabled() && w->mpg[2]->isEnabled());
-    QVERIFY(!w->mpg[3]->isEnabled());
-    QCOMPARE(w->quicktime->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
-    QCOMPARE(w->quit->shortcut(), QKeySequence(QStringLiteral("Ctrl+X")));
-    QCOMPARE(w->quicktime->text(), QStringLiteral("&Quickie     1:30 "));
-    QCOMPARE(w->exttime->text(), QStringLiteral("&Extended  5:00"));
+    QVERIFY(!handles::viewScoreButton(w)->isVisible());
+    QVERIFY(!handles::noticePanel(w)->isVisible());
+    QVERIFY(!handles::gameStatusPanel(w)->isVisible());
+    QVERIFY(handles::wordList(w)->isVisible());
+    QVERIFY(!handles::sortedWordList(w)->isVisible());
+    QVERIFY(!handles::sortedCheck(w)->isChecked());
+    QCOMPARE(handles::clockLabel(w)->text(), QStringLiteral("3:00"));
+    QCOMPARE(handles::scoreLabel(w)->text(), QStringLiteral("0 Pts"));
+    QCOMPARE(handles::wordCountLabel(w)->text(), QStringLiteral("0"));
+    QVERIFY(handles::normalRoundAction(w)->isChecked());
+    QVERIFY(!handles::shortRoundAction(w)->isChecked() && !handles::longRoundAction(w)->isChecked());
+    QVERIFY(handles::enableSoundAction(w)->isChecked());
+    QVERIFY(handles::multiPlayerAction(w, 0)->isEnabled() && handles::multiPlayerAction(w, 1)->isEnabled() && handles::multiPlayerAction(w, 2)->isEnabled());
+    QVERIFY(!handles::multiPlayerAction(w, 3)->isEnabled());
+    QCOMPARE(handles::shortRoundAction(w)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    QCOMPARE(handles::exitAction(w)->shortcut(), QKeySequence(QStringLiteral("Ctrl+X")));
+    QCOMPARE(handles::shortRoundAction(w)->text(), QStringLiteral("&Quickie     1:30 "));
+    QCOMPARE(handles::longRoundAction(w)->text(), QStringLiteral("&Extended  5:00"));
 
     // The high-score file was created with ten empty entries.
     QFile file(game.copy->highScoreFilePath());
@@ -113,89 +114,89 @@ void ZanPlayTest::startUpState()
     QVERIFY(game.boxes.isEmpty());
 }
 
-void ZanPlayTest::timerMenuAndDeal()
+void MainWindowTest::timerMenuAndDeal()
 {
     Game game;
     QVERIFY(game.start());
-    app::ZanPlay* w = game.w();
-    w->exttime->trigger();
-    QVERIFY(w->exttime->isChecked() && !w->normtime->isChecked());
-    QCOMPARE(w->Label4->text(), QStringLiteral("5:00"));
-    QTest::mouseClick(w->ReZanBtn, Qt::LeftButton);
+    app::MainWindow* w = game.w();
+    handles::longRoundAction(w)->trigger();
+    QVERIFY(handles::longRoundAction(w)->isChecked() && !handles::normalRoundAction(w)->isChecked());
+    QCOMPARE(handles::clockLabel(w)->text(), QStringLiteral("5:00"));
+    QTest::mouseClick(handles::startButton(w), Qt::LeftButton);
     QCOMPARE(game.copy->round.gameLength(), 300);
     QCOMPARE(game.copy->round.secondsLeft(), 300);
-    QVERIFY(!w->clockmen->isEnabled());
-    QVERIFY(w->Countdown1->isRunning());
-    QCOMPARE(w->Countdown1->duration(), qint64(306000));
+    QVERIFY(!handles::timerMenu(w)->isEnabled());
+    QVERIFY(handles::roundClock(w)->isRunning());
+    QCOMPARE(handles::roundClock(w)->duration(), qint64(306000));
     for (int k = 1; k <= 16; ++k) {
         const QString text = game.cube(k)->text();
         QVERIFY(game.cube(k)->isEnabled());
         QVERIFY(text == QLatin1String("QU") || (text.size() == 1 && text != QLatin1String("Q")));
         QCOMPARE(game.copy->round.letter(k), text);
     }
-    QVERIFY(w->PauseBtn->isEnabled() && w->Command1->isEnabled());
+    QVERIFY(handles::pauseButton(w)->isEnabled() && handles::endRoundButton(w)->isEnabled());
     QCOMPARE(game.soundFiles(), QStringList{"Wave6.wav"});
 
     game.seconds(2);
-    w->quicktime->trigger();  // disabled: the length cannot change mid-round
+    handles::shortRoundAction(w)->trigger();  // disabled: the length cannot change mid-round
     QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
-    QVERIFY(w->exttime->isChecked());
-    QCOMPARE(w->Label4->text(), QStringLiteral("4:58"));
-    QTest::mouseClick(w->Command1, Qt::LeftButton);
-    QVERIFY(w->clockmen->isEnabled());
-    w->quicktime->trigger();
-    QCOMPARE(w->Label4->text(), QStringLiteral("1:30"));
-    QTest::mouseClick(w->ReZanBtn, Qt::LeftButton);
+    QVERIFY(handles::longRoundAction(w)->isChecked());
+    QCOMPARE(handles::clockLabel(w)->text(), QStringLiteral("4:58"));
+    QTest::mouseClick(handles::endRoundButton(w), Qt::LeftButton);
+    QVERIFY(handles::timerMenu(w)->isEnabled());
+    handles::shortRoundAction(w)->trigger();
+    QCOMPARE(handles::clockLabel(w)->text(), QStringLiteral("1:30"));
+    QTest::mouseClick(handles::startButton(w), Qt::LeftButton);
     QCOMPARE(game.copy->round.gameLength(), 90);
 }
 
-void ZanPlayTest::leftPressesBuildAWord()
+void MainWindowTest::leftPressesBuildAWord()
 {
     Game game;
     QVERIFY(game.start());
     game.startRoundWithKnownBoard();
-    app::ZanPlay* w = game.w();
+    app::MainWindow* w = game.w();
     game.pick({6, 7, 3});  // QU I T
-    QCOMPARE(w->WordEnter->text(), QStringLiteral("QUIT"));
+    QCOMPARE(handles::wordButton(w)->text(), QStringLiteral("QUIT"));
     QCOMPARE(game.copy->round.pathText(), QStringLiteral(">fgc"));
     for (int k : {6, 7, 3}) {
         QVERIFY(!game.cube(k)->isEnabled());
         QVERIFY(game.cube(k)->picked());
     }
     QVERIFY(game.cube(4)->isEnabled() && !game.cube(4)->picked());
-    QVERIFY(w->Cancelbtn->isEnabled() && w->Back->isEnabled());
+    QVERIFY(handles::cancelEntryButton(w)->isEnabled() && handles::backButton(w)->isEnabled());
     QCOMPARE(game.soundFiles(), (QStringList{"Wave6.wav", "Wave6.wav", "Wave6.wav"}));
     QCOMPARE(game.sounds.first().slot, 3);
 
-    QTest::mouseClick(w->Back, Qt::LeftButton);
-    QCOMPARE(w->WordEnter->text(), QStringLiteral("QUI"));
+    QTest::mouseClick(handles::backButton(w), Qt::LeftButton);
+    QCOMPARE(handles::wordButton(w)->text(), QStringLiteral("QUI"));
     QVERIFY(game.cube(3)->isEnabled());
     QCOMPARE(game.soundFiles().last(), QStringLiteral("Wave9.wav"));
-    QTest::mouseClick(w->Cancelbtn, Qt::LeftButton);
-    QCOMPARE(w->WordEnter->text(), QString());
+    QTest::mouseClick(handles::cancelEntryButton(w), Qt::LeftButton);
+    QCOMPARE(handles::wordButton(w)->text(), QString());
     QCOMPARE(game.copy->round.pathText(), QStringLiteral(">"));
     for (int k = 1; k <= 16; ++k)
         QVERIFY(game.cube(k)->isEnabled() && !game.cube(k)->picked());
-    QVERIFY(!w->Cancelbtn->isEnabled() && !w->Back->isEnabled());
+    QVERIFY(!handles::cancelEntryButton(w)->isEnabled() && !handles::backButton(w)->isEnabled());
 }
 
-void ZanPlayTest::notConnectedIsRefused()
+void MainWindowTest::notConnectedIsRefused()
 {
     Game game;
     QVERIFY(game.start());
     game.startRoundWithKnownBoard();
     game.pick({1});
     game.press(4);  // S does not touch C
-    app::ZanPlay* w = game.w();
-    QCOMPARE(w->WordEnter->text(), QStringLiteral("C"));
-    QCOMPARE(w->Goof->text(), QStringLiteral("LETTER NOT CONNECTED!"));
-    QVERIFY(w->Goof->isVisible());
+    app::MainWindow* w = game.w();
+    QCOMPARE(handles::wordButton(w)->text(), QStringLiteral("C"));
+    QCOMPARE(handles::noticePanel(w)->text(), QStringLiteral("LETTER NOT CONNECTED!"));
+    QVERIFY(handles::noticePanel(w)->isVisible());
     QVERIFY(game.cube(4)->isEnabled());
     QCOMPARE(game.soundFiles().last(), QStringLiteral("Wave2.wav"));
     QCOMPARE(game.sounds.last().level, -200);
 }
 
-void ZanPlayTest::pressesOnPickedCubes_data()
+void MainWindowTest::pressesOnPickedCubes_data()
 {
     QTest::addColumn<int>("pressed");
     QTest::addColumn<QString>("wordAfter");
@@ -203,7 +204,7 @@ void ZanPlayTest::pressesOnPickedCubes_data()
     QTest::newRow("an earlier picked cube does nothing") << 2 << "CAT";
 }
 
-void ZanPlayTest::pressesOnPickedCubes()
+void MainWindowTest::pressesOnPickedCubes()
 {
     QFETCH(int, pressed);
     QFETCH(QString, wordAfter);
@@ -213,184 +214,184 @@ void ZanPlayTest::pressesOnPickedCubes()
     game.pick({1, 2, 3});
     // The cube is disabled: the press lands on the board surface behind it.
     game.press(pressed);
-    QCOMPARE(game.w()->WordEnter->text(), wordAfter);
+    QCOMPARE(handles::wordButton(game.w())->text(), wordAfter);
     QCOMPARE(game.cube(3)->isEnabled(), wordAfter == QLatin1String("CA"));
 
     // A press exactly on the border of the last cube is not inside it.
     const QRect last = game.cube(game.copy->round.lastCube())->geometry();
-    const QString before = game.w()->WordEnter->text();
+    const QString before = handles::wordButton(game.w())->text();
     game.pressSurface(QPoint(last.left(), last.center().y()));
-    QCOMPARE(game.w()->WordEnter->text(), before);
+    QCOMPARE(handles::wordButton(game.w())->text(), before);
 }
 
-void ZanPlayTest::takingBackQu()
+void MainWindowTest::takingBackQu()
 {
     Game game;
     QVERIFY(game.start());
     game.startRoundWithKnownBoard();
     game.pick({7, 6});  // I QU
-    QCOMPARE(game.w()->WordEnter->text(), QStringLiteral("IQU"));
+    QCOMPARE(handles::wordButton(game.w())->text(), QStringLiteral("IQU"));
     game.press(6);
-    QCOMPARE(game.w()->WordEnter->text(), QStringLiteral("I"));
+    QCOMPARE(handles::wordButton(game.w())->text(), QStringLiteral("I"));
     game.press(7);
     game.pick({6});
-    QCOMPARE(game.w()->WordEnter->text(), QStringLiteral("QU"));
-    QTest::mouseClick(game.w()->Back, Qt::LeftButton);
-    QCOMPARE(game.w()->WordEnter->text(), QString());
-    QVERIFY(!game.w()->Back->isEnabled() && !game.w()->Cancelbtn->isEnabled());
+    QCOMPARE(handles::wordButton(game.w())->text(), QStringLiteral("QU"));
+    QTest::mouseClick(handles::backButton(game.w()), Qt::LeftButton);
+    QCOMPARE(handles::wordButton(game.w())->text(), QString());
+    QVERIFY(!handles::backButton(game.w())->isEnabled() && !handles::cancelEntryButton(game.w())->isEnabled());
     QVERIFY(game.cube(6)->isEnabled());
 }
 
-void ZanPlayTest::rightPressEntersOnlyLongWords()
+void MainWindowTest::rightPressEntersOnlyLongWords()
 {
     Game game;
     QVERIFY(game.start());
     game.startRoundWithKnownBoard();
-    app::ZanPlay* w = game.w();
+    app::MainWindow* w = game.w();
     game.pick({6});  // QU: two letters
     game.press(1, Qt::RightButton);
     game.pressSurface(game.emptySurfacePoint(), Qt::RightButton);
-    QCOMPARE(w->WordEnter->text(), QStringLiteral("QU"));
-    QCOMPARE(w->List1->count(), 0);
+    QCOMPARE(handles::wordButton(w)->text(), QStringLiteral("QU"));
+    QCOMPARE(handles::wordList(w)->count(), 0);
 
     game.pick({7, 3});  // QUIT
     game.press(16, Qt::RightButton);
-    QCOMPARE(game.items(w->List1), QStringList{"QUIT"});
-    QCOMPARE(w->Scor->text(), QStringLiteral("2 Pts"));
+    QCOMPARE(game.items(handles::wordList(w)), QStringList{"QUIT"});
+    QCOMPARE(handles::scoreLabel(w)->text(), QStringLiteral("2 Pts"));
 
     game.pick({3, 7, 8});  // TIE
     game.pressSurface(game.emptySurfacePoint(), Qt::RightButton);
-    QCOMPARE(game.items(w->List1), (QStringList{"QUIT", "TIE"}));
-    QCOMPARE(w->WordEnter->text(), QString());
+    QCOMPARE(game.items(handles::wordList(w)), (QStringList{"QUIT", "TIE"}));
+    QCOMPARE(handles::wordButton(w)->text(), QString());
 }
 
-void ZanPlayTest::middlePressStartsARound()
+void MainWindowTest::middlePressStartsARound()
 {
     Game game;
     QVERIFY(game.start());
-    app::ZanPlay* w = game.w();
+    app::MainWindow* w = game.w();
     // Cubes are disabled before the first deal: the press reaches the surface.
     game.press(5, Qt::MiddleButton);
-    QVERIFY(w->Countdown1->isRunning());
+    QVERIFY(handles::roundClock(w)->isRunning());
     QVERIFY(game.cube(5)->isEnabled());
     game.seconds(10);
-    QCOMPARE(w->Label4->text(), QStringLiteral("2:50"));
+    QCOMPARE(handles::clockLabel(w)->text(), QStringLiteral("2:50"));
     game.press(5, Qt::MiddleButton);  // on an enabled cube: a fresh round
-    QCOMPARE(w->Label4->text(), QStringLiteral("3:00"));
+    QCOMPARE(handles::clockLabel(w)->text(), QStringLiteral("3:00"));
     game.pressSurface(game.emptySurfacePoint(), Qt::MiddleButton);
     QCOMPARE(game.soundFiles().count(QStringLiteral("Wave6.wav")), 3);
 }
 
-void ZanPlayTest::doubleClickCancels()
+void MainWindowTest::doubleClickCancels()
 {
     Game game;
     QVERIFY(game.start());
     game.startRoundWithKnownBoard();
     game.pressSurface(game.emptySurfacePoint());
-    QTest::mouseDClick(game.w()->Picture1, Qt::LeftButton, {}, game.emptySurfacePoint());
+    QTest::mouseDClick(handles::board(game.w()), Qt::LeftButton, {}, game.emptySurfacePoint());
     QVERIFY(game.sounds.isEmpty());  // nothing to cancel
     game.pick({1, 2});
-    QTest::mouseDClick(game.w()->Picture1, Qt::LeftButton, {}, game.emptySurfacePoint());
-    QCOMPARE(game.w()->WordEnter->text(), QString());
+    QTest::mouseDClick(handles::board(game.w()), Qt::LeftButton, {}, game.emptySurfacePoint());
+    QCOMPARE(handles::wordButton(game.w())->text(), QString());
     QVERIFY(game.cube(1)->isEnabled() && game.cube(2)->isEnabled());
-    QVERIFY(!game.w()->Cancelbtn->isEnabled());
+    QVERIFY(!handles::cancelEntryButton(game.w())->isEnabled());
 }
 
-void ZanPlayTest::wordEntryAndScoring()
+void MainWindowTest::wordEntryAndScoring()
 {
     Game game;
     QVERIFY(game.start());
     QVERIFY(game.copy->spell.IsWordCorrect(QStringLiteral("QUITE")));
     QVERIFY(!game.copy->spell.IsWordCorrect(QStringLiteral("XEN")));
     game.startRoundWithKnownBoard();
-    app::ZanPlay* w = game.w();
+    app::MainWindow* w = game.w();
 
     game.pick({1, 2, 3});  // CAT
-    QTest::mouseClick(w->WordEnter, Qt::LeftButton);
-    QCOMPARE(w->Scor->text(), QStringLiteral("1 Pt"));
-    QCOMPARE(w->Wrds->text(), QStringLiteral("1"));
-    QCOMPARE(w->List1->currentRow(), 0);
+    QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
+    QCOMPARE(handles::scoreLabel(w)->text(), QStringLiteral("1 Pt"));
+    QCOMPARE(handles::wordCountLabel(w)->text(), QStringLiteral("1"));
+    QCOMPARE(handles::wordList(w)->currentRow(), 0);
     QCOMPARE(game.sounds.last(), (SoundEvent{SoundEvent::Kind::Wave, QStringLiteral(ZANDLE_DATA_DIR "Wave1.wav"), 1, -600}));
 
     game.pick({6, 7, 3, 8});  // QUITE: five letters, three points
     game.press(8, Qt::RightButton);  // a right press on a picked cube still enters
-    QCOMPARE(w->Scor->text(), QStringLiteral("4 Pts"));
-    QCOMPARE(w->Wrds->text(), QStringLiteral("2"));
+    QCOMPARE(handles::scoreLabel(w)->text(), QStringLiteral("4 Pts"));
+    QCOMPARE(handles::wordCountLabel(w)->text(), QStringLiteral("2"));
 
     game.pick({12, 8, 11});  // XEN: not a word
     game.press(11, Qt::RightButton);
-    QCOMPARE(w->Goof->text(), QStringLiteral("? XEN ?"));
-    QVERIFY(w->Goof->isVisible());
-    QCOMPARE(w->Scor->text(), QStringLiteral("4 Pts"));
+    QCOMPARE(handles::noticePanel(w)->text(), QStringLiteral("? XEN ?"));
+    QVERIFY(handles::noticePanel(w)->isVisible());
+    QCOMPARE(handles::scoreLabel(w)->text(), QStringLiteral("4 Pts"));
     QCOMPARE(game.soundFiles().last(), QStringLiteral("Wave8.wav"));
     QCOMPARE(game.sounds.last().level, -1600);
-    QCOMPARE(game.items(w->List1), (QStringList{"CAT", "QUITE"}));
-    QCOMPARE(game.items(w->List2), (QStringList{"CAT", "QUITE"}));
+    QCOMPARE(game.items(handles::wordList(w)), (QStringList{"CAT", "QUITE"}));
+    QCOMPARE(game.items(handles::sortedWordList(w)), (QStringList{"CAT", "QUITE"}));
     for (int k = 1; k <= 16; ++k)
         QVERIFY(game.cube(k)->isEnabled());
 }
 
-void ZanPlayTest::repeatedWordIsRefused()
+void MainWindowTest::repeatedWordIsRefused()
 {
     Game game;
     QVERIFY(game.start());
     game.startRoundWithKnownBoard();
-    app::ZanPlay* w = game.w();
+    app::MainWindow* w = game.w();
     game.pick({3, 7, 8});  // TIE
-    QTest::mouseClick(w->WordEnter, Qt::LeftButton);
+    QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
     game.pick({1, 2, 3});  // CAT
-    QTest::mouseClick(w->WordEnter, Qt::LeftButton);
+    QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
     game.pick({3, 7, 8});
-    QTest::mouseClick(w->WordEnter, Qt::LeftButton);
-    QCOMPARE(w->Goof->text(), QStringLiteral("WORD ALREADY IN LIST!"));
+    QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
+    QCOMPARE(handles::noticePanel(w)->text(), QStringLiteral("WORD ALREADY IN LIST!"));
     QCOMPARE(game.soundFiles().last(), QStringLiteral("Wave3.wav"));
-    QCOMPARE(w->Scor->text(), QStringLiteral("2 Pts"));
-    QCOMPARE(w->List1->count(), 2);
-    QCOMPARE(w->List1->currentRow(), 0);  // the earlier TIE is highlighted
-    QCOMPARE(w->WordEnter->text(), QString());
+    QCOMPARE(handles::scoreLabel(w)->text(), QStringLiteral("2 Pts"));
+    QCOMPARE(handles::wordList(w)->count(), 2);
+    QCOMPARE(handles::wordList(w)->currentRow(), 0);  // the earlier TIE is highlighted
+    QCOMPARE(handles::wordButton(w)->text(), QString());
 }
 
-void ZanPlayTest::sortedListShowsNewWordInPlace()
+void MainWindowTest::sortedListShowsNewWordInPlace()
 {
     Game game;
     QVERIFY(game.start());
     game.startRoundWithKnownBoard();
-    app::ZanPlay* w = game.w();
-    QTest::mouseClick(w->SSCheck1, Qt::LeftButton, {}, QPoint(8, w->SSCheck1->height() / 2));
-    QVERIFY(w->List2->isVisible() && !w->List1->isVisible());
+    app::MainWindow* w = game.w();
+    QTest::mouseClick(handles::sortedCheck(w), Qt::LeftButton, {}, QPoint(8, handles::sortedCheck(w)->height() / 2));
+    QVERIFY(handles::sortedWordList(w)->isVisible() && !handles::wordList(w)->isVisible());
     for (auto cells : {std::initializer_list<int>{3, 7, 8}, {1, 2, 3, 4}, {4, 7, 3}}) {  // TIE CATS SIT
         game.pick(cells);
-        QTest::mouseClick(w->WordEnter, Qt::LeftButton);
+        QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
     }
-    QCOMPARE(game.items(w->List2), (QStringList{"CATS", "SIT", "TIE"}));
-    QCOMPARE(game.items(w->List1), (QStringList{"TIE", "CATS", "SIT"}));
-    QCOMPARE(w->List2->currentItem()->text(), QStringLiteral("SIT"));
+    QCOMPARE(game.items(handles::sortedWordList(w)), (QStringList{"CATS", "SIT", "TIE"}));
+    QCOMPARE(game.items(handles::wordList(w)), (QStringList{"TIE", "CATS", "SIT"}));
+    QCOMPARE(handles::sortedWordList(w)->currentItem()->text(), QStringLiteral("SIT"));
     // The repeat is found in the sorted list and highlighted there.
     game.pick({1, 2, 3, 4});
-    QTest::mouseClick(w->WordEnter, Qt::LeftButton);
-    QCOMPARE(w->List2->currentItem()->text(), QStringLiteral("CATS"));
-    QTest::mouseClick(w->SSCheck1, Qt::LeftButton, {}, QPoint(8, w->SSCheck1->height() / 2));
-    QVERIFY(w->List1->isVisible() && !w->List2->isVisible());
+    QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
+    QCOMPARE(handles::sortedWordList(w)->currentItem()->text(), QStringLiteral("CATS"));
+    QTest::mouseClick(handles::sortedCheck(w), Qt::LeftButton, {}, QPoint(8, handles::sortedCheck(w)->height() / 2));
+    QVERIFY(handles::wordList(w)->isVisible() && !handles::sortedWordList(w)->isVisible());
 }
 
-void ZanPlayTest::soundsWhenSwitchedOff()
+void MainWindowTest::soundsWhenSwitchedOff()
 {
     Game game;
     QVERIFY(game.start());
     game.startRoundWithKnownBoard();
-    app::ZanPlay* w = game.w();
-    w->oops->trigger();
-    QVERIFY(!w->oops->isChecked());
+    app::MainWindow* w = game.w();
+    handles::enableSoundAction(w)->trigger();
+    QVERIFY(!handles::enableSoundAction(w)->isChecked());
     game.pick({1, 2, 3});
-    QTest::mouseClick(w->WordEnter, Qt::LeftButton);  // accepted: silent
+    QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);  // accepted: silent
     QVERIFY(game.sounds.isEmpty());
     game.pick({1});
     game.press(4);  // not connected: beep
-    QTest::mouseClick(w->Cancelbtn, Qt::LeftButton);
+    QTest::mouseClick(handles::cancelEntryButton(w), Qt::LeftButton);
     game.pick({1, 2, 3});
-    QTest::mouseClick(w->WordEnter, Qt::LeftButton);  // repeated: beep
+    QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);  // repeated: beep
     game.pick({12, 8, 11});
-    QTest::mouseClick(w->WordEnter, Qt::LeftButton);  // not a word: beep
+    QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);  // not a word: beep
     QCOMPARE(game.soundFiles(), (QStringList{"beep", "beep", "beep"}));
     // The last ten seconds stay silent; the score of 1 beats the empty table,
     // so the end-of-round window opens with a beep instead of its tune.
@@ -399,100 +400,100 @@ void ZanPlayTest::soundsWhenSwitchedOff()
     });
     game.seconds(200);
     QTRY_COMPARE(game.soundFiles(), (QStringList{"beep", "beep", "beep", "beep"}));
-    w->oops->trigger();
+    handles::enableSoundAction(w)->trigger();
     QVERIFY(game.copy->sound().enabled());
 }
 
-void ZanPlayTest::wordButtonWorksOnlyWhileClockRuns()
+void MainWindowTest::wordButtonWorksOnlyWhileClockRuns()
 {
     Game game;
     QVERIFY(game.start());
     game.startRoundWithKnownBoard();
-    app::ZanPlay* w = game.w();
+    app::MainWindow* w = game.w();
     game.pick({1, 2, 3});
-    w->StopTimer();
-    QTest::mouseClick(w->WordEnter, Qt::LeftButton);
-    QCOMPARE(w->List1->count(), 0);
-    QCOMPARE(w->WordEnter->text(), QStringLiteral("CAT"));
+    w->stopClock();
+    QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
+    QCOMPARE(handles::wordList(w)->count(), 0);
+    QCOMPARE(handles::wordButton(w)->text(), QStringLiteral("CAT"));
 }
 
-void ZanPlayTest::clockRunsToTheEnd()
+void MainWindowTest::clockRunsToTheEnd()
 {
     Game game;
     QVERIFY(game.start());
     game.startRoundWithKnownBoard();
-    app::ZanPlay* w = game.w();
-    QCOMPARE(w->Label4->text(), QStringLiteral("3:00"));
+    app::MainWindow* w = game.w();
+    QCOMPARE(handles::clockLabel(w)->text(), QStringLiteral("3:00"));
     const QList<QPair<int, QString>> checks = {{1, "2:59"}, {60, "2:00"}, {115, "1:05"}, {171, "0:09"}};
     int elapsed = 0;
     for (const auto& [at, text] : checks) {
         game.seconds(at - elapsed);
         elapsed = at;
-        QCOMPARE(w->Label4->text(), text);
+        QCOMPARE(handles::clockLabel(w)->text(), text);
     }
     QCOMPARE(game.soundFiles().count(QStringLiteral("Wave5.wav")), 2);  // 0:10 and 0:09
     game.pick({1, 2});
     game.seconds(9);
-    QCOMPARE(w->Label4->text(), QStringLiteral("0:00"));
+    QCOMPARE(handles::clockLabel(w)->text(), QStringLiteral("0:00"));
     QCOMPARE(game.soundFiles().count(QStringLiteral("Wave5.wav")), 11);
     // The end's two pauses run, then the end sound: no high score with 0 points.
     QTRY_COMPARE(game.soundFiles().last(), QStringLiteral("Wave4.wav"));
-    QVERIFY(!w->Countdown1->isRunning());
+    QVERIFY(!handles::roundClock(w)->isRunning());
     for (int k = 1; k <= 16; ++k)
         QVERIFY(!game.cube(k)->isEnabled());
-    QVERIFY(!w->PauseBtn->isEnabled() && !w->Command1->isEnabled() && !w->Back->isEnabled());
-    QVERIFY(w->clockmen->isEnabled());
-    QCOMPARE(w->WordEnter->text(), QString());
+    QVERIFY(!handles::pauseButton(w)->isEnabled() && !handles::endRoundButton(w)->isEnabled() && !handles::backButton(w)->isEnabled());
+    QVERIFY(handles::timerMenu(w)->isEnabled());
+    QCOMPARE(handles::wordButton(w)->text(), QString());
     QCOMPARE(game.cube(1)->text(), QStringLiteral("C"));  // the board stays on display
     QVERIFY(game.boxes.isEmpty());
 }
 
-void ZanPlayTest::lateTicksCannotStretchARound()
+void MainWindowTest::lateTicksCannotStretchARound()
 {
     Game game;
     QVERIFY(game.start());
 
     game.startRoundWithKnownBoard();
     game.seconds(10);
-    QCOMPARE(game.w()->Label4->text(), QStringLiteral("2:50"));
+    QCOMPARE(handles::clockLabel(game.w())->text(), QStringLiteral("2:50"));
     game.clock->jump(175000);  // the window thread stalled for almost three minutes
     game.seconds(1);
-    QCOMPARE(game.w()->Label4->text(), QStringLiteral("0:00"));
-    QVERIFY(!game.w()->Countdown1->isRunning());
+    QCOMPARE(handles::clockLabel(game.w())->text(), QStringLiteral("0:00"));
+    QVERIFY(!handles::roundClock(game.w())->isRunning());
     QVERIFY(!game.cube(1)->isEnabled());
 }
 
-void ZanPlayTest::noticesAgeAway()
+void MainWindowTest::noticesAgeAway()
 {
     Game game;
     QVERIFY(game.start());
     game.startRoundWithKnownBoard();
     game.pick({1});
     game.press(16);
-    app::ZanPlay* w = game.w();
-    QVERIFY(w->Goof->isVisible());
+    app::MainWindow* w = game.w();
+    QVERIFY(handles::noticePanel(w)->isVisible());
     game.seconds(1);
-    QVERIFY(w->Goof->isVisible());
+    QVERIFY(handles::noticePanel(w)->isVisible());
     game.seconds(1);
-    QVERIFY(!w->Goof->isVisible());
-    QCOMPARE(w->Goof->text(), QString());
+    QVERIFY(!handles::noticePanel(w)->isVisible());
+    QCOMPARE(handles::noticePanel(w)->text(), QString());
 }
 
-void ZanPlayTest::pauseHidesTheBoard()
+void MainWindowTest::pauseHidesTheBoard()
 {
     Game game;
     QVERIFY(game.start());
     game.startRoundWithKnownBoard();
-    app::ZanPlay* w = game.w();
+    app::MainWindow* w = game.w();
     for (auto cells : {std::initializer_list<int>{1, 2, 3}, {6, 7, 3, 8}})  // CAT, QUITE
-        game.pick(cells), QTest::mouseClick(w->WordEnter, Qt::LeftButton);
+        game.pick(cells), QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
     game.seconds(45);
     game.answer = [&](const platform::MessageRequest&) {
         game.seconds(30);  // time passing while paused does not count
         return MsgResult::Ok;
     };
     game.sounds.clear();
-    QTest::mouseClick(w->PauseBtn, Qt::LeftButton);
+    QTest::mouseClick(handles::pauseButton(w), Qt::LeftButton);
     QCOMPARE(game.boxes.size(), 1);
     const platform::MessageRequest& box = game.boxes.first();
     QCOMPARE(box.text, QStringLiteral("Game Paused... Click OK To Continue\r\rTime remaining: 2:15\r2 Words, 4 Pts"));
@@ -502,57 +503,57 @@ void ZanPlayTest::pauseHidesTheBoard()
     QVERIFY(w->isVisible());
     QCOMPARE(game.soundFiles(), (QStringList{"Wave6.wav", "Wave6.wav"}));
     game.seconds(1);
-    QCOMPARE(w->Label4->text(), QStringLiteral("2:14"));
+    QCOMPARE(handles::clockLabel(w)->text(), QStringLiteral("2:14"));
 }
 
-void ZanPlayTest::restartInMidRound()
+void MainWindowTest::restartInMidRound()
 {
     Game game;
     QVERIFY(game.start());
     game.startRoundWithKnownBoard();
-    app::ZanPlay* w = game.w();
+    app::MainWindow* w = game.w();
     game.pick({1, 2, 3});
-    QTest::mouseClick(w->WordEnter, Qt::LeftButton);
+    QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
     game.pick({6, 7});
     game.seconds(40);
-    QTest::mouseClick(w->ReZanBtn, Qt::LeftButton);
-    QCOMPARE(w->Scor->text(), QStringLiteral("0 Pts"));
-    QCOMPARE(w->Wrds->text(), QStringLiteral("0"));
-    QCOMPARE(w->List1->count(), 0);
-    QCOMPARE(w->List2->count(), 0);
-    QCOMPARE(w->WordEnter->text(), QString());
+    QTest::mouseClick(handles::startButton(w), Qt::LeftButton);
+    QCOMPARE(handles::scoreLabel(w)->text(), QStringLiteral("0 Pts"));
+    QCOMPARE(handles::wordCountLabel(w)->text(), QStringLiteral("0"));
+    QCOMPARE(handles::wordList(w)->count(), 0);
+    QCOMPARE(handles::sortedWordList(w)->count(), 0);
+    QCOMPARE(handles::wordButton(w)->text(), QString());
     QCOMPARE(game.copy->round.pathText(), QStringLiteral(">"));
-    QCOMPARE(w->Label4->text(), QStringLiteral("3:00"));
+    QCOMPARE(handles::clockLabel(w)->text(), QStringLiteral("3:00"));
     for (int k = 1; k <= 16; ++k)
         QVERIFY(game.cube(k)->isEnabled() && !game.cube(k)->picked());
     game.seconds(1);
-    QCOMPARE(w->Label4->text(), QStringLiteral("2:59"));
+    QCOMPARE(handles::clockLabel(w)->text(), QStringLiteral("2:59"));
 }
 
-void ZanPlayTest::endThisRoundWithoutHighScore()
+void MainWindowTest::endThisRoundWithoutHighScore()
 {
     Game game;
     QVERIFY(game.start());
     game.startRoundWithKnownBoard();
-    app::ZanPlay* w = game.w();
+    app::MainWindow* w = game.w();
     game.pick({1, 2});
-    QTest::mouseClick(w->Command1, Qt::LeftButton);
-    QCOMPARE(w->Label4->text(), QStringLiteral("0:00"));
-    QVERIFY(!w->Countdown1->isRunning());
+    QTest::mouseClick(handles::endRoundButton(w), Qt::LeftButton);
+    QCOMPARE(handles::clockLabel(w)->text(), QStringLiteral("0:00"));
+    QVERIFY(!handles::roundClock(w)->isRunning());
     QCOMPARE(game.soundFiles().last(), QStringLiteral("Wave4.wav"));
     QVERIFY(!game.cube(1)->isEnabled());
-    QVERIFY(w->clockmen->isEnabled());
-    QVERIFY(w->ReZanBtn->isEnabled());
+    QVERIFY(handles::timerMenu(w)->isEnabled());
+    QVERIFY(handles::startButton(w)->isEnabled());
 }
 
-void ZanPlayTest::qualifyingRoundReachesTheTable()
+void MainWindowTest::qualifyingRoundReachesTheTable()
 {
     Game game;
     QVERIFY(game.start());
     game.startRoundWithKnownBoard();
-    app::ZanPlay* w = game.w();
+    app::MainWindow* w = game.w();
     for (auto cells : {std::initializer_list<int>{6, 7, 3, 8}, {1, 2, 3}})  // QUITE, CAT
-        game.pick(cells), QTest::mouseClick(w->WordEnter, Qt::LeftButton);
+        game.pick(cells), QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
     game.sounds.clear();
 
     scores::NewHighScoreWindow* entry = game.copy->hiscoreWindow();
@@ -586,7 +587,7 @@ void ZanPlayTest::qualifyingRoundReachesTheTable()
     QCOMPARE(game.copy->highScores()->words(1), QStringLiteral("QUITE*CAT*"));
 }
 
-void ZanPlayTest::closeBoxRunsShutdown()
+void MainWindowTest::closeBoxRunsShutdown()
 {
     Game game;
     QVERIFY(game.start());
@@ -602,7 +603,7 @@ void ZanPlayTest::closeBoxRunsShutdown()
     QVERIFY(conf.readAll().contains("Host_Player_Name=Bea"));
 }
 
-void ZanPlayTest::settingsSurviveARestart()
+void MainWindowTest::settingsSurviveARestart()
 {
     QTemporaryDir config;
     {
@@ -615,10 +616,10 @@ void ZanPlayTest::settingsSurviveARestart()
             QTest::keyClicks(port, QStringLiteral("27660"));
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
         });
-        game.w()->mpg[0]->trigger();
+        handles::multiPlayerAction(game.w(), 0)->trigger();
         QCOMPARE(game.copy->settings.PortSetting, QStringLiteral("27660"));
         game.copy->settings.JoinPlayerName = QStringLiteral("Cleo");
-        game.w()->quit->trigger();
+        handles::exitAction(game.w())->trigger();
         QVERIFY(game.copy->hasExited());
     }
     Game again(config.path());
@@ -629,7 +630,7 @@ void ZanPlayTest::settingsSurviveARestart()
     QCOMPARE(again.copy->settings.HostSessionName, QStringLiteral("Zandle Game"));
 }
 
-void ZanPlayTest::publicListingWithdrawnOnExit_data()
+void MainWindowTest::publicListingWithdrawnOnExit_data()
 {
     QTest::addColumn<bool>("closeBox");
     QTest::addColumn<int>("stops");
@@ -637,7 +638,7 @@ void ZanPlayTest::publicListingWithdrawnOnExit_data()
     QTest::newRow("Exit menu") << false << 2;  // once by the exit, once by the service release
 }
 
-void ZanPlayTest::publicListingWithdrawnOnExit()
+void MainWindowTest::publicListingWithdrawnOnExit()
 {
     QFETCH(bool, closeBox);
     QFETCH(int, stops);
@@ -649,12 +650,12 @@ void ZanPlayTest::publicListingWithdrawnOnExit()
     if (closeBox)
         game.w()->close();
     else
-        game.w()->quit->trigger();
+        handles::exitAction(game.w())->trigger();
     QVERIFY(game.copy->hasExited());
     QCOMPARE(sent, stops);
 }
 
-void ZanPlayTest::missingDictionaryStopsStartUp()
+void MainWindowTest::missingDictionaryStopsStartUp()
 {
     QTemporaryDir empty;
     app::GameCopyOptions options;
@@ -686,16 +687,16 @@ void scoreAndRunOut(Game& game)
 {
     game.startRoundWithKnownBoard();
     game.pick({1, 2, 3});
-    QTest::mouseClick(game.w()->WordEnter, Qt::LeftButton);
+    QTest::mouseClick(handles::wordButton(game.w()), Qt::LeftButton);
     QCOMPARE(game.copy->round.score(), 1);
     game.seconds(180);
-    QCOMPARE(game.w()->Label4->text(), QStringLiteral("0:00"));
+    QCOMPARE(handles::clockLabel(game.w())->text(), QStringLiteral("0:00"));
 }
 
 void askToExit(Game& game, ExitBy by)
 {
     switch (by) {
-    case ExitBy::Menu: game.w()->quit->trigger(); break;
+    case ExitBy::Menu: handles::exitAction(game.w())->trigger(); break;
     case ExitBy::Shortcut: QTest::keyClick(game.w(), Qt::Key_X, Qt::ControlModifier); break;
     case ExitBy::CloseBox: game.w()->close(); break;
     case ExitBy::Signal: game.copy->ExitProgram(); break;  // what the signal watcher and the session end call
@@ -704,7 +705,7 @@ void askToExit(Game& game, ExitBy by)
 
 }  // namespace
 
-void ZanPlayTest::exitDuringTheEnd_data()
+void MainWindowTest::exitDuringTheEnd_data()
 {
     QTest::addColumn<EndStep>("step");
     QTest::addColumn<ExitBy>("by");
@@ -720,7 +721,7 @@ void ZanPlayTest::exitDuringTheEnd_data()
     QTest::newRow("high-score question, signal") << EndStep::Question << ExitBy::Signal;
 }
 
-void ZanPlayTest::exitDuringTheEnd()
+void MainWindowTest::exitDuringTheEnd()
 {
     // Guards the crash on exiting the moment the clock reaches 0:00: the
     // end's remaining steps must never run on a program that has shut down
@@ -741,11 +742,11 @@ void ZanPlayTest::exitDuringTheEnd()
     scoreAndRunOut(game);
     switch (step) {
     case EndStep::ClockPause:
-        QVERIFY(!game.w()->clockmen->isEnabled());  // the end's first pause is running
+        QVERIFY(!handles::timerMenu(game.w())->isEnabled());  // the end's first pause is running
         askToExit(game, by);
         break;
     case EndStep::EndPause:
-        QTRY_VERIFY(game.w()->clockmen->isEnabled());  // the board is stopped; the result is pending
+        QTRY_VERIFY(handles::timerMenu(game.w())->isEnabled());  // the board is stopped; the result is pending
         QVERIFY(!game.copy->hiscoreWindow()->isVisible());
         askToExit(game, by);
         break;
@@ -765,7 +766,7 @@ void ZanPlayTest::exitDuringTheEnd()
     QVERIFY(QFile::exists(game.configDir.filePath(QStringLiteral("TolvaneSoftware/Zandle.conf"))));
 }
 
-void ZanPlayTest::pressesDuringTheEnd_data()
+void MainWindowTest::pressesDuringTheEnd_data()
 {
     QTest::addColumn<QString>("press");
     QTest::newRow("End This Round at 0:00") << "end";
@@ -775,7 +776,7 @@ void ZanPlayTest::pressesDuringTheEnd_data()
     QTest::newRow("Pause at 0:00") << "pause";
 }
 
-void ZanPlayTest::pressesDuringTheEnd()
+void MainWindowTest::pressesDuringTheEnd()
 {
     // Guards one end per round: whatever is pressed while the end runs, the
     // high-score question comes once, the round enters the table once, and
@@ -783,7 +784,7 @@ void ZanPlayTest::pressesDuringTheEnd()
     QFETCH(QString, press);
     Game game;
     QVERIFY(game.start());
-    app::ZanPlay* w = game.w();
+    app::MainWindow* w = game.w();
     int questions = 0;
     std::function<void(QWidget*)> answerNo = [&](QWidget* window) {
         ++questions;
@@ -802,18 +803,18 @@ void ZanPlayTest::pressesDuringTheEnd()
     scoreAndRunOut(game);
     for (int twice = 0; twice < 2; ++twice) {
         if (press == QLatin1String("end"))
-            QTest::mouseClick(w->Command1, Qt::LeftButton);
+            QTest::mouseClick(handles::endRoundButton(w), Qt::LeftButton);
         else if (press == QLatin1String("start"))
-            QTest::mouseClick(w->ReZanBtn, Qt::LeftButton);
+            QTest::mouseClick(handles::startButton(w), Qt::LeftButton);
         else if (press == QLatin1String("middle"))
             game.pressSurface(game.emptySurfacePoint(), Qt::MiddleButton);
         else if (press == QLatin1String("end-round"))
-            w->EndRound();
+            w->endRound();
         else if (press == QLatin1String("pause"))
-            QTest::mouseClick(w->PauseBtn, Qt::LeftButton);
+            QTest::mouseClick(handles::pauseButton(w), Qt::LeftButton);
         QTest::qWait(app::kClockEndPauseMs / 2 + 10);  // the second press lands in the next step of the end
     }
-    QTRY_VERIFY(w->ReZanBtn->isEnabled());
+    QTRY_VERIFY(handles::startButton(w)->isEnabled());
     QTest::qWait(app::kClockEndPauseMs + app::kEndRoundPauseMs + 100);
     QCOMPARE(questions, 1);
     QVERIFY(game.boxes.isEmpty());  // no pause box
@@ -823,15 +824,15 @@ void ZanPlayTest::pressesDuringTheEnd()
     QCOMPARE(rounds, 1);
 
     // A new round runs: a live board and a running clock.
-    QTest::mouseClick(w->ReZanBtn, Qt::LeftButton);
+    QTest::mouseClick(handles::startButton(w), Qt::LeftButton);
     QVERIFY(game.cube(1)->isEnabled());
     QCOMPARE(game.copy->round.phase(), round::Phase::Running);
     game.seconds(1);
-    QCOMPARE(w->Label4->text(), QStringLiteral("2:59"));
-    QVERIFY(w->Countdown1->isRunning());
+    QCOMPARE(handles::clockLabel(w)->text(), QStringLiteral("2:59"));
+    QVERIFY(handles::roundClock(w)->isRunning());
 }
 
-void ZanPlayTest::clockAfterPauses_data()
+void MainWindowTest::clockAfterPauses_data()
 {
     QTest::addColumn<int>("pauses");
     QTest::newRow("no pause") << 0;
@@ -840,7 +841,7 @@ void ZanPlayTest::clockAfterPauses_data()
     QTest::newRow("six pauses") << 6;
 }
 
-void ZanPlayTest::clockAfterPauses()
+void MainWindowTest::clockAfterPauses()
 {
     // Guards the clock that lost its last seconds after pauses: paused just
     // before a step, the clock must still show every second from 1:30 down to
@@ -848,29 +849,29 @@ void ZanPlayTest::clockAfterPauses()
     QFETCH(int, pauses);
     Game game;
     QVERIFY(game.start());
-    app::ZanPlay* w = game.w();
-    w->quicktime->trigger();
+    app::MainWindow* w = game.w();
+    handles::shortRoundAction(w)->trigger();
     game.answer = [&](const platform::MessageRequest&) {
         game.clock->advance(20000);  // time spent paused does not count
         return MsgResult::Ok;
     };
-    QTest::mouseClick(w->ReZanBtn, Qt::LeftButton);
-    QStringList shown{w->Label4->text()};
+    QTest::mouseClick(handles::startButton(w), Qt::LeftButton);
+    QStringList shown{handles::clockLabel(w)->text()};
     qint64 played = 0;
     qint64 lastStepAt = 0;
     int paused = 0;
     constexpr int kSliceMs = 100;
-    while (w->Countdown1->isRunning() && played < 200000) {
+    while (handles::roundClock(w)->isRunning() && played < 200000) {
         // Every ten seconds of play or so, 900 ms after the last step: just
         // before the next one.
         if (paused < pauses && played >= qint64(paused + 1) * 10000 && played - lastStepAt == 900) {
-            QTest::mouseClick(w->PauseBtn, Qt::LeftButton);
+            QTest::mouseClick(handles::pauseButton(w), Qt::LeftButton);
             ++paused;
         }
         game.clock->advance(kSliceMs);
         played += kSliceMs;
-        if (w->Label4->text() != shown.last()) {
-            shown << w->Label4->text();
+        if (handles::clockLabel(w)->text() != shown.last()) {
+            shown << handles::clockLabel(w)->text();
             lastStepAt = played;
         }
     }
@@ -882,5 +883,5 @@ void ZanPlayTest::clockAfterPauses()
     QVERIFY2(played >= 90000, qPrintable(QString::number(played)));
 }
 
-QTEST_MAIN(ZanPlayTest)
-#include "tst_zanplay.moc"
+QTEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"
