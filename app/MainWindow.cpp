@@ -56,7 +56,7 @@ QGroupBox* panel(const QString& title, QWidget* parent)
 
 MainWindow::MainWindow(MainWindowServices services, QWidget* parent) : QMainWindow(parent), m_s(services)
 {
-    setObjectName(QStringLiteral("ZanPlay"));
+    setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(programTitle());
     buildControls();
     buildMenus();
