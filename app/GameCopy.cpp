@@ -57,13 +57,13 @@ GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
         if (m_help)
             m_help->followLink(QUrl(page));
     };
-    round.setWordCheck([this](const QString& word) { return spell.IsWordCorrect(word); });
+    round.setWordCheck([this](const QString& word) { return spell.isWordCorrect(word); });
 }
 
 GameCopy::~GameCopy()
 {
     if (!m_exited)
-        ExitProgram();
+        exitProgram();
     // Every handler has returned by now: the windows can go.
     m_allWords.reset();
     m_multiPlayer.reset();
@@ -122,7 +122,7 @@ bool GameCopy::start()
     w.initializeClock(m_options.tickSource ? m_options.tickSource() : nullptr);
     // The dictionary. Without it no word can be judged, so start-up ends here.
     QString dictionaryError;
-    if (!spell.OpenDictionary(m_appFolder, &dictionaryError)) {
+    if (!spell.openDictionary(m_appFolder, &dictionaryError)) {
         dialogs.messageBox(nullptr, {dictionaryError + QChar(13) + QChar(13)
                                          + QStringLiteral("Zandle cannot start without its dictionary. "
                                                           "Please reinstall the game."),
@@ -132,14 +132,14 @@ bool GameCopy::start()
         return false;
     }
     // The sounds, with the windows they belong to.
-    InitSound();
+    initSound();
     // The high-score file and the table window.
     m_hscores->startUp();
     w.show();
     return true;
 }
 
-void GameCopy::InitSound()
+void GameCopy::initSound()
 {
     // The end-of-round window and the table window are created here, hidden.
     m_hscores = new scores::HighScoreWindow(*m_highScores, dialogs, *m_sound, m_main);
@@ -164,7 +164,7 @@ void GameCopy::wireMainWindow()
     hooks.lowestHighScore = [this] { return m_highScores->lowestHighScore(); };
     hooks.showNewHighScore = [this] { showNewHighScore(); };
     hooks.showHighScores = [this] { showHighScores(); };
-    hooks.exitProgram = [this] { ExitProgram(); };
+    hooks.exitProgram = [this] { exitProgram(); };
     hooks.multiPlayerMenu = [this](int item) { multiPlayerMenu(item); };
     hooks.showHelp = [this] { showHelp(); };
     hooks.openForum = [this] { urls.OpenURL(scores::forumAddress(settings), 1); };
@@ -180,7 +180,7 @@ void GameCopy::wireMainWindow()
         if (directPlay.OnPublicList && directPlay.StopServer)
             directPlay.StopServer();
         directPlay.OnPublicList = false;
-        ExitProgram();
+        exitProgram();
     });
 }
 
@@ -203,7 +203,7 @@ void GameCopy::showSessionAllWords()
     for (int column = 0; column < card->sheet().playerCount(); ++column)
         players.append({card->sheet().columnName(column), card->sheet().words(column)});
     m_allWords->sessionScored(lettersFromCaptions(card->puzzle().letters()), players,
-                              controller->state().LocalPlayerName);
+                              controller->state().localPlayerName);
     m_allWords->show();
 }
 
@@ -252,7 +252,7 @@ void GameCopy::closeModalWindows()
     }
 }
 
-void GameCopy::ExitProgram()
+void GameCopy::exitProgram()
 {
     if (m_exited)
         return;
@@ -264,7 +264,7 @@ void GameCopy::ExitProgram()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_main)
         m_main->haltForExit();
-    spell.CloseDictionary();
+    spell.closeDictionary();
     if (m_multiPlayer)
         m_multiPlayer->shutDown();
     if (directPlay.DPlay)

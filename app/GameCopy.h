@@ -66,7 +66,7 @@ public:
     // of the desktop session). Open modal windows are closed; the windows
     // themselves are destroyed with this object, after every handler that
     // might still be running on them has returned.
-    void ExitProgram();
+    void exitProgram();
     bool hasExited() const { return m_exited; }
 
     QString AppFolder() const { return m_appFolder; }
@@ -104,7 +104,7 @@ private:
     void multiPlayerMenu(int item);
     void showHelp();
     void showAbout();
-    void InitSound();
+    void initSound();
     void singleRoundOver();
     void showSessionAllWords();
     void closeModalWindows();

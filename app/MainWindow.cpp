@@ -535,10 +535,10 @@ void MainWindow::updateStartButton()
 {
     // While a round's end runs, a new round would be thrown away by it.
     const bool ending = m_s.round.phase() == round::Phase::Ending;
-    const bool guest = m_s.session.MultiPlayer && !m_s.session.IsHost;
+    const bool guest = m_s.session.multiPlayer && !m_s.session.isHost;
     if (ending)
         m_startButton->setEnabled(false);
-    else if (!guest && !m_s.session.MultiPlayer)
+    else if (!guest && !m_s.session.multiPlayer)
         m_startButton->setEnabled(true);
 }
 
@@ -577,7 +577,7 @@ void MainWindow::startRestartClicked()
     m_s.round.clearRound();
     m_wordCountLabel->setText(QStringLiteral("0"));
     renderScore(0);
-    if (!m_s.session.MultiPlayer) {
+    if (!m_s.session.multiPlayer) {
         m_cubesLive = true;
         m_pauseButton->setEnabled(true);
     }
@@ -585,7 +585,7 @@ void MainWindow::startRestartClicked()
     m_endRoundButton->setEnabled(true);
     m_wordList->clear();
     m_sortedWordList->clear();
-    if (m_s.session.MultiPlayer && m_s.session.RoundInProgress) {
+    if (m_s.session.multiPlayer && m_s.session.roundInProgress) {
         if (m_hooks.restartRound)
             m_hooks.restartRound();
     } else {
@@ -597,7 +597,7 @@ void MainWindow::dealNewBoard()
 {
     round::RoundModel& r = m_s.round;
     r.setBoard(round::dealBoard(m_random));
-    if (m_s.session.MultiPlayer && m_s.session.IsHost) {
+    if (m_s.session.multiPlayer && m_s.session.isHost) {
         if (m_hooks.startRound)
             m_hooks.startRound();
         return;
@@ -643,7 +643,7 @@ void MainWindow::clockTick(qint32 remainingMs)
             return;
         }
         m_halfTick = false;
-        if (m_s.session.MultiPlayer && m_hooks.receiveMessage) {
+        if (m_s.session.multiPlayer && m_hooks.receiveMessage) {
             m_hooks.receiveMessage();
             // The message may have ended or restarted the round.
             if (!m_countdown || !m_countdown->isRunning())
@@ -685,8 +685,8 @@ void MainWindow::clockRanOut()
     renderSelection();
     m_endStep->disconnect();
     connect(m_endStep, &QTimer::timeout, this, [this] {
-        if (!m_s.session.MultiPlayer)
-            m_s.session.RoundInProgress = false;
+        if (!m_s.session.multiPlayer)
+            m_s.session.roundInProgress = false;
         endRoundSteps();
     });
     m_endStep->start(kClockEndPauseMs);
@@ -696,7 +696,7 @@ void MainWindow::endRound()
 {
     // A second end (the clock's own, already under way, or another message)
     // does nothing. A session's round may end before its play has begun.
-    if (!m_s.round.beginEnd(m_s.session.MultiPlayer))
+    if (!m_s.round.beginEnd(m_s.session.multiPlayer))
         return;
     endRoundSteps();
 }
@@ -706,18 +706,18 @@ void MainWindow::endRoundSteps()
     round::SessionFlags& session = m_s.session;
     m_clockLabel->setText(QStringLiteral("0:00"));
     stopClock();
-    if (session.MultiPlayer && session.IsHost)
+    if (session.multiPlayer && session.isHost)
         m_startButton->setEnabled(false);
     updateStartButton();
     if (m_noticePanel->text() != QLatin1String("GAME ENDED BY HOST!"))
         m_noticePanel->setText(QString());
     disableRoundControls();
-    if (!session.MultiPlayer || session.IsHost)
+    if (!session.multiPlayer || session.isHost)
         setTimerMenuEnabled(true);
     m_endStep->disconnect();
     connect(m_endStep, &QTimer::timeout, this, [this] {
         // The result: the high-score question, or the end sound.
-        if (!m_s.session.MultiPlayer) {
+        if (!m_s.session.multiPlayer) {
             emit roundOver();
             const int lowest = m_hooks.lowestHighScore ? m_hooks.lowestHighScore() : 0;
             if (m_s.round.score() > lowest && m_hooks.showNewHighScore) {
@@ -728,7 +728,7 @@ void MainWindow::endRoundSteps()
         }
         effect("Wave4.wav", 4, 0, WhenOff::Beep);
         finishEnd();
-        if (m_s.session.MultiPlayer && m_hooks.roundEndedInSession)
+        if (m_s.session.multiPlayer && m_hooks.roundEndedInSession)
             m_hooks.roundEndedInSession();
     });
     m_endStep->start(kEndRoundPauseMs);
@@ -743,8 +743,8 @@ void MainWindow::finishEnd()
 void MainWindow::endThisRoundClicked()
 {
     round::SessionFlags& session = m_s.session;
-    if (session.MultiPlayer && session.IsHost) {
-        // The host's end goes to everybody and comes back here through EndRound().
+    if (session.multiPlayer && session.isHost) {
+        // The host's end goes to everybody and comes back here through endRound().
         if (m_hooks.endRoundForAll)
             m_hooks.endRoundForAll();
         return;
@@ -764,9 +764,9 @@ void MainWindow::endThisRoundClicked()
     // No pauses here: the player asked for the end.
     const int lowest = m_hooks.lowestHighScore ? m_hooks.lowestHighScore() : 0;
     finishEnd();
-    if (!session.MultiPlayer)
+    if (!session.multiPlayer)
         emit roundOver();
-    if (m_s.round.score() > lowest && !session.MultiPlayer && m_hooks.showNewHighScore)
+    if (m_s.round.score() > lowest && !session.multiPlayer && m_hooks.showNewHighScore)
         m_hooks.showNewHighScore();
     else
         effect("Wave4.wav", 4, 0, WhenOff::Beep);
@@ -800,7 +800,7 @@ void MainWindow::pauseClicked()
 void MainWindow::middlePress()
 {
     const round::SessionFlags& session = m_s.session;
-    if ((!session.MultiPlayer || session.IsHost) && m_startButton->isEnabled())
+    if ((!session.multiPlayer || session.isHost) && m_startButton->isEnabled())
         startRestartClicked();
 }
 
@@ -909,7 +909,7 @@ void MainWindow::enterWord()
     case round::WordOutcome::Accepted:
         // The lists, score and word count follow the model's signals.
         effect("Wave1.wav", 1, -600, WhenOff::Silent);
-        if (m_s.session.MultiPlayer && m_hooks.wordAccepted)
+        if (m_s.session.multiPlayer && m_hooks.wordAccepted)
             m_hooks.wordAccepted(entry.word);
         break;
     case round::WordOutcome::Repeated:

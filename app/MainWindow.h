@@ -49,7 +49,7 @@ struct MainWindowServices {
 
 // Actions that belong to other windows and subsystems; unset hooks do nothing.
 struct MainWindowHooks {
-    std::function<qint16()> lowestHighScore;
+    std::function<int()> lowestHighScore;
     std::function<void()> showNewHighScore;   // the end-of-round window, modal
     std::function<void()> showHighScores;     // the table window, modal
     std::function<void()> exitProgram;

@@ -136,7 +136,7 @@ multiplayer::SessionController& MultiPlayerMenu::ensureSession()
                                                                      m_c.dialogs, *m_display);
         connect(m_session.get(), &multiplayer::SessionController::allWordsRequested, this,
                 &MultiPlayerMenu::allWordsRequested);
-        m_session->setWordCheck([spell = &m_c.spell](const QString& word) { return spell->IsWordCorrect(word); });
+        m_session->setWordCheck([spell = &m_c.spell](const QString& word) { return spell->isWordCorrect(word); });
     }
     return *m_session;
 }
@@ -238,7 +238,7 @@ void MultiPlayerMenu::leave()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_session)
         m_session->leave();  // polling stopped, session windows gone, own player out of the session
-    m_c.flags.MultiPlayer = false;
+    m_c.flags.multiPlayer = false;
     m_c.main.setViewScoreVisible(false);
     m_c.main.setGameStatusVisible(false);
     lobby::CloseDirectPlay(m_c.dp);

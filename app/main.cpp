@@ -71,9 +71,9 @@ int main(int argc, char* argv[])
     // runs the same shutdown as "Exit".
     zandle::platform::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &zandle::platform::TerminationSignals::received, &game,
-                     [&game] { game.ExitProgram(); });
+                     [&game] { game.exitProgram(); });
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &game,
-                     [&game](QSessionManager&) { game.ExitProgram(); });
+                     [&game](QSessionManager&) { game.exitProgram(); });
     if (!game.start())
         return 1;
     // Told to end while starting up: the shutdown has already run.

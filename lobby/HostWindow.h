@@ -39,7 +39,7 @@ class PublicGameList;
 // What the program needs to switch the main window to hosting.
 struct HostedSession {
     // The host's player name as hosted (first letter upper-cased): the new
-    // LocalPlayerName and HostName.
+    // localPlayerName and hostName.
     QString playerName;
     // The address shown in the window (txtIP) for the main window's caption.
     QString ipText;

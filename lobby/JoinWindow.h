@@ -43,7 +43,7 @@ class PublicGameList;
 
 // What the program needs to switch the main window to a joined session.
 struct JoinedSession {
-    // The player name as joined (first letter upper-cased): the new LocalPlayerName.
+    // The player name as joined (first letter upper-cased): the new localPlayerName.
     QString playerName;
 };
 

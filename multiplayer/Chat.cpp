@@ -190,14 +190,14 @@ void Chat::followRouterStatus()
     lblStatus->show();
 }
 
-void Chat::StartMessagePolling()
+void Chat::startPolling()
 {
     tmrMSG->setInterval(1);
     tmrMSG->start();
     followRouterStatus();
 }
 
-void Chat::StopMessagePolling()
+void Chat::stopPolling()
 {
     tmrMSG->stop();
 }
@@ -209,26 +209,26 @@ QString Chat::phraseText(int index, bool host)
     return QString::fromLatin1(host ? kPhrases[index].hostText : kPhrases[index].playerText);
 }
 
-void Chat::SendChatLine(const QString& text)
+void Chat::sendChatLine(const QString& text)
 {
     if (txtMsg->length() > kConversationLimit)
         txtMsg->clearText();
     txtMsg->appendLine(m_directPlay.PlayerFriendlyName + QStringLiteral("> ") + text);
     if (m_layer)
-        m_layer->SendTypedLine(kKindEverybody, text);
+        m_layer->sendTypedLine(kKindEverybody, text);
     txtSend->setFocus();
 }
 
 void Chat::cmdSendClicked()
 {
     m_sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
-    SendChatLine(txtSend->text());
+    sendChatLine(txtSend->text());
     txtSend->clear();
 }
 
 void Chat::phraseClicked(int index)
 {
-    SendChatLine(phraseText(index, m_flags.IsHost));
+    sendChatLine(phraseText(index, m_flags.isHost));
 }
 
 void Chat::playerDoubleClicked(int row)
@@ -236,8 +236,8 @@ void Chat::playerDoubleClicked(int row)
     if (row < 0)
         return;
     // The row's own player: the one whose name it shows.
-    m_state.PrivatePartnerId = Roster::rowPlayerId(*lstPlayers, row);
-    if (m_state.PrivatePartnerId != m_directPlay.MyPlayerID && m_layer)
+    m_state.privatePartnerId = Roster::rowPlayerId(*lstPlayers, row);
+    if (m_state.privatePartnerId != m_directPlay.MyPlayerID && m_layer)
         m_layer->ShowPrivateWindow();
 }
 
@@ -248,12 +248,12 @@ void Chat::receiveTick()
     // Several messages per tick: a busy conversation must not queue up behind
     // the timer. A handler may end the session or stop the polling.
     for (int taken = 0; taken < kMessagesPerTick; ++taken) {
-        m_layer->ReceiveMessage();
+        m_layer->receiveMessage();
         if (!m_layer || !tmrMSG->isActive() || !m_directPlay.DPlay || m_directPlay.DPlay->pendingMessages() == 0)
             break;
     }
     if (m_layer)
-        m_layer->CheckRoster();
+        m_layer->checkRoster();
 }
 
 }  // namespace zandle::multiplayer

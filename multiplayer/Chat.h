@@ -54,13 +54,13 @@ public:
 
     // Starts the receive timer (1 ms): every tick takes the waiting messages
     // (up to kMessagesPerTick), then checks the roster. Called once a session has been hosted or joined.
-    void StartMessagePolling();
+    void startPolling();
     // Stops it (leaving the session, exit).
-    void StopMessagePolling();
+    void stopPolling();
 
     // Writes an own line into the conversation (emptying it first when it has
     // grown past kConversationLimit) and sends the text to everybody.
-    void SendChatLine(const QString& text);
+    void sendChatLine(const QString& text);
 
     // The phrase button `index` (0..6) sends this text; 0 and 3 differ on the host.
     static QString phraseText(int index, bool host);

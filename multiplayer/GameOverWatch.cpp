@@ -19,11 +19,11 @@ R ask(const std::function<R()>& hook, R otherwise)
 
 GameOverWatch::GameOverWatch(Hooks hooks, QObject* parent) : QObject(parent), m_hooks(std::move(hooks))
 {
-    m_tick.setObjectName(QStringLiteral("Timer1"));
+    m_tick.setObjectName(QStringLiteral("gameOverTick"));
     m_tick.setInterval(kGameOverTickMs);
     connect(&m_tick, &QTimer::timeout, this, &GameOverWatch::tick);
 
-    m_limit.setObjectName(QStringLiteral("GOTimer"));
+    m_limit.setObjectName(QStringLiteral("gameOverLimit"));
     m_limit.setInterval(kGameOverLimitMs);
     m_limit.setSingleShot(true);
     connect(&m_limit, &QTimer::timeout, this, &GameOverWatch::limitExpired);
@@ -89,12 +89,12 @@ void GameOverWatch::scoreNow()
 GameOverWatch::Hooks withRoundBookkeeping(GameOverWatch::Hooks hooks, const round::SessionFlags& flags,
                                           MultiPlayerState& state)
 {
-    hooks.isHost = [&flags] { return flags.IsHost; };
-    hooks.hostRoundOver = [&state] { return state.HostRoundOver; };
-    hooks.scoresReady = [&state] { return state.ScoresReady; };
-    hooks.playerCount = [&state] { return int(state.PlayerCount); };
-    hooks.doneCount = [&state] { return int(state.DoneCount); };
-    hooks.setDoneCount = [&state](int count) { state.DoneCount = qint16(count); };
+    hooks.isHost = [&flags] { return flags.isHost; };
+    hooks.hostRoundOver = [&state] { return state.hostRoundOver; };
+    hooks.scoresReady = [&state] { return state.scoresReady; };
+    hooks.playerCount = [&state] { return int(state.playerCount); };
+    hooks.doneCount = [&state] { return int(state.doneCount); };
+    hooks.setDoneCount = [&state](int count) { state.doneCount = count; };
     return hooks;
 }
 

@@ -2,22 +2,22 @@
 
 // The wait between the end of a multi-player round and the score card: the
 // Game Over notice's one-second timer and the host's 30-second limit on
-// waiting for the other players (GOTimer).
+// waiting for the other players.
 //
 // Every tick takes one incoming message first. Then:
 //  - on the host, once its own round is over, the limit starts (if it is not
-//    already running); when DoneCount has reached PlayerCount - 1 both timers
+//    already running); when doneCount has reached playerCount - 1 both timers
 //    stop, "<~~~>SCORE" goes to everybody and the card is built at once (a
 //    message that comes after SCORE belongs to no column, so nothing needs
 //    to run in between);
-//  - on a player, once SCORE has arrived (ScoresReady), the timer stops and
+//  - on a player, once SCORE has arrived (scoresReady), the timer stops and
 //    the card is built.
-// When the limit runs out it sets DoneCount to PlayerCount - 1, so the next
+// When the limit runs out it sets doneCount to playerCount - 1, so the next
 // tick sends SCORE. A DONE counted after that overshoots the count; the test
 // is "at least", so an overshoot still sends SCORE at once.
 //
-// The round bookkeeping (IsHost, HostRoundOver, PlayerCount, DoneCount,
-// ScoresReady) lives with the session state; the watch reads and writes it
+// The round bookkeeping (isHost, hostRoundOver, playerCount, doneCount,
+// scoresReady) lives with the session state; the watch reads and writes it
 // only through the hooks below, so it runs without a network in tests.
 
 #include <QObject>
@@ -42,10 +42,10 @@ class GameOverWatch : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
-        // Takes one incoming message (ReceiveMessage). May change the
+        // Takes one incoming message (receiveMessage). May change the
         // bookkeeping read below (a DONE, a SCORE) before the tick decides.
         std::function<void()> receiveOne;
-        // SendMessage(3, text): to every other player.
+        // sendMessage(3, text): to every other player.
         std::function<void(const QString&)> sendToAll;
         std::function<bool()> isHost;
         std::function<bool()> hostRoundOver;  // host: its own round has ended

@@ -15,7 +15,7 @@ bool sessionGone(const RoundServices& services)
 {
     if (!QCoreApplication::instance() || QCoreApplication::closingDown())
         return true;
-    if (!services.flags.MultiPlayer)
+    if (!services.flags.multiPlayer)
         return true;
     const auto& service = services.directPlay.DPlay;
     return !service || !service->isOpen();
@@ -51,7 +51,7 @@ void beginPlay(const RoundServices& s, const RoundLinks& links, PleaseWaitWindow
     s.display.startClock();
     if (links.startGameOverWatch)
         links.startGameOverWatch();
-    s.flags.RoundInProgress = true;
+    s.flags.roundInProgress = true;
     s.display.focusMain();
 }
 
@@ -106,7 +106,7 @@ void ProtocolWait::round()
 HostRound::HostRound(RoundServices services, RoundLinks links, QObject* parent)
     : QObject(parent), m_s(services), m_links(std::move(links))
 {
-    m_timeOut.setObjectName(QStringLiteral("TimeOut"));
+    m_timeOut.setObjectName(QStringLiteral("handshakeTimeout"));
     m_timeOut.setSingleShot(true);
     m_timeOut.setInterval(m_timeoutMs);
     connect(&m_timeOut, &QTimer::timeout, this, &HostRound::timeOutFired);
@@ -165,7 +165,7 @@ bool HostRound::ended(quint64 round) const
 void HostRound::awaitAcknowledgements(quint64 round, std::function<void()> next)
 {
     const MultiPlayerState& st = m_s.state;
-    if (st.ReadyCount == st.PlayerCount - 1) {
+    if (st.readyCount == st.playerCount - 1) {
         next();
         return;
     }
@@ -177,58 +177,58 @@ void HostRound::awaitAcknowledgements(quint64 round, std::function<void()> next)
                 m_links.receiveOne();
             if (ended(round))
                 return WaitStep::Drop;
-            if (m_s.state.StartTimedOut) {
-                AbortOnTimeout();
+            if (m_s.state.startTimedOut) {
+                abortOnTimeout();
                 return WaitStep::Done;
             }
-            return m_s.state.ReadyCount == m_s.state.PlayerCount - 1 ? WaitStep::Done : WaitStep::Continue;
+            return m_s.state.readyCount == m_s.state.playerCount - 1 ? WaitStep::Done : WaitStep::Continue;
         },
         std::move(next));
 }
 
-void HostRound::StartRound()
+void HostRound::startRound()
 {
     const quint64 round = ++m_round;
     m_wait.cancel();
     MultiPlayerState& st = m_s.state;
     RoundDisplay& display = m_s.display;
 
-    // 1. The round is on; last round's card is put away.
-    m_s.flags.RoundInProgress = true;
+    // The round is on; last round's card is put away.
+    m_s.flags.roundInProgress = true;
     display.setViewScoreVisible(false);
     if (m_links.hideScoreCard)
         m_links.hideScoreCard();
     if (m_links.stopGameOverWatch)
         m_links.stopGameOverWatch();
 
-    // 2. The waiting window, with an empty status list.
+    // The waiting window, with an empty status list.
     PleaseWaitWindow* window = waitWindow();
     window->Timer1->stop();
     window->clearStatus();
-    st.ScoresReady = false;
+    st.scoresReady = false;
     window->showWaiting();
 
-    // 3.
-    st.HostRoundOver = false;
-    st.DoneCount = 0;
+    // Nobody has finished the new round yet, and no clock runs until play begins.
+    st.hostRoundOver = false;
+    st.doneCount = 0;
     display.stopClock();
 
-    // 4. The round length from the Timer menu.
-    st.AnnouncedLength = qint16(display.checkedLengthSeconds());
+    // The round length from the Timer menu.
+    st.announcedLength = display.checkedLengthSeconds();
 
-    // 5. The players of this round.
-    // They head the score card's columns in this order on every copy: START
+    // The players of this round. They head the score card's columns in this order on every copy: START
     // names them by player id.
-    st.Ledger.begin(m_links.rosterPlayers ? m_links.rosterPlayers() : QList<RoundPlayer>());
-    m_players = st.Ledger.names();
-    st.PlayerCount = qint16(m_players.size());
-    addStatus(QStringLiteral("Number of players: %1").arg(st.PlayerCount));
+    st.ledger.begin(m_links.rosterPlayers ? m_links.rosterPlayers() : QList<RoundPlayer>());
+    m_players = st.ledger.names();
+    st.playerCount = int(m_players.size());
+    addStatus(QStringLiteral("Number of players: %1").arg(st.playerCount));
 
-    // 6. Step 1: the start notice. One time-out covers all three steps.
-    st.ReadyCount = 0;
+    // The handshake's first step, the start notice. One time-out covers all
+    // three steps, so one silent player cannot hold the others for long.
+    st.readyCount = 0;
     addStatus(QStringLiteral("Sending Game Start Notification..."));
-    send(QString::fromLatin1(kStartTag) + encodePlayerIds(st.Ledger.players()));
-    StartHandshakeTimeout();
+    send(QString::fromLatin1(kStartTag) + encodePlayerIds(st.ledger.players()));
+    startHandshakeTimeout();
     awaitAcknowledgements(round, [this, round] {
         addStatus(QStringLiteral("Okay!"));
         sendTimerInfo(round);
@@ -239,10 +239,10 @@ void HostRound::sendTimerInfo(quint64 round)
 {
     if (ended(round))
         return;
-    // 7. Step 2: the round length.
-    m_s.state.ReadyCount = 0;
+    // The handshake's second step: the round length.
+    m_s.state.readyCount = 0;
     addStatus(QStringLiteral("Sending Game Timer Info..."));
-    send(QString::fromLatin1(kTimeTag) + QString::number(m_s.state.AnnouncedLength));
+    send(QString::fromLatin1(kTimeTag) + QString::number(m_s.state.announcedLength));
     awaitAcknowledgements(round, [this, round] {
         addStatus(QStringLiteral("Okay!"));
         sendDiceData(round);
@@ -253,18 +253,18 @@ void HostRound::sendDiceData(quint64 round)
 {
     if (ended(round))
         return;
-    // 8. Step 3: the letters, each cell one character ("Q" for the Qu face).
-    m_s.state.ReadyCount = 0;
+    // The third step: the letters, each cell one character ("Q" for the Qu face).
+    m_s.state.readyCount = 0;
     QString dice = QString::fromLatin1(kDiceTag);
     for (const QString& letter : m_s.round.board())
         dice += letter;
     dice += QString::fromLatin1(kTagClose);
-    m_s.state.Ledger.setBoard(m_s.round.board());
+    m_s.state.ledger.setBoard(m_s.round.board());
     addStatus(QStringLiteral("Sending Dice Data..."));
     send(dice);
     awaitAcknowledgements(round, [this, round] {
-        m_s.state.StartTimedOut = false;
-        StopHandshakeTimeout();
+        m_s.state.startTimedOut = false;
+        stopHandshakeTimeout();
         addStatus(QStringLiteral("Okay!"));
         finishStart(round);
     });
@@ -274,51 +274,50 @@ void HostRound::finishStart(quint64 round)
 {
     if (ended(round))
         return;
-    // 9-11.
+    // Everybody has the board: it goes on this copy's own, with the Qu face
+    // widened back, and the card gets its columns.
     round::Letters letters = m_s.round.board();
     round::widenQu(letters);
     m_s.round.setBoard(letters);
-    m_s.round.setGameLength(m_s.state.AnnouncedLength);
+    m_s.round.setGameLength(m_s.state.announcedLength);
     if (m_links.resetScoreCard)
-        m_links.resetScoreCard(m_players.mid(0, m_s.state.PlayerCount));
-    // 12. Play begins when the window's timer fires.
+        m_links.resetScoreCard(m_players.mid(0, m_s.state.playerCount));
+    // Play begins when the window's timer fires, on every copy at about the
+    // same moment.
     if (m_window)
         m_window->Timer1->start(kBeginPlayDelayMs);
 }
 
-void HostRound::RestartRound()
+void HostRound::restartRound()
 {
     const quint64 round = ++m_round;
     m_wait.cancel();
     MultiPlayerState& st = m_s.state;
 
-    // 1.
-    m_s.flags.RoundInProgress = true;
+    m_s.flags.roundInProgress = true;
     // Everybody in the session answers a restart; the START that follows names
     // the players of the new round.
-    st.Ledger.begin(m_links.rosterPlayers ? m_links.rosterPlayers() : QList<RoundPlayer>());
-    st.PlayerCount = qint16(st.Ledger.players().size());
-    st.DoneCount = 0;
-    st.ReadyCount = 0;
-    st.ScoresReady = false;
+    st.ledger.begin(m_links.rosterPlayers ? m_links.rosterPlayers() : QList<RoundPlayer>());
+    st.playerCount = int(st.ledger.players().size());
+    st.doneCount = 0;
+    st.readyCount = 0;
+    st.scoresReady = false;
 
-    // 2.
     m_s.display.resetRoundDisplay(false);
 
-    // 3. A countdown to the old board must not begin play any more.
+    // A countdown to the old board must not begin play any more.
     PleaseWaitWindow* window = waitWindow();
     window->Timer1->stop();
     window->clearStatus();
     window->Label1->setText(QString::fromLatin1(kStoppingGameText));
     window->showWaiting();
 
-    // 4.
-    StartHandshakeTimeout();
+    startHandshakeTimeout();
     send(QString::fromLatin1(kRestartTag));
     awaitAcknowledgements(round, [this, round] {
         if (ended(round))
             return;
-        // 5. Keep taking messages for a moment while the players finish resetting.
+        // Keep taking messages for a moment while the players finish resetting.
         const QDeadlineTimer settle(m_restartSettleMs);
         m_wait.start(
             [this, round, settle]() {
@@ -338,13 +337,13 @@ void HostRound::restartSettled(quint64 round)
 {
     if (ended(round))
         return;
-    // 6. A new board; the deal comes back through StartRound.
+    // A new board; the deal comes back through startRound.
     if (m_window)
         m_window->Label1->setText(QString::fromLatin1(kSynchronizingText));
     m_s.display.dealNewBoard();
 }
 
-void HostRound::EndRoundForAll()
+void HostRound::endRoundForAll()
 {
     // Ended before play began: the handshake and the countdown go no further.
     if (m_wait.active() || (m_window && m_window->Timer1->isActive())) {
@@ -356,46 +355,45 @@ void HostRound::EndRoundForAll()
     m_s.display.endRound();
 }
 
-void HostRound::AbortOnTimeout()
+void HostRound::abortOnTimeout()
 {
     RoundDisplay& display = m_s.display;
-    // 1.
-    StopHandshakeTimeout();
+    // The players are told first, so none of them waits on for a board.
+    stopHandshakeTimeout();
     addStatus(QString::fromLatin1(kTimeOutLine));
     send(QString::fromLatin1(kAbortTag));
-    // 2.
+    // Nothing of the aborted round stays on the board.
     display.stopClock();
     display.setClockText(QStringLiteral("0:00"));
     display.clearWord();
     display.clearNotice();
-    // 3.
+    // The host may start again at once.
     display.disableRoundControls();
     display.setTimerMenuEnabled(true);
     display.setStartEnabled(true);
-    // 4.
-    m_s.flags.RoundInProgress = false;
+    m_s.flags.roundInProgress = false;
 }
 
-void HostRound::StartHandshakeTimeout()
+void HostRound::startHandshakeTimeout()
 {
     m_timeOut.stop();
-    m_s.state.StartTimedOut = false;
+    m_s.state.startTimedOut = false;
     m_timeOut.setInterval(m_timeoutMs);
     m_timeOut.start();
 }
 
-void HostRound::StopHandshakeTimeout()
+void HostRound::stopHandshakeTimeout()
 {
     m_timeOut.stop();
 }
 
 void HostRound::timeOutFired()
 {
-    m_s.state.StartTimedOut = true;
+    m_s.state.startTimedOut = true;
     m_timeOut.stop();
 }
 
-void HostRound::ShowHostCaption()
+void HostRound::showHostCaption()
 {
     m_s.display.setHostLine(QString::fromLatin1(kHostCaption));
 }

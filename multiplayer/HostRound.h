@@ -81,8 +81,8 @@ struct RoundServices {
 // The other session pieces the round control uses. Unset links do nothing
 // (and answer empty / false).
 struct RoundLinks {
-    std::function<void()> receiveOne;                          // ReceiveMessage
-    std::function<void(qint32 kind, const QString& text)> send;  // SendMessage
+    std::function<void()> receiveOne;                          // receiveMessage
+    std::function<void(qint32 kind, const QString& text)> send;  // sendMessage
     std::function<QStringList()> rosterNames;                  // the player list, top to bottom
     std::function<QList<RoundPlayer>()> rosterPlayers;         // the same, with the player ids
     std::function<void(const QStringList& names)> resetScoreCard;
@@ -90,7 +90,7 @@ struct RoundLinks {
     std::function<void()> startGameOverWatch;                  // the Game Over notice's timer
     std::function<void()> stopGameOverWatch;
     std::function<bool()> gameOverWatchRunning;
-    std::function<void()> stopHandshakeTimeout;                // the host's TimeOut (players)
+    std::function<void()> stopHandshakeTimeout;                // the host's handshake time-out (players)
 };
 
 // The session is closed or lost, this copy left it, or the program is ending.
@@ -134,7 +134,7 @@ QString roundLengthLabel(int seconds);
 
 // Begin play, run when a waiting window's timer fires: the window put away,
 // the board shown and enabled, "Playing current game.", the clock set and
-// started, the Game Over notice's timer started, RoundInProgress set, the
+// started, the Game Over notice's timer started, roundInProgress set, the
 // main window focused. `blankClockFirst`: the players blank the clock label
 // once before setting it.
 void beginPlay(const RoundServices& services, const RoundLinks& links, PleaseWaitWindow* window,
@@ -147,18 +147,18 @@ public:
     ~HostRound() override;
 
     // Called by the board deal on the host: BoardLetters holds 16 single letters.
-    void StartRound();
+    void startRound();
     // Start/ Restart while a round is in progress.
-    void RestartRound();
+    void restartRound();
     // End This Round on the host: ENDGAME to everybody, then the own end of
     // round. A round ended before play began stops its handshake and countdown.
-    void EndRoundForAll();
+    void endRoundForAll();
     // The handshake time-out expired during a wait.
-    void AbortOnTimeout();
-    void StartHandshakeTimeout();
-    void StopHandshakeTimeout();
+    void abortOnTimeout();
+    void startHandshakeTimeout();
+    void stopHandshakeTimeout();
     // "You are the host of this session." in the session-host line.
-    void ShowHostCaption();
+    void showHostCaption();
 
     // Leaving the session: the time-out and the begin-play timer stop, and a
     // wait still on the stack ends at its next round.
@@ -172,16 +172,16 @@ public:
     int handshakeTimeoutMs() const { return m_timeoutMs; }
     void setRestartSettleMs(int ms) { m_restartSettleMs = ms; }
 
-    // `TimeOut`.
+    // The handshake time-out.
     const QTimer& timeOutTimer() const { return m_timeOut; }
-    // `PlsWaitHost`, made on first use.
+    // The host's waiting window (with its status list), made on first use.
     PleaseWaitWindow* waitWindow();
     PleaseWaitWindow* existingWaitWindow() const { return m_window; }
     // A start or restart is waiting for the players.
     bool waiting() const { return m_wait.active(); }
 
 private:
-    // Waits until ReadyCount = PlayerCount - 1 (no wait when it already is);
+    // Waits until readyCount = playerCount - 1 (no wait when it already is);
     // aborts when the time-out has expired; then runs `next`.
     void awaitAcknowledgements(quint64 round, std::function<void()> next);
     bool ended(quint64 round) const;

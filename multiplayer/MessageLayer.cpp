@@ -42,9 +42,9 @@ MessageLayer::MessageLayer(lobby::DirectPlayState& directPlay, round::SessionFla
       m_privateFactory(std::move(privateWindowFactory)),
       m_roster(directPlay, state, *chat.lstPlayers)
 {
-    m_roster.OnHostLeft = [this] {
-        if (hooks.OnHostLeft)
-            hooks.OnHostLeft();
+    m_roster.onHostLeft = [this] {
+        if (hooks.onHostLeft)
+            hooks.onHostLeft();
     };
     chat.attachMessageLayer(this);
 }
@@ -56,13 +56,13 @@ MessageLayer::~MessageLayer()
     delete m_private.data();
 }
 
-void MessageLayer::SendMessage(qint32 kind, const QString& text)
+void MessageLayer::sendMessage(qint32 kind, const QString& text)
 {
     PlayerId to = 0;
     if (kind == kKindEverybody)
         to = kAllPlayers;
     else if (kind == kKindPrivate)
-        to = m_state.PrivatePartnerId;
+        to = m_state.privatePartnerId;
     else
         return;
     if (!m_directPlay.DPlay)
@@ -74,12 +74,12 @@ void MessageLayer::SendMessage(qint32 kind, const QString& text)
     (void)m_directPlay.DPlay->send(m_directPlay.MyPlayerID, to, message, kSendGuaranteed);
 }
 
-void MessageLayer::SendTypedLine(qint32 kind, const QString& text)
+void MessageLayer::sendTypedLine(qint32 kind, const QString& text)
 {
-    SendMessage(kind, neutraliseMarkers(text));
+    sendMessage(kind, neutraliseMarkers(text));
 }
 
-void MessageLayer::SendTo(PlayerId to, const QString& text)
+void MessageLayer::sendTo(PlayerId to, const QString& text)
 {
     if (!m_directPlay.DPlay || to == 0)
         return;
@@ -102,7 +102,7 @@ void MessageLayer::appendToChat(const QString& line)
         m_chat->txtMsg->appendLine(line);
 }
 
-void MessageLayer::ReceiveMessage()
+void MessageLayer::receiveMessage()
 {
     if (!m_directPlay.DPlay)
         return;
@@ -123,23 +123,23 @@ void MessageLayer::ReceiveMessage()
         const QString name = senderName(from);
         const QString text = message.readString().valueOr(QString());
         if (opensWith(text, kTagMarker)) {
-            DispatchTag(from, name, text);
+            dispatchTag(from, name, text);
             return;
         }
         appendToChat(name + QStringLiteral("> ") + text);
         m_sound.effect(QStringLiteral("Wave10.wav"), 10, 0, WhenOff::Beep);
     } else if (kind == kKindPrivate) {
-        m_state.PrivatePartnerId = from;
+        m_state.privatePartnerId = from;
         const QString name = senderName(from);
         const QString text = message.readString().valueOr(QString());
         if (opensWith(text, kTagMarker)) {
             // The state answer comes from the host and nobody else, and only
             // once for the request this copy made.
-            if (!m_flags.IsHost && m_state.AwaitingStateAnswer && speaksForHost(from)
+            if (!m_flags.isHost && m_state.awaitingStateAnswer && speaksForHost(from)
                 && opensWith(text, u"<~~~>STATE=")) {
-                m_state.AwaitingStateAnswer = false;
-                if (hooks.OnStateReply)
-                    hooks.OnStateReply(name, text);
+                m_state.awaitingStateAnswer = false;
+                if (hooks.onStateReply)
+                    hooks.onStateReply(name, text);
             }
             return;
         }
@@ -180,13 +180,13 @@ void MessageLayer::onNotice(Message& message, qint32 notice)
     const QTime now = m_clock ? m_clock() : QTime::currentTime();
     const QString stamp = m_locale.toString(now, QStringLiteral("hh:mm AP"));
     appendToChat(QStringLiteral("*** ") + stamp + QStringLiteral(" - ") + name + ending);
-    RefreshRoster();
+    refreshRoster();
 }
 
 bool MessageLayer::speaksForHost(PlayerId senderId) const
 {
-    if (m_state.HostId != 0)
-        return senderId == m_state.HostId;
+    if (m_state.hostId != 0)
+        return senderId == m_state.hostId;
     // The host's own player is the first of the session: it is created as the
     // session opens, before anybody can join. Without a session (nothing to
     // check against) the sender is taken at its word.
@@ -210,28 +210,28 @@ QList<RoundPlayer> MessageLayer::rosterPlayers() const
     return players;
 }
 
-void MessageLayer::DispatchTag(PlayerId senderId, const QString& senderName, const QString& text)
+void MessageLayer::dispatchTag(PlayerId senderId, const QString& senderName, const QString& text)
 {
-    const bool host = m_flags.IsHost;
-    RoundLedger& ledger = m_state.Ledger;
+    const bool host = m_flags.isHost;
+    RoundLedger& ledger = m_state.ledger;
 
     if (opensWith(text, u"<~~~>STATE") && !opensWith(text, u"<~~~>STATE=")) {
         // The answer goes to the asker alone; the host's private conversation
         // stays with whoever it was talking to.
         if (host)
-            SendTo(senderId, QStringLiteral("<~~~>STATE=") + m_state.LocalPlayerName
-                                 + (m_flags.RoundInProgress ? QStringLiteral("1") : QStringLiteral("0")));
+            sendTo(senderId, QStringLiteral("<~~~>STATE=") + m_state.localPlayerName
+                                 + (m_flags.roundInProgress ? QStringLiteral("1") : QStringLiteral("0")));
     } else if (opensWith(text, u"<~~~>READY")) {
         // Once per player of the round and handshake step.
-        if (host && ledger.countReady(senderId, m_state.ReadyCount == 0)
-            && m_state.ReadyCount < m_state.PlayerCount - 1)
-            ++m_state.ReadyCount;
+        if (host && ledger.countReady(senderId, m_state.readyCount == 0)
+            && m_state.readyCount < m_state.playerCount - 1)
+            ++m_state.readyCount;
     } else if (opensWith(text, u"<~~~>DONE")) {
         // Every copy notes it: the player's later words are not filed anywhere.
-        if (ledger.countDone(senderId) && host && m_state.DoneCount < m_state.PlayerCount - 1)
-            ++m_state.DoneCount;
+        if (ledger.countDone(senderId) && host && m_state.doneCount < m_state.playerCount - 1)
+            ++m_state.doneCount;
     } else if (opensWith(text, u"<~~~>WORD=")) {
-        if (!m_state.InGame)
+        if (!m_state.inGame)
             return;
         const QString word = text.mid(10);
         const WordVerdict verdict = ledger.fileWord(senderId, word, hooks.IsWord);
@@ -252,34 +252,34 @@ void MessageLayer::dispatchHostTag(PlayerId senderId, const QString& text)
         if (hooks.ShowGameStatus)
             hooks.ShowGameStatus(line);
     };
-    RoundLedger& ledger = m_state.Ledger;
+    RoundLedger& ledger = m_state.ledger;
 
     if (opensWith(text, u"<~~~>ABORT")) {
-        if (m_flags.RoundInProgress && m_state.InGame && hooks.OnAbort)
-            hooks.OnAbort();
+        if (m_flags.roundInProgress && m_state.inGame && hooks.onAbort)
+            hooks.onAbort();
     } else if (opensWith(text, u"<~~~>ENDGAME")) {
-        if (m_state.InGame && hooks.OnEndGame)
-            hooks.OnEndGame();
+        if (m_state.inGame && hooks.onEndGame)
+            hooks.onEndGame();
     } else if (opensWith(text, u"<~~~>SCORE")) {
         // Words relayed after this are late on every copy.
         ledger.closeWords();
-        if (m_state.InGame) {
-            m_state.ScoresReady = true;
+        if (m_state.inGame) {
+            m_state.scoresReady = true;
         } else {
-            m_state.InGame = true;
+            m_state.inGame = true;
             status(QStringLiteral("A game has just ended.  You will be in the next game!"));
         }
     } else if (opensWith(text, u"<~~~>RESTART")) {
-        if (!m_state.InGame) {
-            m_state.InGame = true;
+        if (!m_state.inGame) {
+            m_state.inGame = true;
             status(QStringLiteral("A game has just been restarted, and you are in it!"));
         }
-        if (hooks.OnRestart)
-            hooks.OnRestart();
+        if (hooks.onRestart)
+            hooks.onRestart();
     } else if (opensWith(text, u"<~~~>START")) {
         // Once the host is thought gone no round starts here any more: its
         // waiting window would wait for nothing.
-        if (m_state.StartReceived || m_state.HostLeft)
+        if (m_state.startReceived || m_state.hostLeft)
             return;
         // The host names the round's players after the closing marker; a host
         // that does not is taken to mean everybody in our roster.
@@ -295,21 +295,21 @@ void MessageLayer::dispatchHostTag(PlayerId senderId, const QString& text)
         } else {
             players = rosterPlayers();
         }
-        if (!m_state.InGame)
-            m_state.InGame = true;
+        if (!m_state.inGame)
+            m_state.inGame = true;
         ledger.begin(players);
-        if (hooks.OnStart)
-            hooks.OnStart();
-    } else if (opensWith(text, u"<~~~>TIME=") && m_state.InGame && !m_state.TimeReceived) {
+        if (hooks.onStart)
+            hooks.onStart();
+    } else if (opensWith(text, u"<~~~>TIME=") && m_state.inGame && !m_state.timeReceived) {
         // Only the first digit counts: 1xx = 180, 3xx = 300, 9x = 90.
         const QChar digit = text.size() > 10 ? text.at(10) : QChar();
         if (digit == u'1')
-            m_state.AnnouncedLength = round::kNormalSeconds;
+            m_state.announcedLength = round::kNormalSeconds;
         else if (digit == u'3')
-            m_state.AnnouncedLength = round::kExtendedSeconds;
+            m_state.announcedLength = round::kExtendedSeconds;
         else if (digit == u'9')
-            m_state.AnnouncedLength = round::kQuickieSeconds;
-    } else if (opensWith(text, u"<~~~>DICE=") && m_state.InGame && !m_state.DiceReceived) {
+            m_state.announcedLength = round::kQuickieSeconds;
+    } else if (opensWith(text, u"<~~~>DICE=") && m_state.inGame && !m_state.diceReceived) {
         // Characters 11 to 26 are cells a to p; the closing marker is not looked at.
         round::Letters letters;
         for (int cell = 1; cell <= round::kCellCount; ++cell)

@@ -36,18 +36,18 @@ QString neutraliseMarkers(const QString& typed);
 // The round-control entry points the message layer calls. Each is optional:
 // an unset hook does nothing.
 struct RoundHooks {
-    std::function<void()> OnAbort;     // ABORT, non-host in a running round
-    std::function<void()> OnEndGame;   // ENDGAME, non-host in the game
-    std::function<void()> OnRestart;   // RESTART, non-host
-    std::function<void()> OnStart;     // START, non-host, once per round
-    std::function<void()> OnHostLeft;  // the host is missing from the roster (once)
+    std::function<void()> onAbort;     // ABORT, non-host in a running round
+    std::function<void()> onEndGame;   // ENDGAME, non-host in the game
+    std::function<void()> onRestart;   // RESTART, non-host
+    std::function<void()> onStart;     // START, non-host, once per round
+    std::function<void()> onHostLeft;  // the host is missing from the roster (once)
     // A private text beginning with the marker (the host's state answer).
-    std::function<void(const QString& senderName, const QString& text)> OnStateReply;
+    std::function<void(const QString& senderName, const QString& text)> onStateReply;
     // WORD=: a word that passed every check, filed in score-card `column`.
     std::function<void(int column, const QString& word)> FileWord;
     // Whether the dictionary knows a word (received words are checked with it).
     std::function<bool(const QString& word)> IsWord;
-    // Writes a text into the main window's status label gStat.
+    // Writes a text into the main window's game status line.
     std::function<void(const QString& text)> ShowGameStatus;
 };
 
@@ -57,7 +57,7 @@ struct RoundHooks {
 // the round control. The sender of a message is always the player id the
 // session service reports, never anything written in the message.
 //
-// ReceiveMessage is re-entrant: it runs from timers and from the wait loops of
+// receiveMessage is re-entrant: it runs from timers and from the wait loops of
 // the round control, and a handler it calls may receive again while it waits.
 // Every call takes at most one message, in queue order.
 class MessageLayer {
@@ -78,24 +78,24 @@ public:
 
     RoundHooks hooks;
 
-    // Kind 3: to everybody else; kind 68: to PrivatePartnerId; any other kind
+    // Kind 3: to everybody else; kind 68: to privatePartnerId; any other kind
     // does nothing. Failures are not reported.
-    void SendMessage(qint32 kind, const QString& text);
-    // A line a person typed (or a phrase button): SendMessage with the marker
+    void sendMessage(qint32 kind, const QString& text);
+    // A line a person typed (or a phrase button): sendMessage with the marker
     // neutralised.
-    void SendTypedLine(qint32 kind, const QString& text);
-    // A private text to one player, leaving PrivatePartnerId alone.
-    void SendTo(platform::session::PlayerId to, const QString& text);
+    void sendTypedLine(qint32 kind, const QString& text);
+    // A private text to one player, leaving privatePartnerId alone.
+    void sendTo(platform::session::PlayerId to, const QString& text);
 
     // Takes at most one message from the session's queue and acts on it.
-    void ReceiveMessage();
+    void receiveMessage();
 
     // Acts on a broadcast protocol text from `senderId` / `senderName`.
-    void DispatchTag(platform::session::PlayerId senderId, const QString& senderName, const QString& text);
+    void dispatchTag(platform::session::PlayerId senderId, const QString& senderName, const QString& text);
 
     // The roster on the chat window's player list.
-    void RefreshRoster() { m_roster.RefreshRoster(); }
-    void CheckRoster() { m_roster.CheckRoster(); }
+    void refreshRoster() { m_roster.refreshRoster(); }
+    void checkRoster() { m_roster.checkRoster(); }
     Roster& roster() { return m_roster; }
 
     // The private window, created (fresh and empty) when there is none, and shown.

@@ -79,7 +79,7 @@ void PlayerRound::notice(const QString& text)
 
 bool PlayerRound::ended(quint64 round) const
 {
-    return round != m_round || m_s.state.HostLeft || sessionGone(m_s);
+    return round != m_round || m_s.state.hostLeft || sessionGone(m_s);
 }
 
 void PlayerRound::awaitArrival(quint64 round, std::function<bool()> arrived, std::function<void()> next)
@@ -101,49 +101,49 @@ void PlayerRound::awaitArrival(quint64 round, std::function<bool()> arrived, std
         std::move(next));
 }
 
-void PlayerRound::RequestGameState()
+void PlayerRound::requestGameState()
 {
     m_s.display.setGameStatus(QString::fromLatin1(kRequestingStateStatus));
-    m_s.state.AwaitingStateAnswer = true;
+    m_s.state.awaitingStateAnswer = true;
     send(QString::fromLatin1(kStateRequestTag));
 }
 
-void PlayerRound::OnStateReply(const QString& senderName, const QString& text)
+void PlayerRound::onStateReply(const QString& senderName, const QString& text)
 {
-    if (m_s.flags.IsHost || !text.startsWith(QLatin1String(kStateAnswerTag)))
+    if (m_s.flags.isHost || !text.startsWith(QLatin1String(kStateAnswerTag)))
         return;
     const qsizetype prefix = qsizetype(qstrlen(kStateAnswerTag));
     MultiPlayerState& st = m_s.state;
     // The name the session holds for the host's player; the one in the text
     // only when the session cannot tell.
-    st.HostName = !senderName.isEmpty() ? senderName
+    st.hostName = !senderName.isEmpty() ? senderName
                                         : text.mid(prefix, std::max<qsizetype>(0, text.size() - prefix - 1));
-    m_s.display.setHostLine(QString::fromLatin1(kSessionHostPrefix) + st.HostName);
+    m_s.display.setHostLine(QString::fromLatin1(kSessionHostPrefix) + st.hostName);
     if (text.size() > prefix && text.endsWith(QLatin1Char('1'))) {
         m_s.display.setGameStatus(QString::fromLatin1(kGameInProgressStatus));
-        st.InGame = false;
+        st.inGame = false;
     } else {
         m_s.display.setGameStatus(QString::fromLatin1(kNoGameStatus));
-        st.InGame = true;
+        st.inGame = true;
     }
 }
 
-void PlayerRound::OnStart()
+void PlayerRound::onStart()
 {
     const quint64 round = ++m_round;
     m_wait.cancel();
     MultiPlayerState& st = m_s.state;
     RoundDisplay& display = m_s.display;
-    if (st.HostLeft)
+    if (st.hostLeft)
         return;
     m_roundOpen = true;
 
-    // 1-3. The round is on; the display starts from nothing.
-    m_s.flags.RoundInProgress = true;
+    // The round is on; the display starts from nothing.
+    m_s.flags.roundInProgress = true;
     display.resetRoundDisplay(true);
     display.clearNotice();
 
-    // 4. Last round's card away, the waiting window up, the clock stopped.
+    // Last round's card away, the waiting window up, the clock stopped.
     display.setViewScoreVisible(false);
     if (m_links.hideScoreCard)
         m_links.hideScoreCard();
@@ -154,28 +154,27 @@ void PlayerRound::OnStart()
     window->showWaiting();
     display.stopClock();
 
-    // 5. Last round's letters go; the host's letters fill the board again.
-    st.ScoresReady = false;
-    st.AnnouncedLength = 0;
+    // Last round's letters go; the host's letters fill the board again.
+    st.scoresReady = false;
+    st.announcedLength = 0;
     m_s.round.clearBoard();
 
-    // 6.
     // The players the host named at START.
-    st.PlayerCount = qint16(st.Ledger.players().size());
+    st.playerCount = int(st.ledger.players().size());
 
-    // 7.
+    // A restart has already said so in its own words.
     if (display.noticeText() != QLatin1String(kGameRestartedNotice))
         notice(QString::fromLatin1(kGameStartedNotice));
 
-    // 8. From here a second START is ignored.
+    // From here a second START is ignored.
     send(QString::fromLatin1(kReadyTag));
-    st.StartReceived = true;
-    st.TimeReceived = false;
-    st.DiceReceived = false;
+    st.startReceived = true;
+    st.timeReceived = false;
+    st.diceReceived = false;
 
-    // 9. The round length.
+    // Next the round length.
     awaitArrival(
-        round, [st = &st] { return st->AnnouncedLength != 0; }, [this, round] { lengthArrived(round); });
+        round, [st = &st] { return st->announcedLength != 0; }, [this, round] { lengthArrived(round); });
 }
 
 void PlayerRound::lengthArrived(quint64 round)
@@ -183,9 +182,9 @@ void PlayerRound::lengthArrived(quint64 round)
     if (ended(round))
         return;
     send(QString::fromLatin1(kReadyTag));
-    m_s.state.TimeReceived = true;
+    m_s.state.timeReceived = true;
 
-    // 10. The letters: the last cell is filled last.
+    // Then the letters: the last cell is filled last.
     awaitArrival(
         round, [this] { return !m_s.round.letter(round::kCellCount).isEmpty(); },
         [this, round] { lettersArrived(round); });
@@ -198,25 +197,26 @@ void PlayerRound::lettersArrived(quint64 round)
     MultiPlayerState& st = m_s.state;
     RoundDisplay& display = m_s.display;
     send(QString::fromLatin1(kReadyTag));
-    st.DiceReceived = true;
+    st.diceReceived = true;
 
-    // 11-13.
+    // The board goes on this copy's own, with the Qu face widened back; the
+    // clock shows the host's length and the card gets its columns.
     round::Letters letters = m_s.round.board();
     round::widenQu(letters);
     m_s.round.setBoard(letters);
-    m_s.round.setGameLength(st.AnnouncedLength);
-    const QString label = roundLengthLabel(st.AnnouncedLength);
+    m_s.round.setGameLength(st.announcedLength);
+    const QString label = roundLengthLabel(st.announcedLength);
     if (!label.isEmpty())
         display.setClockText(label);
     if (m_links.resetScoreCard)
-        m_links.resetScoreCard(st.Ledger.names());
+        m_links.resetScoreCard(st.ledger.names());
 
-    // 14. Play begins when the window's timer fires.
+    // Play begins when the window's timer fires.
     if (m_window)
         m_window->Timer1->start(kBeginPlayDelayMs);
 }
 
-void PlayerRound::OnRestart()
+void PlayerRound::onRestart()
 {
     const quint64 round = ++m_round;
     m_wait.cancel();
@@ -224,25 +224,24 @@ void PlayerRound::OnRestart()
     RoundDisplay& display = m_s.display;
     m_roundOpen = true;
 
-    // 1.
-    m_s.flags.RoundInProgress = true;
-    st.StartReceived = false;
-    st.TimeReceived = false;
-    st.DiceReceived = false;
-    st.ScoresReady = false;
-    st.DoneCount = 0;
-    st.AnnouncedLength = 0;
+    // The restart begins a fresh handshake.
+    m_s.flags.roundInProgress = true;
+    st.startReceived = false;
+    st.timeReceived = false;
+    st.diceReceived = false;
+    st.scoresReady = false;
+    st.doneCount = 0;
+    st.announcedLength = 0;
     // A countdown to the old board must not begin play any more.
     if (m_window)
         m_window->Timer1->stop();
     if (m_links.stopGameOverWatch)
         m_links.stopGameOverWatch();
 
-    // 2.
     display.stopClock();
     notice(QString::fromLatin1(kGameRestartedNotice));
 
-    // 3. The letters go one cell per round of messages, then the reset is
+    // The letters go one cell per round of messages, then the reset is
     // acknowledged.
     emptyBoardTakingMessages(round, true, [this, round] {
         if (ended(round))
@@ -257,7 +256,7 @@ void PlayerRound::emptyBoardTakingMessages(quint64 round, bool untilHostLeaves, 
 {
     auto cell = std::make_shared<int>(0);
     auto over = [this, round, untilHostLeaves] {
-        return round != m_round || sessionGone(m_s) || (untilHostLeaves && m_s.state.HostLeft);
+        return round != m_round || sessionGone(m_s) || (untilHostLeaves && m_s.state.hostLeft);
     };
     m_wait.start(
         [this, cell, over]() {
@@ -275,7 +274,7 @@ void PlayerRound::emptyBoardTakingMessages(quint64 round, bool untilHostLeaves, 
         std::move(next));
 }
 
-void PlayerRound::OnEndGame()
+void PlayerRound::onEndGame()
 {
     // A round whose end has already been sent here ends only once.
     if (!m_roundOpen || m_inEndGame)
@@ -292,7 +291,7 @@ void PlayerRound::OnEndGame()
     m_s.display.endRound();
 }
 
-void PlayerRound::OnAbort()
+void PlayerRound::onAbort()
 {
     RoundDisplay& display = m_s.display;
     if (m_links.stopHandshakeTimeout)
@@ -303,18 +302,18 @@ void PlayerRound::OnAbort()
     display.setGameStatus(QString::fromLatin1(kTimeOutStatus));
     display.postNotice(QString::fromLatin1(kGameAbortedNotice));
     display.disableRoundControls();
-    m_s.flags.RoundInProgress = false;
+    m_s.flags.roundInProgress = false;
 }
 
-void PlayerRound::OnHostLeft()
+void PlayerRound::onHostLeft()
 {
     RoundDisplay& display = m_s.display;
     MultiPlayerState& st = m_s.state;
-    st.HostLeft = true;
+    st.hostLeft = true;
     // Nothing is coming from the host any more: no countdown to play.
     putWaitWindowAway();
-    if (m_s.flags.RoundInProgress) {
-        m_s.flags.RoundInProgress = false;
+    if (m_s.flags.roundInProgress) {
+        m_s.flags.roundInProgress = false;
         if (m_links.stopHandshakeTimeout)
             m_links.stopHandshakeTimeout();
         display.stopClock();
@@ -325,15 +324,15 @@ void PlayerRound::OnHostLeft()
         display.disableRoundControls();
         // A player waiting for the scores gets its card from what has arrived.
         if (m_links.gameOverWatchRunning && m_links.gameOverWatchRunning())
-            st.ScoresReady = true;
+            st.scoresReady = true;
     }
     display.setGameStatus(QString::fromLatin1(kHostLeftStatus));
     m_s.dialogs.messageBox(display.mainWindow(),
-                           {hostLeftText(st.HostName), QString::fromLatin1(kHostLeftTitle), platform::MsgIcon::Warning,
+                           {hostLeftText(st.hostName), QString::fromLatin1(kHostLeftTitle), platform::MsgIcon::Warning,
                             platform::MsgButtons::Ok});
 }
 
-void PlayerRound::RoundOver()
+void PlayerRound::roundOver()
 {
     // A round that is over here never begins play, even if its start was
     // still being synchronised.
@@ -343,10 +342,10 @@ void PlayerRound::RoundOver()
     MultiPlayerState& st = m_s.state;
     m_roundOpen = false;
     send(QString::fromLatin1(kDoneTag));
-    st.StartReceived = false;
-    st.TimeReceived = false;
-    st.DiceReceived = false;
-    st.AnnouncedLength = 0;
+    st.startReceived = false;
+    st.timeReceived = false;
+    st.diceReceived = false;
+    st.announcedLength = 0;
     // A new round that begins meanwhile ends this wait and keeps its letters.
     emptyBoardTakingMessages(round, false, {});
 }

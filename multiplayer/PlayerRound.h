@@ -7,7 +7,7 @@
 // departure.
 //
 // The waits for the round length and the letters are protocol waits (see
-// ProtocolWait) with no time-out of their own: OnStart returns to the
+// ProtocolWait) with no time-out of their own: onStart returns to the
 // message layer once it has acknowledged the start, and its last steps run
 // when the length and the letters have arrived. Besides that, a wait is
 // dropped when the host has left, when the session is gone or the program is
@@ -50,20 +50,20 @@ public:
     ~PlayerRound() override;
 
     // Right after joining: the status line, then the state request to the host.
-    void RequestGameState();
+    void requestGameState();
     // A private protocol text (the host's state answer).
-    void OnStateReply(const QString& senderName, const QString& text);
-    void OnStart();
-    void OnRestart();
-    void OnEndGame();
-    void OnAbort();
-    void OnHostLeft();
+    void onStateReply(const QString& senderName, const QString& text);
+    void onStart();
+    void onRestart();
+    void onEndGame();
+    void onAbort();
+    void onHostLeft();
 
     // The player's part of the end of a round in a session (after the end
     // sound): DONE to the host, the round's acknowledgement flags and length
     // cleared, the board letters emptied cell by cell while messages are taken.
     // A start still being synchronised is given up: it never begins play.
-    void RoundOver();
+    void roundOver();
 
     // Leaving the session: the begin-play timer stops, and a wait still on
     // the stack ends at its next round.
@@ -72,10 +72,10 @@ public:
     // round start makes a fresh one.
     QPointer<PleaseWaitWindow> releaseWaitWindow();
 
-    // `PlsWait`, made on first use.
+    // The player's waiting window, made on first use.
     PleaseWaitWindow* waitWindow();
     PleaseWaitWindow* existingWaitWindow() const { return m_window; }
-    // OnStart is waiting for the round length or the letters.
+    // onStart is waiting for the round length or the letters.
     bool synchronizing() const { return m_wait.active(); }
 
 private:

@@ -62,7 +62,7 @@ void frmPrivateMessage::showEvent(QShowEvent* event)
 
 void frmPrivateMessage::closeEvent(QCloseEvent* event)
 {
-    m_layer.state().PrivatePartnerId = 0;
+    m_layer.state().privatePartnerId = 0;
     m_layer.privateWindowClosing(this);
     event->accept();
 }
@@ -72,7 +72,7 @@ void frmPrivateMessage::cmdPriSendClicked()
     m_layer.sound().effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
     const QString text = txtPriSend->text();
     txtPriMsg->appendLine(m_layer.directPlay().PlayerFriendlyName + QStringLiteral("> ") + text);
-    m_layer.SendTypedLine(kKindPrivate, text);
+    m_layer.sendTypedLine(kKindPrivate, text);
     txtPriSend->setFocus();
     txtPriSend->clear();
 }

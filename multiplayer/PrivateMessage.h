@@ -11,7 +11,7 @@ namespace zandle::multiplayer {
 
 class MessageLayer;
 
-// The private conversation with PrivatePartnerId: one window for every
+// The private conversation with privatePartnerId: one window for every
 // private conversation, at the top left of the screen and above other
 // windows. Closing it forgets the partner and discards the window and its
 // conversation; the next private line opens a fresh one.

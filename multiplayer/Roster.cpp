@@ -26,7 +26,7 @@ void Roster::enumerate()
     m_playerEnum = m_directPlay.DPlay->enumPlayers().valueOr(PlayerList{});
 }
 
-void Roster::RefreshRoster(QListWidget& list)
+void Roster::refreshRoster(QListWidget& list)
 {
     list.clear();
     enumerate();
@@ -37,31 +37,31 @@ void Roster::RefreshRoster(QListWidget& list)
     }
 }
 
-void Roster::CheckRoster()
+void Roster::checkRoster()
 {
-    if (!m_state.InGame)
+    if (!m_state.inGame)
         return;
     enumerate();
     if (m_playerEnum.count() != m_list.count())
-        RefreshRoster(m_list);
+        refreshRoster(m_list);
 
     if (hostListed())
         return;
-    if (m_state.HostLeft)
+    if (m_state.hostLeft)
         return;
-    m_state.HostLeft = true;
-    if (OnHostLeft)
-        OnHostLeft();
+    m_state.hostLeft = true;
+    if (onHostLeft)
+        onHostLeft();
 }
 
 bool Roster::hostListed() const
 {
     // By player id: a player who happens to carry the host's name does not
     // hide the host's departure.
-    if (m_state.HostId == 0)
-        return rowNames(m_list).contains(m_state.HostName);
+    if (m_state.hostId == 0)
+        return rowNames(m_list).contains(m_state.hostName);
     for (int row = 0; row < m_list.count(); ++row)
-        if (rowPlayerId(m_list, row) == m_state.HostId)
+        if (rowPlayerId(m_list, row) == m_state.hostId)
             return true;
     return false;
 }

@@ -21,17 +21,17 @@ public:
 
     // Clears `list` and fills it from a fresh enumeration, one row per player.
     // A failed enumeration leaves the list empty.
-    void RefreshRoster(QListWidget& list);
-    void RefreshRoster() { RefreshRoster(m_list); }
+    void refreshRoster(QListWidget& list);
+    void refreshRoster() { refreshRoster(m_list); }
 
-    // The receive timer's roster check (only while InGame): rebuilds the list
-    // when the number of players changed, and calls OnHostLeft once when the
-    // host is no longer listed. HostLeft is set before the call, so the
+    // The receive timer's roster check (only while inGame): rebuilds the list
+    // when the number of players changed, and calls onHostLeft once when the
+    // host is no longer listed. hostLeft is set before the call, so the
     // departure is handled once even while the handler's box is up.
-    void CheckRoster();
+    void checkRoster();
 
     // Called when the host is missing from the list. Unset = nothing.
-    std::function<void()> OnHostLeft;
+    std::function<void()> onHostLeft;
 
     // The most recent enumeration (empty after a failed one).
     const platform::session::PlayerList& PlayerEnum() const { return m_playerEnum; }

@@ -29,9 +29,9 @@ public:
     // The word button blank, CurrentWord "".
     virtual void clearWord() = 0;
 
-    // The status label gStat.
+    // The game status line.
     virtual void setGameStatus(const QString& text) = 0;
-    // The session-host label sHost.
+    // The line that names the session's host.
     virtual void setHostLine(const QString& text) = 0;
     // The message panel: text set, shown, MessageAge = 0.
     virtual void postNotice(const QString& text) = 0;

@@ -331,9 +331,9 @@ void ScoreCard::buildScoreCard()
     m_winner->setVisible(!result.sentence.isEmpty());
     m_allWords->setEnabled(true);
 
-    if (m_flags.MultiPlayer && m_flags.IsHost && m_hooks.enableStartButton)
+    if (m_flags.multiPlayer && m_flags.isHost && m_hooks.enableStartButton)
         m_hooks.enableStartButton();
-    m_flags.RoundInProgress = false;
+    m_flags.roundInProgress = false;
     if (m_hooks.showViewScoreButton)
         m_hooks.showViewScoreButton();
     showCard();
@@ -376,7 +376,7 @@ void ScoreCard::showCard()
 void ScoreCard::closeCard()
 {
     m_sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
-    if (!m_flags.IsHost && m_hooks.waitingForNextGame)
+    if (!m_flags.isHost && m_hooks.waitingForNextGame)
         m_hooks.waitingForNextGame();
     m_puzzle->hide();
     hide();

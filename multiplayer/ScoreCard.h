@@ -13,7 +13,7 @@
 // moment it exists its 200 ms timer takes one incoming message a tick.
 //
 // Who calls what:
-//  - round control (StartRound on the host, OnStart on a player), once the
+//  - round control (startRound on the host, onStart on a player), once the
 //    letters are known: resetScoreCard(roster names);
 //  - EnterWord with the local player's name, and the message layer's WORD=
 //    dispatch with the sender's name: addPlayerWord(name, word);
@@ -65,7 +65,7 @@ class ScoreCard : public QWidget {
     Q_OBJECT
 public:
     struct Hooks {
-        // Takes one incoming message (ReceiveMessage); the card's timer.
+        // Takes one incoming message (receiveMessage); the card's timer.
         std::function<void()> receiveOne;
         // The captions of the main window's Cube(1)..Cube(16), in cell order.
         std::function<QStringList()> cubeCaptions;
@@ -99,7 +99,7 @@ public:
 
     // BuildScoreCard: copies the board into the Puzzle window, scores the
     // card, shows the totals and the winner, enables Start/
-    // Restart on the host, clears RoundInProgress, shows "View Score Card",
+    // Restart on the host, clears roundInProgress, shows "View Score Card",
     // then shows the card and the Puzzle window.
     void buildScoreCard();
 

@@ -63,7 +63,7 @@ SessionController::SessionController(lobby::DirectPlayState& directPlay, round::
     links.gameOverWatchRunning = [this] { return m_gameOver && m_gameOver->watch().isRunning(); };
 
     m_host = std::make_unique<HostRound>(services, links);
-    links.stopHandshakeTimeout = [this] { m_host->StopHandshakeTimeout(); };
+    links.stopHandshakeTimeout = [this] { m_host->stopHandshakeTimeout(); };
     m_player = std::make_unique<PlayerRound>(services, links);
 }
 
@@ -71,7 +71,7 @@ SessionController::~SessionController()
 {
     *m_alive = false;
     if (m_chat)
-        m_chat->StopMessagePolling();
+        m_chat->stopPolling();
     m_host->stop();
     m_player->stop();
     if (m_gameOver)
@@ -106,7 +106,7 @@ void SessionController::enterSession(const QString& playerName, bool host)
     discardRetired();
     if (m_layer) {
         // Still in a session: put it away first.
-        m_flags.MultiPlayer = false;
+        m_flags.multiPlayer = false;
         stopPolling();
         retireSessionWindows();
         scheduleDiscard();
@@ -117,7 +117,7 @@ void SessionController::enterSession(const QString& playerName, bool host)
     // A new session starts with fresh round bookkeeping: nothing left over
     // from a session that was left in the middle of a round.
     m_state = MultiPlayerState{};
-    m_flags.RoundInProgress = false;
+    m_flags.roundInProgress = false;
     // One name per player: the one the session holds (it may have shortened
     // the typed one, or told it apart from a namesake's), used everywhere.
     QString name = playerName;
@@ -128,31 +128,31 @@ void SessionController::enterSession(const QString& playerName, bool host)
         // The host's player is the first of the session.
         const auto players = service->enumPlayers();
         if (players.ok() && players->count() >= 1)
-            m_state.HostId = host ? m_directPlay.MyPlayerID : players->id(1);
+            m_state.hostId = host ? m_directPlay.MyPlayerID : players->id(1);
     }
     if (host)
-        m_state.HostId = m_directPlay.MyPlayerID;
-    m_state.LocalPlayerName = name;
+        m_state.hostId = m_directPlay.MyPlayerID;
+    m_state.localPlayerName = name;
     m_directPlay.PlayerFriendlyName = name;
 
     openSessionWindows();
 
-    m_flags.MultiPlayer = true;
+    m_flags.multiPlayer = true;
     m_chat->show();
-    m_flags.IsHost = host;
+    m_flags.isHost = host;
     if (host)
-        m_state.HostName = name;
-    m_layer->RefreshRoster();
-    m_chat->StartMessagePolling();
+        m_state.hostName = name;
+    m_layer->refreshRoster();
+    m_chat->startPolling();
     m_display.focusMain();
     if (host) {
-        m_host->ShowHostCaption();
-        m_state.InGame = true;
+        m_host->showHostCaption();
+        m_state.inGame = true;
     } else {
-        // InGame and HostName stay unset until the host's state answer.
-        m_player->RequestGameState();
+        // inGame and hostName stay unset until the host's state answer.
+        m_player->requestGameState();
     }
-    m_state.HostLeft = false;
+    m_state.hostLeft = false;
 }
 
 void SessionController::openSessionWindows()
@@ -166,41 +166,41 @@ void SessionController::openSessionWindows()
     // Hooks of a layer that has been put away do nothing.
     auto current = [this, layer] { return m_layer.get() == layer; };
     RoundHooks& hooks = layer->hooks;
-    hooks.OnAbort = [this, current] {
+    hooks.onAbort = [this, current] {
         if (!current())
             return;
         Busy busy(m_depth);
-        m_player->OnAbort();
+        m_player->onAbort();
     };
-    hooks.OnEndGame = [this, current] {
+    hooks.onEndGame = [this, current] {
         if (!current())
             return;
         Busy busy(m_depth);
-        m_player->OnEndGame();
+        m_player->onEndGame();
     };
-    hooks.OnRestart = [this, current] {
+    hooks.onRestart = [this, current] {
         if (!current())
             return;
         Busy busy(m_depth);
-        m_player->OnRestart();
+        m_player->onRestart();
     };
-    hooks.OnStart = [this, current] {
+    hooks.onStart = [this, current] {
         if (!current())
             return;
         Busy busy(m_depth);
-        m_player->OnStart();
+        m_player->onStart();
     };
-    hooks.OnHostLeft = [this, current] {
-        if (!current() || m_flags.IsHost)
+    hooks.onHostLeft = [this, current] {
+        if (!current() || m_flags.isHost)
             return;
         Busy busy(m_depth);
-        m_player->OnHostLeft();
+        m_player->onHostLeft();
     };
-    hooks.OnStateReply = [this, current](const QString& senderName, const QString& text) {
+    hooks.onStateReply = [this, current](const QString& senderName, const QString& text) {
         if (!current())
             return;
         Busy busy(m_depth);
-        m_player->OnStateReply(senderName, text);
+        m_player->onStateReply(senderName, text);
     };
     hooks.FileWord = [this, current](int column, const QString& word) {
         if (!current())
@@ -218,7 +218,7 @@ void SessionController::openSessionWindows()
 void SessionController::leave()
 {
     Busy busy(m_depth);
-    m_flags.MultiPlayer = false;
+    m_flags.multiPlayer = false;
     stopPolling();
     m_host->stop();
     m_player->stop();
@@ -234,7 +234,7 @@ void SessionController::leave()
 void SessionController::stopPolling()
 {
     if (m_chat)
-        m_chat->StopMessagePolling();
+        m_chat->stopPolling();
 }
 
 void SessionController::retireSessionWindows()
@@ -302,7 +302,7 @@ bool SessionController::eventFilter(QObject* watched, QEvent* event)
 void SessionController::send(qint32 kind, const QString& text)
 {
     if (m_layer)
-        m_layer->SendMessage(kind, text);
+        m_layer->sendMessage(kind, text);
 }
 
 QStringList SessionController::rosterNames() const
@@ -362,31 +362,31 @@ void SessionController::receiveMessage()
 {
     Busy busy(m_depth);
     if (m_layer)
-        m_layer->ReceiveMessage();
+        m_layer->receiveMessage();
 }
 
 void SessionController::startRound()
 {
-    if (!m_layer || !m_flags.MultiPlayer || !m_flags.IsHost)
+    if (!m_layer || !m_flags.multiPlayer || !m_flags.isHost)
         return;
     Busy busy(m_depth);
-    m_host->StartRound();
+    m_host->startRound();
 }
 
 void SessionController::restartRound()
 {
-    if (!m_layer || !m_flags.MultiPlayer || !m_flags.IsHost)
+    if (!m_layer || !m_flags.multiPlayer || !m_flags.isHost)
         return;
     Busy busy(m_depth);
-    m_host->RestartRound();
+    m_host->restartRound();
 }
 
 void SessionController::endRoundForAll()
 {
-    if (!m_layer || !m_flags.MultiPlayer || !m_flags.IsHost)
+    if (!m_layer || !m_flags.multiPlayer || !m_flags.isHost)
         return;
     Busy busy(m_depth);
-    m_host->EndRoundForAll();
+    m_host->endRoundForAll();
 }
 
 void SessionController::wordAccepted(const QString& word)
@@ -396,7 +396,7 @@ void SessionController::wordAccepted(const QString& word)
     Busy busy(m_depth);
     // Our own word goes through the same checks as everybody's, so it is
     // filed here exactly when the others file it.
-    RoundLedger& ledger = m_state.Ledger;
+    RoundLedger& ledger = m_state.ledger;
     if (ledger.fileWord(m_directPlay.MyPlayerID, word, m_isWord) != WordVerdict::Filed)
         return;
     if (ScoreCard* card = ensureScoreCard())
@@ -410,10 +410,10 @@ void SessionController::roundEndedInSession()
         return;
     const std::shared_ptr<bool> alive = m_alive;
     Busy busy(m_depth);
-    if (m_flags.IsHost) {
-        m_state.HostRoundOver = true;
+    if (m_flags.isHost) {
+        m_state.hostRoundOver = true;
     } else {
-        m_player->RoundOver();
+        m_player->roundOver();
         if (!*alive)
             return;
     }
@@ -433,8 +433,8 @@ void SessionController::callScores()
     // holds exactly what was relayed so far, in relay order.
     const auto& service = m_directPlay.DPlay;
     while (m_layer && service && service->pendingMessages() > 0)
-        m_layer->ReceiveMessage();
-    m_state.Ledger.closeWords();
+        m_layer->receiveMessage();
+    m_state.ledger.closeWords();
 }
 
 void SessionController::showScoreCard()

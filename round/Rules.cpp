@@ -2,7 +2,7 @@
 
 namespace zandle::round {
 
-qint16 secondsFor(GameLengthChoice choice)
+int secondsFor(GameLengthChoice choice)
 {
     switch (choice) {
     case GameLengthChoice::Quickie: return kQuickieSeconds;

@@ -7,7 +7,7 @@
 namespace zandle::round {
 
 // Seconds and clock text of a Timer menu choice.
-qint16 secondsFor(GameLengthChoice choice);
+int secondsFor(GameLengthChoice choice);
 QString clockTextFor(GameLengthChoice choice);
 // The word stored in the high-score table for a choice.
 QString gameLengthName(GameLengthChoice choice);

@@ -7,7 +7,7 @@ namespace zandle::round {
 SpellModule::SpellModule() = default;
 SpellModule::~SpellModule() = default;
 
-bool SpellModule::OpenDictionary(const QString& folder, QString* error)
+bool SpellModule::openDictionary(const QString& folder, QString* error)
 {
     const QString path = folder + QLatin1String(kFileName);
     m_dictionary = std::make_unique<platform::Dictionary>();
@@ -32,12 +32,12 @@ bool SpellModule::OpenDictionary(const QString& folder, QString* error)
     return false;
 }
 
-bool SpellModule::IsWordCorrect(const QString& word) const
+bool SpellModule::isWordCorrect(const QString& word) const
 {
     return m_dictionary && m_dictionary->isOpen() && m_dictionary->check(word);
 }
 
-void SpellModule::CloseDictionary()
+void SpellModule::closeDictionary()
 {
     if (m_dictionary)
         m_dictionary->close();

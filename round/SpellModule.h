@@ -20,11 +20,11 @@ public:
 
     // Opens "spellcheck.dct" in `folder` (which ends in a separator). On
     // failure returns false and `error` says what is wrong with which file.
-    bool OpenDictionary(const QString& folder, QString* error = nullptr);
+    bool openDictionary(const QString& folder, QString* error = nullptr);
     // True when the open dictionary knows the upper-case word.
-    bool IsWordCorrect(const QString& word) const;
+    bool isWordCorrect(const QString& word) const;
     // Never fails; safe when nothing is open.
-    void CloseDictionary();
+    void closeDictionary();
     bool isOpen() const;
     // The open dictionary itself (for finding every word on a board); null
     // while none is open.

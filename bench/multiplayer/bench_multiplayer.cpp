@@ -90,7 +90,7 @@ struct Copy {
 
     bool live() const
     {
-        return display.status == QLatin1String(kPlayingStatus) && display.clockRunning && flags.RoundInProgress;
+        return display.status == QLatin1String(kPlayingStatus) && display.clockRunning && flags.roundInProgress;
     }
 
     QString name;
@@ -152,7 +152,7 @@ int main(int argc, char** argv)
     Copy& host = *copies.front();
     if (!until([&] {
             for (auto& c : copies)
-                if (!c->ctl.chat() || c->ctl.chat()->lstPlayers->count() != kCopies || !c->ctl.state().InGame)
+                if (!c->ctl.chat() || c->ctl.chat()->lstPlayers->count() != kCopies || !c->ctl.state().inGame)
                     return false;
             return true;
         })) {
@@ -182,7 +182,7 @@ int main(int argc, char** argv)
             host.ctl.endRoundForAll();
             if (!until([&] {
                     for (auto& c : copies)
-                        if (c->flags.RoundInProgress)
+                        if (c->flags.roundInProgress)
                             return false;
                     return true;
                 })) {
@@ -197,13 +197,13 @@ int main(int argc, char** argv)
     for (int i = 0; i < kCopies; ++i) {
         Copy& sender = *copies[std::size_t(i)];
         const QString word = QLatin1String(kWords[i]);
-        const int column = sender.ctl.state().Ledger.columnOf(sender.dp.MyPlayerID);
+        const int column = sender.ctl.state().ledger.columnOf(sender.dp.MyPlayerID);
         QElapsedTimer t;
         t.start();
         sender.ctl.wordAccepted(word);
         if (!until([&] {
                 for (auto& c : copies)
-                    if (!c->ctl.state().Ledger.words(column).contains(word))
+                    if (!c->ctl.state().ledger.words(column).contains(word))
                         return false;
                 return true;
             })) {
@@ -218,7 +218,7 @@ int main(int argc, char** argv)
     QElapsedTimer chatTimer;
     chatTimer.start();
     for (int n = 1; n <= kChatLines; ++n)
-        copies[1]->ctl.chat()->SendChatLine(QStringLiteral("line %1").arg(n));
+        copies[1]->ctl.chat()->sendChatLine(QStringLiteral("line %1").arg(n));
     const bool chatArrived = until([&] {
         for (std::size_t i = 0; i < copies.size(); ++i)
             if (i != 1 && !copies[i]->ctl.chat()->txtMsg->text().endsWith(QStringLiteral("P1> ") + last))

@@ -301,8 +301,8 @@ void MainWindowTest::wordEntryAndScoring()
 {
     Game game;
     QVERIFY(game.start());
-    QVERIFY(game.copy->spell.IsWordCorrect(QStringLiteral("QUITE")));
-    QVERIFY(!game.copy->spell.IsWordCorrect(QStringLiteral("XEN")));
+    QVERIFY(game.copy->spell.isWordCorrect(QStringLiteral("QUITE")));
+    QVERIFY(!game.copy->spell.isWordCorrect(QStringLiteral("XEN")));
     game.startRoundWithKnownBoard();
     app::MainWindow* w = game.w();
 
@@ -699,7 +699,7 @@ void askToExit(Game& game, ExitBy by)
     case ExitBy::Menu: handles::exitAction(game.w())->trigger(); break;
     case ExitBy::Shortcut: QTest::keyClick(game.w(), Qt::Key_X, Qt::ControlModifier); break;
     case ExitBy::CloseBox: game.w()->close(); break;
-    case ExitBy::Signal: game.copy->ExitProgram(); break;  // what the signal watcher and the session end call
+    case ExitBy::Signal: game.copy->exitProgram(); break;  // what the signal watcher and the session end call
     }
 }
 

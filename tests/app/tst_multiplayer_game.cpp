@@ -68,7 +68,7 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
         QTest::mouseClick(window->cmdFinishedHost, Qt::LeftButton);
     });
     handles::multiPlayerAction(host.w(), 1)->trigger();
-    QVERIFY(host.copy->session.MultiPlayer && host.copy->session.IsHost);
+    QVERIFY(host.copy->session.multiPlayer && host.copy->session.isHost);
     QVERIFY(host.copy->directPlay.DPlay && host.copy->directPlay.DPlay->isOpen());
     QVERIFY(host.w()->windowTitle().startsWith(QStringLiteral("Zandle Word Game  v4.6  -  Multi-Player  -  Hosting @ ")));
     QVERIFY(host.w()->windowTitle().endsWith(QStringLiteral(" (LAN)")));
@@ -88,7 +88,7 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
         QTest::mouseClick(window->cmdDoneJoin, Qt::LeftButton);
     });
     handles::multiPlayerAction(guest.w(), 2)->trigger();
-    QVERIFY(guest.copy->session.MultiPlayer && !guest.copy->session.IsHost);
+    QVERIFY(guest.copy->session.multiPlayer && !guest.copy->session.isHost);
     QCOMPARE(guest.w()->windowTitle(), QStringLiteral("Zandle Word Game  v4.6  -  Multi-Player"));
     QVERIFY(!handles::startButton(guest.w())->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(sessionOf(host)->chat()->lstPlayers->count(), 2, 15000);
@@ -110,7 +110,7 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
         for (int k = 1; k <= 16; ++k)
             game->cube(k)->setText(QLatin1String(kBoard[std::size_t(k - 1)]));
         // As if the host had dealt it: received words are checked against it.
-        sessionOf(*game)->state().Ledger.setBoard(game->copy->round.board());
+        sessionOf(*game)->state().ledger.setBoard(game->copy->round.board());
     }
     auto enter = [](Game& game, std::initializer_list<int> cells) {
         game.pick(cells);
@@ -133,7 +133,7 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
     QCOMPARE(hostCard.dups, QStringList{QStringLiteral("CAT")});
     QVERIFY(handles::startButton(host.w())->isEnabled());
     QVERIFY(!handles::startButton(guest.w())->isEnabled());
-    QVERIFY(!host.copy->session.RoundInProgress && !guest.copy->session.RoundInProgress);
+    QVERIFY(!host.copy->session.roundInProgress && !guest.copy->session.roundInProgress);
 
     // Bob opens "All Words" from his card: who found each word, CAT cancelled.
     QPushButton* allWords = sessionOf(guest)->scoreCard()->findChild<QPushButton*>(QStringLiteral("allWordsBtn"));
@@ -165,7 +165,7 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
 
     // Bob leaves: back to single-player, and Ann's roster shrinks.
     handles::multiPlayerAction(guest.w(), 3)->trigger();
-    QVERIFY(!guest.copy->session.MultiPlayer);
+    QVERIFY(!guest.copy->session.multiPlayer);
     QCOMPARE(guest.w()->windowTitle(), QStringLiteral("Zandle Word Game  v4.6  (Single Player)"));
     QVERIFY(handles::multiPlayerAction(guest.w(), 2)->isEnabled() && !handles::multiPlayerAction(guest.w(), 3)->isEnabled());
     QVERIFY(handles::startButton(guest.w())->isEnabled());

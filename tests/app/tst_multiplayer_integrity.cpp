@@ -94,7 +94,7 @@ struct Table {
             ++expected;
             if (!QTest::qWaitFor([&] { return sessionOf(host)->chat()->lstPlayers->count() == expected; }, kLong))
                 return false;
-            if (!QTest::qWaitFor([&] { return guest->copy->multiPlayer()->session()->state().InGame; }, kLong))
+            if (!QTest::qWaitFor([&] { return guest->copy->multiPlayer()->session()->state().inGame; }, kLong))
                 return false;
         }
         return QTest::qWaitFor(
@@ -126,7 +126,7 @@ struct Table {
             QTest::mouseClick(window->cmdDoneJoin, Qt::LeftButton);
         });
         handles::multiPlayerAction(guest.w(), 2)->trigger();
-        return guest.copy->session.MultiPlayer;
+        return guest.copy->session.multiPlayer;
     }
 
     // The host deals; every copy plays; the known board is laid on all of
@@ -141,7 +141,7 @@ struct Table {
             g->copy->round.setBoard(knownBoard());
             for (int k = 1; k <= 16; ++k)
                 g->cube(k)->setText(QLatin1String(kBoard[std::size_t(k - 1)]));
-            sessionOf(*g)->state().Ledger.setBoard(g->copy->round.board());
+            sessionOf(*g)->state().ledger.setBoard(g->copy->round.board());
         }
         return true;
     }
@@ -228,7 +228,7 @@ void MultiPlayerIntegrityTest::everyCopyBuildsTheSameCard()
     QVERIFY(t.open(names[0], names[1], names[2]));
     // Everybody knows everybody by the names the session holds.
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(sessionOf(*t.all[std::size_t(i)])->state().LocalPlayerName, headings[i]);
+        QCOMPARE(sessionOf(*t.all[std::size_t(i)])->state().localPlayerName, headings[i]);
     for (Game* g : {&t.first, &t.second})
         QCOMPARE(handles::hostLabel(g->w())->text(), QStringLiteral("Session Host is ") + headings[0]);
 
@@ -263,7 +263,7 @@ void MultiPlayerIntegrityTest::typedMarkersChangeNothing()
     QList<qint32> partners;
     for (Game* g : t.all) {
         statuses << handles::gameStatusLabel(g->w())->text();
-        partners << sessionOf(*g)->state().PrivatePartnerId;
+        partners << sessionOf(*g)->state().privatePartnerId;
     }
     for (Game* typist : {&t.host, &t.first}) {
         multiplayer::Chat* chat = sessionOf(*typist)->chat();
@@ -280,12 +280,12 @@ void MultiPlayerIntegrityTest::typedMarkersChangeNothing()
 
     for (std::size_t i = 0; i < 3; ++i) {
         Game& g = *t.all[i];
-        QVERIFY(g.copy->session.RoundInProgress);
+        QVERIFY(g.copy->session.roundInProgress);
         QVERIFY(g.cube(1)->isEnabled());
         QCOMPARE(handles::gameStatusLabel(g.w())->text(), statuses[int(i)]);
-        QCOMPARE(sessionOf(g)->state().PrivatePartnerId, partners[int(i)]);
-        QCOMPARE(int(sessionOf(g)->state().DoneCount), 0);
-        QVERIFY(!sessionOf(g)->state().ScoresReady);
+        QCOMPARE(sessionOf(g)->state().privatePartnerId, partners[int(i)]);
+        QCOMPARE(int(sessionOf(g)->state().doneCount), 0);
+        QVERIFY(!sessionOf(g)->state().scoresReady);
         QVERIFY(!sessionOf(g)->gameOverNotice() || !sessionOf(g)->gameOverNotice()->isVisible());
         // Every tag was shown as typed, never obeyed.
         QVERIFY(QString(sessionOf(g)->chat()->txtMsg->text()).remove(QChar(0x200B)).contains(QStringLiteral("<~~~>ENDGAME<~~~>")));
@@ -349,15 +349,15 @@ void MultiPlayerIntegrityTest::forgedWordsAreNotFiled()
 
     QTest::mouseClick(handles::startButton(t.host.w()), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(t.host.cube(1)->isEnabled() && t.first.cube(1)->isEnabled(), kLong);
-    QCOMPARE(sessionOf(t.first)->state().Ledger.board(), sessionOf(t.host)->state().Ledger.board());
+    QCOMPARE(sessionOf(t.first)->state().ledger.board(), sessionOf(t.host)->state().ledger.board());
     // The known board, as if the host had dealt it.
     for (Game* g : {&t.host, &t.first}) {
         g->copy->round.setBoard(knownBoard());
-        sessionOf(*g)->state().Ledger.setBoard(g->copy->round.board());
+        sessionOf(*g)->state().ledger.setBoard(g->copy->round.board());
     }
     const QString real = QStringLiteral("TIN");
     const QString offBoard = QStringLiteral("ZEBRAS");
-    QVERIFY(t.host.copy->spell.IsWordCorrect(real) && t.host.copy->spell.IsWordCorrect(offBoard));
+    QVERIFY(t.host.copy->spell.isWordCorrect(real) && t.host.copy->spell.isWordCorrect(offBoard));
 
     say(QStringLiteral("<~~~>WORD=") + offBoard);
     say(QStringLiteral("<~~~>WORD=") + offBoard);

@@ -141,15 +141,15 @@ public:
         ++endRounds;
         setClockText(QStringLiteral("0:00"));
         stopClock();
-        if (m_flags.MultiPlayer && m_flags.IsHost)
+        if (m_flags.multiPlayer && m_flags.isHost)
             startEnabled = false;
         clearWord();
         if (notice != QLatin1String("GAME ENDED BY HOST!"))
             notice.clear();
         disableRoundControls();
-        if (!m_flags.MultiPlayer || m_flags.IsHost)
+        if (!m_flags.multiPlayer || m_flags.isHost)
             timerMenuEnabled = true;
-        if (m_flags.MultiPlayer && controller)
+        if (m_flags.multiPlayer && controller)
             controller->roundEndedInSession();
     }
     // As the main window's deal: on the host of a session the board goes to
@@ -159,7 +159,7 @@ public:
         calls << QStringLiteral("deal");
         ++deals;
         m_round.setBoard(nextBoard);
-        if (m_flags.MultiPlayer && m_flags.IsHost && controller)
+        if (m_flags.multiPlayer && m_flags.isHost && controller)
             controller->startRound();
     }
     void focusMain() override { calls << QStringLiteral("focus"); }

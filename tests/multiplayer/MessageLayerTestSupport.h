@@ -46,12 +46,12 @@ struct Copy {
         dots.fill(QStringLiteral("."));
         round.setBoard(dots);
         layer.setLocale(QLocale::c());
-        layer.hooks.OnAbort = [this] { calls << QStringLiteral("OnAbort"); };
-        layer.hooks.OnEndGame = [this] { calls << QStringLiteral("OnEndGame"); };
-        layer.hooks.OnRestart = [this] { calls << QStringLiteral("OnRestart"); };
-        layer.hooks.OnStart = [this] { calls << QStringLiteral("OnStart"); };
-        layer.hooks.OnHostLeft = [this] { calls << QStringLiteral("OnHostLeft"); };
-        layer.hooks.OnStateReply = [this](const QString& n, const QString& t) {
+        layer.hooks.onAbort = [this] { calls << QStringLiteral("OnAbort"); };
+        layer.hooks.onEndGame = [this] { calls << QStringLiteral("OnEndGame"); };
+        layer.hooks.onRestart = [this] { calls << QStringLiteral("OnRestart"); };
+        layer.hooks.onStart = [this] { calls << QStringLiteral("OnStart"); };
+        layer.hooks.onHostLeft = [this] { calls << QStringLiteral("OnHostLeft"); };
+        layer.hooks.onStateReply = [this](const QString& n, const QString& t) {
             calls << QStringLiteral("OnStateReply:%1:%2").arg(n, t);
         };
         layer.hooks.FileWord = [this](int column, const QString& w) {
@@ -68,9 +68,9 @@ struct Copy {
         dp.MyPlayerID = id;
         dp.PlayerFriendlyName = name;
         dp.PlayerFormalName = name;
-        mp.LocalPlayerName = name;
-        flags.MultiPlayer = true;
-        layer.RefreshRoster();
+        mp.localPlayerName = name;
+        flags.multiPlayer = true;
+        layer.refreshRoster();
     }
 
     // Hosts a session as the hosting window does; false on any failure.
@@ -88,9 +88,9 @@ struct Copy {
         const auto id = dp.DPlay->createPlayer(name, name);
         if (!id)
             return false;
-        flags.IsHost = true;
-        mp.InGame = true;
-        mp.HostName = name;
+        flags.isHost = true;
+        mp.inGame = true;
+        mp.hostName = name;
         becomeMember(*id);
         return true;
     }
@@ -108,7 +108,7 @@ struct Copy {
         const auto id = dp.DPlay->createPlayer(name, name);
         if (!id)
             return false;
-        flags.IsHost = false;
+        flags.isHost = false;
         becomeMember(*id);
         return true;
     }
@@ -130,7 +130,7 @@ struct Copy {
         chat.txtMsg->clearText();
         if (frmPrivateMessage* w = layer.privateWindow())
             w->close();
-        mp.PrivatePartnerId = 0;
+        mp.privatePartnerId = 0;
         sound.setEnabled(true);
     }
 
@@ -162,8 +162,8 @@ struct Table {
             Copy& c = *copies.back();
             const bool ok = copies.size() == 1 ? c.host(hosted) : c.join(hosted);
             // As the host's state answer would tell a joined player.
-            c.mp.HostName = names.first();
-            c.mp.HostId = copies.front()->dp.MyPlayerID;
+            c.mp.hostName = names.first();
+            c.mp.hostId = copies.front()->dp.MyPlayerID;
             if (!ok) {
                 qWarning() << "could not bring" << n << "into the session";
                 return false;
@@ -179,7 +179,7 @@ struct Table {
             return false;
         if (poll)
             for (auto& c : copies)
-                c->chat.StartMessagePolling();
+                c->chat.startPolling();
         return true;
     }
 
@@ -190,7 +190,7 @@ struct Table {
     {
         const int mark = ++syncCount;
         for (auto& c : copies)
-            c->layer.SendMessage(kKindEverybody, QStringLiteral("sync %1 from %2").arg(mark).arg(c->name));
+            c->layer.sendMessage(kKindEverybody, QStringLiteral("sync %1 from %2").arg(mark).arg(c->name));
         const bool ok = QTest::qWaitFor([&] {
             for (auto& r : copies)
                 for (auto& s : copies)
@@ -207,7 +207,7 @@ struct Table {
     // everything `sender` sent before.
     static bool marker(Copy& sender, Copy& receiver, const QString& text)
     {
-        sender.layer.SendMessage(kKindEverybody, text);
+        sender.layer.sendMessage(kKindEverybody, text);
         return QTest::qWaitFor([&] { return receiver.box().contains(sender.name + QStringLiteral("> ") + text); },
                                10000);
     }

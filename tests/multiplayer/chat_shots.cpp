@@ -22,13 +22,13 @@ int main(int argc, char** argv)
     hank.layer.setClock([] { return QTime(21, 5); });
     hank.chat.show();
     QTest::qWaitFor([&] { return hank.box().contains(QStringLiteral("Bea has just joined")); }, 5000);
-    ann.chat.SendChatLine(QStringLiteral("Hi everybody!"));
-    ann.chat.SendChatLine(QStringLiteral("Start a new round please."));
+    ann.chat.sendChatLine(QStringLiteral("Hi everybody!"));
+    ann.chat.sendChatLine(QStringLiteral("Start a new round please."));
     QTest::qWaitFor([&] { return hank.box().contains(QStringLiteral("round please")); }, 5000);
     hank.chat.txtSend->setText(QStringLiteral("Coming right up"));
     hank.chat.grab().save(out + QStringLiteral("/chat.png"));
 
-    hank.mp.PrivatePartnerId = ann.dp.MyPlayerID;
+    hank.mp.privatePartnerId = ann.dp.MyPlayerID;
     hank.layer.ShowPrivateWindow();
     frmPrivateMessage* w = hank.layer.privateWindow();
     w->txtPriSend->setText(QStringLiteral("psst"));

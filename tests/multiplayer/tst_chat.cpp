@@ -41,8 +41,8 @@ private slots:
     void init()
     {
         for (auto& c : t.copies) {
-            c->mp.InGame = c->flags.IsHost;
-            c->flags.RoundInProgress = false;
+            c->mp.inGame = c->flags.isHost;
+            c->flags.roundInProgress = false;
         }
         QVERIFY(t.barrierAndForget());
     }
@@ -99,9 +99,9 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, fromHost);
-        hank().flags.RoundInProgress = bea().flags.RoundInProgress = true;
-        bea().mp.InGame = true;
-        bea().mp.AwaitingStateAnswer = true;   // even a copy that waits for the state answer
+        hank().flags.roundInProgress = bea().flags.roundInProgress = true;
+        bea().mp.inGame = true;
+        bea().mp.awaitingStateAnswer = true;   // even a copy that waits for the state answer
         Copy& sender = fromHost ? hank() : ann();
         const QString name = fromHost ? QStringLiteral("Hank") : QStringLiteral("Ann");
         const QString sent = neutraliseMarkers(text);
@@ -118,24 +118,24 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(r->box().contains(name + QStringLiteral("> after")), 10000);
             QCOMPARE(r->box(), crlf({name + QStringLiteral("> ") + sent, name + QStringLiteral("> after")}));
             QCOMPARE(r->calls, QStringList{});
-            QCOMPARE(int(r->mp.ReadyCount), 0);
-            QCOMPARE(int(r->mp.DoneCount), 0);
-            QCOMPARE(r->mp.PrivatePartnerId, 0);
+            QCOMPARE(int(r->mp.readyCount), 0);
+            QCOMPARE(int(r->mp.doneCount), 0);
+            QCOMPARE(r->mp.privatePartnerId, 0);
         }
-        QVERIFY(bea().mp.InGame && !bea().mp.ScoresReady);
+        QVERIFY(bea().mp.inGame && !bea().mp.scoresReady);
     }
 
     // A state answer is believed only from the host.
     void forgedStateAnswerIsIgnored()
     {
-        ann().mp.PrivatePartnerId = bea().dp.MyPlayerID;
-        ann().layer.SendMessage(68, QStringLiteral("<~~~>STATE=Ann1"));
-        ann().layer.SendMessage(68, QStringLiteral("hi"));
+        ann().mp.privatePartnerId = bea().dp.MyPlayerID;
+        ann().layer.sendMessage(68, QStringLiteral("<~~~>STATE=Ann1"));
+        ann().layer.sendMessage(68, QStringLiteral("hi"));
         QTRY_VERIFY_WITH_TIMEOUT(bea().privateBox().contains(QStringLiteral("Ann> hi")), 10000);
         QCOMPARE(bea().calls, QStringList{});
 
-        hank().mp.PrivatePartnerId = bea().dp.MyPlayerID;
-        hank().layer.SendMessage(68, QStringLiteral("<~~~>STATE=Hank0"));
+        hank().mp.privatePartnerId = bea().dp.MyPlayerID;
+        hank().layer.sendMessage(68, QStringLiteral("<~~~>STATE=Hank0"));
         QTRY_COMPARE_WITH_TIMEOUT(bea().calls, QStringList{QStringLiteral("OnStateReply:Hank:<~~~>STATE=Hank0")}, 10000);
     }
 
@@ -144,7 +144,7 @@ private slots:
         // The host picks Ann in its player list.
         QCOMPARE(hank().rows(), (QStringList{"Hank", "Ann", "Bea"}));
         doubleClickRow(hank().chat.lstPlayers, 1);
-        QCOMPARE(hank().mp.PrivatePartnerId, ann().dp.MyPlayerID);
+        QCOMPARE(hank().mp.privatePartnerId, ann().dp.MyPlayerID);
         QVERIFY(hank().layer.privateWindow());
         QVERIFY(hank().layer.privateWindow()->isVisible());
         QCOMPARE(hank().privateBox(), QString());
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(ann().layer.privateWindow()->isVisible());
         QVERIFY(ann().layer.privateWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(ann().privateBox(), crlf({"Hank> psst"}));
-        QCOMPARE(ann().mp.PrivatePartnerId, hank().dp.MyPlayerID);
+        QCOMPARE(ann().mp.privatePartnerId, hank().dp.MyPlayerID);
         QCOMPARE(ann().heard, QStringList{"Wave11.wav@11"});
         QCOMPARE(ann().box(), QString());
 
@@ -173,10 +173,10 @@ private slots:
 
         // Bea writes to Ann: same window on Ann's side, and Ann's reply goes to Bea.
         doubleClickRow(bea().chat.lstPlayers, 1);
-        QCOMPARE(bea().mp.PrivatePartnerId, ann().dp.MyPlayerID);
+        QCOMPARE(bea().mp.privatePartnerId, ann().dp.MyPlayerID);
         frmPrivateMessage* annWindow = ann().layer.privateWindow();
         typeAndSendPrivately(bea(), QStringLiteral("hi ann"));
-        QTRY_COMPARE_WITH_TIMEOUT(ann().mp.PrivatePartnerId, bea().dp.MyPlayerID, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ann().mp.privatePartnerId, bea().dp.MyPlayerID, 10000);
         QCOMPARE(ann().layer.privateWindow(), annWindow);
         QCOMPARE(ann().privateBox(), crlf({"Hank> psst", "Ann> back", "Bea> hi ann"}));
         typeAndSendPrivately(ann(), QStringLiteral("yes bea"));
@@ -187,22 +187,22 @@ private slots:
         // Closing forgets the partner and the conversation; the next line opens a fresh window.
         QPointer<frmPrivateMessage> closing = annWindow;
         QVERIFY(annWindow->close());
-        QCOMPARE(ann().mp.PrivatePartnerId, 0);
+        QCOMPARE(ann().mp.privatePartnerId, 0);
         QVERIFY(!ann().layer.privateWindow());
         QTRY_VERIFY(closing.isNull());
-        hank().layer.SendMessage(kKindPrivate, QStringLiteral("again"));
+        hank().layer.sendMessage(kKindPrivate, QStringLiteral("again"));
         QTRY_VERIFY_WITH_TIMEOUT(ann().layer.privateWindow(), 10000);
         QCOMPARE(ann().privateBox(), crlf({"Hank> again"}));
-        QCOMPARE(ann().mp.PrivatePartnerId, hank().dp.MyPlayerID);
+        QCOMPARE(ann().mp.privatePartnerId, hank().dp.MyPlayerID);
     }
 
     void doubleClickingOwnRowOpensNothing()
     {
         doubleClickRow(bea().chat.lstPlayers, 2);
-        QCOMPARE(bea().mp.PrivatePartnerId, bea().dp.MyPlayerID);
+        QCOMPARE(bea().mp.privatePartnerId, bea().dp.MyPlayerID);
         QVERIFY(!bea().layer.privateWindow());
         doubleClickRow(bea().chat.lstPlayers, 0);
-        QCOMPARE(bea().mp.PrivatePartnerId, hank().dp.MyPlayerID);
+        QCOMPARE(bea().mp.privatePartnerId, hank().dp.MyPlayerID);
         QVERIFY(bea().layer.privateWindow());
     }
 
@@ -273,7 +273,7 @@ private slots:
         QFETCH(QString, shown);
         QTextDocument* display = bea().chat.txtMsg->document();
         const int linesBefore = display->blockCount();
-        ann().layer.SendMessage(kKindEverybody, text);
+        ann().layer.sendMessage(kKindEverybody, text);
         QTRY_COMPARE_WITH_TIMEOUT(display->lastBlock().text(), shown, 10000);
         QCOMPARE(display->blockCount(), linesBefore + 1);
         // What was written is kept as it came.
@@ -308,10 +308,10 @@ private slots:
 
     void onlyKindsThreeAndSixtyEightAreSent()
     {
-        ann().mp.PrivatePartnerId = bea().dp.MyPlayerID;
+        ann().mp.privatePartnerId = bea().dp.MyPlayerID;
         for (qint32 kind : {0, 5, 67, 69, 4})
-            ann().layer.SendMessage(kind, QStringLiteral("kind %1").arg(kind));
-        ann().layer.SendMessage(kKindPrivate, QStringLiteral("only for Bea"));
+            ann().layer.sendMessage(kind, QStringLiteral("kind %1").arg(kind));
+        ann().layer.sendMessage(kKindPrivate, QStringLiteral("only for Bea"));
         QVERIFY(Table::marker(ann(), hank(), QStringLiteral("end")));
         QTRY_VERIFY_WITH_TIMEOUT(bea().box().contains(QStringLiteral("Ann> end")), 10000);
         QCOMPARE(hank().box(), crlf({"Ann> end"}));

@@ -265,34 +265,34 @@ void TestGameOverWatch::nestedTickDoesNotScoreTwice()
     QCOMPARE(round.count("build"), 1);
 }
 
-// The same steps on the copy's real bookkeeping: the limit writes DoneCount
-// there, and the host / player switch follows IsHost.
+// The same steps on the copy's real bookkeeping: the limit writes doneCount
+// there, and the host / player switch follows isHost.
 void TestGameOverWatch::wiredToTheSessionState()
 {
     zandle::round::SessionFlags flags{true, true, true};
     zandle::multiplayer::MultiPlayerState state;
-    state.PlayerCount = 3;
-    state.DoneCount = 1;
+    state.playerCount = 3;
+    state.doneCount = 1;
     FakeRound log;
     GameOverWatch watch(zandle::multiplayer::withRoundBookkeeping(log.hooks(), flags, state));
     watch.start();
 
     watch.tick();
     QVERIFY(!watch.limitRunning());  // the host's own round is not over yet
-    state.HostRoundOver = true;
+    state.hostRoundOver = true;
     watch.tick();
     QVERIFY(watch.limitRunning());
     watch.limitExpired();
-    QCOMPARE(state.DoneCount, qint16(2));
+    QCOMPARE(state.doneCount, 2);
     watch.tick();
     QCOMPARE(log.count("send <~~~>SCORE"), 1);
 
-    flags.IsHost = false;
+    flags.isHost = false;
     watch.start();
     log.log.clear();
     watch.tick();
     QCOMPARE(log.log, QStringList{"receive"});
-    state.ScoresReady = true;
+    state.scoresReady = true;
     watch.tick();
     QCOMPARE(log.count("build"), 1);
     QCOMPARE(log.count("send <~~~>SCORE"), 0);

@@ -41,7 +41,7 @@ private slots:
         QTest::addColumn<bool>("host");
         QTest::addColumn<bool>("inGame");
         QTest::addColumn<bool>("roundInProgress");
-        QTest::addColumn<bool>("acknowledged");   // StartReceived, TimeReceived and DiceReceived
+        QTest::addColumn<bool>("acknowledged");   // startReceived, timeReceived and diceReceived
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<int>("ready");
         QTest::addColumn<int>("done");
@@ -169,30 +169,30 @@ private slots:
         QFETCH(int, partner);
 
         Copy c(QStringLiteral("Zed"));
-        c.flags.MultiPlayer = true;
-        c.flags.IsHost = host;
-        c.flags.RoundInProgress = roundInProgress;
-        c.mp.InGame = inGame;
-        c.mp.StartReceived = c.mp.TimeReceived = c.mp.DiceReceived = acknowledged;
+        c.flags.multiPlayer = true;
+        c.flags.isHost = host;
+        c.flags.roundInProgress = roundInProgress;
+        c.mp.inGame = inGame;
+        c.mp.startReceived = c.mp.timeReceived = c.mp.diceReceived = acknowledged;
         // A round of Zed and Ann (77) on a board where QUIET can be spelled.
-        c.mp.Ledger.begin({{1, QStringLiteral("Zed")}, {77, QStringLiteral("Ann")}});
-        c.mp.PlayerCount = 2;
+        c.mp.ledger.begin({{1, QStringLiteral("Zed")}, {77, QStringLiteral("Ann")}});
+        c.mp.playerCount = 2;
         zandle::round::Letters quiet;
         quiet.fill(QStringLiteral("Z"));
         quiet[0] = QStringLiteral("Q"), quiet[1] = QStringLiteral("I"), quiet[2] = QStringLiteral("E"), quiet[3] = QStringLiteral("T");
-        c.mp.Ledger.setBoard(quiet);
+        c.mp.ledger.setBoard(quiet);
 
-        c.layer.DispatchTag(77, QStringLiteral("Ann"), text);
+        c.layer.dispatchTag(77, QStringLiteral("Ann"), text);
 
         QCOMPARE(c.calls, calls);
-        QCOMPARE(int(c.mp.ReadyCount), ready);
-        QCOMPARE(int(c.mp.DoneCount), done);
-        QCOMPARE(c.mp.ScoresReady, scoresReady);
-        QCOMPARE(c.mp.InGame, inGameAfter);
-        QCOMPARE(int(c.mp.AnnouncedLength), length);
+        QCOMPARE(int(c.mp.readyCount), ready);
+        QCOMPARE(int(c.mp.doneCount), done);
+        QCOMPARE(c.mp.scoresReady, scoresReady);
+        QCOMPARE(c.mp.inGame, inGameAfter);
+        QCOMPARE(int(c.mp.announcedLength), length);
         QCOMPARE(boardOf(c), board);
-        QCOMPARE(c.mp.PrivatePartnerId, partner);
-        QCOMPARE(c.flags.RoundInProgress, roundInProgress);
+        QCOMPARE(c.mp.privatePartnerId, partner);
+        QCOMPARE(c.flags.roundInProgress, roundInProgress);
         QCOMPARE(c.box(), QString());   // a tag is never shown
         QVERIFY(c.heard.isEmpty());
     }
@@ -203,33 +203,33 @@ private slots:
     void readyAndDoneCountOncePerPlayerOfTheRound()
     {
         Copy c(QStringLiteral("Zed"));
-        c.flags.IsHost = true;
-        c.mp.Ledger.begin({{1, QStringLiteral("Zed")}, {5, QStringLiteral("Ann")}, {6, QStringLiteral("Bea")},
+        c.flags.isHost = true;
+        c.mp.ledger.begin({{1, QStringLiteral("Zed")}, {5, QStringLiteral("Ann")}, {6, QStringLiteral("Bea")},
                            {7, QStringLiteral("Cy")}});
-        c.mp.PlayerCount = 4;
+        c.mp.playerCount = 4;
         const auto tag = [&c](int from, const char* text) {
-            c.layer.DispatchTag(from, QStringLiteral("x"), QString::fromLatin1(text));
+            c.layer.dispatchTag(from, QStringLiteral("x"), QString::fromLatin1(text));
         };
         for (int i = 0; i < 3; ++i)
             tag(5, "<~~~>READY");
         tag(9, "<~~~>READY");   // not in the round
         tag(6, "<~~~>READY");
-        QCOMPARE(int(c.mp.ReadyCount), 2);
+        QCOMPARE(int(c.mp.readyCount), 2);
         // The next step: everybody may acknowledge again.
-        c.mp.ReadyCount = 0;
+        c.mp.readyCount = 0;
         tag(5, "<~~~>READY");
         tag(5, "<~~~>READY");
-        QCOMPARE(int(c.mp.ReadyCount), 1);
+        QCOMPARE(int(c.mp.readyCount), 1);
 
         tag(5, "<~~~>DONE<~~~>");
         tag(5, "<~~~>DONE<~~~>");
         tag(9, "<~~~>DONE<~~~>");
         tag(1, "<~~~>DONE<~~~>");   // the host's own id, forged: the host never sends DONE
-        QCOMPARE(int(c.mp.DoneCount), 2);
+        QCOMPARE(int(c.mp.doneCount), 2);
         tag(6, "<~~~>DONE<~~~>");
         tag(7, "<~~~>DONE<~~~>");
         // Never past the number the host waits for.
-        QCOMPARE(int(c.mp.DoneCount), 3);
+        QCOMPARE(int(c.mp.doneCount), 3);
     }
 
     // ---- The host's state answer over a session ----------------------------
@@ -252,16 +252,16 @@ private slots:
         Copy& ann = t.at(1);
         Copy& bea = t.at(2);
         QVERIFY(t.barrierAndForget());
-        hank.flags.RoundInProgress = roundInProgress;
-        hank.mp.PrivatePartnerId = ann.dp.MyPlayerID;   // was talking to Ann
-        bea.mp.AwaitingStateAnswer = true;
+        hank.flags.roundInProgress = roundInProgress;
+        hank.mp.privatePartnerId = ann.dp.MyPlayerID;   // was talking to Ann
+        bea.mp.awaitingStateAnswer = true;
 
-        bea.layer.SendMessage(kKindEverybody, QStringLiteral("<~~~>STATE<~~~>"));
+        bea.layer.sendMessage(kKindEverybody, QStringLiteral("<~~~>STATE<~~~>"));
 
         QTRY_COMPARE_WITH_TIMEOUT(bea.calls, QStringList{QStringLiteral("OnStateReply:Hank:") + answer}, 10000);
-        QCOMPARE(bea.mp.PrivatePartnerId, hank.dp.MyPlayerID);
+        QCOMPARE(bea.mp.privatePartnerId, hank.dp.MyPlayerID);
         // The host's private conversation stays with Ann.
-        QCOMPARE(hank.mp.PrivatePartnerId, ann.dp.MyPlayerID);
+        QCOMPARE(hank.mp.privatePartnerId, ann.dp.MyPlayerID);
         QVERIFY(!bea.layer.privateWindow());   // the answer is not shown
         QCOMPARE(bea.box(), QString());
         QCOMPARE(hank.box(), QString());
@@ -271,17 +271,17 @@ private slots:
         QVERIFY(Table::marker(hank, ann, QStringLiteral("marker")));
         QVERIFY(Table::marker(bea, ann, QStringLiteral("marker")));
         QVERIFY(ann.calls.isEmpty());
-        QCOMPARE(ann.mp.PrivatePartnerId, 0);
+        QCOMPARE(ann.mp.privatePartnerId, 0);
         QVERIFY(Table::marker(ann, bea, QStringLiteral("marker")));
         QCOMPARE(bea.calls.size(), 1);
 
         // The host's private lines still go to Ann.
-        hank.layer.SendMessage(kKindPrivate, QStringLiteral("welcome"));
+        hank.layer.sendMessage(kKindPrivate, QStringLiteral("welcome"));
         QTRY_COMPARE_WITH_TIMEOUT(ann.privateBox(), crlf({"Hank> welcome"}), 10000);
         QVERIFY(!bea.layer.privateWindow());
 
         // A second answer nobody asked for changes nothing.
-        bea.layer.SendMessage(kKindEverybody, QStringLiteral("<~~~>STATE<~~~>"));
+        bea.layer.sendMessage(kKindEverybody, QStringLiteral("<~~~>STATE<~~~>"));
         QVERIFY(Table::marker(hank, bea, QStringLiteral("after the second answer")));
         QCOMPARE(bea.calls.size(), 1);
     }
@@ -344,8 +344,8 @@ private slots:
         Copy& mia = t.at(1);
         Copy& bob = t.at(2);
         // Filled once after hosting / joining; Zed and Mia have not seen Bob yet.
-        mia.layer.RefreshRoster();
-        zed.layer.RefreshRoster();
+        mia.layer.refreshRoster();
+        zed.layer.refreshRoster();
         const QStringList three{"Zed", "Mia", "Bob"};
         for (Copy* c : {&zed, &mia, &bob}) {
             QCOMPARE(c->rows(), three);
@@ -359,22 +359,22 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(zed.players(), 4, 10000);
 
         // Not in a game: the check leaves the list alone.
-        mia.mp.InGame = false;
-        mia.mp.HostName = QStringLiteral("Zed");
-        mia.layer.CheckRoster();
+        mia.mp.inGame = false;
+        mia.mp.hostName = QStringLiteral("Zed");
+        mia.layer.checkRoster();
         QCOMPARE(mia.rows(), three);
 
         // In a game: the changed count rebuilds it, no join line needed.
-        mia.mp.InGame = true;
-        mia.layer.CheckRoster();
+        mia.mp.inGame = true;
+        mia.layer.checkRoster();
         const QStringList four{"Zed", "Mia", "Bob", "Al"};
         QCOMPARE(mia.rows(), four);
         QCOMPARE(mia.box(), QString());
         QVERIFY(mia.calls.isEmpty());
 
         // The join notice refreshes the list as well.
-        zed.layer.ReceiveMessage();
-        zed.layer.ReceiveMessage();
+        zed.layer.receiveMessage();
+        zed.layer.receiveMessage();
         QCOMPARE(zed.rows(), four);
     }
 
@@ -386,12 +386,12 @@ private slots:
         QVERIFY(t.build({QStringLiteral("Hank"), QStringLiteral("Hank")}));
         Copy& host = t.at(0);
         Copy& namesake = t.at(1);
-        namesake.mp.InGame = true;
+        namesake.mp.inGame = true;
         // This session tells the two apart ("Hank (2)"); one that does not
         // (an older host) leaves the player under the host's very name.
         QCOMPARE(namesake.rows().last(), QStringLiteral("Hank (2)"));
-        namesake.mp.HostName = namesake.rows().last();
-        namesake.layer.CheckRoster();
+        namesake.mp.hostName = namesake.rows().last();
+        namesake.layer.checkRoster();
         QVERIFY(namesake.calls.isEmpty());
         host.dp.DPlay->close();
         QTRY_COMPARE_WITH_TIMEOUT(namesake.calls, QStringList{"OnHostLeft"}, 10000);
@@ -413,29 +413,29 @@ private slots:
         Copy& hank = t.at(0);
         Copy& ann = t.at(1);
         Copy& bea = t.at(2);
-        ann.layer.RefreshRoster();
+        ann.layer.refreshRoster();
         for (Copy* c : {&ann, &bea})
-            c->mp.HostName = QStringLiteral("Hank");
-        ann.mp.InGame = true;    // plays the round
-        bea.mp.InGame = false;   // joined during a game: no roster check
+            c->mp.hostName = QStringLiteral("Hank");
+        ann.mp.inGame = true;    // plays the round
+        bea.mp.inGame = false;   // joined during a game: no roster check
         // The host-left handler shows a modal box: a nested loop that lets the
         // receive timers run meanwhile.
         int nestedTicks = 0;
         QString boxAtDetection = QStringLiteral("<not detected>");
-        ann.layer.hooks.OnHostLeft = [&] {
+        ann.layer.hooks.onHostLeft = [&] {
             ann.calls << QStringLiteral("OnHostLeft");
             boxAtDetection = ann.box();
             QTimer other;
             QObject::connect(&other, &QTimer::timeout, [&] {
                 ++nestedTicks;
-                ann.layer.ReceiveMessage();
-                ann.layer.CheckRoster();
+                ann.layer.receiveMessage();
+                ann.layer.checkRoster();
             });
             other.start(1);
             (void)QTest::qWaitFor([&] { return nestedTicks >= 20; }, 10000);
         };
         // Nothing happens while the host is there.
-        ann.layer.CheckRoster();
+        ann.layer.checkRoster();
         QVERIFY(ann.calls.isEmpty());
 
         hank.dp.DPlay->close();
@@ -444,23 +444,23 @@ private slots:
 
         if (!polling) {
             QVERIFY(ann.dp.DPlay->pendingMessages() > 0);   // the leave notices are still queued
-            ann.layer.CheckRoster();
+            ann.layer.checkRoster();
             // Noticed by the roster check alone, before any notice was read.
             QCOMPARE(boxAtDetection, QString());
         }
         QTRY_COMPARE_WITH_TIMEOUT(ann.calls, QStringList{"OnHostLeft"}, 10000);
         QVERIFY(nestedTicks >= 20);
-        QVERIFY(ann.mp.HostLeft);
+        QVERIFY(ann.mp.hostLeft);
         QCOMPARE(ann.rows(), QStringList{"Ann"});
         for (int i = 0; i < 5; ++i)
-            ann.layer.CheckRoster();
+            ann.layer.checkRoster();
         QCOMPARE(ann.calls, QStringList{"OnHostLeft"});
         if (polling)
             QTRY_VERIFY_WITH_TIMEOUT(ann.box().contains(QStringLiteral("Hank has just left the session ***")), 10000);
 
-        bea.layer.CheckRoster();
+        bea.layer.checkRoster();
         QVERIFY(!bea.calls.contains(QStringLiteral("OnHostLeft")));
-        QVERIFY(!bea.mp.HostLeft);
+        QVERIFY(!bea.mp.hostLeft);
     }
 };
 

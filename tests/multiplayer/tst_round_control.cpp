@@ -136,9 +136,9 @@ struct Seat {
     QString chatText() const { return ctl.chat() ? ctl.chat()->txtMsg->text() : QString(); }
     bool playing() const
     {
-        return display.status == QLatin1String(kPlayingStatus) && display.clockRunning && flags.RoundInProgress;
+        return display.status == QLatin1String(kPlayingStatus) && display.clockRunning && flags.roundInProgress;
     }
-    bool scored() const { return ctl.scoreCard() && ctl.scoreCard()->sheet().isScored() && !flags.RoundInProgress; }
+    bool scored() const { return ctl.scoreCard() && ctl.scoreCard()->sheet().isScored() && !flags.roundInProgress; }
     QStringList letters() const { return QStringList(round.board().begin(), round.board().end()); }
 
     QString name;
@@ -270,7 +270,7 @@ private slots:
         QElapsedTimer since;
         since.start();
         ann->ctl.startRound();
-        QVERIFY(ann->flags.RoundInProgress);
+        QVERIFY(ann->flags.roundInProgress);
         PleaseWaitWindow* wait = ann->ctl.hostRound().existingWaitWindow();
         QVERIFY(wait);
         QCOMPARE(wait->windowTitle(), QStringLiteral("Zandle Multi-Player"));
@@ -301,7 +301,7 @@ private slots:
         QVERIFY(chat && card && puzzle && notice && waitWindow);
         QVERIFY(chat->isVisible());
         ann->ctl.leave();
-        QVERIFY(!ann->flags.MultiPlayer);
+        QVERIFY(!ann->flags.multiPlayer);
         QVERIFY(!chat->isVisible());
         QVERIFY(!chat->tmrMSG->isActive());
         QVERIFY(!ann->dp.DPlay->isOpen());
@@ -324,7 +324,7 @@ private slots:
             QCOMPARE(s->display.statuses.first(),
                      QStringLiteral("Requesting current game-state.  Please wait..."));
             QCOMPARE(s->display.hostLine, QStringLiteral("Session Host is Ann"));
-            QVERIFY(s->ctl.state().InGame);
+            QVERIFY(s->ctl.state().inGame);
         }
 
         ann.display.lengthSeconds = 90;
@@ -336,7 +336,7 @@ private slots:
         QVERIFY(since.elapsed() >= 1400);
 
         QCOMPARE(ann.ctl.hostRound().existingWaitWindow()->statusLines(), handshakeLines(3));
-        QCOMPARE(ann.ctl.state().PlayerCount, qint16(3));
+        QCOMPARE(ann.ctl.state().playerCount, qint16(3));
         for (Seat* s : {&ann, &bob, &cy}) {
             QCOMPARE(s->display.shownBoard(), widened(kBoard1));
             QCOMPARE(s->round.gameLength(), 90);
@@ -349,7 +349,7 @@ private slots:
             QCOMPARE(s->display.statuses.last(), QStringLiteral("Playing current game."));
             QCOMPARE(s->display.clockTexts.mid(s->display.clockTexts.size() - 2), (QStringList{QString(), "1:30"}));
             QVERIFY(!s->ctl.playerRound().existingWaitWindow()->isVisible());
-            QCOMPARE(s->ctl.state().AnnouncedLength, qint16(90));
+            QCOMPARE(s->ctl.state().announcedLength, qint16(90));
         }
 
         // Words spelled on the first board (T Q E S / R A N D / O M L E / T T E R).
@@ -378,12 +378,12 @@ private slots:
             QVERIFY(!s->display.clockRunning);
         }
         // Every player's DONE arrived: the card did not wait for the limit.
-        QCOMPARE(ann.ctl.state().DoneCount, qint16(2));
+        QCOMPARE(ann.ctl.state().doneCount, qint16(2));
         QVERIFY(ann.display.startEnabled);
         for (Seat* s : {&bob, &cy}) {
             QVERIFY(s->display.notices.contains("GAME ENDED BY HOST!"));
             QCOMPARE(s->display.endRounds, 1);
-            QVERIFY(!s->ctl.state().StartReceived && !s->ctl.state().TimeReceived && !s->ctl.state().DiceReceived);
+            QVERIFY(!s->ctl.state().startReceived && !s->ctl.state().timeReceived && !s->ctl.state().diceReceived);
             QCOMPARE(s->letters(), QStringList(16, QString()));
         }
     }
@@ -397,7 +397,7 @@ private slots:
         QVERIFY(game.settled());
         Seat& ann = game.at(0);
         Seat& bob = game.at(1);
-        QTRY_VERIFY(bob.ctl.state().InGame);
+        QTRY_VERIFY(bob.ctl.state().inGame);
 
         ann.round.setBoard(lettersOf(kBoard1));
         ann.ctl.startRound();
@@ -410,19 +410,19 @@ private slots:
         QTRY_COMPARE(cy.display.status,
                      QStringLiteral("There is a game already in progress.  Please wait for it to finish."));
         QCOMPARE(cy.display.hostLine, QStringLiteral("Session Host is Ann"));
-        QVERIFY(!cy.ctl.state().InGame);
+        QVERIFY(!cy.ctl.state().inGame);
 
         // This round's traffic passes the spectator by (and a playing copy
         // that has acknowledged the round ignores a late length and letters).
-        ann.ctl.messageLayer()->SendMessage(kKindEverybody, "<~~~>TIME=300");
-        ann.ctl.messageLayer()->SendMessage(kKindEverybody, "<~~~>DICE=ABCDEFGHIJKLMNOP<~~~>");
+        ann.ctl.messageLayer()->sendMessage(kKindEverybody, "<~~~>TIME=300");
+        ann.ctl.messageLayer()->sendMessage(kKindEverybody, "<~~~>DICE=ABCDEFGHIJKLMNOP<~~~>");
         ann.ctl.wordAccepted("TAR");
         bob.ctl.wordAccepted("RAN");
-        ann.ctl.messageLayer()->SendMessage(kKindEverybody, "mark from Ann");
-        bob.ctl.messageLayer()->SendMessage(kKindEverybody, "mark from Bob");
+        ann.ctl.messageLayer()->sendMessage(kKindEverybody, "mark from Ann");
+        bob.ctl.messageLayer()->sendMessage(kKindEverybody, "mark from Bob");
         QTRY_VERIFY_WITH_TIMEOUT(cy.chatText().contains("Ann> mark from Ann") && cy.chatText().contains("Bob> mark from Bob"),
                                  kLong);
-        QCOMPARE(cy.ctl.state().AnnouncedLength, qint16(0));
+        QCOMPARE(cy.ctl.state().announcedLength, qint16(0));
         QCOMPARE(cy.letters(), QStringList(16, QString()));
         QVERIFY(!cy.ctl.scoreCard() || cy.ctl.scoreCard()->sheet().words(0).isEmpty());
         QCOMPARE(bob.letters(), widened(kBoard1));
@@ -430,7 +430,7 @@ private slots:
 
         ann.ctl.endRoundForAll();
         QTRY_VERIFY_WITH_TIMEOUT(ann.scored() && bob.scored(), kLong);
-        QTRY_VERIFY_WITH_TIMEOUT(cy.ctl.state().InGame, kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(cy.ctl.state().inGame, kLong);
         QCOMPARE(cy.display.status, QStringLiteral("A game has just ended.  You will be in the next game!"));
         QCOMPARE(cardOf(ann), (QStringList{"Ann: TAR   (1)", "Bob: RAN   (1)", "ANN & BOB TIED WITH 1 POINT!"}));
         QCOMPARE(cy.display.endRounds, 0);
@@ -438,7 +438,7 @@ private slots:
         ann.round.setBoard(lettersOf(kBoard2));
         ann.ctl.startRound();
         QVERIFY(game.allPlaying());
-        QCOMPARE(ann.ctl.state().PlayerCount, qint16(3));
+        QCOMPARE(ann.ctl.state().playerCount, qint16(3));
         QCOMPARE(cy.display.shownBoard(), widened(kBoard2));
         QCOMPARE(cy.ctl.scoreCard()->sheet().playerCount(), 3);
         QCOMPARE(cy.display.notices.last(), QStringLiteral("GAME STARTED BY HOST!"));
@@ -450,7 +450,7 @@ private slots:
         QPointer<PleaseWaitWindow> wait = cy.ctl.playerRound().existingWaitWindow();
         QVERIFY(chat && card && notice && wait);
         cy.ctl.leave();
-        QVERIFY(!cy.flags.MultiPlayer);
+        QVERIFY(!cy.flags.multiPlayer);
         QVERIFY(!chat->tmrMSG->isActive());
         QVERIFY(!cy.dp.DPlay->isOpen());
         QTRY_VERIFY(!chat && !card && !notice && !wait);
@@ -470,7 +470,7 @@ private slots:
         Seat& ann = game.at(0);
         Seat& bob = game.at(1);
         Seat& cy = game.at(2);
-        QTRY_VERIFY(bob.ctl.state().InGame && cy.ctl.state().InGame);
+        QTRY_VERIFY(bob.ctl.state().inGame && cy.ctl.state().inGame);
         cy.sound.setEnabled(false);
 
         ann.round.setBoard(lettersOf(kBoard1));
@@ -526,7 +526,7 @@ private slots:
         QVERIFY(silent);
         QTRY_COMPARE_WITH_TIMEOUT(ann.rows().size(), 3, kLong);
         QTRY_COMPARE_WITH_TIMEOUT(bob.rows().size(), 3, kLong);
-        QTRY_VERIFY(bob.ctl.state().InGame);
+        QTRY_VERIFY(bob.ctl.state().inGame);
 
         ann.round.setBoard(lettersOf(kBoard1));
         QElapsedTimer since;
@@ -544,7 +544,7 @@ private slots:
         QCOMPARE(ann.display.count("disable"), 3);
         QVERIFY(ann.display.calls.lastIndexOf("disable") < ann.display.calls.indexOf("board"));
         QVERIFY(ann.display.clockTexts.contains("0:00"));
-        QVERIFY(!ann.ctl.state().StartTimedOut);
+        QVERIFY(!ann.ctl.state().startTimedOut);
         QVERIFY(!ann.ctl.hostRound().timeOutTimer().isActive());
 
         // Each step went to the silent copy too, and each step's wait aborted.
@@ -581,7 +581,7 @@ private slots:
         QVERIFY(game.settled());
         Seat& ann = game.at(0);
         Seat& bob = game.at(1);
-        QTRY_VERIFY(bob.ctl.state().InGame);
+        QTRY_VERIFY(bob.ctl.state().inGame);
 
         ann.round.setBoard(lettersOf(kBoard1));
         ann.ctl.startRound();
@@ -593,7 +593,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(ann.scored() && bob.scored(), kLong);
         QVERIFY(bob.display.notices.contains("GAME ENDED BY HOST!"));
-        QCOMPARE(ann.ctl.state().DoneCount, qint16(1));
+        QCOMPARE(ann.ctl.state().doneCount, qint16(1));
         QVERIFY(!bob.ctl.playerRound().synchronizing());
         QVERIFY(!bob.ctl.playerRound().existingWaitWindow()->isVisible());
         // Nothing is left that could begin play: no wait, no countdown.
@@ -613,7 +613,7 @@ private slots:
         Seat& ann = game.at(0);
         Seat& bob = game.at(1);
         Seat& cy = game.at(2);
-        QTRY_VERIFY(bob.ctl.state().InGame && cy.ctl.state().InGame);
+        QTRY_VERIFY(bob.ctl.state().inGame && cy.ctl.state().inGame);
         ann.round.setBoard(lettersOf(kBoard1));
         ann.ctl.startRound();
         QVERIFY(game.allPlaying());
@@ -633,7 +633,7 @@ private slots:
                                               "Please leave the session."));
             QCOMPARE(box.icon, platform::MsgIcon::Warning);
             QCOMPARE(box.buttons, platform::MsgButtons::Ok);
-            QVERIFY(s->ctl.state().HostLeft);
+            QVERIFY(s->ctl.state().hostLeft);
             QVERIFY(!s->display.clockRunning);
             QCOMPARE(s->display.clock, QStringLiteral("0:00"));
             QVERIFY(!s->display.cubesEnabled);
@@ -657,12 +657,12 @@ private slots:
         QVERIFY(net.join(game.hosted, QStringLiteral("Sid")));
         QTRY_COMPARE_WITH_TIMEOUT(ann.rows().size(), 3, kLong);
         QTRY_COMPARE_WITH_TIMEOUT(bob.rows().size(), 3, kLong);
-        QTRY_VERIFY(bob.ctl.state().InGame);
+        QTRY_VERIFY(bob.ctl.state().inGame);
 
         ann.round.setBoard(lettersOf(kBoard1));
         ann.ctl.startRound();
         QTRY_VERIFY_WITH_TIMEOUT(bob.ctl.playerRound().synchronizing(), kLong);
-        QVERIFY(bob.ctl.state().StartReceived);
+        QVERIFY(bob.ctl.state().startReceived);
         QVERIFY(bob.ctl.playerRound().existingWaitWindow()->isVisible());
         QVERIFY(ann.ctl.hostRound().waiting());
 
@@ -672,7 +672,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!bob.ctl.playerRound().synchronizing(), kLong);
         QTRY_COMPARE_WITH_TIMEOUT(bob.boxes.size(), 1, kLong);
         QCOMPARE(bob.display.status, QStringLiteral("The host has left.  Please leave the session."));
-        QVERIFY(!bob.flags.RoundInProgress);
+        QVERIFY(!bob.flags.roundInProgress);
         QVERIFY(!bob.ctl.playerRound().existingWaitWindow()->isVisible());
         QCOMPARE(bob.display.clockStarts, 0);
     }

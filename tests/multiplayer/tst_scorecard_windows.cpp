@@ -159,7 +159,7 @@ void TestScoreCardWindows::buildShowsTheScoredCard()
     QFETCH(bool, host);
     QFETCH(int, startEnabled);
     Rig rig;
-    rig.flags.IsHost = host;
+    rig.flags.isHost = host;
     rig.playExampleRound();
     rig.card->buildScoreCard();
 
@@ -180,7 +180,7 @@ void TestScoreCardWindows::buildShowsTheScoredCard()
     QCOMPARE(rig.card->puzzle().letters(), kBoard);
     QVERIFY(rig.card->isVisible());
     QVERIFY(rig.card->puzzle().isVisible());
-    QVERIFY(!rig.flags.RoundInProgress);
+    QVERIFY(!rig.flags.roundInProgress);
     QCOMPARE(rig.viewScoreShown, 1);
     QCOMPARE(rig.startEnabled, startEnabled);
 }
@@ -236,7 +236,7 @@ void TestScoreCardWindows::closeButton()
     QFETCH(bool, soundOn);
     QFETCH(int, waiting);
     Rig rig;
-    rig.flags.IsHost = host;
+    rig.flags.isHost = host;
     rig.sound.setEnabled(soundOn);
     rig.playExampleRound();
     rig.card->buildScoreCard();

@@ -84,7 +84,7 @@ public:
                 chat->grab().save(stem + QStringLiteral("-chat.png"));
             say(QStringLiteral("SHOT"));
         } else if (verb == QLatin1String("quit")) {
-            m_copy.ExitProgram();
+            m_copy.exitProgram();
         }
     }
 
@@ -138,7 +138,7 @@ private:
                 say(QStringLiteral("HOSTLINE %1 %2").arg(m_sinceInternet.elapsed()).arg(line));
             }
         }
-        const bool hosted = m_copy.session.MultiPlayer && m_copy.directPlay.DPlay;
+        const bool hosted = m_copy.session.multiPlayer && m_copy.directPlay.DPlay;
         if (hosted && !m_hosted)
             say(QStringLiteral("HOSTED %1").arg(m_copy.directPlay.DPlay->listeningPort()));
         m_hosted = hosted;
