@@ -252,6 +252,12 @@ void GameCopy::closeModalWindows()
     }
 }
 
+void GameCopy::commitData()
+{
+    if (!m_exited)
+        scores::SaveSettings(settings, *m_settingsStore);
+}
+
 void GameCopy::exitProgram()
 {
     if (m_exited)

@@ -66,6 +66,8 @@ public:
     // of the desktop session). Open modal windows are closed; the windows
     // themselves are destroyed with this object, after every handler that
     // might still be running on them has returned.
+    // Writes what must outlive the program (the settings) without ending it.
+    void commitData();
     void exitProgram();
     bool hasExited() const { return m_exited; }
 

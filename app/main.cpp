@@ -67,13 +67,16 @@ int main(int argc, char* argv[])
     zandle::app::GameCopy game;
     QObject::connect(&game, &zandle::app::GameCopy::exited, &application, &QCoreApplication::exit,
                      Qt::QueuedConnection);
-    // A kill, Ctrl+C, a closed terminal or the end of the desktop session
-    // runs the same shutdown as "Exit".
+    // A kill, Ctrl+C or a closed terminal runs the same shutdown as "Exit".
     zandle::platform::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &zandle::platform::TerminationSignals::received, &game,
                      [&game] { game.exitProgram(); });
+    // The desktop saving its session: what must last is written now. The
+    // session manager asks the same when it only takes a checkpoint, so the
+    // game goes on; when the session ends, its windows are closed next and
+    // that runs the shutdown as "Exit" does.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &game,
-                     [&game](QSessionManager&) { game.exitProgram(); });
+                     [&game](QSessionManager&) { game.commitData(); });
     if (!game.start())
         return 1;
     // Told to end while starting up: the shutdown has already run.

@@ -10,7 +10,7 @@ PKGS=(
   scowl
   libhunspell-dev hunspell-en-us libbenchmark-dev
   lighttpd libsqlite3-dev libfcgi-dev
-  xvfb xauth
+  xvfb xauth libsm-dev libice-dev
   iproute2
   desktop-file-utils appstream xdotool
   python3-pyatspi at-spi2-core dbus
