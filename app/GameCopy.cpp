@@ -69,8 +69,8 @@ GameCopy::~GameCopy()
     m_multiPlayer.reset();
     delete m_portDialog;
     delete m_about;
-    delete m_hiscore;
-    delete m_hscores;
+    delete m_newHighScoreWindow;
+    delete m_highScoresWindow;
     delete m_help;
     delete m_main;
 }
@@ -97,7 +97,7 @@ bool GameCopy::start()
     w.readGameLengthAtLoad();
     w.showNothingPlayed();
     // The help file.
-    HelpFilePath = platform::helpFilePath(m_appFolder);
+    m_helpFile = platform::helpFilePath(m_appFolder);
     // The port dialog, hidden.
     m_portDialog = new scores::PortDialog(settings, *m_settingsStore, *m_sound, urls, m_main);
     m_multiPlayer = std::make_unique<MultiPlayerMenu>(
@@ -134,7 +134,7 @@ bool GameCopy::start()
     // The sounds, with the windows they belong to.
     initSound();
     // The high-score file and the table window.
-    m_hscores->startUp();
+    m_highScoresWindow->startUp();
     w.show();
     return true;
 }
@@ -142,8 +142,8 @@ bool GameCopy::start()
 void GameCopy::initSound()
 {
     // The end-of-round window and the table window are created here, hidden.
-    m_hscores = new scores::HighScoreWindow(*m_highScores, dialogs, *m_sound, m_main);
-    m_hiscore = new scores::NewHighScoreWindow(*m_highScores, *m_hscores, dialogs, *m_sound,
+    m_highScoresWindow = new scores::HighScoreWindow(*m_highScores, dialogs, *m_sound, m_main);
+    m_newHighScoreWindow = new scores::NewHighScoreWindow(*m_highScores, *m_highScoresWindow, dialogs, *m_sound,
                                                [this] { return roundResult(); }, m_main);
 }
 
@@ -209,16 +209,16 @@ void GameCopy::showSessionAllWords()
 
 void GameCopy::showNewHighScore()
 {
-    if (!m_hiscore)
-        m_hiscore = new scores::NewHighScoreWindow(*m_highScores, *m_hscores, dialogs, *m_sound,
+    if (!m_newHighScoreWindow)
+        m_newHighScoreWindow = new scores::NewHighScoreWindow(*m_highScores, *m_highScoresWindow, dialogs, *m_sound,
                                                    [this] { return roundResult(); }, m_main);
-    m_hiscore->exec();
+    m_newHighScoreWindow->exec();
 }
 
 void GameCopy::showHighScores()
 {
-    if (m_hscores)
-        m_hscores->exec();
+    if (m_highScoresWindow)
+        m_highScoresWindow->exec();
 }
 
 void GameCopy::multiPlayerMenu(int item)
@@ -230,7 +230,7 @@ void GameCopy::multiPlayerMenu(int item)
 void GameCopy::showHelp()
 {
     if (!m_help)
-        m_help = new platform::HelpWindow(HelpFilePath, urls);
+        m_help = new platform::HelpWindow(m_helpFile, urls);
     m_help->showContents();
 }
 
@@ -279,7 +279,7 @@ void GameCopy::exitProgram()
     m_sound->release();
     closeModalWindows();
     for (QWidget* window : {static_cast<QWidget*>(m_portDialog.data()), static_cast<QWidget*>(m_about.data()),
-                            static_cast<QWidget*>(m_hiscore.data()), static_cast<QWidget*>(m_hscores.data()),
+                            static_cast<QWidget*>(m_newHighScoreWindow.data()), static_cast<QWidget*>(m_highScoresWindow.data()),
                             static_cast<QWidget*>(m_help.data())}) {
         if (window)
             window->hide();

@@ -57,8 +57,8 @@ public:
     explicit GameCopy(GameCopyOptions options = {}, QObject* parent = nullptr);
     ~GameCopy() override;
 
-    // Loads the main window (the whole load sequence), lets events run once and
-    // shows it. False when start-up cannot go on; a box has said why.
+    // Loads the main window (the whole load sequence) and shows it. False
+    // when start-up cannot go on; a box has said why.
     bool start();
 
     // The orderly shutdown: every step is attempted whatever the others did,
@@ -66,9 +66,9 @@ public:
     // of the desktop session). Open modal windows are closed; the windows
     // themselves are destroyed with this object, after every handler that
     // might still be running on them has returned.
+    void exitProgram();
     // Writes what must outlive the program (the settings) without ending it.
     void commitData();
-    void exitProgram();
     bool hasExited() const { return m_exited; }
 
     QString AppFolder() const { return m_appFolder; }
@@ -86,14 +86,13 @@ public:
 
     MainWindow* mainWindow() const { return m_main; }
     scores::HighScoreTable* highScores() const { return m_highScores.get(); }
-    scores::HighScoreWindow* hscoresWindow() const { return m_hscores; }
-    scores::NewHighScoreWindow* hiscoreWindow() const { return m_hiscore; }
+    scores::HighScoreWindow* highScoresWindow() const { return m_highScoresWindow; }
+    scores::NewHighScoreWindow* newHighScoreWindow() const { return m_newHighScoreWindow; }
     scores::PortDialog* portDialog() const { return m_portDialog; }
     scores::AboutBox* aboutBox() const { return m_about; }
     platform::HelpWindow* helpWindow() const { return m_help; }
     MultiPlayerMenu* multiPlayer() const { return m_multiPlayer.get(); }
     AllWordsView* allWords() const { return m_allWords.get(); }
-    QString HelpFilePath;
 
 signals:
     // The program has shut down; `code` is its exit status.
@@ -121,13 +120,14 @@ private:
     std::unique_ptr<scores::HighScoreTable> m_highScores;
     std::unique_ptr<lobby::PublicGameList> m_gameList;  // the main window's client: "Stop" only
     QPointer<MainWindow> m_main;
-    QPointer<scores::HighScoreWindow> m_hscores;
-    QPointer<scores::NewHighScoreWindow> m_hiscore;
+    QPointer<scores::HighScoreWindow> m_highScoresWindow;
+    QPointer<scores::NewHighScoreWindow> m_newHighScoreWindow;
     QPointer<scores::PortDialog> m_portDialog;
     QPointer<scores::AboutBox> m_about;
     QPointer<platform::HelpWindow> m_help;
     std::unique_ptr<MultiPlayerMenu> m_multiPlayer;
     std::unique_ptr<AllWordsView> m_allWords;
+    QString m_helpFile;
     bool m_exited = false;
 };
 

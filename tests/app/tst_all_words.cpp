@@ -144,7 +144,7 @@ void AllWordsWindowTest::afterASinglePlayerRound()
     }
     QCOMPARE(handles::scoreLabel(w)->text(), QStringLiteral("2 Pts"));
     QVERIFY(!handles::allWordsButton(w)->isVisibleTo(w));
-    zandle_test::whenShown(game.copy->hiscoreWindow(), [](QWidget* question) {
+    zandle_test::whenShown(game.copy->newHighScoreWindow(), [](QWidget* question) {
         question->findChild<QPushButton*>(QStringLiteral("Command2"))->click();  // No
     });
     QTest::mouseClick(handles::endRoundButton(w), Qt::LeftButton);  // End This Round
@@ -207,7 +207,7 @@ void AllWordsWindowTest::afterASinglePlayerRound()
     QTRY_VERIFY(view->isVisible());
 
     // The next round: the view goes, nothing stays lit.
-    zandle_test::whenShown(game.copy->hiscoreWindow(), [](QWidget* question) {
+    zandle_test::whenShown(game.copy->newHighScoreWindow(), [](QWidget* question) {
         question->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
     });
     QTest::mouseClick(handles::startButton(w), Qt::LeftButton);

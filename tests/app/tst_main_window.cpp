@@ -395,7 +395,7 @@ void MainWindowTest::soundsWhenSwitchedOff()
     QCOMPARE(game.soundFiles(), (QStringList{"beep", "beep", "beep"}));
     // The last ten seconds stay silent; the score of 1 beats the empty table,
     // so the end-of-round window opens with a beep instead of its tune.
-    whenShown(game.copy->hiscoreWindow(), [](QWidget* window) {
+    whenShown(game.copy->newHighScoreWindow(), [](QWidget* window) {
         window->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
     });
     game.seconds(200);
@@ -556,7 +556,7 @@ void MainWindowTest::qualifyingRoundReachesTheTable()
         game.pick(cells), QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
     game.sounds.clear();
 
-    scores::NewHighScoreWindow* entry = game.copy->hiscoreWindow();
+    scores::NewHighScoreWindow* entry = game.copy->newHighScoreWindow();
     QVERIFY(entry);
     bool sawTable = false;
     int highlighted = 0;
@@ -568,9 +568,9 @@ void MainWindowTest::qualifyingRoundReachesTheTable()
         QTest::mouseClick(yes, Qt::LeftButton);
         QTest::keyClicks(name, QStringLiteral("Ada"));
         // The table opens modally from "Add Me!": close it once it is up.
-        whenShown(game.copy->hscoresWindow(), [&](QWidget* table) {
+        whenShown(game.copy->highScoresWindow(), [&](QWidget* table) {
             sawTable = true;
-            highlighted = game.copy->hscoresWindow()->highlightedSlot();
+            highlighted = game.copy->highScoresWindow()->highlightedSlot();
             table->findChild<QPushButton*>(QStringLiteral("Command11"))->click();
         });
         QTest::mouseClick(add, Qt::LeftButton);
@@ -734,7 +734,7 @@ void MainWindowTest::exitDuringTheEnd()
     QSignalSpy exited(game.copy.get(), &app::GameCopy::exited);
     int questions = 0;
     if (step == EndStep::Question) {
-        whenShown(game.copy->hiscoreWindow(), [&](QWidget*) {
+        whenShown(game.copy->newHighScoreWindow(), [&](QWidget*) {
             ++questions;
             askToExit(game, by);
         });
@@ -747,7 +747,7 @@ void MainWindowTest::exitDuringTheEnd()
         break;
     case EndStep::EndPause:
         QTRY_VERIFY(handles::timerMenu(game.w())->isEnabled());  // the board is stopped; the result is pending
-        QVERIFY(!game.copy->hiscoreWindow()->isVisible());
+        QVERIFY(!game.copy->newHighScoreWindow()->isVisible());
         askToExit(game, by);
         break;
     case EndStep::Question:
@@ -760,7 +760,7 @@ void MainWindowTest::exitDuringTheEnd()
     QTest::qWait(app::kClockEndPauseMs + app::kEndRoundPauseMs + 200);
     QCOMPARE(exited.count(), 1);
     QCOMPARE(questions, step == EndStep::Question ? 1 : 0);
-    QVERIFY(!game.copy->hiscoreWindow() || !game.copy->hiscoreWindow()->isVisible());
+    QVERIFY(!game.copy->newHighScoreWindow() || !game.copy->newHighScoreWindow()->isVisible());
     QVERIFY(!game.soundFiles().contains(QStringLiteral("Wave4.wav")));
     QVERIFY(!game.w()->isVisible());
     QVERIFY(QFile::exists(game.configDir.filePath(QStringLiteral("TolvaneSoftware/Zandle.conf"))));
@@ -793,13 +793,13 @@ void MainWindowTest::pressesDuringTheEnd()
         auto* add = window->findChild<QPushButton*>(QStringLiteral("Command3"));
         QTest::mouseClick(yes, Qt::LeftButton);
         QTest::keyClicks(name, QStringLiteral("Ada"));
-        whenShown(game.copy->hscoresWindow(), [](QWidget* table) {
+        whenShown(game.copy->highScoresWindow(), [](QWidget* table) {
             table->findChild<QPushButton*>(QStringLiteral("Command11"))->click();
         });
         QTest::mouseClick(add, Qt::LeftButton);
         whenShown(window, answerNo);  // counts any second question
     };
-    whenShown(game.copy->hiscoreWindow(), answerNo);
+    whenShown(game.copy->newHighScoreWindow(), answerNo);
     scoreAndRunOut(game);
     for (int twice = 0; twice < 2; ++twice) {
         if (press == QLatin1String("end"))
