@@ -57,6 +57,8 @@ PleaseWaitWindow::PleaseWaitWindow(Kind kind, QWidget* owner)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kBeginPlayDelayMs);
     Timer1->setSingleShot(true);
+    // Every copy waits the same pause: a coarse timer may end it up to 5% early.
+    Timer1->setTimerType(Qt::PreciseTimer);
 
     adjustSize();
     placeCancelOutOfSight();

@@ -2,7 +2,12 @@
 // layer, chat, score card, round control; the main window replaced by a
 // stand-in) in one process on loopback. Prints three figures:
 //  - start: the host presses Start until every copy's board is live, less the
-//    1.5 s pause every copy waits before play (goal: median <= 50 ms);
+//    1.5 s pause every copy waits before play (goal: median <= 50 ms). Each
+//    copy begins its pause once its own last handshake step is done (a player
+//    when it has answered the letters, the host when it has every answer), so
+//    the host's board goes live last; the figure is the protocol's own time
+//    (the three handshake steps) plus how late the pauses end. Both parts are
+//    printed as well;
 //  - word fan-out: one WORD= from each copy until the nine others have filed
 //    it (goal: median <= 5 ms);
 //  - chat: 1,000 lines from one copy until all nine others show every one
@@ -28,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -45,6 +51,19 @@ constexpr qint64 kGiveUpMs = 30000;
 // Cells a..p read A..P: each copy spells its own three-letter chain.
 const round::Letters kBoard = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P"};
 const char* const kWords[kCopies] = {"ABC", "BCD", "EFG", "FGH", "IJK", "JKL", "MNO", "NOP", "AEI", "BFJ"};
+
+// The stand-in main window, noting when its clock starts (the board goes live).
+class BenchDisplay : public mptest::FakeRoundDisplay {
+public:
+    using FakeRoundDisplay::FakeRoundDisplay;
+    void startClock() override
+    {
+        FakeRoundDisplay::startClock();
+        liveAtNs = benchClock ? benchClock->nsecsElapsed() : 0;
+    }
+    const QElapsedTimer* benchClock = nullptr;
+    qint64 liveAtNs = 0;
+};
 
 struct Copy {
     explicit Copy(const QString& playerName)
@@ -99,8 +118,16 @@ struct Copy {
     round::RoundModel round;
     platform::SoundBoard sound;
     platform::Dialogs dialogs;
-    mptest::FakeRoundDisplay display;
+    BenchDisplay display;
     SessionController ctl;
+
+    // The pause before play, while it runs.
+    const QTimer* pauseTimer()
+    {
+        PleaseWaitWindow* w = flags.isHost ? ctl.hostRound().existingWaitWindow()
+                                           : ctl.playerRound().existingWaitWindow();
+        return w && w->Timer1->isActive() ? w->Timer1 : nullptr;
+    }
 };
 
 // Runs the application's own event loop until `done` holds; false after
@@ -161,22 +188,45 @@ int main(int argc, char** argv)
     }
 
     // Start: pressed on the host until every board is live.
-    std::vector<double> startMs;
+    std::vector<double> startMs, handshakeMs, overrunMs, spreadMs;
+    QElapsedTimer clock;
+    clock.start();
+    for (auto& c : copies)
+        c->display.benchClock = &clock;
     for (int r = 0; r < kStartRounds; ++r) {
         host.round.setBoard(kBoard);
-        QElapsedTimer t;
-        t.start();
+        std::vector<qint64> pauseFromNs(copies.size(), -1);
+        const qint64 pressedNs = clock.nsecsElapsed();
         host.ctl.startRound();
         if (!until([&] {
-                for (auto& c : copies)
-                    if (!c->live())
-                        return false;
-                return true;
+                bool all = true;
+                for (std::size_t i = 0; i < copies.size(); ++i) {
+                    Copy& c = *copies[i];
+                    // When the pause began, from what is left of it.
+                    if (pauseFromNs[i] < 0)
+                        if (const QTimer* pause = c.pauseTimer())
+                            pauseFromNs[i] = clock.nsecsElapsed()
+                                             - qint64(pause->interval() - pause->remainingTime()) * 1000000;
+                    all = all && c.live();
+                }
+                return all;
             })) {
             std::fprintf(stderr, "round %d never began everywhere\n", r);
             return 1;
         }
-        startMs.push_back(double(t.nsecsElapsed()) / 1e6 - kBeginPlayDelayMs);
+        qint64 firstLive = std::numeric_limits<qint64>::max(), lastLive = 0, hostPause = pauseFromNs.front();
+        double overrun = 0;
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            const qint64 live = copies[i]->display.liveAtNs;
+            firstLive = std::min(firstLive, live);
+            lastLive = std::max(lastLive, live);
+            if (pauseFromNs[i] >= 0)
+                overrun = std::max(overrun, double(live - pauseFromNs[i]) / 1e6 - kBeginPlayDelayMs);
+        }
+        startMs.push_back(double(lastLive - pressedNs) / 1e6 - kBeginPlayDelayMs);
+        handshakeMs.push_back(double(hostPause - pressedNs) / 1e6);
+        overrunMs.push_back(overrun);
+        spreadMs.push_back(double(lastLive - firstLive) / 1e6);
         if (r + 1 < kStartRounds) {
             // End it and let every card be built before the next start.
             host.ctl.endRoundForAll();
@@ -234,6 +284,9 @@ int main(int argc, char** argv)
     std::printf("bench_multiplayer: %d copies on loopback\n", kCopies);
     std::printf("  start to every board live, less the %d ms pause: median %.1f ms, worst %.1f ms (%d rounds; goal median <= 50 ms)\n",
                 kBeginPlayDelayMs, median(startMs), worst(startMs), kStartRounds);
+    std::printf("    of which the handshake (Start until the host has every answer): median %.1f ms, worst %.1f ms;\n"
+                "    the pauses ending late: median %.1f ms, worst %.1f ms; first to last board live: median %.1f ms\n",
+                median(handshakeMs), worst(handshakeMs), median(overrunMs), worst(overrunMs), median(spreadMs));
     std::printf("  WORD= to the nine others' round state: median %.2f ms, worst %.2f ms (%d words; goal median <= 5 ms)\n",
                 median(wordMs), worst(wordMs), kCopies);
     std::printf("  %d chat lines from one copy shown on all nine others: %.0f ms, %d lost%s (goal <= 2000 ms, none lost)\n",

@@ -2,6 +2,7 @@
 
 #include "platform/session/Connection.h"
 #include "platform/session/SessionDiscovery.h"
+#include "platform/session/TokenBucket.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -22,35 +23,6 @@ QHostAddress plainIPv4(const QHostAddress& address)
     const quint32 v4 = address.toIPv4Address(&isV4);
     return isV4 ? QHostAddress(v4) : address;
 }
-
-// A member's allowance of messages and bytes, refilled with time.
-class TokenBucket {
-public:
-    TokenBucket(const SessionOptions::Allowance& allowance, qint64 now)
-        : m_allowance(allowance), m_last(now), m_messages(allowance.messageBurst), m_bytes(allowance.byteBurst)
-    {
-    }
-
-    // Whether a message of `bytes` bytes may pass now; takes its tokens if so.
-    bool take(qint64 now, qsizetype bytes)
-    {
-        const double seconds = double(now - m_last) / 1000.0;
-        m_last = now;
-        m_messages = std::min<double>(m_allowance.messageBurst, m_messages + seconds * m_allowance.messagesPerSecond);
-        m_bytes = std::min<double>(m_allowance.byteBurst, m_bytes + seconds * m_allowance.bytesPerSecond);
-        if (m_messages < 1.0 || m_bytes < double(bytes))
-            return false;
-        m_messages -= 1.0;
-        m_bytes -= double(bytes);
-        return true;
-    }
-
-private:
-    SessionOptions::Allowance m_allowance;
-    qint64 m_last;
-    double m_messages;
-    double m_bytes;
-};
 
 }  // namespace
 

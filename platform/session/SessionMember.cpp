@@ -15,6 +15,9 @@ SessionMember::SessionMember(SessionState& state, const SessionOptions& options,
     const int shortest = std::min({options.heartbeatIntervalMs, options.handshakeTimeoutMs, options.peerTimeoutMs});
     m_tick.setInterval(std::clamp(shortest / 4, 10, 500));
     connect(&m_tick, &QTimer::timeout, this, &SessionMember::onTick);
+    m_paceTimer.setSingleShot(true);
+    m_paceTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_paceTimer, &QTimer::timeout, this, &SessionMember::sendPaced);
 }
 
 SessionMember::~SessionMember() { abandon(); }
@@ -64,11 +67,51 @@ void SessionMember::send(PlayerId to, const QByteArray& body)
         return;
     Writer w;
     w.i32(to).raw(body);
-    m_link->send(FrameType::Data, w.bytes());
+    if (!m_pace) {
+        m_link->send(FrameType::Data, w.bytes());
+        return;
+    }
+    if (m_outgoingBytes + body.size() > kMaxUnsentBytesPerPeer) {
+        if (!m_backlogWarned)
+            qWarning("Session: this player sends far faster than the host relays; the excess is dropped");
+        m_backlogWarned = true;
+        return;
+    }
+    m_outgoing.push_back(w.bytes());
+    m_outgoingBytes += body.size();
+    if (!m_paceTimer.isActive())
+        sendPaced();
+}
+
+void SessionMember::sendPaced()
+{
+    constexpr qsizetype kToBytes = 4;   // the receiver in front of the message
+    while (m_link && m_pace && !m_outgoing.empty()) {
+        const qsizetype bytes = m_outgoing.front().size() - kToBytes;
+        const qint64 wait = m_pace->msUntil(now(), bytes);
+        if (wait > 0) {
+            // A message that never fits the host would drop: it goes now and
+            // the host decides.
+            if (wait < TokenBucket::kNever) {
+                m_paceTimer.start(int(std::min<qint64>(wait, 60000)));
+                return;
+            }
+        } else {
+            m_pace->take(now(), bytes);
+        }
+        m_link->send(FrameType::Data, m_outgoing.front());
+        m_outgoingBytes -= bytes;
+        m_outgoing.pop_front();
+    }
+    if (m_outgoing.empty())
+        m_backlogWarned = false;
 }
 
 void SessionMember::dropLink()
 {
+    m_paceTimer.stop();
+    m_outgoing.clear();
+    m_outgoingBytes = 0;
     if (!m_link)
         return;
     m_link->abort();
@@ -79,6 +122,12 @@ void SessionMember::dropLink()
 void SessionMember::leave()
 {
     m_tick.stop();
+    // What the allowance lets through now still goes; the rest is dropped with the player.
+    m_paceTimer.stop();
+    sendPaced();
+    m_paceTimer.stop();
+    m_outgoing.clear();
+    m_outgoingBytes = 0;
     if (!m_link)
         return;
     m_link->send(FrameType::Bye);
@@ -186,6 +235,9 @@ bool SessionMember::handleJoinFrame(quint8 type, const QByteArray& payload)
         m_handshake = Handshake::Done;
         m_lastPing = now();
         m_tick.start();
+        // The host's allowance for this connection has been full since it
+        // took the connection; ours starts full now, and a tenth smaller.
+        m_pace.emplace(pacedAllowance(m_options.allowance), now());
         finishJoin(kOk);
         return true;
     }

@@ -2,10 +2,14 @@
 
 #include "platform/session/SessionService.h"
 #include "platform/session/SessionState.h"
+#include "platform/session/TokenBucket.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+
+#include <deque>
+#include <optional>
 
 namespace zandle::platform::session {
 
@@ -38,7 +42,13 @@ public:
     bool playerPending() const { return m_playerPending; }
     HResult playerOutcome() const { return m_playerOutcome; }
 
+    // Sends through the host, paced to stay inside the host's allowance:
+    // what would go beyond it waits here (in order) until it fits, so no
+    // message of an honest member is dropped at the host. Only a backlog
+    // beyond wire::kMaxUnsentBytesPerPeer is dropped.
     void send(PlayerId to, const QByteArray& body);
+    // Messages waiting for the allowance.
+    int pacedBacklog() const { return int(m_outgoing.size()); }
 
     // Says goodbye and lets the connection deliver its last bytes.
     void leave();
@@ -54,6 +64,7 @@ private:
     void finishJoin(HResult outcome);
     void dropLink();
     void onTick();
+    void sendPaced();
     qint64 now() const { return m_clock.elapsed(); }
 
     SessionState& m_state;
@@ -71,6 +82,13 @@ private:
     QString m_password;
     QByteArray m_joinKey;
     SessionData m_target;
+
+    // Pacing: the allowance this member sends by (from joining on), and what waits for it.
+    std::optional<TokenBucket> m_pace;
+    std::deque<QByteArray> m_outgoing;   // Data payloads: to, then the message
+    qint64 m_outgoingBytes = 0;
+    QTimer m_paceTimer;
+    bool m_backlogWarned = false;
 
     bool m_playerPending = false;
     HResult m_playerOutcome = kOk;

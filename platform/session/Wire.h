@@ -105,11 +105,14 @@ inline constexpr int kThrottleMemoryMs = 10 * 60 * 1000;   // a quiet address is
 
 // ---- Rates and queues ---------------------------------------------------------
 // Each member's Data at the host: a token bucket in messages and in bytes.
-// Play and chat (words, phrases, a pasted paragraph, a burst at a round's
-// start or end) stay far inside it; what exceeds it is dropped at the host and
-// never relayed.
-inline constexpr int kPlayerMessagesPerSecond = 20;
-inline constexpr int kPlayerMessageBurst = 60;
+// What exceeds it is dropped at the host and never relayed, so a flood costs
+// the others no more than the allowance. A member paces its own sending a
+// tenth inside the same figures (TokenBucket.h), so nothing an honest copy
+// sends is dropped: a burst beyond the allowance waits at the member. The
+// message burst lets a thousand short chat lines through at once; the byte
+// budget bounds what a flood of long ones can carry.
+inline constexpr int kPlayerMessagesPerSecond = 50;
+inline constexpr int kPlayerMessageBurst = 1200;
 inline constexpr int kPlayerBytesPerSecond = 32 * 1024;
 inline constexpr int kPlayerByteBurst = 2 * kMaxMessageBytes;
 // Received messages one service object holds until they are taken. Beyond

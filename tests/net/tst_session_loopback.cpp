@@ -228,6 +228,71 @@ private slots:
         QTRY_COMPARE(host->pendingMessages(), kCount);
     }
 
+    void sendingBeyondTheAllowanceLosesNothing_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("chars");
+        QTest::addColumn<int>("messagesPerSecond");
+        QTest::addColumn<int>("bytesPerSecond");
+        // The production figures, a thousand short lines at once (the burst).
+        QTest::newRow("a thousand short lines") << 1000 << 8 << wire::kPlayerMessagesPerSecond
+                                                << wire::kPlayerBytesPerSecond;
+        // Past the burst: the rest must wait at the sender, not drop at the host.
+        QTest::newRow("past the message burst") << wire::kPlayerMessageBurst + 60 << 8 << 200
+                                                << wire::kPlayerBytesPerSecond;
+        // Past the byte budget with the longest messages.
+        QTest::newRow("past the byte budget") << 8 << wire::kMaxMessageBytes - 16 << wire::kPlayerMessagesPerSecond
+                                              << 256 * 1024;
+    }
+
+    // Guards against an honest member losing its own messages to the host's
+    // allowance: a member that sends faster than the host relays must hold
+    // the excess back, not have it dropped, and keep its order.
+    void sendingBeyondTheAllowanceLosesNothing()
+    {
+        QFETCH(int, count);
+        QFETCH(int, chars);
+        QFETCH(int, messagesPerSecond);
+        QFETCH(int, bytesPerSecond);
+        SessionOptions options = loopbackOptions();
+        options.allowance.messagesPerSecond = messagesPerSecond;
+        options.allowance.bytesPerSecond = bytesPerSecond;
+        Net net(options);
+        SessionData session;
+        SessionService* host = net.host(session, QStringLiteral("Hank"));
+        QVERIFY(host);
+        SessionService* a = net.join(session, QStringLiteral("Ann"));
+        SessionService* b = net.join(session, QStringLiteral("Bob"));
+        QVERIFY(a && b);
+        QTRY_COMPARE(b->enumPlayers()->count(), 3);
+        drain(*host);
+        drain(*a);
+        drain(*b);
+
+        for (int i = 0; i < count; ++i) {
+            Message m;
+            m.writeLong(i);
+            m.writeString(QString(chars - 8, QLatin1Char('x')));
+            QVERIFY(m.size() <= wire::kMaxMessageBytes);
+            QCOMPARE(a->send(a->localPlayerId(), kAllPlayers, m), kOk);
+        }
+        QList<qint32> seen;
+        QTimer poll;
+        poll.setInterval(0);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            while (auto r = b->receive()) {
+                Message m = r->message;
+                seen.append(m.readLong().valueOr(-1));
+            }
+        });
+        poll.start();
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), count, 20000);
+        poll.stop();
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(seen.at(i), i);
+        QTRY_COMPARE(host->pendingMessages(), count);
+    }
+
     void closeIsAnnouncedAtOnceWithTheName()
     {
         Full f;
