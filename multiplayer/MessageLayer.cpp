@@ -261,6 +261,20 @@ void MessageLayer::dispatchHostTag(PlayerId senderId, const QString& text)
         if (m_state.inGame && hooks.onEndGame)
             hooks.onEndGame();
     } else if (opensWith(text, u"<~~~>SCORE")) {
+        // The host tells how many words of each player it filed before this.
+        // This copy filed its own words as it sent them; any the host relayed
+        // only after its SCORE are late everywhere else, so they go here too.
+        const qsizetype countsAt = kTagMarker.size() * 2 + 5;  // "<~~~>SCORE<~~~>"
+        if (m_state.inGame && text.size() > countsAt && QStringView(text).mid(10, 5) == kTagMarker) {
+            if (const auto counts = decodeWordCounts(QStringView(text).mid(countsAt))) {
+                for (const auto& [id, count] : *counts) {
+                    const int column = ledger.columnOf(id);
+                    for (const QString& word : ledger.keepFirst(id, count))
+                        if (hooks.UnfileWord)
+                            hooks.UnfileWord(column, word);
+                }
+            }
+        }
         // Words relayed after this are late on every copy.
         ledger.closeWords();
         if (m_state.inGame) {

@@ -45,6 +45,8 @@ struct RoundHooks {
     std::function<void(const QString& senderName, const QString& text)> onStateReply;
     // WORD=: a word that passed every check, filed in score-card `column`.
     std::function<void(int column, const QString& word)> FileWord;
+    // SCORE: a word filed in `column` that the host relayed only after its SCORE.
+    std::function<void(int column, const QString& word)> UnfileWord;
     // Whether the dictionary knows a word (received words are checked with it).
     std::function<bool(const QString& word)> IsWord;
     // Writes a text into the main window's game status line.

@@ -86,6 +86,45 @@ QStringList RoundLedger::words(int column) const
     return m_order[column];
 }
 
+QStringList RoundLedger::keepFirst(PlayerId id, int count)
+{
+    const int column = columnOf(id);
+    if (column < 0 || count < 0 || count >= m_order[column].size())
+        return {};
+    const QStringList dropped = m_order[column].mid(count);
+    m_order[column].resize(count);
+    for (const QString& word : dropped)
+        m_words[column].remove(word);
+    return dropped;
+}
+
+QString encodeWordCounts(const RoundLedger& ledger)
+{
+    QStringList counts;
+    const QList<RoundPlayer>& players = ledger.players();
+    for (qsizetype i = 0; i < players.size(); ++i)
+        counts << QString::number(players[i].id) + u':' + QString::number(ledger.words(int(i)).size());
+    return counts.join(u',');
+}
+
+std::optional<QList<std::pair<PlayerId, int>>> decodeWordCounts(QStringView list)
+{
+    if (list.isEmpty())
+        return std::nullopt;
+    QList<std::pair<PlayerId, int>> counts;
+    for (QStringView part : list.split(u',')) {
+        const qsizetype colon = part.indexOf(u':');
+        bool idOk = false;
+        bool countOk = false;
+        const PlayerId id = colon > 0 ? part.left(colon).toInt(&idOk) : 0;
+        const int count = colon > 0 ? part.mid(colon + 1).toInt(&countOk) : -1;
+        if (!idOk || !countOk || id == 0 || count < 0 || counts.size() >= kScoreColumns)
+            return std::nullopt;
+        counts.append({id, count});
+    }
+    return counts;
+}
+
 QString encodePlayerIds(const QList<RoundPlayer>& players)
 {
     QStringList ids;

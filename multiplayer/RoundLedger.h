@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace zandle::multiplayer {
 
@@ -87,6 +88,11 @@ public:
     // The words filed for a column, in filing order.
     QStringList words(int column) const;
 
+    // Keeps the first `count` words filed for player `id` and returns the
+    // others, in filing order. A player files its own words as it sends them;
+    // those the host relayed only after its SCORE go again here.
+    QStringList keepFirst(PlayerId id, int count);
+
 private:
     QList<RoundPlayer> m_players;
     round::Letters m_board;
@@ -103,5 +109,13 @@ private:
 QString encodePlayerIds(const QList<RoundPlayer>& players);
 // The ids of such a list; nothing when the text carries none or a malformed one.
 std::optional<QList<PlayerId>> decodePlayerIds(QStringView list);
+
+// What the host appends to its SCORE text, after a closing marker
+// ("<~~~>SCORE<~~~>" + this): for each player of the round, in column order,
+// the player id, a colon and the number of words the host filed for that
+// player, separated by commas. Copies that do not read it ignore it.
+QString encodeWordCounts(const RoundLedger& ledger);
+// The (player id, count) pairs of such a list; nothing when it is malformed.
+std::optional<QList<std::pair<PlayerId, int>>> decodeWordCounts(QStringView list);
 
 }  // namespace zandle::multiplayer

@@ -286,6 +286,14 @@ int ScoreCard::addWordToColumn(int column, const QString& word)
     return filed;
 }
 
+int ScoreCard::removeWordFromColumn(int column, const QString& word)
+{
+    const int removed = m_sheet.removeWord(column, word);
+    if (removed >= 0)
+        refreshList(removed);
+    return removed;
+}
+
 // Rewrites the list's rows in place from the sheet; rows are never re-sorted
 // by the list itself.
 void ScoreCard::refreshList(int column)

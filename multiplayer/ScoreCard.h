@@ -96,6 +96,8 @@ public:
     int addPlayerWord(const QString& playerName, const QString& word);
     // Files `word` in column `column` (0-based, the round's player order).
     int addWordToColumn(int column, const QString& word);
+    // Takes a word out of a column again (the host relayed it too late).
+    int removeWordFromColumn(int column, const QString& word);
 
     // BuildScoreCard: copies the board into the Puzzle window, scores the
     // card, shows the totals and the winner, enables Start/

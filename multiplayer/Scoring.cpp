@@ -128,6 +128,20 @@ int ScoreSheet::addWord(int i, const QString& word)
     return i;
 }
 
+int ScoreSheet::removeWord(int i, const QString& word)
+{
+    if (!isUsed(i))
+        return -1;
+    QList<Entry>& entries = m_columns[i].entries;
+    for (qsizetype r = 0; r < entries.size(); ++r) {
+        if (entries[r].word == word) {
+            entries.removeAt(r);
+            return i;
+        }
+    }
+    return -1;
+}
+
 const ScoreCardResult& ScoreSheet::build()
 {
     if (m_result)

@@ -87,6 +87,9 @@ public:
     // Files `word` in used column `column` (0-based). Returns the column, or
     // -1 for a column no player holds.
     int addWord(int column, const QString& word);
+    // Takes `word` out of used column `column` again. Returns the column, or
+    // -1 when the column does not hold it.
+    int removeWord(int column, const QString& word);
 
     // Scores the words filed before the first build. Building again gives the
     // same result.

@@ -208,6 +208,10 @@ void SessionController::openSessionWindows()
         if (ScoreCard* card = ensureScoreCard())
             card->addWordToColumn(column, word);
     };
+    hooks.UnfileWord = [this, current](int column, const QString& word) {
+        if (current() && m_card)
+            m_card->removeWordFromColumn(column, word);
+    };
     hooks.IsWord = [this](const QString& word) { return m_isWord && m_isWord(word); };
     hooks.ShowGameStatus = [this, current](const QString& text) {
         if (current())
@@ -334,8 +338,13 @@ GameOverNotice* SessionController::ensureGameOverNotice()
         GameOverWatch::Hooks hooks;
         hooks.receiveOne = [this] { receiveMessage(); };
         hooks.sendToAll = [this](const QString& text) {
-            if (text.startsWith(QLatin1String(kScoreTag)))
+            if (text == QLatin1String(kScoreTag)) {
+                // With it, how many words of each player are in: a player's
+                // own words still on their way to us stay off its card too.
                 callScores();
+                send(kKindEverybody, text + QString::fromLatin1(kTagClose) + encodeWordCounts(m_state.ledger));
+                return;
+            }
             send(kKindEverybody, text);
         };
         hooks.buildScoreCard = [this] {

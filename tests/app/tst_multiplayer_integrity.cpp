@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 using namespace zandle_test;
 namespace session = zandle::platform::session;
@@ -184,6 +185,7 @@ private slots:
     void everyCopyBuildsTheSameCard();
     void typedMarkersChangeNothing();
     void forgedWordsAreNotFiled();
+    void wordInFlightAtScoreIsLateEverywhere();
 };
 
 void MultiPlayerIntegrityTest::everyCopyBuildsTheSameCard_data()
@@ -372,7 +374,7 @@ void MultiPlayerIntegrityTest::forgedWordsAreNotFiled()
     QTest::mouseClick(handles::endRoundButton(t.host.w()), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(sessionOf(t.host)->scoreCard() && sessionOf(t.host)->scoreCard()->isVisible(), kLong);
     QTRY_VERIFY_WITH_TIMEOUT(sessionOf(t.first)->scoreCard() && sessionOf(t.first)->scoreCard()->isVisible(), kLong);
-    QTRY_VERIFY_WITH_TIMEOUT(heard.contains(QStringLiteral("<~~~>SCORE")), kLong);
+    QTRY_VERIFY_WITH_TIMEOUT(heard.filter(QRegularExpression(QStringLiteral("^<~~~>SCORE"))).size() == 1, kLong);
     const QString before = cardText(t.host);
     // After the host's SCORE: nothing more is filed anywhere.
     say(QStringLiteral("<~~~>WORD=") + real + QStringLiteral("S"));
@@ -386,6 +388,48 @@ void MultiPlayerIntegrityTest::forgedWordsAreNotFiled()
     QCOMPARE(cardText(t.host), before);
     QCOMPARE(cardText(t.first), before);
     eve.close();
+}
+
+// Guards against the cards disagreeing when the host calls the scores at its
+// 30-second limit while a player still enters words: a word that player sent
+// just as SCORE went out reaches the others only after it, so none of them
+// files it, and the player's own card must not keep it either.
+void MultiPlayerIntegrityTest::wordInFlightAtScoreIsLateEverywhere()
+{
+    Table t;
+    QVERIFY(t.open("ann", "bob", "cy"));
+    QVERIFY(t.play());
+    QVERIFY(Table::enter(t.first, "TIN"));
+    QVERIFY(Table::enter(t.second, "CAT"));
+    for (Game* g : t.all)
+        QTRY_COMPARE_WITH_TIMEOUT(sessionOf(*g)->state().ledger.words(1), QStringList{"TIN"}, kLong);
+
+    // The host's clock runs out first; Bob and Cy play on, and the host waits
+    // for them no longer than its limit.
+    t.host.w()->endRound();
+    multiplayer::GameOverNotice* notice = sessionOf(t.host)->gameOverNotice();
+    QVERIFY(notice);
+    QTRY_VERIFY_WITH_TIMEOUT(notice->watch().limitRunning(), kLong);
+    // At the limit the host scores at once; Bob's word leaves just before.
+    bool lateWordSent = false;
+    QObject::connect(&notice->watch().limitTimer(), &QTimer::timeout, notice, [&] {
+        lateWordSent = Table::enter(t.first, "QUIT");
+        notice->watch().tick();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(lateWordSent, multiplayer::kGameOverLimitMs + kLong);
+    for (Game* g : t.all)
+        QTRY_VERIFY_WITH_TIMEOUT(sessionOf(*g)->scoreCard() && sessionOf(*g)->scoreCard()->isVisible(), kLong);
+    // Whatever was still on its way has arrived.
+    for (Game* g : {&t.host, &t.second})
+        QTRY_VERIFY_WITH_TIMEOUT(sessionOf(*g)->messageLayer() && t.host.copy->directPlay.DPlay
+                                     && g->copy->directPlay.DPlay->pendingMessages() == 0,
+                                 kLong);
+
+    const QString hostCard = cardText(t.host);
+    QVERIFY2(hostCard.contains(QStringLiteral("Bob|TIN   (1);|1\n")), qPrintable(hostCard));
+    QVERIFY2(hostCard.endsWith(QStringLiteral("BOB & CY TIED WITH 1 POINT!")), qPrintable(hostCard));
+    QCOMPARE(cardText(t.first), hostCard);
+    QCOMPARE(cardText(t.second), hostCard);
 }
 
 QTEST_MAIN(MultiPlayerIntegrityTest)

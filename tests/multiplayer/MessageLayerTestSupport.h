@@ -59,6 +59,9 @@ struct Copy {
         };
         // Every word counts as known here; the real dictionary is tried where
         // whole copies of the game play.
+        layer.hooks.UnfileWord = [this](int column, const QString& w) {
+            calls << QStringLiteral("UnfileWord:%1:%2").arg(column).arg(w);
+        };
         layer.hooks.IsWord = [](const QString&) { return true; };
         layer.hooks.ShowGameStatus = [this](const QString& t) { calls << QStringLiteral("status:") + t; };
     }

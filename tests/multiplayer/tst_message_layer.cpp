@@ -232,6 +232,52 @@ private slots:
         QCOMPARE(int(c.mp.doneCount), 3);
     }
 
+    void scoreKeepsTheWordsTheHostFiled_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("zed");    // this copy's own column afterwards
+        QTest::addColumn<QStringList>("calls");
+        const QStringList both = {"TEI", "QUIET"};
+        QTest::newRow("own word the host filed after its SCORE goes")
+            << "<~~~>SCORE<~~~>1:1,77:1" << QStringList{"TEI"} << QStringList{"UnfileWord:0:QUIET"};
+        QTest::newRow("every word in: nothing goes") << "<~~~>SCORE<~~~>1:2,77:1" << both << QStringList{};
+        QTest::newRow("an older host's SCORE") << "<~~~>SCORE" << both << QStringList{};
+        QTest::newRow("malformed counts") << "<~~~>SCORE<~~~>1:x,77:1" << both << QStringList{};
+        QTest::newRow("a negative count") << "<~~~>SCORE<~~~>1:-1,77:1" << both << QStringList{};
+        QTest::newRow("counts without the marker") << "<~~~>SCORE1:0,77:0" << both << QStringList{};
+    }
+
+    // Guards against a player's card keeping its own words that the host
+    // relayed only after its SCORE (no other copy files them): the host's
+    // SCORE says how many words of each player it filed, and the player's
+    // copy keeps no more than that; a SCORE without them changes nothing.
+    void scoreKeepsTheWordsTheHostFiled()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, zed);
+        QFETCH(QStringList, calls);
+        Copy c(QStringLiteral("Zed"));
+        c.flags.multiPlayer = true;
+        c.mp.inGame = true;
+        c.mp.ledger.begin({{1, QStringLiteral("Zed")}, {77, QStringLiteral("Ann")}});
+        zandle::round::Letters quiet;
+        quiet.fill(QStringLiteral("Z"));
+        quiet[0] = QStringLiteral("Q"), quiet[1] = QStringLiteral("I"), quiet[2] = QStringLiteral("E"), quiet[3] = QStringLiteral("T");
+        c.mp.ledger.setBoard(quiet);
+        const auto yes = [](const QString&) { return true; };
+        for (const char* word : {"TEI", "QUIET"})
+            QCOMPARE(c.mp.ledger.fileWord(1, QString::fromLatin1(word), yes), WordVerdict::Filed);
+        QCOMPARE(c.mp.ledger.fileWord(77, QStringLiteral("IET"), yes), WordVerdict::Filed);
+
+        c.layer.dispatchTag(77, QStringLiteral("Ann"), text);
+
+        QCOMPARE(c.calls, calls);
+        QCOMPARE(c.mp.ledger.words(0), zed);
+        QCOMPARE(c.mp.ledger.words(1), QStringList{"IET"});
+        QVERIFY(c.mp.scoresReady);
+        QCOMPARE(c.mp.ledger.fileWord(77, QStringLiteral("QUIET"), yes), WordVerdict::AfterScore);
+    }
+
     // ---- The host's state answer over a session ----------------------------
 
     void stateAnswerGoesPrivatelyToTheRequester_data()
