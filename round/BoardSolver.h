@@ -42,13 +42,13 @@ public:
     const BoardWord* find(std::string_view word) const;
     const BoardWord* find(const QString& word) const;
 
-    // The solver's scratch: every spelling met during the search, before
-    // duplicates are dropped, as its word and its cells packed into numbers.
+    // The solver's scratch: each word met during the search, once, as its
+    // place in the dictionary's alphabetical order and its cells packed into
+    // a number; and which places were met (all clear between solves).
     struct Hit {
-        std::uint64_t key0;
-        std::uint64_t key1;
         std::uint64_t path;
-        std::uint8_t cellCount;
+        std::uint32_t rank;
+        std::uint32_t cellCount;
     };
 
 private:
@@ -56,20 +56,26 @@ private:
 
     std::vector<BoardWord> m_words;
     int m_totalPoints = 0;
-    std::vector<Hit> m_hits;  // search scratch, kept for the next board
+    std::vector<Hit> m_hits;          // search scratch, kept for the next board
+    std::vector<std::uint64_t> m_met; // one bit a dictionary word, likewise
+    std::vector<std::uint32_t> m_placeBefore;  // words met before each 64 places
 };
 
 // Finds every dictionary word of three letters or more that a board spells
 // along touching cubes, each cube at most once, the Q cube giving "QU".
 //
 // It follows the dictionary's own word automaton while it walks the board, so
-// it never visits a word list and allocates nothing per step. The solver
-// holds no state of its own between calls: one solver (or several) may solve
-// different boards on different threads at the same time, each thread with
-// its own BoardWords.
+// it never visits a word list and allocates nothing per step. Beside the
+// automaton it keeps one number for each automaton entry, counted once when
+// it is made: how many words lie below the entries before it, from which the
+// walk knows each word's place in alphabetical order (no word is stored). The
+// solver changes nothing of its own while solving: one solver (or several)
+// may solve different boards on different threads at the same time, each
+// thread with its own BoardWords.
 class BoardSolver {
 public:
-    // The dictionary must stay open, unchanged, for as long as the solver is used.
+    // The dictionary must stay open, unchanged, for as long as the solver is
+    // used. Counting its words takes about as long as solving a few boards.
     explicit BoardSolver(const platform::Dictionary& dictionary);
 
     BoardWords solve(const Letters& board) const;
@@ -79,6 +85,12 @@ public:
 
 private:
     const platform::Dictionary& m_dictionary;
+    // Words below all entries before each entry (the last one counts all of
+    // them), modulo 2^32: the words below the entries from a to b are
+    // m_wordsBefore[b] - m_wordsBefore[a]. Empty when the dictionary was not
+    // open or holds more words than the walk numbers.
+    std::vector<std::uint32_t> m_wordsBefore;
+    std::uint32_t m_wordCount = 0;
 };
 
 }  // namespace zandle::round
