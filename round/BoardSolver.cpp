@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <span>
 
 namespace zandle::round {
@@ -42,18 +43,16 @@ constexpr std::array<std::uint16_t, kCellCount> kTouching = [] {
 // so the cells a state can go on to are four table reads, with no loop and
 // no branch.
 struct Cells {
-    std::array<unsigned, kCellCount> letter{};  // kLetterQ for the QU cube
+    std::array<unsigned, kCellCount> letter{};       // kLetterQ for the QU cube
+    std::array<std::uint32_t, kCellCount> before{};  // the letters before each cell's
+    std::array<std::uint8_t, kCellCount> spells{};   // letters: 1, or 2 for QU
+    std::array<std::array<char, 2>, kCellCount> text{};  // its letters, then a zero for one
     std::array<std::array<std::uint16_t, 128>, 4> showingAny{};
 
     std::uint16_t showing(std::uint32_t letters) const
     {
         return std::uint16_t(showingAny[0][letters & 127u] | showingAny[1][(letters >> 7) & 127u]
                              | showingAny[2][(letters >> 14) & 127u] | showingAny[3][(letters >> 21) & 31u]);
-    }
-    // The cells touching `cell` that show one of `letters`.
-    std::uint16_t touchingWith(std::uint32_t letters, int cell) const
-    {
-        return std::uint16_t(showing(letters) & kTouching[std::size_t(cell)]);
     }
 };
 
@@ -72,15 +71,18 @@ void readCells(const Letters& board, Cells& cells)
     for (int i = 0; i < kCellCount; ++i) {
         const unsigned letter = letterOf(board[std::size_t(i)]);
         cells.letter[std::size_t(i)] = letter;
+        cells.before[std::size_t(i)] = (1u << letter) - 1u;
+        cells.spells[std::size_t(i)] = letter == kLetterQ ? 2 : 1;
+        cells.text[std::size_t(i)] = {char('A' + letter), letter == kLetterQ ? 'U' : '\0'};
         showing[letter] |= std::uint16_t(1u << i);
     }
     for (std::size_t group = 0; group < 4; ++group) {
         auto& table = cells.showingAny[group];
-        const std::size_t size = group < 3 ? 128 : 32;
         table[0] = 0;
-        for (std::size_t bits = 1; bits < size; ++bits)
-            table[bits] = std::uint16_t(table[bits & (bits - 1)]
-                                        | showing[7 * group + std::size_t(std::countr_zero(bits))]);
+        // The sets with letter b of the group are those without it, plus b.
+        for (std::size_t b = 0, half = 1; b < (group < 3 ? 7u : 5u); ++b, half *= 2)
+            for (std::size_t bits = 0; bits < half; ++bits)
+                table[half + bits] = std::uint16_t(table[bits] | showing[7 * group + b]);
     }
 }
 
@@ -91,128 +93,134 @@ constexpr int pathShift(int position)
     return 60 - 4 * position;
 }
 
-// Where the walk stands: an automaton entry, and the place in alphabetical
-// order of the first word at or below it.
-struct State {
-    Entry entry;
-    std::uint32_t rank;
-};
-
-// The state one letter on, which the caller knows to be there.
-inline State follow(const Entry* automaton, const std::uint32_t* wordsBefore, State from, unsigned letter)
-{
-    const std::uint32_t index = childIndex(from.entry, letter);
-    // Words before the child: those before `from`'s first word, `from`'s own
-    // word, and the words below the children before this one.
-    const std::uint32_t rank
-        = from.rank + (endsWord(from.entry) ? 1u : 0u) + wordsBefore[index] - wordsBefore[from.entry.first];
-    return {automaton[index], rank};
-}
-
 // Which words the walk has met, as one bit for each place in alphabetical
 // order, and one bit for each 64 of those that holds any: all clear between
 // boards.
 struct Met {
     std::uint64_t* words;
     std::uint64_t* groups;
-
-    // Marks the word; false when it was met before.
-    bool mark(std::uint32_t rank) const
-    {
-        std::uint64_t& word = words[rank >> 6];
-        const std::uint64_t bit = std::uint64_t(1) << (rank & 63u);
-        if (word & bit)
-            return false;
-        word |= bit;
-        groups[rank >> 12] |= std::uint64_t(1) << ((rank >> 6) & 63u);
-        return true;
-    }
 };
 
-// The depth-first walk over the board, following a chain of touching cubes
-// only while the dictionary has words that begin with its letters. When a
-// chain is found to lead on, all the free touching cubes whose letters the
-// dictionary allows next are read from it at once (the reads overlap instead
-// of waiting one for the other) and the entries below them are fetched ahead,
-// so every step leads on to a word. Chains are met in cell order, so the first
-// chain met for a word is the one kept; a word met again is known by its bit.
-// Kept in one function with an explicit stack so that it is built whole for
-// the processor's popcount.
-ZANDLE_WITH_POPCNT
-void walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, const Cells& cells,
-               std::vector<BoardWords::Hit>& hits, const Met& met)
+using Chain = BoardWords::Chain;
+using Hit = BoardWords::Hit;
+
+// Grows scratch storage to at least `size` elements; only a board with more
+// chains than any before it allocates.
+template <typename T>
+T* atLeast(std::vector<T>& v, std::size_t size)
 {
-    // A chain that leads on, and the states one cell further.
-    struct Frame {
-        std::array<State, kCellCount> next;  // eight at most but from the start
-        std::array<std::int8_t, kCellCount> nextCell;
-        std::uint64_t path;    // the chain, see pathShift()
-        std::int8_t count;     // of next
-        std::int8_t taken;     // of next, already walked
-        std::int8_t cell;      // the chain's last
-        std::int8_t length;    // letters of the chain's word
-    };
-    std::array<Frame, kCellCount> stack;
+    if (v.size() < size)
+        v.resize(std::max(size, 2 * v.size()));
+    return v.data();
+}
 
-    // Fills `frame` with the states reached from `from` over each of `cells`.
-    const auto expand = [&](Frame& frame, State from, std::uint16_t onward) {
-        int count = 0;
-        const std::uint32_t fromBefore
-            = from.rank + (endsWord(from.entry) ? 1u : 0u) - wordsBefore[from.entry.first];
-        for (; onward != 0; onward &= std::uint16_t(onward - 1)) {
-            const int cell = std::countr_zero(onward);
-            const unsigned letter = cells.letter[std::size_t(cell)];
-            const std::uint32_t index = childIndex(from.entry, letter);
-            State to{automaton[index], fromBefore + wordsBefore[index]};
-            if (letter == kLetterQ) [[unlikely]] {
-                if (!(to.entry.letters & (1u << kLetterU)))
-                    continue;
-                to = follow(automaton, wordsBefore, to, kLetterU);
+// The walk over the board, all chains of one length at a time, following
+// only chains whose letters begin some dictionary word.
+//
+// A pass over the chains of one length notes each one that spells a word not
+// met before, and works out the free touching cubes whose letter the
+// dictionary allows next; a second pass makes the chains one cube longer,
+// reading the dictionary once for each (twice over the QU cube). Neither pass
+// branches on what it reads (a choice the processor could not guess would
+// cost more than the work): counts advance by 0 or 1, and the reads of
+// different chains overlap instead of waiting one for the other.
+//
+// The chains of each length stay in cell order, so the first chain met for a
+// word is the one kept; a word met again is known by its bit.
+// Kept in one function so that it is built whole for the processor's popcount.
+ZANDLE_WITH_POPCNT
+std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, const Cells& cells, const Met& met,
+                      std::vector<Chain> (&levels)[2], std::vector<Chain>& leadOn, std::vector<Hit>& found)
+{
+    std::size_t hitCount = 0;
+    // The chains of one length, which of them lead on, and the longer ones.
+    Chain* chains = atLeast(levels[0], 1);
+    chains[0] = {automaton[0], 0, 0, 0, 0, 0, 0};
+    std::size_t count = 1;
+    std::uint16_t onwardFromStart = cells.showing(automaton[0].letters);
+    int flip = 0;
+    for (int length = 0; count != 0; ++length) {
+        // Chains that lead on, with their cells to go on to; one spare at the
+        // end so that the second pass may look one past the last.
+        Chain* leading = atLeast(leadOn, count + 1);
+        std::size_t leadCount = 0;
+        std::size_t grownCount = 0;
+        if (length == 0) {
+            leading[0] = chains[0];
+            leading[0].rank = 0u - wordsBefore[automaton[0].first];
+            leading[0].onward = onwardFromStart;
+            leadCount = onwardFromStart != 0;
+            grownCount = std::size_t(std::popcount(onwardFromStart));
+        } else {
+            Hit* hits = atLeast(found, hitCount + count);
+            for (std::size_t i = 0; i < count; ++i) {
+                const Chain& chain = chains[i];
+                const std::uint32_t rank = chain.rank;
+                const std::uint32_t ends = chain.entry.letters >> 31;
+                std::uint64_t& word = met.words[rank >> 6];
+                const std::uint64_t isNew
+                    = ends & std::uint32_t(chain.letters >= kMinWordLength) & ~(word >> (rank & 63u)) & 1u;
+                word |= isNew << (rank & 63u);
+                met.groups[rank >> 12] |= isNew << ((rank >> 6) & 63u);
+                hits[hitCount] = {chain.path, rank, std::uint32_t(length)};
+                hitCount += isNew;
+
+                const std::uint16_t onward = std::uint16_t(cells.showing(chain.entry.letters)
+                                                           & kTouching[chain.cell] & ~chain.used);
+                Chain& lead = leading[leadCount];
+                lead = chain;
+                // From here on `rank` is that of the chain's first word
+                // less the words below the entries before its children.
+                lead.rank = rank + ends - wordsBefore[chain.entry.first];
+                lead.onward = onward;
+                leadCount += onward != 0;
+                grownCount += std::size_t(std::popcount(onward));
             }
-            __builtin_prefetch(&automaton[to.entry.first]);
-            __builtin_prefetch(&wordsBefore[to.entry.first]);
-            frame.next[std::size_t(count)] = to;
-            frame.nextCell[std::size_t(count)] = std::int8_t(cell);
-            ++count;
         }
-        frame.count = std::int8_t(count);
-        frame.taken = 0;
-    };
+        if (grownCount == 0)
+            break;
 
-    const State root{automaton[0], 0};
-    Frame& bottom = stack[0];
-    expand(bottom, root, std::uint16_t(cells.showing(root.entry.letters)));
-    bottom.path = 0;
-    bottom.length = 0;
-    bottom.cell = -1;
-    std::uint16_t used = 0;
-    int depth = 0;  // of the chain on top
-    while (depth >= 0) {
-        Frame& top = stack[std::size_t(depth)];
-        if (top.taken == top.count) {
-            used &= std::uint16_t(~(1u << (top.cell & 15)));
-            --depth;
-            continue;
+        // Every chain that leads on, once for each of its onward cells.
+        Chain* grown = atLeast(levels[flip ^ 1], grownCount);
+        leading[leadCount].onward = 0;
+        const Chain* from = leading;
+        std::uint16_t onward = from->onward;
+        std::size_t made = 0;
+        for (std::size_t j = 0; j < grownCount; ++j) {
+            const unsigned cell = unsigned(std::countr_zero(onward));
+            onward = std::uint16_t(onward & (onward - 1));
+            const std::uint32_t index
+                = from->entry.first + unsigned(std::popcount(from->entry.letters & cells.before[cell]));
+            Chain next{automaton[index],
+                       from->rank + wordsBefore[index],
+                       from->path | std::uint64_t(cell) << pathShift(length),
+                       std::uint16_t(from->used | 1u << cell),
+                       0,
+                       std::uint8_t(cell),
+                       std::uint8_t(from->letters + cells.spells[cell])};
+            bool kept = true;
+            if (cells.letter[cell] == kLetterQ) [[unlikely]] {
+                // The U after the Q, when a word goes on that way.
+                kept = (next.entry.letters & (1u << kLetterU)) != 0;
+                if (kept) {
+                    const std::uint32_t u = childIndex(next.entry, kLetterU);
+                    next.rank += (endsWord(next.entry) ? 1u : 0u) + wordsBefore[u] - wordsBefore[next.entry.first];
+                    next.entry = automaton[u];
+                }
+            }
+            grown[made] = next;
+            made += kept;
+            // On to the next chain once this one's cells are all made; the
+            // spare after the last has none.
+            const std::uint16_t done = onward == 0;
+            from += done;
+            onward = std::uint16_t(onward | (from->onward & -done));
         }
-        const State reached = top.next[std::size_t(top.taken)];
-        const int cell = top.nextCell[std::size_t(top.taken)];
-        ++top.taken;
-        const int length = top.length + (cells.letter[std::size_t(cell)] == kLetterQ ? 2 : 1);
-        const std::uint64_t path = top.path | std::uint64_t(cell) << pathShift(depth);
-        if (endsWord(reached.entry) && length >= kMinWordLength && met.mark(reached.rank))
-            hits.push_back({path, reached.rank, std::uint32_t(depth + 1)});
-        const std::uint16_t inChain = std::uint16_t(used | 1u << cell);
-        const std::uint16_t onward = std::uint16_t(cells.touchingWith(reached.entry.letters, cell) & ~inChain);
-        if (onward != 0) {
-            Frame& grown = stack[std::size_t(depth + 1)];
-            expand(grown, reached, onward);
-            grown.path = path;
-            grown.cell = std::int8_t(cell);
-            grown.length = std::int8_t(length);
-            used = inChain;
-            ++depth;
-        }
+        chains = grown;
+        count = made;
+        flip ^= 1;
     }
+    return hitCount;
 }
 
 // Words at or below each entry, from the last entry back (every child lies
@@ -283,7 +291,6 @@ BoardWords BoardSolver::solve(const Letters& board) const
 void BoardSolver::solve(const Letters& board, BoardWords& out) const
 {
     out.m_words.clear();
-    out.m_hits.clear();
     out.m_totalPoints = 0;
     const auto automaton = m_dictionary.automaton();
     if (automaton.empty() || m_wordsBefore.size() != automaton.size() + 1)
@@ -298,7 +305,8 @@ void BoardSolver::solve(const Letters& board, BoardWords& out) const
 
     Cells cells;
     readCells(board, cells);
-    walkBoard(automaton.data(), m_wordsBefore.data(), cells, out.m_hits, met);
+    out.m_hitCount
+        = walkBoard(automaton.data(), m_wordsBefore.data(), cells, met, out.m_chains, out.m_leading, out.m_hits);
 
     // Alphabetical order is the order of the words' places: count the words
     // met before each group of 64 places, going through the groups that hold
@@ -312,23 +320,27 @@ void BoardSolver::solve(const Letters& board, BoardWords& out) const
         }
         met.groups[g] = 0;
     }
-    out.m_words.resize(out.m_hits.size());
-    for (const BoardWords::Hit& hit : out.m_hits) {
+    const std::span<const Hit> hits(out.m_hits.data(), out.m_hitCount);
+    out.m_words.resize(hits.size());
+    for (const Hit& hit : hits) {
         const std::size_t w = hit.rank >> 6;
         const std::uint64_t earlier = met.words[w] & ((std::uint64_t(1) << (hit.rank & 63u)) - 1);
         BoardWord& word = out.m_words[out.m_placeBefore[w] + std::size_t(std::popcount(earlier))];
-        word = BoardWord{};
-        word.path.length = int(hit.cellCount);
+        word.letters = {};
+        word.path.cells = {};
+        int length = 0;
         for (unsigned i = 0; i < hit.cellCount; ++i) {
             const unsigned cell = unsigned(hit.path >> pathShift(int(i))) & 15u;
             word.path.cells[i] = qint8(cell + 1);
-            word.letters[std::size_t(word.length++)] = char('A' + cells.letter[cell]);
-            if (cells.letter[cell] == kLetterQ)
-                word.letters[std::size_t(word.length++)] = 'U';
+            // Both letters of the QU cube, or one and a zero the next overwrites.
+            std::memcpy(&word.letters[std::size_t(length)], &cells.text[cell], 2);
+            length += cells.spells[cell];
         }
+        word.length = length;
+        word.path.length = int(hit.cellCount);
         out.m_totalPoints += word.points();
     }
-    for (const BoardWords::Hit& hit : out.m_hits)
+    for (const Hit& hit : hits)
         met.words[hit.rank >> 6] = 0;
 }
 

@@ -3,6 +3,7 @@
 #include "round/Board.h"
 #include "round/RoundModel.h"  // kMinWordLength
 #include "round/WordPath.h"
+#include "platform/dictionary/DictionaryFormat.h"
 
 #include <QString>
 
@@ -42,9 +43,20 @@ public:
     const BoardWord* find(std::string_view word) const;
     const BoardWord* find(const QString& word) const;
 
-    // The solver's scratch: each word met during the search, once, as its
-    // place in the dictionary's alphabetical order and its cells packed into
-    // a number; and which places were met (all clear between solves).
+    // The solver's scratch, kept from one board to the next so that solving
+    // allocates nothing once it has grown to what a board needs.
+    // A chain of touching cells whose letters begin some dictionary word.
+    struct Chain {
+        platform::dictformat::Entry entry;  // where its letters lead
+        std::uint32_t rank;    // place of the first word at or below it
+        std::uint64_t path;    // its cells, four bits each, the first in the top bits
+        std::uint16_t used;    // its cells as a mask
+        std::uint16_t onward;  // free touching cells it can go on to
+        std::uint8_t cell;     // its last
+        std::uint8_t letters;  // of its word
+    };
+    // A word met during the search, once, as its place in the dictionary's
+    // alphabetical order and its first chain.
     struct Hit {
         std::uint64_t path;
         std::uint32_t rank;
@@ -56,8 +68,11 @@ private:
 
     std::vector<BoardWord> m_words;
     int m_totalPoints = 0;
-    std::vector<Hit> m_hits;          // search scratch, kept for the next board
-    std::vector<std::uint64_t> m_met; // one bit a dictionary word, likewise
+    std::vector<Hit> m_hits;
+    std::size_t m_hitCount = 0;
+    std::vector<Chain> m_chains[2];  // of one length, and one longer
+    std::vector<Chain> m_leading;    // those that lead on
+    std::vector<std::uint64_t> m_met;           // one bit a dictionary word, all clear between boards
     std::vector<std::uint32_t> m_placeBefore;  // words met before each 64 places
 };
 
