@@ -152,18 +152,15 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
             leadCount = onwardFromStart != 0;
             grownCount = std::size_t(std::popcount(onwardFromStart));
         } else {
-            Hit* hits = atLeast(found, hitCount + count);
+            // Chains that end a word, with its place.
+            Hit* const hits = atLeast(found, hitCount + count);
+            Hit* const words = hits + hitCount;
+            std::size_t wordCount = 0;
             for (std::size_t i = 0; i < count; ++i) {
                 const Chain& chain = chains[i];
-                const std::uint32_t rank = chain.rank;
                 const std::uint32_t ends = chain.entry.letters >> 31;
-                std::uint64_t& word = met.words[rank >> 6];
-                const std::uint64_t isNew
-                    = ends & std::uint32_t(chain.letters >= kMinWordLength) & ~(word >> (rank & 63u)) & 1u;
-                word |= isNew << (rank & 63u);
-                met.groups[rank >> 12] |= isNew << ((rank >> 6) & 63u);
-                hits[hitCount] = {chain.path, rank, std::uint32_t(length)};
-                hitCount += isNew;
+                words[wordCount] = {chain.path, chain.rank, std::uint32_t(length)};
+                wordCount += ends & std::uint32_t(chain.letters >= kMinWordLength);
 
                 const std::uint16_t onward = std::uint16_t(cells.showing(chain.entry.letters)
                                                            & kTouching[chain.cell] & ~chain.used);
@@ -171,10 +168,20 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
                 lead = chain;
                 // From here on `rank` is that of the chain's first word
                 // less the words below the entries before its children.
-                lead.rank = rank + ends - wordsBefore[chain.entry.first];
+                lead.rank = chain.rank + ends - wordsBefore[chain.entry.first];
                 lead.onward = onward;
                 leadCount += onward != 0;
                 grownCount += std::size_t(std::popcount(onward));
+            }
+            // Of those, the words not met before.
+            for (std::size_t w = 0; w < wordCount; ++w) {
+                const Hit hit = words[w];
+                std::uint64_t& word = met.words[hit.rank >> 6];
+                const std::uint64_t isNew = ~(word >> (hit.rank & 63u)) & 1u;
+                word |= isNew << (hit.rank & 63u);
+                met.groups[hit.rank >> 12] |= isNew << ((hit.rank >> 6) & 63u);
+                hits[hitCount] = hit;
+                hitCount += isNew;
             }
         }
         if (grownCount == 0)
