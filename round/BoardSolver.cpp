@@ -47,6 +47,7 @@ struct Cells {
     std::array<std::uint32_t, kCellCount> before{};  // the letters before each cell's
     std::array<std::uint8_t, kCellCount> spells{};   // letters: 1, or 2 for QU
     std::array<std::array<char, 2>, kCellCount> text{};  // its letters, then a zero for one
+    std::uint16_t qu = 0;                                 // the QU cube
     std::array<std::array<std::uint16_t, 128>, 4> showingAny{};
 
     std::uint16_t showing(std::uint32_t letters) const
@@ -73,6 +74,7 @@ void readCells(const Letters& board, Cells& cells)
         cells.letter[std::size_t(i)] = letter;
         cells.before[std::size_t(i)] = (1u << letter) - 1u;
         cells.spells[std::size_t(i)] = letter == kLetterQ ? 2 : 1;
+        cells.qu |= std::uint16_t(letter == kLetterQ ? 1u << i : 0u);
         cells.text[std::size_t(i)] = {char('A' + letter), letter == kLetterQ ? 'U' : '\0'};
         showing[letter] |= std::uint16_t(1u << i);
     }
@@ -135,7 +137,7 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
     std::size_t hitCount = 0;
     // The chains of one length, which of them lead on, and the longer ones.
     Chain* chains = atLeast(levels[0], 1);
-    chains[0] = {automaton[0], 0, 0, 0, 0, 0, 0};
+    chains[0] = {automaton[0], 0, 0, 0, 0, 0};
     std::size_t count = 1;
     std::uint16_t onwardFromStart = cells.showing(automaton[0].letters);
     int flip = 0;
@@ -153,6 +155,10 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
             grownCount = std::size_t(std::popcount(onwardFromStart));
         } else {
             // Chains that end a word, with its place.
+            // Three letters at least: from three cells, or two with the QU cube.
+            static_assert(kMinWordLength == 3);
+            const std::uint16_t longEnough
+                = length >= kMinWordLength ? 0xffffu : length == kMinWordLength - 1 ? cells.qu : 0u;
             Hit* const hits = atLeast(found, hitCount + count);
             Hit* const words = hits + hitCount;
             std::size_t wordCount = 0;
@@ -160,7 +166,7 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
                 const Chain& chain = chains[i];
                 const std::uint32_t ends = chain.entry.letters >> 31;
                 words[wordCount] = {chain.path, chain.rank, std::uint32_t(length)};
-                wordCount += ends & std::uint32_t(chain.letters >= kMinWordLength);
+                wordCount += ends & std::uint32_t((chain.used & longEnough) != 0);
 
                 const std::uint16_t onward = std::uint16_t(cells.showing(chain.entry.letters)
                                                            & kTouching[chain.cell] & ~chain.used);
@@ -203,8 +209,7 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
                        from->path | std::uint64_t(cell) << pathShift(length),
                        std::uint16_t(from->used | 1u << cell),
                        0,
-                       std::uint8_t(cell),
-                       std::uint8_t(from->letters + cells.spells[cell])};
+                       std::uint8_t(cell)};
             bool kept = true;
             if (cells.letter[cell] == kLetterQ) [[unlikely]] {
                 // The U after the Q, when a word goes on that way.

@@ -52,8 +52,7 @@ public:
         std::uint64_t path;    // its cells, four bits each, the first in the top bits
         std::uint16_t used;    // its cells as a mask
         std::uint16_t onward;  // free touching cells it can go on to
-        std::uint8_t cell;     // its last
-        std::uint8_t letters;  // of its word
+        std::uint16_t cell;    // its last
     };
     // A word met during the search, once, as its place in the dictionary's
     // alphabetical order and its first chain.
