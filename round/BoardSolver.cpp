@@ -48,7 +48,7 @@ struct Cells {
     std::array<std::uint8_t, kCellCount> spells{};   // letters: 1, or 2 for QU
     std::array<std::array<char, 2>, kCellCount> text{};  // its letters, then a zero for one
     std::uint16_t qu = 0;                                 // the QU cube
-    std::array<std::array<std::uint16_t, 128>, 4> showingAny{};
+    std::array<std::array<std::uint16_t, 128>, 4> showingAny;  // all written by readCells()
 
     std::uint16_t showing(std::uint32_t letters) const
     {
@@ -235,6 +235,48 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
     return hitCount;
 }
 
+// Puts the words met in alphabetical order, which is the order of their
+// places: counts the words met before each group of 64 places, going only
+// through the groups that hold any, and clears all for the next board.
+// Returns the points of them all.
+ZANDLE_WITH_POPCNT
+int listWords(const Cells& cells, const Met& met, std::size_t metGroups, std::span<const Hit> hits,
+              std::vector<std::uint32_t>& placeBefore, std::vector<BoardWord>& words)
+{
+    std::uint32_t placed = 0;
+    for (std::size_t g = 0; g < metGroups; ++g) {
+        for (std::uint64_t groups = met.groups[g]; groups != 0; groups &= groups - 1) {
+            const std::size_t w = g * 64 + std::size_t(std::countr_zero(groups));
+            placeBefore[w] = placed;
+            placed += std::uint32_t(std::popcount(met.words[w]));
+        }
+        met.groups[g] = 0;
+    }
+    int points = 0;
+    words.resize(hits.size());
+    for (const Hit& hit : hits) {
+        const std::size_t w = hit.rank >> 6;
+        const std::uint64_t earlier = met.words[w] & ((std::uint64_t(1) << (hit.rank & 63u)) - 1);
+        BoardWord& word = words[placeBefore[w] + std::size_t(std::popcount(earlier))];
+        word.letters = {};
+        word.path.cells = {};
+        int length = 0;
+        for (unsigned i = 0; i < hit.cellCount; ++i) {
+            const unsigned cell = unsigned(hit.path >> pathShift(int(i))) & 15u;
+            word.path.cells[i] = qint8(cell + 1);
+            // Both letters of the QU cube, or one and a zero the next overwrites.
+            std::memcpy(&word.letters[std::size_t(length)], &cells.text[cell], 2);
+            length += cells.spells[cell];
+        }
+        word.length = length;
+        word.path.length = int(hit.cellCount);
+        points += word.points();
+    }
+    for (const Hit& hit : hits)
+        met.words[hit.rank >> 6] = 0;
+    return points;
+}
+
 // Words at or below each entry, from the last entry back (every child lies
 // after its parent), then their running sum; nothing when the dictionary
 // holds more words than the walk can number.
@@ -320,40 +362,8 @@ void BoardSolver::solve(const Letters& board, BoardWords& out) const
     out.m_hitCount
         = walkBoard(automaton.data(), m_wordsBefore.data(), cells, met, out.m_chains, out.m_leading, out.m_hits);
 
-    // Alphabetical order is the order of the words' places: count the words
-    // met before each group of 64 places, going through the groups that hold
-    // any, and clear the groups for the next board.
-    std::uint32_t placed = 0;
-    for (std::size_t g = 0; g < metGroups; ++g) {
-        for (std::uint64_t groups = met.groups[g]; groups != 0; groups &= groups - 1) {
-            const std::size_t w = g * 64 + std::size_t(std::countr_zero(groups));
-            out.m_placeBefore[w] = placed;
-            placed += std::uint32_t(std::popcount(met.words[w]));
-        }
-        met.groups[g] = 0;
-    }
-    const std::span<const Hit> hits(out.m_hits.data(), out.m_hitCount);
-    out.m_words.resize(hits.size());
-    for (const Hit& hit : hits) {
-        const std::size_t w = hit.rank >> 6;
-        const std::uint64_t earlier = met.words[w] & ((std::uint64_t(1) << (hit.rank & 63u)) - 1);
-        BoardWord& word = out.m_words[out.m_placeBefore[w] + std::size_t(std::popcount(earlier))];
-        word.letters = {};
-        word.path.cells = {};
-        int length = 0;
-        for (unsigned i = 0; i < hit.cellCount; ++i) {
-            const unsigned cell = unsigned(hit.path >> pathShift(int(i))) & 15u;
-            word.path.cells[i] = qint8(cell + 1);
-            // Both letters of the QU cube, or one and a zero the next overwrites.
-            std::memcpy(&word.letters[std::size_t(length)], &cells.text[cell], 2);
-            length += cells.spells[cell];
-        }
-        word.length = length;
-        word.path.length = int(hit.cellCount);
-        out.m_totalPoints += word.points();
-    }
-    for (const Hit& hit : hits)
-        met.words[hit.rank >> 6] = 0;
+    out.m_totalPoints = listWords(cells, met, metGroups, {out.m_hits.data(), out.m_hitCount}, out.m_placeBefore,
+                                  out.m_words);
 }
 
 }  // namespace zandle::round
