@@ -132,27 +132,25 @@ T* atLeast(std::vector<T>& v, std::size_t size)
 // Kept in one function so that it is built whole for the processor's popcount.
 ZANDLE_WITH_POPCNT
 std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, const Cells& cells, const Met& met,
-                      std::vector<Chain> (&levels)[2], std::vector<Chain>& leadOn, std::vector<Hit>& found)
+                      std::vector<Chain> (&levels)[2], std::vector<std::uint32_t>& leadOn, std::vector<Hit>& found)
 {
     std::size_t hitCount = 0;
-    // The chains of one length, which of them lead on, and the longer ones.
-    Chain* chains = atLeast(levels[0], 1);
+    // The chains of one length (one spare after the last, leading nowhere).
+    Chain* chains = atLeast(levels[0], 2);
     chains[0] = {automaton[0], 0, 0, 0, 0, 0};
     std::size_t count = 1;
-    std::uint16_t onwardFromStart = cells.showing(automaton[0].letters);
     int flip = 0;
     for (int length = 0; count != 0; ++length) {
-        // Chains that lead on, with their cells to go on to; one spare at the
-        // end so that the second pass may look one past the last.
-        Chain* leading = atLeast(leadOn, count + 1);
+        // Which of them lead on; then the spare.
+        std::uint32_t* leading = atLeast(leadOn, count + 1);
         std::size_t leadCount = 0;
         std::size_t grownCount = 0;
         if (length == 0) {
-            leading[0] = chains[0];
-            leading[0].rank = 0u - wordsBefore[automaton[0].first];
-            leading[0].onward = onwardFromStart;
-            leadCount = onwardFromStart != 0;
-            grownCount = std::size_t(std::popcount(onwardFromStart));
+            chains[0].rank = 0u - wordsBefore[automaton[0].first];
+            chains[0].onward = cells.showing(automaton[0].letters);
+            leading[0] = 0;
+            leadCount = chains[0].onward != 0;
+            grownCount = std::size_t(std::popcount(chains[0].onward));
         } else {
             // Chains that end a word, with its place.
             // Three letters at least: from three cells, or two with the QU cube.
@@ -163,19 +161,18 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
             Hit* const words = hits + hitCount;
             std::size_t wordCount = 0;
             for (std::size_t i = 0; i < count; ++i) {
-                const Chain& chain = chains[i];
+                Chain& chain = chains[i];
                 const std::uint32_t ends = chain.entry.letters >> 31;
                 words[wordCount] = {chain.path, chain.rank, std::uint32_t(length)};
                 wordCount += ends & std::uint32_t((chain.used & longEnough) != 0);
 
                 const std::uint16_t onward = std::uint16_t(cells.showing(chain.entry.letters)
                                                            & kTouching[chain.cell] & ~chain.used);
-                Chain& lead = leading[leadCount];
-                lead = chain;
                 // From here on `rank` is that of the chain's first word
                 // less the words below the entries before its children.
-                lead.rank = chain.rank + ends - wordsBefore[chain.entry.first];
-                lead.onward = onward;
+                chain.rank = chain.rank + ends - wordsBefore[chain.entry.first];
+                chain.onward = onward;
+                leading[leadCount] = std::uint32_t(i);
                 leadCount += onward != 0;
                 grownCount += std::size_t(std::popcount(onward));
             }
@@ -194,9 +191,11 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
             break;
 
         // Every chain that leads on, once for each of its onward cells.
-        Chain* grown = atLeast(levels[flip ^ 1], grownCount);
-        leading[leadCount].onward = 0;
-        const Chain* from = leading;
+        Chain* grown = atLeast(levels[flip ^ 1], grownCount + 1);
+        chains[count].onward = 0;
+        leading[leadCount] = std::uint32_t(count);
+        const std::uint32_t* lead = leading;
+        const Chain* from = &chains[*lead];
         std::uint16_t onward = from->onward;
         std::size_t made = 0;
         for (std::size_t j = 0; j < grownCount; ++j) {
@@ -204,14 +203,14 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
             onward = std::uint16_t(onward & (onward - 1));
             const std::uint32_t index
                 = from->entry.first + unsigned(std::popcount(from->entry.letters & cells.before[cell]));
-            Chain next{automaton[index],
-                       from->rank + wordsBefore[index],
-                       from->path | std::uint64_t(cell) << pathShift(length),
-                       std::uint16_t(from->used | 1u << cell),
-                       0,
-                       std::uint8_t(cell)};
+            Chain& next = grown[made];
+            next.entry = automaton[index];
+            next.rank = from->rank + wordsBefore[index];
+            next.path = from->path | std::uint64_t(cell) << pathShift(length);
+            next.used = std::uint16_t(from->used | 1u << cell);
+            next.cell = std::uint16_t(cell);
             bool kept = true;
-            if (cells.letter[cell] == kLetterQ) [[unlikely]] {
+            if ((cells.qu >> cell) & 1u) [[unlikely]] {
                 // The U after the Q, when a word goes on that way.
                 kept = (next.entry.letters & (1u << kLetterU)) != 0;
                 if (kept) {
@@ -220,12 +219,12 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
                     next.entry = automaton[u];
                 }
             }
-            grown[made] = next;
             made += kept;
             // On to the next chain once this one's cells are all made; the
             // spare after the last has none.
             const std::uint16_t done = onward == 0;
-            from += done;
+            lead += done;
+            from = &chains[*lead];
             onward = std::uint16_t(onward | (from->onward & -done));
         }
         chains = grown;

@@ -70,7 +70,7 @@ private:
     std::vector<Hit> m_hits;
     std::size_t m_hitCount = 0;
     std::vector<Chain> m_chains[2];  // of one length, and one longer
-    std::vector<Chain> m_leading;    // those that lead on
+    std::vector<std::uint32_t> m_leading;  // which of them lead on
     std::vector<std::uint64_t> m_met;           // one bit a dictionary word, all clear between boards
     std::vector<std::uint32_t> m_placeBefore;  // words met before each 64 places
 };
