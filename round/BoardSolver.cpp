@@ -38,22 +38,24 @@ constexpr std::array<std::uint16_t, kCellCount> kTouching = [] {
 }();
 
 // What each cell spells, and which cells show each set of letters: the 26
-// letter bits of an entry are cut into four groups of seven (the last of
-// five), and a table for each group gives the cells showing any letter of it,
-// so the cells a state can go on to are four table reads, with no loop and
-// no branch.
+// letter bits of an entry are cut into three groups (nine, nine and eight),
+// and a table for each group gives the cells showing any letter of it, so the
+// cells a state can go on to are three table reads, with no loop and no
+// branch.
 struct Cells {
     std::array<unsigned, kCellCount> letter{};       // kLetterQ for the QU cube
     std::array<std::uint32_t, kCellCount> before{};  // the letters before each cell's
     std::array<std::uint8_t, kCellCount> spells{};   // letters: 1, or 2 for QU
     std::array<std::array<char, 2>, kCellCount> text{};  // its letters, then a zero for one
-    std::uint16_t qu = 0;                                 // the QU cube
-    std::array<std::array<std::uint16_t, 128>, 4> showingAny;  // all written by readCells()
+    std::uint16_t qu = 0;                                 // the QU cubes
+    static constexpr int kGroupBits = 9;
+    std::array<std::array<std::uint16_t, 1u << kGroupBits>, 3> showingAny;  // all written by readCells()
 
     std::uint16_t showing(std::uint32_t letters) const
     {
-        return std::uint16_t(showingAny[0][letters & 127u] | showingAny[1][(letters >> 7) & 127u]
-                             | showingAny[2][(letters >> 14) & 127u] | showingAny[3][(letters >> 21) & 31u]);
+        constexpr std::uint32_t mask = (1u << kGroupBits) - 1;
+        return std::uint16_t(showingAny[0][letters & mask] | showingAny[1][(letters >> kGroupBits) & mask]
+                             | showingAny[2][(letters >> 2 * kGroupBits) & 255u]);
     }
 };
 
@@ -78,13 +80,23 @@ void readCells(const Letters& board, Cells& cells)
         cells.text[std::size_t(i)] = {char('A' + letter), letter == kLetterQ ? 'U' : '\0'};
         showing[letter] |= std::uint16_t(1u << i);
     }
-    for (std::size_t group = 0; group < 4; ++group) {
-        auto& table = cells.showingAny[group];
+    for (std::size_t group = 0; group < 3; ++group) {
+        std::uint16_t* const table = cells.showingAny[group].data();
+        // The sets with letter b of the group are those without it, plus b;
+        // four at a time once there are four.
         table[0] = 0;
-        // The sets with letter b of the group are those without it, plus b.
-        for (std::size_t b = 0, half = 1; b < (group < 3 ? 7u : 5u); ++b, half *= 2)
-            for (std::size_t bits = 0; bits < half; ++bits)
-                table[half + bits] = std::uint16_t(table[bits] | showing[7 * group + b]);
+        table[1] = showing[Cells::kGroupBits * group];
+        table[2] = showing[Cells::kGroupBits * group + 1];
+        table[3] = std::uint16_t(table[1] | table[2]);
+        for (std::size_t b = 2, half = 4; b < (group < 2 ? 9u : 8u); ++b, half *= 2) {
+            const std::uint64_t with = 0x0001000100010001ull * showing[Cells::kGroupBits * group + b];
+            for (std::size_t bits = 0; bits < half; bits += 4) {
+                std::uint64_t four;
+                std::memcpy(&four, table + bits, sizeof four);
+                four |= with;
+                std::memcpy(table + half + bits, &four, sizeof four);
+            }
+        }
     }
 }
 
@@ -343,11 +355,14 @@ BoardWords BoardSolver::solve(const Letters& board) const
 
 void BoardSolver::solve(const Letters& board, BoardWords& out) const
 {
-    out.m_words.clear();
+    // The words of the last board stay until the new ones are written over
+    // them: only places past the last board's words are set up anew.
     out.m_totalPoints = 0;
     const auto automaton = m_dictionary.automaton();
-    if (automaton.empty() || m_wordsBefore.size() != automaton.size() + 1)
+    if (automaton.empty() || m_wordsBefore.size() != automaton.size() + 1) {
+        out.m_words.clear();
         return;
+    }
     const std::size_t metWords = std::size_t(m_wordCount) / 64 + 1;
     const std::size_t metGroups = metWords / 64 + 1;
     if (out.m_met.size() < metWords + metGroups) {
