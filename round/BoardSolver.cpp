@@ -208,21 +208,24 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
         leading[leadCount] = std::uint32_t(count);
         const std::uint32_t* lead = leading;
         const Chain* from = &chains[*lead];
-        std::uint16_t onward = from->onward;
+        std::uint32_t onward = from->onward;
+        const int shift = pathShift(length);
+        const std::uint32_t qu = cells.qu;
         std::size_t made = 0;
         for (std::size_t j = 0; j < grownCount; ++j) {
-            const unsigned cell = unsigned(std::countr_zero(onward));
-            onward = std::uint16_t(onward & (onward - 1));
+            // `onward` is never empty here: the chain's own cells, or the next's.
+            const unsigned cell = unsigned(__builtin_ctz(onward));
+            onward &= onward - 1;
             const std::uint32_t index
                 = from->entry.first + unsigned(std::popcount(from->entry.letters & cells.before[cell]));
             Chain& next = grown[made];
             next.entry = automaton[index];
             next.rank = from->rank + wordsBefore[index];
-            next.path = from->path | std::uint64_t(cell) << pathShift(length);
+            next.path = from->path | std::uint64_t(cell) << shift;
             next.used = std::uint16_t(from->used | 1u << cell);
             next.cell = std::uint16_t(cell);
             bool kept = true;
-            if ((cells.qu >> cell) & 1u) [[unlikely]] {
+            if ((qu >> cell) & 1u) [[unlikely]] {
                 // The U after the Q, when a word goes on that way.
                 kept = (next.entry.letters & (1u << kLetterU)) != 0;
                 if (kept) {
@@ -234,10 +237,10 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
             made += kept;
             // On to the next chain once this one's cells are all made; the
             // spare after the last has none.
-            const std::uint16_t done = onward == 0;
+            const std::uint32_t done = onward == 0;
             lead += done;
             from = &chains[*lead];
-            onward = std::uint16_t(onward | (from->onward & -done));
+            onward |= from->onward & -done;
         }
         chains = grown;
         count = made;
