@@ -20,9 +20,10 @@ constexpr unsigned kLetterQ = 'Q' - 'A';
 constexpr unsigned kLetterU = 'U' - 'A';
 // A cell that spells nothing: no entry ever has this letter bit.
 constexpr unsigned kNoLetter = 30;
-// The walk numbers words with 32 bits; a list anywhere near this size is not
-// a word list (the shipped one holds about 80,000 words).
-constexpr std::uint64_t kMostWords = std::uint64_t(1) << 30;
+// The most words the walk numbers (each solve keeps a bit for every word): no
+// word list comes near (the shipped one holds about 80,000 words), only a
+// file made to look like one.
+constexpr std::uint64_t kMostWords = std::uint64_t(1) << 24;
 
 // Cells touching each cell, as bit masks over cells 0..15.
 constexpr std::array<std::uint16_t, kCellCount> kTouching = [] {

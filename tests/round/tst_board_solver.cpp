@@ -93,6 +93,7 @@ private slots:
     void sameWordTwiceKeepsTheFirstPath();
     void nothingWithoutADictionaryOrLetters();
     void matchesTheReferenceOnDealtBoards();
+    void reusedResultsCarryNothingOver();
     void solvesBoardsOnSeveralThreadsAtOnce();
 
 private:
@@ -227,6 +228,28 @@ void BoardSolverTest::matchesTheReferenceOnDealtBoards()
             QCOMPARE(names(found.words()[i].path), names(expected[i].path));
     }
     QVERIFY(boardsWithQu > 10);  // the QU cube was really exercised
+}
+
+void BoardSolverTest::reusedResultsCarryNothingOver()
+{
+    // The solver keeps its scratch (which words it met, the last board's
+    // words) in the BoardWords it fills. Reused for other boards, and with a
+    // solver over another dictionary in between, it must give exactly what a
+    // fresh one gives: no word, path or mark left over from before.
+    const platform::Dictionary small = dictionaryOf({"ACT", "CAT", "EAR", "QUIT", "RAT", "TAR", "TEA"});
+    const BoardSolver shippedSolver(m_shipped);
+    const BoardSolver smallSolver(small);
+    BoardWords reused;
+    for (const Letters& board : dealtBoards(40, 3)) {
+        for (const BoardSolver* solver : {&shippedSolver, &smallSolver, &shippedSolver}) {
+            solver->solve(board, reused);
+            const BoardWords fresh = solver->solve(board);
+            QCOMPARE(wordsOf(reused), wordsOf(fresh));
+            QCOMPARE(reused.totalPoints(), fresh.totalPoints());
+            for (int i = 0; i < fresh.count(); ++i)
+                QCOMPARE(reused.words()[std::size_t(i)].path, fresh.words()[std::size_t(i)].path);
+        }
+    }
 }
 
 void BoardSolverTest::solvesBoardsOnSeveralThreadsAtOnce()
