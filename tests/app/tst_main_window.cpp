@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QtTest>
 
 #include "round/Rules.h"
@@ -68,6 +69,8 @@ private slots:
     void pressesDuringTheEnd();
     void clockAfterPauses_data();
     void clockAfterPauses();
+    void exitWhileAMultiPlayerWindowIsUp_data();
+    void exitWhileAMultiPlayerWindowIsUp();
 };
 
 void MainWindowTest::startUpState()
@@ -764,6 +767,47 @@ void MainWindowTest::exitDuringTheEnd()
     QVERIFY(!game.soundFiles().contains(QStringLiteral("Wave4.wav")));
     QVERIFY(!game.w()->isVisible());
     QVERIFY(QFile::exists(game.configDir.filePath(QStringLiteral("TolvaneSoftware/Zandle.conf"))));
+}
+
+void MainWindowTest::exitWhileAMultiPlayerWindowIsUp_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::newRow("Port Setting") << 0;
+    QTest::newRow("Host") << 1;
+}
+
+void MainWindowTest::exitWhileAMultiPlayerWindowIsUp()
+{
+    // Guards the shutdown that a logout or a signal starts while a modal
+    // window of the Multi-Player menu is up: the window closes, the menu's
+    // handler returns into a program that has shut down, and nothing it
+    // touches afterwards may be gone (run under ASan this is a use after free).
+    QFETCH(int, item);
+    Game game;
+    QVERIFY(game.start());
+    QSignalSpy exited(game.copy.get(), &app::GameCopy::exited);
+    QPointer<QWidget> seen;
+    bool sawWindow = false;
+    auto* poll = new QTimer(game.copy.get());
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        poll->stop();
+        seen = modal;
+        sawWindow = true;
+        game.copy->exitProgram();  // what the signal watcher and the session end call
+    });
+    poll->start();
+    handles::multiPlayerAction(game.w(), item)->trigger();  // returns once the modal window has closed
+    QVERIFY(sawWindow);
+    QVERIFY(!seen || !seen->isVisible());  // closed (the hosting window deletes itself)
+    QTRY_COMPARE(exited.count(), 1);
+    QVERIFY(game.copy->hasExited());
+    QVERIFY(!game.w()->isVisible());
+    QVERIFY(QFile::exists(game.configDir.filePath(QStringLiteral("TolvaneSoftware/Zandle.conf"))));
+    game.copy.reset();
 }
 
 void MainWindowTest::pressesDuringTheEnd_data()
