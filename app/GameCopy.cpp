@@ -50,9 +50,9 @@ GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
     m_highScores = std::make_unique<scores::HighScoreTable>(highScoreFilePath());
     m_gameList = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Main, dialogs,
                                                          lobby::gameListEndpoint(settings));
-    directPlay.StopServer = m_gameList->stopServerHook();
-    directPlay.RouterMapper = std::make_unique<platform::portmap::PortMapper>();
-    directPlay.ShowHelp = [this](const QString& page) {
+    directPlay.withdrawListing = m_gameList->withdrawListingHook();
+    directPlay.routerMapper = std::make_unique<platform::portmap::PortMapper>();
+    directPlay.showHelp = [this](const QString& page) {
         showHelp();
         if (m_help)
             m_help->followLink(QUrl(page));
@@ -113,7 +113,7 @@ bool GameCopy::start()
     connect(m_main, &MainWindow::roundOver, this, &GameCopy::singleRoundOver);
     connect(m_main, &MainWindow::roundStarting, m_allWords.get(), &AllWordsView::roundStarted);
     connect(m_multiPlayer.get(), &MultiPlayerMenu::allWordsRequested, this, &GameCopy::showSessionAllWords);
-    lobby::UnregisterLobbyApp(directPlay);
+    lobby::unregisterLobbyApp(directPlay);
     // The saved settings.
     m_portDialog->LoadSettings();
     w.setKeyboardPlay(settings.KeyboardPlay);
@@ -177,9 +177,9 @@ void GameCopy::wireMainWindow()
     connect(m_main, &MainWindow::closeRequested, this, [this] {
         // Closed from outside (close box, window manager): a public listing is
         // withdrawn here once, then the usual shutdown runs.
-        if (directPlay.OnPublicList && directPlay.StopServer)
-            directPlay.StopServer();
-        directPlay.OnPublicList = false;
+        if (directPlay.onPublicList && directPlay.withdrawListing)
+            directPlay.withdrawListing();
+        directPlay.onPublicList = false;
         exitProgram();
     });
 }
@@ -264,8 +264,8 @@ void GameCopy::exitProgram()
         return;
     m_exited = true;
     // Every step runs whatever happened in the ones before; none can fail loudly.
-    if (directPlay.OnPublicList && directPlay.StopServer)
-        directPlay.StopServer();
+    if (directPlay.onPublicList && directPlay.withdrawListing)
+        directPlay.withdrawListing();
     scores::SaveSettings(settings, *m_settingsStore);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_main)
@@ -273,9 +273,9 @@ void GameCopy::exitProgram()
     spell.closeDictionary();
     if (m_multiPlayer)
         m_multiPlayer->shutDown();
-    if (directPlay.DPlay)
-        directPlay.DPlay->close();
-    lobby::CloseDirectPlay(directPlay);
+    if (directPlay.service)
+        directPlay.service->close();
+    lobby::closeConnection(directPlay);
     m_sound->release();
     closeModalWindows();
     for (QWidget* window : {static_cast<QWidget*>(m_portDialog.data()), static_cast<QWidget*>(m_about.data()),

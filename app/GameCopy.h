@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MainWindow.h"
-#include "lobby/DirectPlay.h"
+#include "lobby/Connection.h"
 #include "lobby/PublicGameList.h"
 #include "platform/core/AppPaths.h"
 #include "platform/settings/SettingsStore.h"
@@ -82,7 +82,7 @@ public:
     platform::SoundBoard& sound() { return *m_sound; }
     platform::UrlOpener urls;
     round::SpellModule spell;
-    lobby::DirectPlayState directPlay;
+    lobby::ConnectionState directPlay;
 
     MainWindow* mainWindow() const { return m_main; }
     scores::HighScoreTable* highScores() const { return m_highScores.get(); }

@@ -3,7 +3,7 @@
 #include "app/CubeButton.h"
 #include "app/Version.h"
 #include "app/MainWindow.h"
-#include "lobby/DirectPlay.h"
+#include "lobby/Connection.h"
 #include "lobby/GameListEndpoint.h"
 #include "lobby/HostWindow.h"
 #include "lobby/JoinWindow.h"
@@ -143,7 +143,7 @@ multiplayer::SessionController& MultiPlayerMenu::ensureSession()
 
 void MultiPlayerMenu::host()
 {
-    lobby::StartSockets();
+    lobby::startSockets();
     if (!m_hostList)
         m_hostList = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Hosting, m_c.dialogs,
                                                              lobby::gameListEndpoint(m_c.settings));
@@ -155,7 +155,7 @@ void MultiPlayerMenu::host()
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_hostWindow = window;
     window->exec();
-    lobby::StopSockets();
+    lobby::stopSockets();
 }
 
 void MultiPlayerMenu::join()
@@ -241,7 +241,7 @@ void MultiPlayerMenu::leave()
     m_c.flags.multiPlayer = false;
     m_c.main.setViewScoreVisible(false);
     m_c.main.setGameStatusVisible(false);
-    lobby::CloseDirectPlay(m_c.dp);
+    lobby::closeConnection(m_c.dp);
     m_c.main.setWindowTitle(singlePlayerCaption());
     m_c.main.setSessionMenuItems(false);
     if (const QScreen* screen = m_c.main.screen()) {

@@ -7,7 +7,7 @@
 #include <memory>
 
 namespace zandle::lobby {
-struct DirectPlayState;
+struct ConnectionState;
 struct HostedSession;
 struct JoinedSession;
 class PublicGameList;
@@ -45,7 +45,7 @@ class MultiPlayerMenu : public QObject {
 public:
     struct Context {
         MainWindow& main;
-        lobby::DirectPlayState& dp;
+        lobby::ConnectionState& dp;
         round::SessionFlags& flags;
         round::RoundModel& round;
         scores::Settings& settings;

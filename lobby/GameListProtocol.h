@@ -37,7 +37,7 @@ QStringList ParseGameList(const QString& answer, QString* log = nullptr);
 // (counting from 1), the decimal digits and dots, in order.
 QString internetIPFromAnswer(const QString& answer);
 
-// The log line RequestGameList writes before sending, CR LF included.
+// The log line requestGameList writes before sending, CR LF included.
 QString requestingListLogLine();
 
 // ---- Failures ---------------------------------------------------------------

@@ -239,10 +239,10 @@ HostWindow::HostWindow(HostWindowContext context, QWidget* parent)
     adjustSize();
 
     // Load.
-    setAddress(m_ctx.localIP ? m_ctx.localIP() : GetLocalIP());
+    setAddress(m_ctx.localIP ? m_ctx.localIP() : localAddress());
     txtSessionName->setText(m_ctx.settings.HostSessionName);
     txtHostNick->setText(m_ctx.settings.HostPlayerName);
-    m_ctx.dp.OnPublicList = false;
+    m_ctx.dp.onPublicList = false;
     // Boxes of this window's requests appear over it, and never after it closed.
     m_boxClient = m_ctx.gameList;
     if (m_boxClient)
@@ -303,7 +303,7 @@ void HostWindow::GScaleClick(int index)
         Label1_1->hide();
         Check1->hide();
         stopRouterPorts();
-        setAddress(m_ctx.localIP ? m_ctx.localIP() : GetLocalIP());
+        setAddress(m_ctx.localIP ? m_ctx.localIP() : localAddress());
         return;
     }
 
@@ -318,7 +318,7 @@ void HostWindow::GScaleClick(int index)
     ++m_fetchingAddress;
     cmdFinishedHost->setEnabled(false);
     const QString address =
-        m_ctx.gameList ? m_ctx.gameList->GetInternetIP([self] { return !self || self->m_closed; }) : QString();
+        m_ctx.gameList ? m_ctx.gameList->fetchInternetAddress([self] { return !self || self->m_closed; }) : QString();
     if (!self)
         return;
     if (--m_fetchingAddress == 0)
@@ -331,10 +331,10 @@ void HostWindow::GScaleClick(int index)
 
 void HostWindow::startRouterPorts()
 {
-    if (m_router || !m_ctx.dp.RouterMapper)
+    if (m_router || !m_ctx.dp.routerMapper)
         return;
-    m_router = std::make_unique<RouterPorts>(m_ctx.settings.RouterSetUp ? m_ctx.dp.RouterMapper.get() : nullptr,
-                                             HostingPort(currentPortText()));
+    m_router = std::make_unique<RouterPorts>(m_ctx.settings.RouterSetUp ? m_ctx.dp.routerMapper.get() : nullptr,
+                                             hostingPortFromSetting(currentPortText()));
     connect(m_router.get(), &RouterPorts::statusChanged, this, &HostWindow::showRouterStatus);
     showRouterStatus();
     lblRouter->show();
@@ -399,15 +399,15 @@ bool HostWindow::ValidateHost()
 
 HResult HostWindow::CreateHostPlayer()
 {
-    DirectPlayState& dp = m_ctx.dp;
-    dp.PlayerFriendlyName = txtHostNick->text();
-    dp.PlayerFormalName = txtHostName->text();
-    if (!dp.DPlay)
+    ConnectionState& dp = m_ctx.dp;
+    dp.playerName = txtHostNick->text();
+    dp.formalName = txtHostName->text();
+    if (!dp.service)
         return kErrFail;
-    const Result<PlayerId> id = dp.DPlay->createPlayer(dp.PlayerFriendlyName, dp.PlayerFormalName);
+    const Result<PlayerId> id = dp.service->createPlayer(dp.playerName, dp.formalName);
     if (!id)
         return id.error();
-    dp.MyPlayerID = *id;
+    dp.myPlayerId = *id;
     return kOk;
 }
 
@@ -415,7 +415,7 @@ QString HostWindow::createErrorText(HResult code)
 {
     return QStringLiteral("An error has occured while attempting to create the session.") + kCR + kCR
            + QStringLiteral("Error #") + QString::number(code) + QStringLiteral(" : ")
-           + ErrorDescription(code);
+           + errorDescription(code);
 }
 
 void HostWindow::reject()
@@ -456,7 +456,7 @@ void HostWindow::cmdFinishedHostClick()
         }
     } hostingFlag{self};
 
-    DirectPlayState& dp = m_ctx.dp;
+    ConnectionState& dp = m_ctx.dp;
     scores::Settings& settings = m_ctx.settings;
 
     BusyPointer busy;
@@ -486,11 +486,11 @@ void HostWindow::cmdFinishedHostClick()
         m_ctx.dialogs.inform(isVisible() ? this : nullptr, createErrorText(code));
     };
 
-    dp.SessionAddress.clear();
-    CreateDirectPlay(dp);
+    dp.sessionAddress.clear();
+    createService(dp);
     // The port setting names the port the hosted session listens on.
-    dp.DPlay->setHostPort(HostingPort(currentPortText()));
-    InitConnection(dp, m_ctx.dialogs, 0, 1);
+    dp.service->setHostPort(hostingPortFromSetting(currentPortText()));
+    initConnection(dp, m_ctx.dialogs, 0, 1);
     if (!self)
         return;
 
@@ -503,19 +503,19 @@ void HostWindow::cmdFinishedHostClick()
         return;
     }
 
-    if (!dp.DPlay) {
+    if (!dp.service) {
         failed(kErrFail);
         return;
     }
     const QString sessionName = txtSessionName->text();
-    dp.ChosenSession = SessionService::createSessionData();
-    dp.ChosenSession.guidApplication = kZandleApplicationGuid;
-    dp.ChosenSession.maxPlayers = qint32(roundedLeadingNumber(txtMaxPlayers->text()));
-    dp.ChosenSession.sessionName = sessionName;
-    dp.ChosenSession.password = txtPassword->text();
-    dp.ChosenSession.flags = 8192;
+    dp.chosenSession = SessionService::createSessionData();
+    dp.chosenSession.guidApplication = kZandleApplicationGuid;
+    dp.chosenSession.maxPlayers = qint32(roundedLeadingNumber(txtMaxPlayers->text()));
+    dp.chosenSession.sessionName = sessionName;
+    dp.chosenSession.password = txtPassword->text();
+    dp.chosenSession.flags = 8192;
 
-    if (const HResult opened = dp.DPlay->open(dp.ChosenSession, kOpenCreate); opened != kOk) {
+    if (const HResult opened = dp.service->open(dp.chosenSession, kOpenCreate); opened != kOk) {
         failed(opened);
         return;
     }
@@ -529,19 +529,19 @@ void HostWindow::cmdFinishedHostClick()
     // The game's ports on the router now belong to the session: leaving or
     // exiting gives them back. A taken port made the session listen elsewhere.
     if (!lan && m_router)
-        m_router->setTcpPort(dp.DPlay->listeningPort());
-    dp.Router = lan ? nullptr : std::move(m_router);
+        m_router->setTcpPort(dp.service->listeningPort());
+    dp.routerPorts = lan ? nullptr : std::move(m_router);
 
     if (!lan && Check1->isChecked() && m_ctx.gameList) {
         // Announced again while the game stays listed and open, so that the
         // list keeps it; a host that vanishes drops off by itself.
-        DirectPlayState* state = &dp;
+        ConnectionState* state = &dp;
         m_ctx.gameList->announceWhileListed(sessionName, currentPortText(), [state] {
-            return state->OnPublicList && state->DPlay && state->DPlay->isOpen() && state->DPlay->isHost();
+            return state->onPublicList && state->service && state->service->isOpen() && state->service->isHost();
         });
-        dp.OnPublicList = true;
+        dp.onPublicList = true;
     } else {
-        dp.OnPublicList = false;
+        dp.onPublicList = false;
     }
 
     Frame_Wait->hide();

@@ -6,7 +6,7 @@
 // in through HostWindowContext; when the session is up the window hands over to
 // the program through `sessionHosted` and closes.
 
-#include "lobby/DirectPlay.h"
+#include "lobby/Connection.h"
 #include "lobby/RouterPorts.h"
 
 #include <QDialog>
@@ -48,7 +48,7 @@ struct HostedSession {
 };
 
 struct HostWindowContext {
-    DirectPlayState& dp;
+    ConnectionState& dp;
     // HostSessionName and HostPlayerName are read at load and written by "OK".
     scores::Settings& settings;
     platform::Dialogs& dialogs;
@@ -62,7 +62,7 @@ struct HostWindowContext {
     // Called once when the session is open with the host's player in it, with
     // the window already hidden and the busy pointer still on.
     std::function<void(const HostedSession&)> sessionHosted = {};
-    // The local address; unset = GetLocalIP.
+    // The local address; unset = localAddress.
     std::function<QString()> localIP = {};
     // A random number in [0, 1) for the formal name; unset = the system generator.
     std::function<double()> random = {};

@@ -49,7 +49,7 @@ QString noGamesText()
 // "Error in frmJoin:<where>", the description, then the number and the description again.
 QString errorBoxText(const QString& where, HResult code)
 {
-    const QString description = ErrorDescription(code);
+    const QString description = errorDescription(code);
     return QStringLiteral("Error in frmJoin:") + where + kCr + description + kCr + kCr + QStringLiteral("Error #")
            + QString::number(code) + QStringLiteral(" : ") + description;
 }
@@ -95,10 +95,10 @@ JoinWindow::JoinWindow(JoinWindowContext context, QWidget* parent)
     Frame_Wait->hide();
     Frame_Wait->move(0, Frame_Wait->y());
     txtNickName->setText(m_ctx.settings.JoinPlayerName);
-    m_ctx.dp.SessionAddress.clear();
+    m_ctx.dp.sessionAddress.clear();
     txtPassword->setEnabled(false);
     lblPassword->setEnabled(false);
-    m_ctx.dp.OnPublicList = false;
+    m_ctx.dp.onPublicList = false;
     m_noGamesNoticeShown = false;
     m_log.clear();
     ELog->clear();
@@ -436,9 +436,9 @@ void JoinWindow::Command1Click()
         if (!refreshFromPublicList() || !self)
             return;
     } else {
-        m_ctx.dp.SessionAddress = specifyIpSelected() ? txtIP->text() : QString();
+        m_ctx.dp.sessionAddress = specifyIpSelected() ? txtIP->text() : QString();
         searchSessions(specifyIpSelected() ? SearchSource::TypedAddress : SearchSource::LocalNetwork,
-                       {m_ctx.dp.SessionAddress});
+                       {m_ctx.dp.sessionAddress});
         if (!self)
             return;
     }
@@ -454,10 +454,10 @@ bool JoinWindow::refreshFromPublicList()
     bool listed = false;
     if (m_gameList) {
         m_listFailed = false;
-        m_gameList->RequestGameList();
+        m_gameList->requestGameList();
         const QPointer<PublicGameList> client = m_gameList;
         const bool ready =
-            platform::waitUntil([client] { return !client || client->GameListReady(); }, abandonTest());
+            platform::waitUntil([client] { return !client || client->gameListReady(); }, abandonTest());
         if (!self)
             return false;
         if (!ready || m_closing) {
@@ -467,7 +467,7 @@ bool JoinWindow::refreshFromPublicList()
         }
         IP_MasterList->clear();
         if (client)
-            IP_MasterList->addItems(client->IP_MasterList());
+            IP_MasterList->addItems(client->hosts());
         listed = IP_MasterList->count() > 0;
     }
     if (!listed) {
@@ -564,7 +564,7 @@ void JoinWindow::reportDeadHost(const QString& host)
     if (!m_gameList)
         return;
     Log(QStringLiteral("EnumSessionsMulti: No answer from ") + host + QStringLiteral(", reported to the list"));
-    m_gameList->SendKillServer(host);
+    m_gameList->dropHost(host);
 }
 
 bool JoinWindow::rowListsSession(const QString& guid) const
@@ -590,7 +590,7 @@ void JoinWindow::searchSessions(SearchSource source, const QStringList& addresse
     } doneOnExit{self, source == SearchSource::PublicList};
 
     setBusy(true);
-    CreateDirectPlay(m_ctx.dp);
+    createService(m_ctx.dp);
     if (source != SearchSource::ChosenRow)
         SessName_TempList->clear();
 
@@ -607,8 +607,8 @@ void JoinWindow::searchSessions(SearchSource source, const QStringList& addresse
         places << SessionService::createINetAddress(split.host, port);
         if (source == SearchSource::ChosenRow) {
             // The join goes through the program's own service: set it up for this address.
-            m_ctx.dp.SessionAddress = split.host;
-            InitConnection(m_ctx.dp, m_ctx.dialogs, 0, 2);
+            m_ctx.dp.sessionAddress = split.host;
+            initConnection(m_ctx.dp, m_ctx.dialogs, 0, 2);
             if (!self)
                 return;
         }
@@ -618,14 +618,14 @@ void JoinWindow::searchSessions(SearchSource source, const QStringList& addresse
         Log(P + QStringLiteral(": Enumerate..."));
     }
     if (source == SearchSource::ChosenRow) {
-        m_ctx.dp.ChosenSession = SessionService::createSessionData();
-        m_ctx.dp.ChosenSession.guidApplication = kZandleApplicationGuid;
+        m_ctx.dp.chosenSession = SessionService::createSessionData();
+        m_ctx.dp.chosenSession.guidApplication = kZandleApplicationGuid;
     }
 
     // Every place at the same time: a dead host costs no more than the wait.
     const bool localNetwork = places.size() == 1 && places.first().isNone();
-    SessionProbe probe(m_ctx.dp.ServiceOptions);
-    probe.start(places, kZandleApplicationGuid, localNetwork ? m_ctx.lanPauseMs : m_ctx.dp.ServiceOptions.enumWaitMs);
+    SessionProbe probe(m_ctx.dp.serviceOptions);
+    probe.start(places, kZandleApplicationGuid, localNetwork ? m_ctx.lanPauseMs : m_ctx.dp.serviceOptions.enumWaitMs);
     if (!self)
         return;
     const bool finished = platform::waitUntil([&probe] { return probe.isFinished(); }, abandonTest());
@@ -681,15 +681,15 @@ void JoinWindow::takeChosenSession(const QList<SessionData>& found, int row)
     if (!match) {
         Log(P + QStringLiteral(": No session found."));
         setBusy(false);
-        m_ctx.dp.ChosenSession = SessionData{};
+        m_ctx.dp.chosenSession = SessionData{};
         box(QStringLiteral("This session appears to be gone now.  Please refresh your search!"));
         return;
     }
     Log(QStringLiteral("Session Chosen: Retrieving Session Info..."));
-    m_ctx.dp.ChosenSession = *match;
+    m_ctx.dp.chosenSession = *match;
     Log(QStringLiteral("Session OK: ") + match->sessionName);
     Log(QStringLiteral("Session OK: ") + search::guidText(match->guidInstance));
-    const bool password = (m_ctx.dp.ChosenSession.flags & kSessionPasswordRequired) != 0;
+    const bool password = (m_ctx.dp.chosenSession.flags & kSessionPasswordRequired) != 0;
     if (password)
         Log(QStringLiteral("Session Chosen: *Password Required*"));
     txtPassword->setEnabled(password);
@@ -713,15 +713,15 @@ void JoinWindow::lstSessionsClick(int row)
     Log(QStringLiteral("Session Chosen..."));
     // The address the row was found at (a typed address keeps its port text;
     // the second look cuts it off).
-    m_ctx.dp.SessionAddress = lanSelected() || row >= IP_SessionList->count() ? QString()
+    m_ctx.dp.sessionAddress = lanSelected() || row >= IP_SessionList->count() ? QString()
                                                                                 : IP_SessionList->item(row)->text();
-    searchSessions(SearchSource::ChosenRow, {m_ctx.dp.SessionAddress}, row);
+    searchSessions(SearchSource::ChosenRow, {m_ctx.dp.sessionAddress}, row);
     if (!self)
         return;
     platform::yieldToEvents();
     if (!self)
         return;
-    m_sessionChosen = !m_ctx.dp.ChosenSession.guidInstance.isNull();
+    m_sessionChosen = !m_ctx.dp.chosenSession.guidInstance.isNull();
     setBusy(false);
     hideWait();
     m_searching = false;
@@ -755,14 +755,14 @@ bool JoinWindow::ValidateJoin()
 
 HResult JoinWindow::CreateJoinPlayer()
 {
-    m_ctx.dp.PlayerFormalName = txtRealName->text();
-    m_ctx.dp.PlayerFriendlyName = txtNickName->text();
-    if (!m_ctx.dp.DPlay)
+    m_ctx.dp.formalName = txtRealName->text();
+    m_ctx.dp.playerName = txtNickName->text();
+    if (!m_ctx.dp.service)
         return kErrFail;
-    const Result<PlayerId> id = m_ctx.dp.DPlay->createPlayer(m_ctx.dp.PlayerFriendlyName, m_ctx.dp.PlayerFormalName);
+    const Result<PlayerId> id = m_ctx.dp.service->createPlayer(m_ctx.dp.playerName, m_ctx.dp.formalName);
     if (!id)
         return id.error();
-    m_ctx.dp.MyPlayerID = *id;
+    m_ctx.dp.myPlayerId = *id;
     return kOk;
 }
 
@@ -805,7 +805,7 @@ void JoinWindow::cmdDoneJoinClick()
     if (!self)
         return;
 
-    SessionData& chosen = m_ctx.dp.ChosenSession;
+    SessionData& chosen = m_ctx.dp.chosenSession;
     if (chosen.maxPlayers > 0 && chosen.currentPlayers >= chosen.maxPlayers) {
         setBusy(false);
         hideWait();
@@ -827,7 +827,7 @@ void JoinWindow::cmdDoneJoinClick()
     }
 
     chosen.password = txtPassword->text();
-    const HResult opened = m_ctx.dp.DPlay ? m_ctx.dp.DPlay->open(chosen, kOpenJoin) : kErrFail;
+    const HResult opened = m_ctx.dp.service ? m_ctx.dp.service->open(chosen, kOpenJoin) : kErrFail;
     if (!self)
         return;
     if (opened != kOk) {
@@ -840,8 +840,8 @@ void JoinWindow::cmdDoneJoinClick()
     if (created != kOk) {
         // Without a player the session is of no use; leave it so that another
         // attempt starts clean.
-        if (m_ctx.dp.DPlay)
-            m_ctx.dp.DPlay->close();
+        if (m_ctx.dp.service)
+            m_ctx.dp.service->close();
         joinFailed(created);
         return;
     }
@@ -865,7 +865,7 @@ void JoinWindow::joinFailed(HResult code)
     case kErrFail:
         Log(resetLogLine());
         setBusy(true);
-        InitConnection(m_ctx.dp, m_ctx.dialogs, 0, 3);
+        initConnection(m_ctx.dp, m_ctx.dialogs, 0, 3);
         if (!self)
             return;
         platform::yieldToEvents();

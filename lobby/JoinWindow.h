@@ -11,7 +11,7 @@
 // between the two local-network searches) keeps events running and ends when
 // the window closes or the program shuts down.
 
-#include "lobby/DirectPlay.h"
+#include "lobby/Connection.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -48,7 +48,7 @@ struct JoinedSession {
 };
 
 struct JoinWindowContext {
-    DirectPlayState& dp;
+    ConnectionState& dp;
     // JoinPlayerName is read at load and written by "OK".
     scores::Settings& settings;
     platform::Dialogs& dialogs;
@@ -106,7 +106,7 @@ public:
     // that is not listed yet (a session heard twice keeps one row). A listed
     // host that does not answer within the search's wait is reported to the
     // list with "KillServer". The second look (ChosenRow) instead fills
-    // ChosenSession with the session whose instance id row `row` lists, and
+    // chosenSession with the session whose instance id row `row` lists, and
     // sets the password box.
     void searchSessions(SearchSource source, const QStringList& addresses, int row = -1);
     static QString procedureName(SearchSource source);

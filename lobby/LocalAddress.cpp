@@ -9,11 +9,11 @@
 
 namespace zandle::lobby {
 
-bool StartSockets() { return true; }
+bool startSockets() { return true; }
 
-void StopSockets() {}
+void stopSockets() {}
 
-QString LastIPv4Text(const QList<QHostAddress>& addresses)
+QString lastIPv4Text(const QList<QHostAddress>& addresses)
 {
     QString last;
     for (const QHostAddress& address : addresses) {
@@ -42,7 +42,7 @@ QString dotted(const QHostAddress& address)
 
 }  // namespace
 
-QString ChooseLocalIP(const QList<InterfaceAddress>& interfaces, const QString& defaultRouteInterface,
+QString chooseLocalAddress(const QList<InterfaceAddress>& interfaces, const QString& defaultRouteInterface,
                       const QList<QHostAddress>& resolved)
 {
     if (!defaultRouteInterface.isEmpty())
@@ -66,10 +66,10 @@ QString ChooseLocalIP(const QList<InterfaceAddress>& interfaces, const QString& 
     for (const InterfaceAddress& entry : interfaces)
         if (entry.address.protocol() == QAbstractSocket::IPv4Protocol && entry.address.isLoopback())
             return dotted(entry.address);
-    return LastIPv4Text(resolved);
+    return lastIPv4Text(resolved);
 }
 
-QString DefaultRouteInterface(const QString& procNetRoute)
+QString defaultRouteInterface(const QString& procNetRoute)
 {
     // Columns: Iface Destination Gateway Flags RefCnt Use Metric Mask ...
     // (hexadecimal addresses; flag 0x1 = route is up).
@@ -101,7 +101,7 @@ QString DefaultRouteInterface(const QString& procNetRoute)
     return best;
 }
 
-QString GetLocalIP()
+QString localAddress()
 {
     QList<InterfaceAddress> interfaces;
     const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
@@ -117,7 +117,7 @@ QString GetLocalIP()
     QFile routeFile(QStringLiteral("/proc/net/route"));
     if (routeFile.open(QIODevice::ReadOnly | QIODevice::Text))
         routes = QString::fromLatin1(routeFile.readAll());
-    const QString chosen = ChooseLocalIP(interfaces, DefaultRouteInterface(routes), {});
+    const QString chosen = chooseLocalAddress(interfaces, defaultRouteInterface(routes), {});
     if (!chosen.isEmpty() && !QHostAddress(chosen).isLoopback())
         return chosen;
 
@@ -129,7 +129,7 @@ QString GetLocalIP()
         if (info.error() == QHostInfo::NoError)
             resolved = info.addresses();
     }
-    return ChooseLocalIP(interfaces, {}, resolved);
+    return chooseLocalAddress(interfaces, {}, resolved);
 }
 
 }  // namespace zandle::lobby

@@ -7,10 +7,10 @@
 namespace zandle::lobby {
 
 // Start and end the use of the network around the hosting window. Qt's sockets
-// need no start-up, so these only keep the program's order of calls; StartSockets
+// need no start-up, so these only keep the program's order of calls; startSockets
 // always succeeds.
-bool StartSockets();
-void StopSockets();
+bool startSockets();
+void stopSockets();
 
 // One IPv4 address of a network interface, as the chooser sees it.
 struct InterfaceAddress {
@@ -26,22 +26,22 @@ struct InterfaceAddress {
 // link-local; else the resolver's answer for the host name (the last IPv4
 // address it lists); only a machine with nothing else gets its loopback
 // address. Empty when there is not even that.
-QString ChooseLocalIP(const QList<InterfaceAddress>& interfaces, const QString& defaultRouteInterface,
+QString chooseLocalAddress(const QList<InterfaceAddress>& interfaces, const QString& defaultRouteInterface,
                       const QList<QHostAddress>& resolved);
 
 // The interface of the IPv4 default route in the text of /proc/net/route (the
 // one with the lowest metric); empty when there is none.
-QString DefaultRouteInterface(const QString& procNetRoute);
+QString defaultRouteInterface(const QString& procNetRoute);
 
-// ChooseLocalIP over this machine's interfaces, routes and resolver (asked only
+// chooseLocalAddress over this machine's interfaces, routes and resolver (asked only
 // when the interfaces give nothing).
-QString GetLocalIP();
+QString localAddress();
 
 // The dotted text of the last IPv4 address in `addresses` (empty when none).
-QString LastIPv4Text(const QList<QHostAddress>& addresses);
+QString lastIPv4Text(const QList<QHostAddress>& addresses);
 
 // High and low byte of a 16-bit value.
-constexpr quint8 HiByte(quint16 value) { return quint8((value / 256) & 0xFF); }
-constexpr quint8 LoByte(quint16 value) { return quint8(value & 0xFF); }
+constexpr quint8 highByte(quint16 value) { return quint8((value / 256) & 0xFF); }
+constexpr quint8 lowByte(quint16 value) { return quint8(value & 0xFF); }
 
 }  // namespace zandle::lobby

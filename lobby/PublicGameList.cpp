@@ -125,15 +125,15 @@ void PublicGameList::handleAnswer(const Pending& request, const QString& body)
         platform::yieldToEvents();
         if (!self)
             return;
-        m_tempText.clear();
-        m_tempText = body;
-        emit responseStored(m_tempText);
+        m_lastAnswer.clear();
+        m_lastAnswer = body;
+        emit responseStored(m_lastAnswer);
         if (!self)
             return;
         if (m_window == Window::Join && request.kind == Request::List) {
-            m_masterList = gamelist::ParseGameList(m_tempText);
+            m_hosts = gamelist::ParseGameList(m_lastAnswer);
             QString lines;
-            for (const QString& entry : m_masterList)
+            for (const QString& entry : m_hosts)
                 lines += QStringLiteral("CGI returned: ") + entry + QStringLiteral("\r\n");
             if (!lines.isEmpty())
                 appendLog(lines);
@@ -143,7 +143,7 @@ void PublicGameList::handleAnswer(const Pending& request, const QString& body)
     }
     if (request.kind == Request::List) {
         if (m_window != Window::Join)
-            m_masterList = gamelist::ParseGameList(body);
+            m_hosts = gamelist::ParseGameList(body);
         m_gameListReady = true;
         emit gameListFinished(true);
         if (!self)
@@ -173,7 +173,7 @@ void PublicGameList::handleFailure(const Pending& request, int code, const QStri
     }
     if (request.kind == Request::List) {
         // A failed list ends the wait with no hosts rather than the old ones.
-        m_masterList.clear();
+        m_hosts.clear();
         m_gameListReady = true;
         emit gameListFinished(false);
         if (!self)
@@ -192,7 +192,7 @@ void PublicGameList::appendLog(const QString& text)
     emit logAppended(text);
 }
 
-void PublicGameList::StartServer(const QString& sessionName, const QString& portText)
+void PublicGameList::announce(const QString& sessionName, const QString& portText)
 {
     send(Request::Start, gamelist::startBody(sessionName, portText));
 }
@@ -203,7 +203,7 @@ void PublicGameList::announceWhileListed(const QString& sessionName, const QStri
     m_announcedName = sessionName;
     m_announcedPort = portText;
     m_stillListed = std::move(stillListed);
-    StartServer(sessionName, portText);
+    announce(sessionName, portText);
     if (!m_reannounce) {
         m_reannounce = new QTimer(this);
         connect(m_reannounce, &QTimer::timeout, this, [this] {
@@ -224,28 +224,28 @@ bool PublicGameList::announcing() const
     return m_reannounce && m_reannounce->isActive();
 }
 
-void PublicGameList::StopServer()
+void PublicGameList::withdrawListing()
 {
     send(Request::Stop, gamelist::stopBody());
 }
 
-void PublicGameList::RequestGameList()
+void PublicGameList::requestGameList()
 {
     appendLog(gamelist::requestingListLogLine());
     m_gameListReady = false;
     if (!send(Request::List, gamelist::listBody())) {
         // Nothing will answer: the wait must not hang.
-        m_masterList.clear();
+        m_hosts.clear();
         m_gameListReady = true;
     }
 }
 
-void PublicGameList::SendKillServer(const QString& hostAddress)
+void PublicGameList::dropHost(const QString& hostAddress)
 {
     send(Request::KillServer, gamelist::killServerBody(hostAddress));
 }
 
-QString PublicGameList::GetInternetIP(const std::function<bool()>& abandon)
+QString PublicGameList::fetchInternetAddress(const std::function<bool()>& abandon)
 {
     struct Outcome {
         bool finished = false;
@@ -253,7 +253,7 @@ QString PublicGameList::GetInternetIP(const std::function<bool()>& abandon)
     };
     auto outcome = std::make_shared<Outcome>();
     if (m_window != Window::Main)
-        m_tempText.clear();
+        m_lastAnswer.clear();
     const bool started = send(Request::MyIP, gamelist::myIpBody(), [outcome](bool ok, const QString& body) {
         outcome->finished = true;
         if (ok)
@@ -279,11 +279,11 @@ QString PublicGameList::GetInternetIP(const std::function<bool()>& abandon)
     return gamelist::internetIPFromAnswer(outcome->answer);
 }
 
-std::function<void()> PublicGameList::stopServerHook()
+std::function<void()> PublicGameList::withdrawListingHook()
 {
     return [self = QPointer<PublicGameList>(this)] {
         if (self)
-            self->StopServer();
+            self->withdrawListing();
     };
 }
 

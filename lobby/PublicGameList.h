@@ -38,8 +38,8 @@ struct PublicGameListOptions {
 };
 
 // The HTTP client of one window for the public game list, with the window's
-// hidden answer field (TempText) and, on the join window, the host list
-// (IP_MasterList), its log lines (ELog) and the GameListReady flag.
+// last answer and, on the join window, the listed hosts, its log lines and
+// whether the list has arrived.
 //
 // The main window's client (Window::Main) only sends "Stop" and shows nothing;
 // the hosting window's sends "Start" and "MyIP"; the join window's sends
@@ -70,34 +70,34 @@ public:
 
     // ---- Requests --------------------------------------------------------
     // Announces the hosted game (hosting window).
-    void StartServer(const QString& sessionName, const QString& portText);
-    // Announces the hosted game now ("Start", as StartServer) and again every
+    void announce(const QString& sessionName, const QString& portText);
+    // Announces the hosted game now ("Start", as announce) and again every
     // reannounceIntervalMs while `stillListed` answers true; the repeats show
     // no box. A later call replaces the earlier announcement.
     void announceWhileListed(const QString& sessionName, const QString& portText,
                              std::function<bool()> stillListed);
     bool announcing() const;
     // Withdraws this machine's announcement; the answer is not read.
-    void StopServer();
-    // Logs "Requesting games list from CGI script", clears GameListReady and
-    // asks for the list. GameListReady comes back on when the answer has been
+    void withdrawListing();
+    // Logs "Requesting games list from CGI script", clears gameListReady() and
+    // asks for the list. gameListReady() comes back on when the answer has been
     // parsed, and also when the request failed (after its box), with an empty
     // host list.
-    void RequestGameList();
+    void requestGameList();
     // Asks the list to drop a host that could not be reached.
-    void SendKillServer(const QString& hostAddress);
+    void dropHost(const QString& hostAddress);
     // Asks for this machine's Internet address and waits for it, letting
     // window events run. Empty after a failure, a time-out or an empty answer.
     // When `abandon` answers true (the asking window closed) the wait ends, and
     // the request is dropped without a box.
-    QString GetInternetIP(const std::function<bool()>& abandon = {});
+    QString fetchInternetAddress(const std::function<bool()>& abandon = {});
 
-    // StopServer as a plain function for DirectPlayState::StopServer; does
+    // withdrawListing as a plain function for ConnectionState::withdrawListing; does
     // nothing once this client is gone.
-    std::function<void()> stopServerHook();
+    std::function<void()> withdrawListingHook();
 
     // ---- Waiting ------------------------------------------------------------
-    // Lets window events run until GameListReady is on. False when the wait
+    // Lets window events run until gameListReady() is on. False when the wait
     // was abandoned (this client destroyed, or the program closing down).
     bool waitForGameList();
     // Lets window events run until no request is under way or `maxMs` have
@@ -107,22 +107,22 @@ public:
 
     // ---- State ---------------------------------------------------------------
     // The body of the last completed answer (hosting and join windows).
-    const QString& TempText() const { return m_tempText; }
+    const QString& lastAnswer() const { return m_lastAnswer; }
     // The hosts of the last "List" answer, in the order received.
-    const QStringList& IP_MasterList() const { return m_masterList; }
-    bool GameListReady() const { return m_gameListReady; }
+    const QStringList& hosts() const { return m_hosts; }
+    bool gameListReady() const { return m_gameListReady; }
     void setGameListReady(bool ready) { m_gameListReady = ready; }
     // Everything this client has logged (CR LF after each line).
-    const QString& ELog() const { return m_log; }
+    const QString& log() const { return m_log; }
     // The response code of the last failed request; 0 when none failed yet.
     int lastErrorCode() const { return m_lastErrorCode; }
 
 signals:
-    // A line (with its CR LF) was added to ELog.
+    // A line (with its CR LF) was added to log().
     void logAppended(const QString& text);
-    // TempText now holds the body of a completed answer.
+    // lastAnswer() now holds the body of a completed answer.
     void responseStored(const QString& text);
-    // GameListReady went on (after a parsed list or a failed "List").
+    // gameListReady() went on (after a parsed list or a failed "List").
     void gameListFinished(bool succeeded);
     // A request failed with the given response code (after its box, if any).
     void requestFailed(zandle::lobby::gamelist::Request request, int code);
@@ -162,8 +162,8 @@ private:
     QString m_announcedName;
     QString m_announcedPort;
 
-    QString m_tempText;
-    QStringList m_masterList;
+    QString m_lastAnswer;
+    QStringList m_hosts;
     bool m_gameListReady = false;
     QString m_log;
     int m_lastErrorCode = 0;

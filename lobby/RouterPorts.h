@@ -4,7 +4,7 @@
 // network's router when the player lets the program set that up, and the one
 // status line that tells the player what became of them. The hosting window
 // starts it when "INTERNET" is chosen; from the hosted session on it lives in
-// the copy's session objects (DirectPlayState::Router), whose closing gives the
+// the copy's session objects (ConnectionState::Router), whose closing gives the
 // ports back.
 
 #include "platform/portmap/PortMapper.h"

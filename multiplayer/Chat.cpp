@@ -46,7 +46,7 @@ constexpr int kRaisePixels = 100 / 15;
 
 }  // namespace
 
-Chat::Chat(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, MultiPlayerState& state,
+Chat::Chat(lobby::ConnectionState& directPlay, round::SessionFlags& flags, MultiPlayerState& state,
            platform::SoundBoard& sound, QWidget* parent)
     : QWidget(parent, Qt::Window), m_directPlay(directPlay), m_flags(flags), m_state(state), m_sound(sound)
 {
@@ -120,8 +120,8 @@ Chat::Chat(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, Multi
     lblStatusHelp->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     lblStatusHelp->hide();
     connect(lblStatusHelp, &QLabel::linkActivated, this, [this](const QString& page) {
-        if (m_directPlay.ShowHelp)
-            m_directPlay.ShowHelp(page);
+        if (m_directPlay.showHelp)
+            m_directPlay.showHelp(page);
     });
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(lblStatus, 1);
@@ -169,7 +169,7 @@ void Chat::showEvent(QShowEvent* event)
 
 void Chat::followRouterStatus()
 {
-    lobby::RouterPorts* router = m_directPlay.Router.get();
+    lobby::RouterPorts* router = m_directPlay.routerPorts.get();
     if (router == m_router)
         return;
     if (m_router)
@@ -213,7 +213,7 @@ void Chat::sendChatLine(const QString& text)
 {
     if (txtMsg->length() > kConversationLimit)
         txtMsg->clearText();
-    txtMsg->appendLine(m_directPlay.PlayerFriendlyName + QStringLiteral("> ") + text);
+    txtMsg->appendLine(m_directPlay.playerName + QStringLiteral("> ") + text);
     if (m_layer)
         m_layer->sendTypedLine(kKindEverybody, text);
     txtSend->setFocus();
@@ -237,7 +237,7 @@ void Chat::playerDoubleClicked(int row)
         return;
     // The row's own player: the one whose name it shows.
     m_state.privatePartnerId = Roster::rowPlayerId(*lstPlayers, row);
-    if (m_state.privatePartnerId != m_directPlay.MyPlayerID && m_layer)
+    if (m_state.privatePartnerId != m_directPlay.myPlayerId && m_layer)
         m_layer->ShowPrivateWindow();
 }
 
@@ -249,7 +249,7 @@ void Chat::receiveTick()
     // the timer. A handler may end the session or stop the polling.
     for (int taken = 0; taken < kMessagesPerTick; ++taken) {
         m_layer->receiveMessage();
-        if (!m_layer || !tmrMSG->isActive() || !m_directPlay.DPlay || m_directPlay.DPlay->pendingMessages() == 0)
+        if (!m_layer || !tmrMSG->isActive() || !m_directPlay.service || m_directPlay.service->pendingMessages() == 0)
             break;
     }
     if (m_layer)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lobby/DirectPlay.h"
+#include "lobby/Connection.h"
 #include "multiplayer/ChatTextBox.h"
 #include "multiplayer/MultiPlayerState.h"
 #include "round/RoundState.h"
@@ -36,7 +36,7 @@ public:
     // The receive timer takes at most this many messages per tick.
     static constexpr int kMessagesPerTick = 50;
 
-    Chat(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, MultiPlayerState& state,
+    Chat(lobby::ConnectionState& directPlay, round::SessionFlags& flags, MultiPlayerState& state,
          platform::SoundBoard& sound, QWidget* parent = nullptr);
     ~Chat() override;
 
@@ -79,7 +79,7 @@ private:
     // Shows the status of the session's router ports, following its changes.
     void followRouterStatus();
 
-    lobby::DirectPlayState& m_directPlay;
+    lobby::ConnectionState& m_directPlay;
     round::SessionFlags& m_flags;
     MultiPlayerState& m_state;
     platform::SoundBoard& m_sound;

@@ -17,7 +17,7 @@ bool sessionGone(const RoundServices& services)
         return true;
     if (!services.flags.multiPlayer)
         return true;
-    const auto& service = services.directPlay.DPlay;
+    const auto& service = services.directPlay.service;
     return !service || !service->isOpen();
 }
 

@@ -18,7 +18,7 @@
 // the round start goes no further, when the session is gone, the program is
 // shutting down, or a newer round start or restart has taken over.
 
-#include "lobby/DirectPlay.h"
+#include "lobby/Connection.h"
 #include "multiplayer/MultiPlayerState.h"
 #include "multiplayer/PleaseWait.h"
 #include "round/RoundModel.h"
@@ -69,7 +69,7 @@ inline constexpr const char* kWordTag = "<~~~>WORD=";
 
 // What the round control works on: the copy's own state and services.
 struct RoundServices {
-    lobby::DirectPlayState& directPlay;
+    lobby::ConnectionState& directPlay;
     round::SessionFlags& flags;
     round::RoundModel& round;
     MultiPlayerState& state;

@@ -30,7 +30,7 @@ QString neutraliseMarkers(const QString& typed)
     return out;
 }
 
-MessageLayer::MessageLayer(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, MultiPlayerState& state,
+MessageLayer::MessageLayer(lobby::ConnectionState& directPlay, round::SessionFlags& flags, MultiPlayerState& state,
                            round::RoundModel& round, platform::SoundBoard& sound, Chat& chat,
                            PrivateWindowFactory privateWindowFactory)
     : m_directPlay(directPlay),
@@ -65,13 +65,13 @@ void MessageLayer::sendMessage(qint32 kind, const QString& text)
         to = m_state.privatePartnerId;
     else
         return;
-    if (!m_directPlay.DPlay)
+    if (!m_directPlay.service)
         return;
     Message message = SessionService::createMessage();
     message.writeLong(kind);
     message.writeString(text);
     // A failed send is lost; nothing is reported.
-    (void)m_directPlay.DPlay->send(m_directPlay.MyPlayerID, to, message, kSendGuaranteed);
+    (void)m_directPlay.service->send(m_directPlay.myPlayerId, to, message, kSendGuaranteed);
 }
 
 void MessageLayer::sendTypedLine(qint32 kind, const QString& text)
@@ -81,19 +81,19 @@ void MessageLayer::sendTypedLine(qint32 kind, const QString& text)
 
 void MessageLayer::sendTo(PlayerId to, const QString& text)
 {
-    if (!m_directPlay.DPlay || to == 0)
+    if (!m_directPlay.service || to == 0)
         return;
     Message message = SessionService::createMessage();
     message.writeLong(kKindPrivate);
     message.writeString(text);
-    (void)m_directPlay.DPlay->send(m_directPlay.MyPlayerID, to, message, kSendGuaranteed);
+    (void)m_directPlay.service->send(m_directPlay.myPlayerId, to, message, kSendGuaranteed);
 }
 
 QString MessageLayer::senderName(PlayerId id) const
 {
-    if (!m_directPlay.DPlay)
+    if (!m_directPlay.service)
         return {};
-    return m_directPlay.DPlay->playerFriendlyName(id).valueOr(QString());
+    return m_directPlay.service->playerFriendlyName(id).valueOr(QString());
 }
 
 void MessageLayer::appendToChat(const QString& line)
@@ -104,9 +104,9 @@ void MessageLayer::appendToChat(const QString& line)
 
 void MessageLayer::receiveMessage()
 {
-    if (!m_directPlay.DPlay)
+    if (!m_directPlay.service)
         return;
-    std::optional<ReceivedMessage> received = m_directPlay.DPlay->receive(kReceiveAll);
+    std::optional<ReceivedMessage> received = m_directPlay.service->receive(kReceiveAll);
     if (!received)
         return;
     Message message = received->message;
@@ -190,7 +190,7 @@ bool MessageLayer::speaksForHost(PlayerId senderId) const
     // The host's own player is the first of the session: it is created as the
     // session opens, before anybody can join. Without a session (nothing to
     // check against) the sender is taken at its word.
-    const auto& service = m_directPlay.DPlay;
+    const auto& service = m_directPlay.service;
     if (!service)
         return true;
     const auto players = service->enumPlayers();
@@ -202,9 +202,9 @@ bool MessageLayer::speaksForHost(PlayerId senderId) const
 QList<RoundPlayer> MessageLayer::rosterPlayers() const
 {
     QList<RoundPlayer> players;
-    if (!m_directPlay.DPlay)
+    if (!m_directPlay.service)
         return players;
-    const PlayerList list = m_directPlay.DPlay->enumPlayers().valueOr(PlayerList{});
+    const PlayerList list = m_directPlay.service->enumPlayers().valueOr(PlayerList{});
     for (int i = 1; i <= list.count(); ++i)
         players << RoundPlayer{list.id(i), list.shortName(i)};
     return players;
@@ -302,7 +302,7 @@ void MessageLayer::dispatchHostTag(PlayerId senderId, const QString& text)
         QList<RoundPlayer> players;
         if (ids) {
             // A player who joined after the host named the players waits for the next round.
-            if (!ids->contains(m_directPlay.MyPlayerID))
+            if (!ids->contains(m_directPlay.myPlayerId))
                 return;
             for (PlayerId id : *ids)
                 players << RoundPlayer{id, senderName(id)};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lobby/DirectPlay.h"
+#include "lobby/Connection.h"
 #include "multiplayer/Chat.h"
 #include "multiplayer/MultiPlayerState.h"
 #include "multiplayer/PrivateMessage.h"
@@ -71,7 +71,7 @@ public:
 
     // Attaches itself to `chat` (its Send buttons, phrase buttons, double-click
     // and receive timer work through this layer from then on).
-    MessageLayer(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, MultiPlayerState& state,
+    MessageLayer(lobby::ConnectionState& directPlay, round::SessionFlags& flags, MultiPlayerState& state,
                  round::RoundModel& round, platform::SoundBoard& sound, Chat& chat,
                  PrivateWindowFactory privateWindowFactory = {});
     ~MessageLayer();
@@ -110,7 +110,7 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setLocale(const QLocale& locale) { m_locale = locale; }
 
-    lobby::DirectPlayState& directPlay() const { return m_directPlay; }
+    lobby::ConnectionState& directPlay() const { return m_directPlay; }
     round::SessionFlags& flags() const { return m_flags; }
     MultiPlayerState& state() const { return m_state; }
     platform::SoundBoard& sound() const { return m_sound; }
@@ -134,7 +134,7 @@ private:
     // Texts that only the host may send: round starts, ends, scores, the state answer.
     static bool isHostOnlyTag(const QString& text);
 
-    lobby::DirectPlayState& m_directPlay;
+    lobby::ConnectionState& m_directPlay;
     round::SessionFlags& m_flags;
     MultiPlayerState& m_state;
     round::RoundModel& m_round;

@@ -17,7 +17,7 @@ struct MultiPlayerState {
     // game was running, until that game ends or a new one starts; true on the
     // host from the moment it creates the session.
     bool inGame = false;
-    // This copy's player name (the same text as PlayerFriendlyName).
+    // This copy's player name (the same text as playerName).
     QString localPlayerName;
     // The host's player name: our own name on the host, taken from the host's
     // state answer on everybody else. The roster looks for it to notice that

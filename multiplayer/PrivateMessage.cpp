@@ -71,7 +71,7 @@ void frmPrivateMessage::cmdPriSendClicked()
 {
     m_layer.sound().effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
     const QString text = txtPriSend->text();
-    txtPriMsg->appendLine(m_layer.directPlay().PlayerFriendlyName + QStringLiteral("> ") + text);
+    txtPriMsg->appendLine(m_layer.directPlay().playerName + QStringLiteral("> ") + text);
     m_layer.sendTypedLine(kKindPrivate, text);
     txtPriSend->setFocus();
     txtPriSend->clear();

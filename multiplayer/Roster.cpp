@@ -11,7 +11,7 @@ namespace {
 constexpr int kPlayerIdRole = Qt::UserRole;
 }
 
-Roster::Roster(lobby::DirectPlayState& directPlay, MultiPlayerState& state, QListWidget& lstPlayers)
+Roster::Roster(lobby::ConnectionState& directPlay, MultiPlayerState& state, QListWidget& lstPlayers)
     : m_directPlay(directPlay), m_state(state), m_list(lstPlayers)
 {
 }
@@ -19,11 +19,11 @@ Roster::Roster(lobby::DirectPlayState& directPlay, MultiPlayerState& state, QLis
 void Roster::enumerate()
 {
     // Errors are ignored: a failed enumeration counts as nobody.
-    if (!m_directPlay.DPlay) {
+    if (!m_directPlay.service) {
         m_playerEnum = PlayerList{};
         return;
     }
-    m_playerEnum = m_directPlay.DPlay->enumPlayers().valueOr(PlayerList{});
+    m_playerEnum = m_directPlay.service->enumPlayers().valueOr(PlayerList{});
 }
 
 void Roster::refreshRoster(QListWidget& list)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lobby/DirectPlay.h"
+#include "lobby/Connection.h"
 #include "multiplayer/MultiPlayerState.h"
 
 #include <QStringList>
@@ -17,7 +17,7 @@ namespace zandle::multiplayer {
 // row always addresses the player whose name it displays.
 class Roster {
 public:
-    Roster(lobby::DirectPlayState& directPlay, MultiPlayerState& state, QListWidget& lstPlayers);
+    Roster(lobby::ConnectionState& directPlay, MultiPlayerState& state, QListWidget& lstPlayers);
 
     // Clears `list` and fills it from a fresh enumeration, one row per player.
     // A failed enumeration leaves the list empty.
@@ -48,7 +48,7 @@ private:
     // Whether the host's player is in the list.
     bool hostListed() const;
 
-    lobby::DirectPlayState& m_directPlay;
+    lobby::ConnectionState& m_directPlay;
     MultiPlayerState& m_state;
     QListWidget& m_list;
     platform::session::PlayerList m_playerEnum;

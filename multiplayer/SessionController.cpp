@@ -21,7 +21,7 @@ namespace {
 constexpr int kDiscardRetryMs = 20;
 }  // namespace
 
-SessionController::SessionController(lobby::DirectPlayState& directPlay, round::SessionFlags& flags,
+SessionController::SessionController(lobby::ConnectionState& directPlay, round::SessionFlags& flags,
                                      round::RoundModel& round, platform::SoundBoard& sound,
                                      platform::Dialogs& dialogs, RoundDisplay& display, QObject* parent)
     : QObject(parent),
@@ -121,19 +121,19 @@ void SessionController::enterSession(const QString& playerName, bool host)
     // One name per player: the one the session holds (it may have shortened
     // the typed one, or told it apart from a namesake's), used everywhere.
     QString name = playerName;
-    if (const auto& service = m_directPlay.DPlay) {
-        const QString held = service->playerFriendlyName(m_directPlay.MyPlayerID).valueOr(QString());
+    if (const auto& service = m_directPlay.service) {
+        const QString held = service->playerFriendlyName(m_directPlay.myPlayerId).valueOr(QString());
         if (!held.isEmpty())
             name = held;
         // The host's player is the first of the session.
         const auto players = service->enumPlayers();
         if (players.ok() && players->count() >= 1)
-            m_state.hostId = host ? m_directPlay.MyPlayerID : players->id(1);
+            m_state.hostId = host ? m_directPlay.myPlayerId : players->id(1);
     }
     if (host)
-        m_state.hostId = m_directPlay.MyPlayerID;
+        m_state.hostId = m_directPlay.myPlayerId;
     m_state.localPlayerName = name;
-    m_directPlay.PlayerFriendlyName = name;
+    m_directPlay.playerName = name;
 
     openSessionWindows();
 
@@ -230,8 +230,8 @@ void SessionController::leave()
         m_gameOver->watch().stop();
     retireSessionWindows();
     m_display.setViewScoreVisible(false);
-    if (m_directPlay.DPlay)
-        (void)m_directPlay.DPlay->close();
+    if (m_directPlay.service)
+        (void)m_directPlay.service->close();
     scheduleDiscard();
 }
 
@@ -406,10 +406,10 @@ void SessionController::wordAccepted(const QString& word)
     // Our own word goes through the same checks as everybody's, so it is
     // filed here exactly when the others file it.
     RoundLedger& ledger = m_state.ledger;
-    if (ledger.fileWord(m_directPlay.MyPlayerID, word, m_isWord) != WordVerdict::Filed)
+    if (ledger.fileWord(m_directPlay.myPlayerId, word, m_isWord) != WordVerdict::Filed)
         return;
     if (ScoreCard* card = ensureScoreCard())
-        card->addWordToColumn(ledger.columnOf(m_directPlay.MyPlayerID), word);
+        card->addWordToColumn(ledger.columnOf(m_directPlay.myPlayerId), word);
     send(kKindEverybody, QString::fromLatin1(kWordTag) + word);
 }
 
@@ -440,7 +440,7 @@ void SessionController::callScores()
     // Everything the host relayed before its SCORE belongs to the round on
     // every other copy: take it here too before the card is built. The queue
     // holds exactly what was relayed so far, in relay order.
-    const auto& service = m_directPlay.DPlay;
+    const auto& service = m_directPlay.service;
     while (m_layer && service && service->pendingMessages() > 0)
         m_layer->receiveMessage();
     m_state.ledger.closeWords();

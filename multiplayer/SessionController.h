@@ -21,7 +21,7 @@
 // shutting down. Destroy the controller only from the outermost event level
 // (program exit), never from inside one of its own calls.
 
-#include "lobby/DirectPlay.h"
+#include "lobby/Connection.h"
 #include "multiplayer/HostRound.h"
 #include "multiplayer/MultiPlayerState.h"
 #include "multiplayer/PlayerRound.h"
@@ -52,7 +52,7 @@ class ScoreCard;
 class SessionController : public QObject {
     Q_OBJECT
 public:
-    SessionController(lobby::DirectPlayState& directPlay, round::SessionFlags& flags, round::RoundModel& round,
+    SessionController(lobby::ConnectionState& directPlay, round::SessionFlags& flags, round::RoundModel& round,
                       platform::SoundBoard& sound, platform::Dialogs& dialogs, RoundDisplay& display,
                       QObject* parent = nullptr);
     ~SessionController() override;
@@ -131,7 +131,7 @@ private:
     void discardRetired();
     void scheduleDiscard();
 
-    lobby::DirectPlayState& m_directPlay;
+    lobby::ConnectionState& m_directPlay;
     round::SessionFlags& m_flags;
     round::RoundModel& m_round;
     platform::SoundBoard& m_sound;

@@ -15,7 +15,7 @@
 
 #include "FakeRoundDisplay.h"
 
-#include "lobby/DirectPlay.h"
+#include "lobby/Connection.h"
 #include "multiplayer/Chat.h"
 #include "multiplayer/GameOverNotice.h"
 #include "multiplayer/HostRound.h"
@@ -79,27 +79,27 @@ struct Copy {
 
     bool open(session::SessionData& hosted, bool host)
     {
-        lobby::CreateDirectPlay(dp);
-        if (dp.DPlay->initializeConnection({}) != session::kOk)
+        lobby::createService(dp);
+        if (dp.service->initializeConnection({}) != session::kOk)
             return false;
         if (host) {
             hosted = session::SessionService::createSessionData();
             hosted.guidApplication = session::kZandleApplicationGuid;
             hosted.sessionName = QStringLiteral("Bench");
             hosted.maxPlayers = kCopies;
-            if (dp.DPlay->open(hosted, session::kOpenCreate) != session::kOk)
+            if (dp.service->open(hosted, session::kOpenCreate) != session::kOk)
                 return false;
         } else {
             session::SessionData target = hosted;
             target.hostAddress = QHostAddress(QHostAddress::LocalHost);
-            if (dp.DPlay->open(target, session::kOpenJoin) != session::kOk)
+            if (dp.service->open(target, session::kOpenJoin) != session::kOk)
                 return false;
         }
-        const auto id = dp.DPlay->createPlayer(name, name);
+        const auto id = dp.service->createPlayer(name, name);
         if (!id)
             return false;
-        dp.MyPlayerID = *id;
-        dp.PlayerFriendlyName = dp.PlayerFormalName = name;
+        dp.myPlayerId = *id;
+        dp.playerName = dp.formalName = name;
         if (host)
             ctl.enterAsHost(name);
         else
@@ -113,7 +113,7 @@ struct Copy {
     }
 
     QString name;
-    lobby::DirectPlayState dp;
+    lobby::ConnectionState dp;
     round::SessionFlags flags;
     round::RoundModel round;
     platform::SoundBoard sound;
@@ -247,7 +247,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < kCopies; ++i) {
         Copy& sender = *copies[std::size_t(i)];
         const QString word = QLatin1String(kWords[i]);
-        const int column = sender.ctl.state().ledger.columnOf(sender.dp.MyPlayerID);
+        const int column = sender.ctl.state().ledger.columnOf(sender.dp.myPlayerId);
         QElapsedTimer t;
         t.start();
         sender.ctl.wordAccepted(word);

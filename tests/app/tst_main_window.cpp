@@ -648,8 +648,8 @@ void MainWindowTest::publicListingWithdrawnOnExit()
     Game game;
     QVERIFY(game.start());
     int sent = 0;
-    game.copy->directPlay.OnPublicList = true;
-    game.copy->directPlay.StopServer = [&sent] { ++sent; };
+    game.copy->directPlay.onPublicList = true;
+    game.copy->directPlay.withdrawListing = [&sent] { ++sent; };
     if (closeBox)
         game.w()->close();
     else

@@ -86,7 +86,7 @@ struct Table {
             QTest::mouseClick(window->cmdFinishedHost, Qt::LeftButton);
         });
         handles::multiPlayerAction(host.w(), 1)->trigger();
-        if (!host.copy->directPlay.DPlay || !host.copy->directPlay.DPlay->isOpen())
+        if (!host.copy->directPlay.service || !host.copy->directPlay.service->isOpen())
             return false;
         int expected = 1;
         for (auto [guest, name] : {std::pair{&first, firstName}, std::pair{&second, secondName}}) {
@@ -108,7 +108,7 @@ struct Table {
             kLong);
     }
 
-    quint16 port() const { return host.copy->directPlay.DPlay->listeningPort(); }
+    quint16 port() const { return host.copy->directPlay.service->listeningPort(); }
 
     bool join(Game& guest, const QString& name)
     {
@@ -317,7 +317,7 @@ void MultiPlayerIntegrityTest::forgedWordsAreNotFiled()
     // Eve's client: the session service and nothing of the game.
     session::SessionService eve;
     QCOMPARE(eve.initializeConnection({}), session::kOk);
-    session::SessionData target = sessionOf(t.host) ? t.host.copy->directPlay.DPlay->currentSession()
+    session::SessionData target = sessionOf(t.host) ? t.host.copy->directPlay.service->currentSession()
                                                     : session::SessionData{};
     target.hostAddress = QHostAddress(QHostAddress::LocalHost);
     target.hostPort = t.port();
@@ -421,8 +421,8 @@ void MultiPlayerIntegrityTest::wordInFlightAtScoreIsLateEverywhere()
         QTRY_VERIFY_WITH_TIMEOUT(sessionOf(*g)->scoreCard() && sessionOf(*g)->scoreCard()->isVisible(), kLong);
     // Whatever was still on its way has arrived.
     for (Game* g : {&t.host, &t.second})
-        QTRY_VERIFY_WITH_TIMEOUT(sessionOf(*g)->messageLayer() && t.host.copy->directPlay.DPlay
-                                     && g->copy->directPlay.DPlay->pendingMessages() == 0,
+        QTRY_VERIFY_WITH_TIMEOUT(sessionOf(*g)->messageLayer() && t.host.copy->directPlay.service
+                                     && g->copy->directPlay.service->pendingMessages() == 0,
                                  kLong);
 
     const QString hostCard = cardText(t.host);

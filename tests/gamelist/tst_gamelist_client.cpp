@@ -1,7 +1,7 @@
 // The public-list client against a scripted HTTP peer on 127.0.0.1: what goes
 // on the wire, how answers are read, and every failure path with its box.
 
-#include "lobby/DirectPlay.h"
+#include "lobby/Connection.h"
 #include "lobby/GameListEndpoint.h"
 #include "lobby/PublicGameList.h"
 #include "platform/core/EventPump.h"
@@ -166,7 +166,7 @@ private slots:
     void mainWindowClientShowsNothing();
     void unusableAddressEndsWaitsAtOnce();
     void destroyedClientEndsWaitAndHook();
-    void closeDirectPlaySendsStop();
+    void closeConnectionSendsStop();
     void listedGameIsAnnouncedAgainUntilUnlisted();
 };
 
@@ -189,11 +189,11 @@ void TestGameListClient::sentRequests()
     peer.answer(200, "OK", "IP=127.0.0.1");
     Client client(Window::Hosting, peer.port());
     switch (request) {
-    case 0: client.list->StartServer(QStringLiteral("Zandle Game"), QStringLiteral("0")); break;
-    case 1: client.list->StopServer(); break;
-    case 2: client.list->RequestGameList(); break;
-    case 3: client.list->SendKillServer(QStringLiteral("203.0.113.9")); break;
-    case 4: QCOMPARE(client.list->GetInternetIP(), QStringLiteral("127.0.0.1")); break;
+    case 0: client.list->announce(QStringLiteral("Zandle Game"), QStringLiteral("0")); break;
+    case 1: client.list->withdrawListing(); break;
+    case 2: client.list->requestGameList(); break;
+    case 3: client.list->dropHost(QStringLiteral("203.0.113.9")); break;
+    case 4: QCOMPARE(client.list->fetchInternetAddress(), QStringLiteral("127.0.0.1")); break;
     }
     QVERIFY(waitFor([&] { return client.list->pendingCount() == 0; }));
     QCOMPARE(peer.seen.size(), 1);
@@ -228,16 +228,16 @@ void TestGameListClient::listAnswers()
     Client join(Window::Join, peer.port());
     QSignalSpy finished(join.list.get(), &PublicGameList::gameListFinished);
 
-    join.list->RequestGameList();
-    QVERIFY(!join.list->GameListReady());
+    join.list->requestGameList();
+    QVERIFY(!join.list->gameListReady());
     QVERIFY(join.list->waitForGameList());
 
-    QCOMPARE(join.list->IP_MasterList(), hosts);
-    QCOMPARE(join.list->TempText(), QString::fromLatin1(answer));
+    QCOMPARE(join.list->hosts(), hosts);
+    QCOMPARE(join.list->lastAnswer(), QString::fromLatin1(answer));
     QString log = QStringLiteral("Requesting games list from CGI script\r\n");
     for (const QString& h : hosts)
         log += QStringLiteral("CGI returned: ") + h + QStringLiteral("\r\n");
-    QCOMPARE(join.list->ELog(), log);
+    QCOMPARE(join.list->log(), log);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished[0][0].toBool(), true);
     QVERIFY(join.boxes.isEmpty());
@@ -259,8 +259,8 @@ void TestGameListClient::internetIP()
     ScriptedHttpPeer peer;
     peer.answer(200, "OK", answer);
     Client host(Window::Hosting, peer.port());
-    QCOMPARE(host.list->GetInternetIP(), address);
-    QCOMPARE(host.list->TempText(), QString::fromLatin1(answer));
+    QCOMPARE(host.list->fetchInternetAddress(), address);
+    QCOMPARE(host.list->lastAnswer(), QString::fromLatin1(answer));
     QVERIFY(host.boxes.isEmpty());
 }
 
@@ -320,15 +320,15 @@ void TestGameListClient::failures()
     Client client(Window(window), port, quickTimeout());
     QSignalSpy failed(client.list.get(), &PublicGameList::requestFailed);
     switch (request) {
-    case 0: client.list->StartServer(QStringLiteral("Zandle Game"), QStringLiteral("0")); break;
+    case 0: client.list->announce(QStringLiteral("Zandle Game"), QStringLiteral("0")); break;
     case 2:
-        client.list->RequestGameList();
+        client.list->requestGameList();
         QVERIFY(client.list->waitForGameList());
-        QVERIFY(client.list->GameListReady());
-        QVERIFY(client.list->IP_MasterList().isEmpty());
+        QVERIFY(client.list->gameListReady());
+        QVERIFY(client.list->hosts().isEmpty());
         break;
-    case 3: client.list->SendKillServer(QStringLiteral("203.0.113.9")); break;
-    case 4: QCOMPARE(client.list->GetInternetIP(), QString()); break;
+    case 3: client.list->dropHost(QStringLiteral("203.0.113.9")); break;
+    case 4: QCOMPARE(client.list->fetchInternetAddress(), QString()); break;
     }
     QVERIFY(waitFor([&] { return client.list->pendingCount() == 0 && !failed.isEmpty(); }));
 
@@ -352,15 +352,15 @@ void TestGameListClient::failedRequestLeavesTempText()
     ScriptedHttpPeer http;
     http.answer(200, "OK", "|198.51.100.7|");
     Client join(Window::Join, http.port(), quickTimeout());
-    join.list->RequestGameList();
+    join.list->requestGameList();
     QVERIFY(join.list->waitForGameList());
-    QCOMPARE(join.list->IP_MasterList(), QStringList{QStringLiteral("198.51.100.7")});
+    QCOMPARE(join.list->hosts(), QStringList{QStringLiteral("198.51.100.7")});
 
     http.answer(503, "Service Unavailable", "busy");
-    join.list->RequestGameList();
+    join.list->requestGameList();
     QVERIFY(join.list->waitForGameList());
-    QCOMPARE(join.list->TempText(), QStringLiteral("|198.51.100.7|"));
-    QVERIFY(join.list->IP_MasterList().isEmpty());
+    QCOMPARE(join.list->lastAnswer(), QStringLiteral("|198.51.100.7|"));
+    QVERIFY(join.list->hosts().isEmpty());
     QCOMPARE(join.boxes.size(), 1);
 }
 
@@ -370,10 +370,10 @@ void TestGameListClient::mainWindowClientShowsNothing()
         ScriptedHttpPeer http;
         http.setMode(mode);
         Client main(Window::Main, http.port(), quickTimeout());
-        main.list->StopServer();
+        main.list->withdrawListing();
         QVERIFY(main.list->waitForPending(kPatienceMs));
         QVERIFY(main.boxes.isEmpty());
-        QVERIFY(main.list->TempText().isEmpty());
+        QVERIFY(main.list->lastAnswer().isEmpty());
         // Qt's HTTP client sends a request once more after a hang-up.
         QVERIFY(!http.seen.isEmpty());
         for (const auto& request : http.seen)
@@ -387,14 +387,14 @@ void TestGameListClient::unusableAddressEndsWaitsAtOnce()
     int boxes = 0;
     dialogs.setInterceptor([&](const platform::MessageRequest&) { ++boxes; return platform::MsgResult::Ok; });
     PublicGameList join(Window::Join, dialogs, [] { return QStringLiteral("not an address"); });
-    join.RequestGameList();
-    QVERIFY(join.GameListReady());
-    QVERIFY(join.IP_MasterList().isEmpty());
+    join.requestGameList();
+    QVERIFY(join.gameListReady());
+    QVERIFY(join.hosts().isEmpty());
     QCOMPARE(join.pendingCount(), 0);
 
     PublicGameList host(Window::Hosting, dialogs, PublicGameList::Endpoint{});
-    QCOMPARE(host.GetInternetIP(), QString());
-    host.StartServer(QStringLiteral("Zandle Game"), QStringLiteral("0"));
+    QCOMPARE(host.fetchInternetAddress(), QString());
+    host.announce(QStringLiteral("Zandle Game"), QStringLiteral("0"));
     QCOMPARE(host.pendingCount(), 0);
     QCOMPARE(boxes, 0);
 }
@@ -404,26 +404,26 @@ void TestGameListClient::destroyedClientEndsWaitAndHook()
     ScriptedHttpPeer http;
     http.setMode(ScriptedHttpPeer::Mode::Silent);
     Client host(Window::Hosting, http.port());  // 60-second time-out: only the deletion can end the wait
-    std::function<void()> stop = host.list->stopServerHook();
+    std::function<void()> stop = host.list->withdrawListingHook();
     // The hosting window goes away while it waits for its address.
     QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { host.list.reset(); }); });
-    QCOMPARE(host.list->GetInternetIP(), QString());
+    QCOMPARE(host.list->fetchInternetAddress(), QString());
     QVERIFY(!host.list);
     stop();  // must do nothing now
     QVERIFY(host.boxes.isEmpty());
 }
 
-void TestGameListClient::closeDirectPlaySendsStop()
+void TestGameListClient::closeConnectionSendsStop()
 {
     ScriptedHttpPeer http;
     http.answer(200, "OK", "OK");
     Client main(Window::Main, http.port());
-    lobby::DirectPlayState state;
-    state.StopServer = main.list->stopServerHook();
+    lobby::ConnectionState state;
+    state.withdrawListing = main.list->withdrawListingHook();
 
-    lobby::CloseDirectPlay(state);  // not listed: nothing goes out
-    state.OnPublicList = true;
-    lobby::CloseDirectPlay(state);
+    lobby::closeConnection(state);  // not listed: nothing goes out
+    state.onPublicList = true;
+    lobby::closeConnection(state);
     QVERIFY(main.list->waitForPending(kPatienceMs));
     QCOMPARE(http.seen.size(), 1);
     QCOMPARE(http.seen[0].body, QByteArray("=&servername=&netport=&game_status=Stop"));

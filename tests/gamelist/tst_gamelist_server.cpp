@@ -2,7 +2,7 @@
 // 127.0.0.1 running the list script with the generated configuration, and the
 // game's clients talking to it as the hosting, join and main windows do.
 
-#include "lobby/DirectPlay.h"
+#include "lobby/Connection.h"
 #include "lobby/GameListEndpoint.h"
 #include "lobby/PublicGameList.h"
 #include "platform/core/EventPump.h"
@@ -148,7 +148,7 @@ void TestGameListServer::init()
 {
     // Every test starts with this machine off the list.
     ListWindow main(Window::Main, m_settings);
-    main.list->StopServer();
+    main.list->withdrawListing();
     QVERIFY(main.list->waitForPending(kPatienceMs));
     QCOMPARE(currentList(), QStringList{});
 }
@@ -156,10 +156,10 @@ void TestGameListServer::init()
 QStringList TestGameListServer::currentList()
 {
     ListWindow join(Window::Join, m_settings);
-    join.list->RequestGameList();
+    join.list->requestGameList();
     if (!join.list->waitForGameList() || !join.boxes.isEmpty())
         return {QStringLiteral("<failed>")};
-    return join.list->IP_MasterList();
+    return join.list->hosts();
 }
 
 void TestGameListServer::hostListAndWithdraw()
@@ -168,25 +168,25 @@ void TestGameListServer::hostListAndWithdraw()
     QVERIFY(game.listen(QHostAddress::LocalHost, 0));
 
     ListWindow hosting(Window::Hosting, m_settings);
-    QCOMPARE(hosting.list->GetInternetIP(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(hosting.list->TempText(), QStringLiteral("IP=127.0.0.1"));
-    hosting.list->StartServer(QStringLiteral("Zandle Game"), QString::number(game.serverPort()));
+    QCOMPARE(hosting.list->fetchInternetAddress(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(hosting.list->lastAnswer(), QStringLiteral("IP=127.0.0.1"));
+    hosting.list->announce(QStringLiteral("Zandle Game"), QString::number(game.serverPort()));
     QVERIFY(hosting.settle());
-    QCOMPARE(hosting.list->TempText(), QStringLiteral("OK"));
+    QCOMPARE(hosting.list->lastAnswer(), QStringLiteral("OK"));
 
     ListWindow join(Window::Join, m_settings);
-    join.list->RequestGameList();
+    join.list->requestGameList();
     QVERIFY(join.list->waitForGameList());
-    QCOMPARE(join.list->IP_MasterList(), QStringList{QStringLiteral("127.0.0.1")});
-    QCOMPARE(join.list->ELog(),
+    QCOMPARE(join.list->hosts(), QStringList{QStringLiteral("127.0.0.1")});
+    QCOMPARE(join.list->log(),
              QStringLiteral("Requesting games list from CGI script\r\nCGI returned: 127.0.0.1\r\n"));
 
     ListWindow main(Window::Main, m_settings);
-    main.list->StopServer();
+    main.list->withdrawListing();
     QVERIFY(main.list->waitForPending(kPatienceMs));
-    join.list->RequestGameList();
+    join.list->requestGameList();
     QVERIFY(join.list->waitForGameList());
-    QCOMPARE(join.list->IP_MasterList(), QStringList{});
+    QCOMPARE(join.list->hosts(), QStringList{});
     QVERIFY(hosting.boxes.isEmpty() && join.boxes.isEmpty() && main.boxes.isEmpty());
 }
 
@@ -197,21 +197,21 @@ void TestGameListServer::killServerChecksTheHost()
     ListWindow hosting(Window::Hosting, m_settings);
     ListWindow join(Window::Join, m_settings);
 
-    hosting.list->StartServer(QStringLiteral("Zandle Game"), QString::number(game.serverPort()));
+    hosting.list->announce(QStringLiteral("Zandle Game"), QString::number(game.serverPort()));
     QVERIFY(hosting.settle());
-    join.list->SendKillServer(QStringLiteral("127.0.0.1"));
+    join.list->dropHost(QStringLiteral("127.0.0.1"));
     QVERIFY(join.settle());
-    QCOMPARE(join.list->TempText(), QStringLiteral("Kept"));
+    QCOMPARE(join.list->lastAnswer(), QStringLiteral("Kept"));
     QCOMPARE(currentList(), QStringList{QStringLiteral("127.0.0.1")});
 
     // The same host now announces a port nobody listens on.
     const quint16 dead = closedPort();
-    hosting.list->StartServer(QStringLiteral("Zandle Game"), QString::number(dead));
+    hosting.list->announce(QStringLiteral("Zandle Game"), QString::number(dead));
     QVERIFY(hosting.settle());
     QCOMPARE(currentList(), QStringList{QStringLiteral("127.0.0.1")});
-    join.list->SendKillServer(QStringLiteral("127.0.0.1"));
+    join.list->dropHost(QStringLiteral("127.0.0.1"));
     QVERIFY(join.settle());
-    QCOMPARE(join.list->TempText(), QStringLiteral("Removed"));
+    QCOMPARE(join.list->lastAnswer(), QStringLiteral("Removed"));
     QCOMPARE(currentList(), QStringList{});
     QVERIFY(join.boxes.isEmpty());
 }
@@ -219,15 +219,15 @@ void TestGameListServer::killServerChecksTheHost()
 void TestGameListServer::closingTheSessionWithdrawsTheListing()
 {
     ListWindow hosting(Window::Hosting, m_settings);
-    hosting.list->StartServer(QStringLiteral("Zandle Game"), QStringLiteral("0"));
+    hosting.list->announce(QStringLiteral("Zandle Game"), QStringLiteral("0"));
     QVERIFY(hosting.settle());
     QCOMPARE(currentList(), QStringList{QStringLiteral("127.0.0.1")});
 
     ListWindow main(Window::Main, m_settings);
-    lobby::DirectPlayState state;
-    state.StopServer = main.list->stopServerHook();
-    state.OnPublicList = true;
-    lobby::CloseDirectPlay(state);
+    lobby::ConnectionState state;
+    state.withdrawListing = main.list->withdrawListingHook();
+    state.onPublicList = true;
+    lobby::closeConnection(state);
     QVERIFY(main.list->waitForPending(kPatienceMs));
     QCOMPARE(currentList(), QStringList{});
 }
@@ -237,9 +237,9 @@ void TestGameListServer::oddSessionNamesAreHarmless()
     ListWindow hosting(Window::Hosting, m_settings);
     for (const QString& name : {QStringLiteral("x'); DROP TABLE servers;--"), QStringLiteral("|10.9.9.9||10.8.8.8|"),
                                 QStringLiteral("Robert\"; DELETE FROM servers; --")}) {
-        hosting.list->StartServer(name, QStringLiteral("0"));
+        hosting.list->announce(name, QStringLiteral("0"));
         QVERIFY(hosting.settle());
-        QCOMPARE(hosting.list->TempText(), QStringLiteral("OK"));
+        QCOMPARE(hosting.list->lastAnswer(), QStringLiteral("OK"));
         // One entry, this machine's, whatever the name held.
         QCOMPARE(currentList(), QStringList{QStringLiteral("127.0.0.1")});
     }
@@ -249,7 +249,7 @@ void TestGameListServer::oddSessionNamesAreHarmless()
 void TestGameListServer::oversizedRequestIsRefused()
 {
     ListWindow hosting(Window::Hosting, m_settings);
-    hosting.list->StartServer(QString(6000, QLatin1Char('z')), QStringLiteral("0"));
+    hosting.list->announce(QString(6000, QLatin1Char('z')), QStringLiteral("0"));
     QVERIFY(hosting.settle());
     QCOMPARE(hosting.list->lastErrorCode(), 413);
     QCOMPARE(hosting.boxes.size(), 1);
@@ -271,7 +271,7 @@ void TestGameListServer::unknownStatusIsABadRequest()
     // A bad address in "KillServer" is refused the same way, and the join
     // window reports it and goes on.
     ListWindow join(Window::Join, m_settings);
-    join.list->SendKillServer(QStringLiteral("not-an-address"));
+    join.list->dropHost(QStringLiteral("not-an-address"));
     QVERIFY(join.settle());
     QCOMPARE(join.list->lastErrorCode(), 400);
     QCOMPARE(join.boxes,

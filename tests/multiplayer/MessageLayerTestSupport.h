@@ -4,7 +4,7 @@
 // own session objects, state, sound board, chat window and message layer, and
 // talks to the others over real loopback sockets with short time-outs.
 
-#include "lobby/DirectPlay.h"
+#include "lobby/Connection.h"
 #include "multiplayer/Chat.h"
 #include "multiplayer/MessageLayer.h"
 #include "multiplayer/MultiPlayerState.h"
@@ -35,7 +35,7 @@ struct Copy {
           layer(dp, flags, mp, round, sound, chat),
           name(playerName)
     {
-        dp.ServiceOptions = nettest::loopbackOptions();
+        dp.serviceOptions = nettest::loopbackOptions();
         sound.setOutputPresentOverride(true);
         sound.setListener([this](const platform::SoundEvent& e) {
             heard.append(e.kind == platform::SoundEvent::Kind::Beep
@@ -68,9 +68,9 @@ struct Copy {
 
     void becomeMember(session::PlayerId id)
     {
-        dp.MyPlayerID = id;
-        dp.PlayerFriendlyName = name;
-        dp.PlayerFormalName = name;
+        dp.myPlayerId = id;
+        dp.playerName = name;
+        dp.formalName = name;
         mp.localPlayerName = name;
         flags.multiPlayer = true;
         layer.refreshRoster();
@@ -79,16 +79,16 @@ struct Copy {
     // Hosts a session as the hosting window does; false on any failure.
     bool host(session::SessionData& made)
     {
-        lobby::CreateDirectPlay(dp);
-        if (dp.DPlay->initializeConnection({}) != session::kOk)
+        lobby::createService(dp);
+        if (dp.service->initializeConnection({}) != session::kOk)
             return false;
         made = session::SessionService::createSessionData();
         made.guidApplication = session::kZandleApplicationGuid;
         made.sessionName = QStringLiteral("Chat Test");
         made.maxPlayers = 10;
-        if (dp.DPlay->open(made, session::kOpenCreate) != session::kOk)
+        if (dp.service->open(made, session::kOpenCreate) != session::kOk)
             return false;
-        const auto id = dp.DPlay->createPlayer(name, name);
+        const auto id = dp.service->createPlayer(name, name);
         if (!id)
             return false;
         flags.isHost = true;
@@ -101,14 +101,14 @@ struct Copy {
     // Joins `hosted` on this machine as the join window does.
     bool join(const session::SessionData& hosted)
     {
-        lobby::CreateDirectPlay(dp);
-        if (dp.DPlay->initializeConnection({}) != session::kOk)
+        lobby::createService(dp);
+        if (dp.service->initializeConnection({}) != session::kOk)
             return false;
         session::SessionData target = hosted;
         target.hostAddress = QHostAddress(QHostAddress::LocalHost);
-        if (dp.DPlay->open(target, session::kOpenJoin) != session::kOk)
+        if (dp.service->open(target, session::kOpenJoin) != session::kOk)
             return false;
-        const auto id = dp.DPlay->createPlayer(name, name);
+        const auto id = dp.service->createPlayer(name, name);
         if (!id)
             return false;
         flags.isHost = false;
@@ -116,7 +116,7 @@ struct Copy {
         return true;
     }
 
-    int players() const { return dp.DPlay ? dp.DPlay->enumPlayers().valueOr({}).count() : 0; }
+    int players() const { return dp.service ? dp.service->enumPlayers().valueOr({}).count() : 0; }
     QStringList rows() const { return Roster::rowNames(*chat.lstPlayers); }
     QString box() const { return chat.txtMsg->text(); }
     QString privateBox() const
@@ -137,7 +137,7 @@ struct Copy {
         sound.setEnabled(true);
     }
 
-    lobby::DirectPlayState dp;
+    lobby::ConnectionState dp;
     round::SessionFlags flags;
     MultiPlayerState mp;
     round::RoundModel round;
@@ -166,7 +166,7 @@ struct Table {
             const bool ok = copies.size() == 1 ? c.host(hosted) : c.join(hosted);
             // As the host's state answer would tell a joined player.
             c.mp.hostName = names.first();
-            c.mp.hostId = copies.front()->dp.MyPlayerID;
+            c.mp.hostId = copies.front()->dp.myPlayerId;
             if (!ok) {
                 qWarning() << "could not bring" << n << "into the session";
                 return false;

@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     hank.chat.txtSend->setText(QStringLiteral("Coming right up"));
     hank.chat.grab().save(out + QStringLiteral("/chat.png"));
 
-    hank.mp.privatePartnerId = ann.dp.MyPlayerID;
+    hank.mp.privatePartnerId = ann.dp.myPlayerId;
     hank.layer.ShowPrivateWindow();
     frmPrivateMessage* w = hank.layer.privateWindow();
     w->txtPriSend->setText(QStringLiteral("psst"));

@@ -128,13 +128,13 @@ private slots:
     // A state answer is believed only from the host.
     void forgedStateAnswerIsIgnored()
     {
-        ann().mp.privatePartnerId = bea().dp.MyPlayerID;
+        ann().mp.privatePartnerId = bea().dp.myPlayerId;
         ann().layer.sendMessage(68, QStringLiteral("<~~~>STATE=Ann1"));
         ann().layer.sendMessage(68, QStringLiteral("hi"));
         QTRY_VERIFY_WITH_TIMEOUT(bea().privateBox().contains(QStringLiteral("Ann> hi")), 10000);
         QCOMPARE(bea().calls, QStringList{});
 
-        hank().mp.privatePartnerId = bea().dp.MyPlayerID;
+        hank().mp.privatePartnerId = bea().dp.myPlayerId;
         hank().layer.sendMessage(68, QStringLiteral("<~~~>STATE=Hank0"));
         QTRY_COMPARE_WITH_TIMEOUT(bea().calls, QStringList{QStringLiteral("OnStateReply:Hank:<~~~>STATE=Hank0")}, 10000);
     }
@@ -144,7 +144,7 @@ private slots:
         // The host picks Ann in its player list.
         QCOMPARE(hank().rows(), (QStringList{"Hank", "Ann", "Bea"}));
         doubleClickRow(hank().chat.lstPlayers, 1);
-        QCOMPARE(hank().mp.privatePartnerId, ann().dp.MyPlayerID);
+        QCOMPARE(hank().mp.privatePartnerId, ann().dp.myPlayerId);
         QVERIFY(hank().layer.privateWindow());
         QVERIFY(hank().layer.privateWindow()->isVisible());
         QCOMPARE(hank().privateBox(), QString());
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(ann().layer.privateWindow()->isVisible());
         QVERIFY(ann().layer.privateWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(ann().privateBox(), crlf({"Hank> psst"}));
-        QCOMPARE(ann().mp.privatePartnerId, hank().dp.MyPlayerID);
+        QCOMPARE(ann().mp.privatePartnerId, hank().dp.myPlayerId);
         QCOMPARE(ann().heard, QStringList{"Wave11.wav@11"});
         QCOMPARE(ann().box(), QString());
 
@@ -173,10 +173,10 @@ private slots:
 
         // Bea writes to Ann: same window on Ann's side, and Ann's reply goes to Bea.
         doubleClickRow(bea().chat.lstPlayers, 1);
-        QCOMPARE(bea().mp.privatePartnerId, ann().dp.MyPlayerID);
+        QCOMPARE(bea().mp.privatePartnerId, ann().dp.myPlayerId);
         frmPrivateMessage* annWindow = ann().layer.privateWindow();
         typeAndSendPrivately(bea(), QStringLiteral("hi ann"));
-        QTRY_COMPARE_WITH_TIMEOUT(ann().mp.privatePartnerId, bea().dp.MyPlayerID, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ann().mp.privatePartnerId, bea().dp.myPlayerId, 10000);
         QCOMPARE(ann().layer.privateWindow(), annWindow);
         QCOMPARE(ann().privateBox(), crlf({"Hank> psst", "Ann> back", "Bea> hi ann"}));
         typeAndSendPrivately(ann(), QStringLiteral("yes bea"));
@@ -193,16 +193,16 @@ private slots:
         hank().layer.sendMessage(kKindPrivate, QStringLiteral("again"));
         QTRY_VERIFY_WITH_TIMEOUT(ann().layer.privateWindow(), 10000);
         QCOMPARE(ann().privateBox(), crlf({"Hank> again"}));
-        QCOMPARE(ann().mp.privatePartnerId, hank().dp.MyPlayerID);
+        QCOMPARE(ann().mp.privatePartnerId, hank().dp.myPlayerId);
     }
 
     void doubleClickingOwnRowOpensNothing()
     {
         doubleClickRow(bea().chat.lstPlayers, 2);
-        QCOMPARE(bea().mp.privatePartnerId, bea().dp.MyPlayerID);
+        QCOMPARE(bea().mp.privatePartnerId, bea().dp.myPlayerId);
         QVERIFY(!bea().layer.privateWindow());
         doubleClickRow(bea().chat.lstPlayers, 0);
-        QCOMPARE(bea().mp.privatePartnerId, hank().dp.MyPlayerID);
+        QCOMPARE(bea().mp.privatePartnerId, hank().dp.myPlayerId);
         QVERIFY(bea().layer.privateWindow());
     }
 
@@ -308,7 +308,7 @@ private slots:
 
     void onlyKindsThreeAndSixtyEightAreSent()
     {
-        ann().mp.privatePartnerId = bea().dp.MyPlayerID;
+        ann().mp.privatePartnerId = bea().dp.myPlayerId;
         for (qint32 kind : {0, 5, 67, 69, 4})
             ann().layer.sendMessage(kind, QStringLiteral("kind %1").arg(kind));
         ann().layer.sendMessage(kKindPrivate, QStringLiteral("only for Bea"));
@@ -327,7 +327,7 @@ private slots:
             session::Message m;
             m.writeLong(kind);
             m.writeString(QStringLiteral("stray"));
-            QCOMPARE(ann().dp.DPlay->send(ann().dp.MyPlayerID, session::kAllPlayers, m), session::kOk);
+            QCOMPARE(ann().dp.service->send(ann().dp.myPlayerId, session::kAllPlayers, m), session::kOk);
         }
         QVERIFY(Table::marker(ann(), hank(), QStringLiteral("end")));
         QCOMPARE(hank().box(), crlf({"Ann> end"}));

@@ -299,15 +299,15 @@ private slots:
         Copy& bea = t.at(2);
         QVERIFY(t.barrierAndForget());
         hank.flags.roundInProgress = roundInProgress;
-        hank.mp.privatePartnerId = ann.dp.MyPlayerID;   // was talking to Ann
+        hank.mp.privatePartnerId = ann.dp.myPlayerId;   // was talking to Ann
         bea.mp.awaitingStateAnswer = true;
 
         bea.layer.sendMessage(kKindEverybody, QStringLiteral("<~~~>STATE<~~~>"));
 
         QTRY_COMPARE_WITH_TIMEOUT(bea.calls, QStringList{QStringLiteral("OnStateReply:Hank:") + answer}, 10000);
-        QCOMPARE(bea.mp.privatePartnerId, hank.dp.MyPlayerID);
+        QCOMPARE(bea.mp.privatePartnerId, hank.dp.myPlayerId);
         // The host's private conversation stays with Ann.
-        QCOMPARE(hank.mp.privatePartnerId, ann.dp.MyPlayerID);
+        QCOMPARE(hank.mp.privatePartnerId, ann.dp.myPlayerId);
         QVERIFY(!bea.layer.privateWindow());   // the answer is not shown
         QCOMPARE(bea.box(), QString());
         QCOMPARE(hank.box(), QString());
@@ -369,9 +369,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(hank.box(), crlf({joined}), 10000);
         QCOMPARE(hank.heard, soundOn ? QStringList{"Wave12.wav@10"} : QStringList{"beep"});
         QCOMPARE(hank.rows(), (QStringList{"Hank", joiner}));
-        QCOMPARE(Roster::rowPlayerId(*hank.chat.lstPlayers, 1), guest.dp.MyPlayerID);
+        QCOMPARE(Roster::rowPlayerId(*hank.chat.lstPlayers, 1), guest.dp.myPlayerId);
 
-        guest.dp.DPlay->close();
+        guest.dp.service->close();
         const QString left = QStringLiteral("*** %1 - %2 has just left the session ***").arg(stamp, shown);
         QTRY_COMPARE_WITH_TIMEOUT(hank.box(), crlf({joined, left}), 10000);
         QCOMPARE(hank.heard, soundOn ? (QStringList{"Wave12.wav@10", "Wave13.wav@10"}) : (QStringList{"beep", "beep"}));
@@ -396,7 +396,7 @@ private slots:
         for (Copy* c : {&zed, &mia, &bob}) {
             QCOMPARE(c->rows(), three);
             for (int r = 0; r < 3; ++r)
-                QCOMPARE(Roster::rowPlayerId(*c->chat.lstPlayers, r), t.at(r).dp.MyPlayerID);
+                QCOMPARE(Roster::rowPlayerId(*c->chat.lstPlayers, r), t.at(r).dp.myPlayerId);
         }
 
         t.copies.push_back(std::make_unique<Copy>(QStringLiteral("Al")));
@@ -439,7 +439,7 @@ private slots:
         namesake.mp.hostName = namesake.rows().last();
         namesake.layer.checkRoster();
         QVERIFY(namesake.calls.isEmpty());
-        host.dp.DPlay->close();
+        host.dp.service->close();
         QTRY_COMPARE_WITH_TIMEOUT(namesake.calls, QStringList{"OnHostLeft"}, 10000);
         QCOMPARE(namesake.rows(), QStringList{"Hank (2)"});   // only itself is left
     }
@@ -484,12 +484,12 @@ private slots:
         ann.layer.checkRoster();
         QVERIFY(ann.calls.isEmpty());
 
-        hank.dp.DPlay->close();
-        QTRY_VERIFY_WITH_TIMEOUT(ann.dp.DPlay->connectionLost(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(bea.dp.DPlay->connectionLost(), 10000);
+        hank.dp.service->close();
+        QTRY_VERIFY_WITH_TIMEOUT(ann.dp.service->connectionLost(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bea.dp.service->connectionLost(), 10000);
 
         if (!polling) {
-            QVERIFY(ann.dp.DPlay->pendingMessages() > 0);   // the leave notices are still queued
+            QVERIFY(ann.dp.service->pendingMessages() > 0);   // the leave notices are still queued
             ann.layer.checkRoster();
             // Noticed by the roster check alone, before any notice was read.
             QCOMPARE(boxAtDetection, QString());

@@ -4,7 +4,7 @@
 
 #include "FakeRoundDisplay.h"
 
-#include "lobby/DirectPlay.h"
+#include "lobby/Connection.h"
 #include "multiplayer/Chat.h"
 #include "multiplayer/GameOverNotice.h"
 #include "multiplayer/MessageLayer.h"
@@ -73,7 +73,7 @@ struct Seat {
           display(round, flags),
           ctl(dp, flags, round, sound, dialogs, display)
     {
-        dp.ServiceOptions = nettest::loopbackOptions();
+        dp.serviceOptions = nettest::loopbackOptions();
         sound.setOutputPresentOverride(true);
         sound.setListener([this](const platform::SoundEvent& e) {
             heard << (e.kind == platform::SoundEvent::Kind::Beep
@@ -91,14 +91,14 @@ struct Seat {
 
     bool host(session::SessionData& made)
     {
-        lobby::CreateDirectPlay(dp);
-        if (dp.DPlay->initializeConnection({}) != session::kOk)
+        lobby::createService(dp);
+        if (dp.service->initializeConnection({}) != session::kOk)
             return false;
         made = session::SessionService::createSessionData();
         made.guidApplication = session::kZandleApplicationGuid;
         made.sessionName = QStringLiteral("Round Test");
         made.maxPlayers = 10;
-        if (dp.DPlay->open(made, session::kOpenCreate) != session::kOk)
+        if (dp.service->open(made, session::kOpenCreate) != session::kOk)
             return false;
         if (!createPlayer())
             return false;
@@ -108,12 +108,12 @@ struct Seat {
 
     bool join(const session::SessionData& hosted)
     {
-        lobby::CreateDirectPlay(dp);
-        if (dp.DPlay->initializeConnection({}) != session::kOk)
+        lobby::createService(dp);
+        if (dp.service->initializeConnection({}) != session::kOk)
             return false;
         session::SessionData target = hosted;
         target.hostAddress = QHostAddress(QHostAddress::LocalHost);
-        if (dp.DPlay->open(target, session::kOpenJoin) != session::kOk)
+        if (dp.service->open(target, session::kOpenJoin) != session::kOk)
             return false;
         if (!createPlayer())
             return false;
@@ -123,12 +123,12 @@ struct Seat {
 
     bool createPlayer()
     {
-        const auto id = dp.DPlay->createPlayer(name, name + QStringLiteral("7"));
+        const auto id = dp.service->createPlayer(name, name + QStringLiteral("7"));
         if (!id)
             return false;
-        dp.MyPlayerID = *id;
-        dp.PlayerFriendlyName = name;
-        dp.PlayerFormalName = name + QStringLiteral("7");
+        dp.myPlayerId = *id;
+        dp.playerName = name;
+        dp.formalName = name + QStringLiteral("7");
         return true;
     }
 
@@ -142,7 +142,7 @@ struct Seat {
     QStringList letters() const { return QStringList(round.board().begin(), round.board().end()); }
 
     QString name;
-    lobby::DirectPlayState dp;
+    lobby::ConnectionState dp;
     round::SessionFlags flags;
     round::RoundModel round;
     platform::SoundBoard sound;
@@ -304,7 +304,7 @@ private slots:
         QVERIFY(!ann->flags.multiPlayer);
         QVERIFY(!chat->isVisible());
         QVERIFY(!chat->tmrMSG->isActive());
-        QVERIFY(!ann->dp.DPlay->isOpen());
+        QVERIFY(!ann->dp.service->isOpen());
         QVERIFY(!ann->ctl.chat() && !ann->ctl.scoreCard() && !ann->ctl.gameOverNotice());
         QTRY_VERIFY(!chat && !card && !puzzle && !notice && !waitWindow);
     }
@@ -452,7 +452,7 @@ private slots:
         cy.ctl.leave();
         QVERIFY(!cy.flags.multiPlayer);
         QVERIFY(!chat->tmrMSG->isActive());
-        QVERIFY(!cy.dp.DPlay->isOpen());
+        QVERIFY(!cy.dp.service->isOpen());
         QTRY_VERIFY(!chat && !card && !notice && !wait);
         for (Seat* s : {&ann, &bob}) {
             QTRY_VERIFY_WITH_TIMEOUT(s->chatText().contains("Cy has just left the session ***"), kLong);
@@ -554,7 +554,7 @@ private slots:
                 for (const auto& m : nettest::drain(*silent)) {
                     session::Message in = m.message;
                     in.rewind();
-                    if (m.from == ann.dp.MyPlayerID && in.readLong().valueOr(0) == kKindEverybody)
+                    if (m.from == ann.dp.myPlayerId && in.readLong().valueOr(0) == kKindEverybody)
                         tags << in.readString().valueOr(QString()).left(10);
                 }
                 return tags.size() >= 6;

@@ -2,7 +2,7 @@
 // checks, hosting on the local network and on the Internet (with a scripted
 // game-list script on 127.0.0.1), the hosting port, and a failed attempt.
 
-#include "lobby/DirectPlay.h"
+#include "lobby/Connection.h"
 #include "lobby/HostWindow.h"
 #include "lobby/PublicGameList.h"
 #include "platform/core/EventPump.h"
@@ -132,7 +132,7 @@ struct Copy {
     Copy()
         : sound(QStringLiteral(ZANDLE_DATA_DIR))
     {
-        dp.ServiceOptions = nettest::loopbackOptions();
+        dp.serviceOptions = nettest::loopbackOptions();
         sound.setOutputPresentOverride(true);
         sound.setListener([this](const platform::SoundEvent& e) {
             heard << QStringLiteral("%1@%2").arg(QFileInfo(e.path).fileName()).arg(e.slot);
@@ -182,16 +182,16 @@ struct Copy {
     // The host's player as the session itself lists it.
     std::optional<session::PlayerInfo> hostPlayer() const
     {
-        if (!dp.DPlay)
+        if (!dp.service)
             return std::nullopt;
-        const auto players = dp.DPlay->enumPlayers();
+        const auto players = dp.service->enumPlayers();
         if (!players || players->count() != 1)
             return std::nullopt;
         return players->all().first();
     }
 
     ScriptedList script;
-    lobby::DirectPlayState dp;
+    lobby::ConnectionState dp;
     scores::Settings settings;
     platform::Dialogs dialogs;
     platform::SoundBoard sound;
@@ -295,7 +295,7 @@ void TestHostWindow::loadFillsTheForm()
     Copy c;
     c.settings.HostSessionName = QStringLiteral("Friday Words");
     c.settings.HostPlayerName = QStringLiteral("Maria");
-    c.dp.OnPublicList = true;   // left over from an earlier hosting
+    c.dp.onPublicList = true;   // left over from an earlier hosting
     HostWindow& w = c.open();
 
     QCOMPARE(w.objectName(), QStringLiteral("frmCreateHost"));
@@ -312,7 +312,7 @@ void TestHostWindow::loadFillsTheForm()
     QVERIFY(!w.txtHostName->isVisible());
     QVERIFY(!w.Frame_Wait->isVisible());
     QCOMPARE(w.txtPassword->echoMode(), QLineEdit::Normal);
-    QVERIFY(!c.dp.OnPublicList);
+    QVERIFY(!c.dp.onPublicList);
 }
 
 void TestHostWindow::validateHost_data()
@@ -406,19 +406,19 @@ void TestHostWindow::hostsOnTheLocalNetwork()
     QCOMPARE(c.heard, QStringList{QStringLiteral("Wave6.wav@3")});
 
     // The session service holds an open session with the host's player in it.
-    QVERIFY(c.dp.DPlay && c.dp.DPlay->isOpen() && c.dp.DPlay->isHost());
+    QVERIFY(c.dp.service && c.dp.service->isOpen() && c.dp.service->isHost());
     const auto me = c.hostPlayer();
     QVERIFY(me.has_value());
     QCOMPARE(me->shortName, QStringLiteral("Anna"));
     const auto formal = QRegularExpression(QStringLiteral("^Anna([1-9][0-9]?)$")).match(me->formalName);
     QVERIFY2(formal.hasMatch(), qPrintable(me->formalName));
     QVERIFY(formal.captured(1).toInt() >= 1 && formal.captured(1).toInt() <= 99);
-    QCOMPARE(me->id, c.dp.MyPlayerID);
-    QCOMPARE(c.dp.PlayerFriendlyName, QStringLiteral("Anna"));
-    QCOMPARE(c.dp.PlayerFormalName, me->formalName);
+    QCOMPARE(me->id, c.dp.myPlayerId);
+    QCOMPARE(c.dp.playerName, QStringLiteral("Anna"));
+    QCOMPARE(c.dp.formalName, me->formalName);
     QCOMPARE(w.txtHostName->text(), me->formalName);
     QCOMPARE(w.txtHostNick->text(), QStringLiteral("Anna"));
-    QVERIFY(!c.dp.OnPublicList);
+    QVERIFY(!c.dp.onPublicList);
 
     QCOMPARE(c.settings.HostSessionName, QStringLiteral("Friday Words"));
     QCOMPARE(c.settings.HostPlayerName, QStringLiteral("Anna"));
@@ -512,8 +512,8 @@ void TestHostWindow::internetAnnouncement()
     QCOMPARE(c.hosted.size(), 1);
     QVERIFY(!c.hosted[0].lan);
     QCOMPARE(c.hosted[0].ipText, kInternetIP);
-    QCOMPARE(c.dp.OnPublicList, listed);
-    QVERIFY(c.dp.DPlay && c.dp.DPlay->isOpen());
+    QCOMPARE(c.dp.onPublicList, listed);
+    QVERIFY(c.dp.service && c.dp.service->isOpen());
 
     if (listed) {
         QTRY_COMPARE_WITH_TIMEOUT(c.script.bodies.size(), 2, kPatienceMs);
@@ -544,7 +544,7 @@ void TestHostWindow::switchingBackToLan()
     QCOMPARE(c.hosted.size(), 1);
     QVERIFY(c.hosted[0].lan);
     QCOMPARE(c.hosted[0].ipText, kLocalIP);
-    QVERIFY(!c.dp.OnPublicList);
+    QVERIFY(!c.dp.onPublicList);
     QVERIFY(c.list->waitForPending(kPatienceMs));
     QCOMPARE(c.script.bodies.size(), 1);   // the "MyIP" only
 }
@@ -573,7 +573,7 @@ void TestHostWindow::lanChosenWhileAddressIsFetched()
 
     QVERIFY(okWasLocked);
     QVERIFY(c.hosted.isEmpty());
-    QVERIFY(c.dp.DPlay == nullptr);
+    QVERIFY(c.dp.service == nullptr);
     QVERIFY(w.GScale_0->isChecked());
     QCOMPARE(w.lblIP->text(), QStringLiteral("Local IP:"));
     QCOMPARE(w.txtIP->text(), kLocalIP);
@@ -651,10 +651,10 @@ void TestHostWindow::hostingPort()
         c.clickOK();
 
         QCOMPARE(c.hosted.size(), 1);
-        QVERIFY(c.dp.DPlay && c.dp.DPlay->isOpen());
-        const quint16 port = c.dp.DPlay->listeningPort();
+        QVERIFY(c.dp.service && c.dp.service->isOpen());
+        const quint16 port = c.dp.service->listeningPort();
         QVERIFY(port != 0);
-        QCOMPARE(int(c.dp.ChosenSession.hostPort), int(port));
+        QCOMPARE(int(c.dp.chosenSession.hostPort), int(port));
         if (occupy) {
             QVERIFY(int(port) != wanted);
             settled = true;
@@ -683,14 +683,14 @@ void TestHostWindow::refusedFormKeepsTheWindow()
     // The steps before the check are done: name, settings, fresh service objects.
     QCOMPARE(w.txtHostNick->text(), QStringLiteral("Host"));
     QCOMPARE(c.settings.HostPlayerName, QStringLiteral("Host"));
-    QVERIFY(c.dp.DPlay != nullptr);
-    QVERIFY(!c.dp.DPlay->isOpen());
+    QVERIFY(c.dp.service != nullptr);
+    QVERIFY(!c.dp.service->isOpen());
 
     // "Cancel" now leaves the objects of the attempt as they are.
     QTest::mouseClick(w.cmdExitHost, Qt::LeftButton);
     QVERIFY(!w.isVisible());
     QCOMPARE(w.result(), int(QDialog::Rejected));
-    QVERIFY(c.dp.DPlay != nullptr);
+    QVERIFY(c.dp.service != nullptr);
     QCOMPARE(c.heard, (QStringList{QStringLiteral("Wave6.wav@3"), QStringLiteral("Wave6.wav@3")}));
 }
 
@@ -711,7 +711,7 @@ void TestHostWindow::failedOpenShowsTheErrorAndKeepsTheWindow()
     QCOMPARE(c.boxes[0].text,
              QStringLiteral("An error has occured while attempting to create the session.\r\r"
                             "Error #-2147467259 : ")
-                 + lobby::ErrorDescription(session::kErrFail));
+                 + lobby::errorDescription(session::kErrFail));
     QVERIFY(c.boxes[0].title.isEmpty() || c.boxes[0].title == QLatin1String(platform::kProgramTitle));
     QVERIFY(!c.boxes[0].busyPointer);
     QVERIFY(!c.boxes[0].waitPanelShown);
@@ -719,15 +719,15 @@ void TestHostWindow::failedOpenShowsTheErrorAndKeepsTheWindow()
     QVERIFY(w.isVisible());
     QVERIFY(!w.Frame_Wait->isVisible());
     QVERIFY(c.hosted.isEmpty());
-    QVERIFY(!c.dp.OnPublicList);
-    QVERIFY(c.dp.DPlay && !c.dp.DPlay->isOpen());
+    QVERIFY(!c.dp.onPublicList);
+    QVERIFY(c.dp.service && !c.dp.service->isOpen());
     QCOMPARE(c.settings.HostPlayerName, QStringLiteral("Maria"));
 
     // With sockets available again a second press hosts on fresh objects.
     c.clickOK();
     QCOMPARE(c.boxes.size(), 1);
     QCOMPARE(c.hosted.size(), 1);
-    QVERIFY(c.dp.DPlay && c.dp.DPlay->isOpen());
+    QVERIFY(c.dp.service && c.dp.service->isOpen());
     QVERIFY(findOnNetwork(QStringLiteral("Broken Game")).has_value());
 }
 
@@ -743,7 +743,7 @@ void TestHostWindow::cancelChangesNothing()
     QCOMPARE(c.heard, QStringList{QStringLiteral("Wave6.wav@3")});
     QVERIFY(c.hosted.isEmpty());
     QVERIFY(c.boxes.isEmpty());
-    QVERIFY(c.dp.DPlay == nullptr);
+    QVERIFY(c.dp.service == nullptr);
     QCOMPARE(c.settings.HostSessionName, QStringLiteral("Zandle Game"));
     QCOMPARE(c.settings.HostPlayerName, QStringLiteral("Host"));
 }

@@ -101,7 +101,7 @@ struct Joiner {
     explicit Joiner(const platform::session::SessionOptions& options, quint16 listPort = 0)
         : sound(QStringLiteral(ZANDLE_DATA_DIR))
     {
-        dp.ServiceOptions = options;
+        dp.serviceOptions = options;
         settings.JoinPlayerName = QStringLiteral("Saved");
         settings.WebServerHost = QStringLiteral("127.0.0.1:%1").arg(listPort);
         dialogs.setInterceptor([this](const platform::MessageRequest& r) {
@@ -156,7 +156,7 @@ struct Joiner {
         return out;
     }
 
-    lobby::DirectPlayState dp;
+    lobby::ConnectionState dp;
     scores::Settings settings;
     platform::Dialogs dialogs;
     platform::SoundBoard sound;
@@ -298,7 +298,7 @@ private slots:
         for (int row = 0; row < 3; ++row) {
             j.clickRow(row);
             QVERIFY(w.SessionChosen());
-            QCOMPARE(j.dp.ChosenSession.guidInstance, expected[row]->guidInstance);
+            QCOMPARE(j.dp.chosenSession.guidInstance, expected[row]->guidInstance);
             QVERIFY(j.logLines().contains(QStringLiteral("Session OK: ") + expected[row]->sessionName));
         }
         QVERIFY(j.boxes.isEmpty());
@@ -380,7 +380,7 @@ private slots:
         const int before = j.logLines().size();
         j.clickRow(0);
         QVERIFY(j.window->SessionChosen());
-        QCOMPARE(j.dp.ChosenSession.guidInstance, made.guidInstance);
+        QCOMPARE(j.dp.chosenSession.guidInstance, made.guidInstance);
         const bool protectedSession = !password.isEmpty();
         QCOMPARE(j.window->txtPassword->isEnabled(), protectedSession);
         QCOMPARE(j.window->lblPassword->isEnabled(), protectedSession);
@@ -561,16 +561,16 @@ private slots:
         QVERIFY(j.logLines().contains(QStringLiteral("Attempting to join: 'Word Fest    (1/10)'")));
 
         const QString formal = QStringLiteral("Alice%1").arg(number);
-        QCOMPARE(j.dp.PlayerFriendlyName, QStringLiteral("Alice"));
-        QCOMPARE(j.dp.PlayerFormalName, formal);
-        QVERIFY(j.dp.DPlay && j.dp.DPlay->isOpen());
-        QCOMPARE(j.dp.MyPlayerID, j.dp.DPlay->localPlayerId());
+        QCOMPARE(j.dp.playerName, QStringLiteral("Alice"));
+        QCOMPARE(j.dp.formalName, formal);
+        QVERIFY(j.dp.service && j.dp.service->isOpen());
+        QCOMPARE(j.dp.myPlayerId, j.dp.service->localPlayerId());
         const auto players = h->enumPlayers();
         QVERIFY(players);
         QCOMPARE(players->count(), 2);
         QCOMPARE(players->shortName(2), QStringLiteral("Alice"));
         QCOMPARE(players->formalName(2), formal);
-        QCOMPARE(players->id(2), j.dp.MyPlayerID);
+        QCOMPARE(players->id(2), j.dp.myPlayerId);
     }
 
     void sessionGoneBetweenRefreshAndClick()
@@ -587,7 +587,7 @@ private slots:
         QCOMPARE(j.boxes, QStringList{kGone});
         QCOMPARE(j.logLines().last(), QStringLiteral("EnumSessionsSilent: No session found."));
         QVERIFY(!j.window->SessionChosen());
-        QVERIFY(j.dp.ChosenSession.guidInstance.isNull());
+        QVERIFY(j.dp.chosenSession.guidInstance.isNull());
         QVERIFY(!j.window->isBusy());
         j.ok();
         QCOMPARE(j.boxes.last(), kClickFirst);
@@ -669,7 +669,7 @@ private slots:
         // The row's second look goes to the listed address.
         j.clickRow(0);
         QVERIFY(j.window->SessionChosen());
-        QCOMPARE(j.dp.ChosenSession.guidInstance, made.guidInstance);
+        QCOMPARE(j.dp.chosenSession.guidInstance, made.guidInstance);
     }
 
     void emptyPublicListShowsTheNoticeOncePerOpening()

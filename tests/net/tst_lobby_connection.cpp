@@ -1,7 +1,7 @@
 // The program's connection set-up over the session service, error texts and
 // the local address.
 
-#include "lobby/DirectPlay.h"
+#include "lobby/Connection.h"
 #include "lobby/LocalAddress.h"
 #include "NetTestSupport.h"
 #include "platform/ui/Dialogs.h"
@@ -49,14 +49,14 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QString, host);
         QFETCH(int, expectedPort);
-        DirectPlayState state;
-        state.ServiceOptions = loopbackOptions();
-        CreateDirectPlay(state);
-        QVERIFY(state.DPlay);
-        state.SessionAddress = sessionAddress;
-        InitConnection(state, m_dialogs, port, qint16(mode));
-        QCOMPARE(state.DPAddress.host, host);
-        QCOMPARE(state.DPAddress.port, expectedPort);
+        ConnectionState state;
+        state.serviceOptions = loopbackOptions();
+        createService(state);
+        QVERIFY(state.service);
+        state.sessionAddress = sessionAddress;
+        initConnection(state, m_dialogs, port, qint16(mode));
+        QCOMPARE(state.address.host, host);
+        QCOMPARE(state.address.port, expectedPort);
         QVERIFY(m_boxes.isEmpty());
     }
 
@@ -71,21 +71,21 @@ private slots:
     void initConnectionFailureShowsTheBoxAndCarriesOn()
     {
         QFETCH(int, situation);
-        DirectPlayState state;
-        state.ServiceOptions = loopbackOptions();
+        ConnectionState state;
+        state.serviceOptions = loopbackOptions();
         qint16 mode = 1;
         if (situation >= 1) {
-            CreateDirectPlay(state);
-            InitConnection(state, m_dialogs, 0, 1);
+            createService(state);
+            initConnection(state, m_dialogs, 0, 1);
         }
         if (situation == 1) {
-            state.ChosenSession.guidApplication = session::kZandleApplicationGuid;
-            state.ChosenSession.maxPlayers = 2;
-            QCOMPARE(state.DPlay->open(state.ChosenSession, session::kOpenCreate), session::kOk);
+            state.chosenSession.guidApplication = session::kZandleApplicationGuid;
+            state.chosenSession.maxPlayers = 2;
+            QCOMPARE(state.service->open(state.chosenSession, session::kOpenCreate), session::kOk);
         }
         if (situation == 2)
             mode = 4;
-        InitConnection(state, m_dialogs, 0, mode);
+        initConnection(state, m_dialogs, 0, mode);
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes.first().text, QStringLiteral("Could not initialize connection!"));
         QVERIFY(m_boxes.first().title.isEmpty());   // the program's own title
@@ -94,43 +94,43 @@ private slots:
 
     void hostAndFindThroughTheModule()
     {
-        DirectPlayState hostState;
-        hostState.ServiceOptions = loopbackOptions();
-        CreateDirectPlay(hostState);
-        hostState.SessionAddress.clear();
-        InitConnection(hostState, m_dialogs, 0, 1);
-        hostState.DPlay->setHostPort(HostingPort(QStringLiteral("0")));
-        hostState.ChosenSession = session::SessionService::createSessionData();
-        hostState.ChosenSession.guidApplication = session::kZandleApplicationGuid;
-        hostState.ChosenSession.sessionName = QStringLiteral("Module Game");
-        hostState.ChosenSession.maxPlayers = 4;
-        hostState.ChosenSession.flags = 8192;
-        QCOMPARE(hostState.DPlay->open(hostState.ChosenSession, session::kOpenCreate), session::kOk);
-        hostState.PlayerFriendlyName = QStringLiteral("Hank");
-        hostState.MyPlayerID = hostState.DPlay->createPlayer(QStringLiteral("Hank"), QStringLiteral("Hank12")).valueOr(0);
-        QVERIFY(hostState.MyPlayerID != 0);
+        ConnectionState hostState;
+        hostState.serviceOptions = loopbackOptions();
+        createService(hostState);
+        hostState.sessionAddress.clear();
+        initConnection(hostState, m_dialogs, 0, 1);
+        hostState.service->setHostPort(hostingPortFromSetting(QStringLiteral("0")));
+        hostState.chosenSession = session::SessionService::createSessionData();
+        hostState.chosenSession.guidApplication = session::kZandleApplicationGuid;
+        hostState.chosenSession.sessionName = QStringLiteral("Module Game");
+        hostState.chosenSession.maxPlayers = 4;
+        hostState.chosenSession.flags = 8192;
+        QCOMPARE(hostState.service->open(hostState.chosenSession, session::kOpenCreate), session::kOk);
+        hostState.playerName = QStringLiteral("Hank");
+        hostState.myPlayerId = hostState.service->createPlayer(QStringLiteral("Hank"), QStringLiteral("Hank12")).valueOr(0);
+        QVERIFY(hostState.myPlayerId != 0);
 
         // A typed address with its port, as the join window's search does it.
-        DirectPlayState joinState;
-        joinState.ServiceOptions = loopbackOptions();
-        CreateDirectPlay(joinState);
-        joinState.SessionAddress = QStringLiteral("127.0.0.1");
-        InitConnection(joinState, m_dialogs, hostState.DPlay->listeningPort(), 5);
+        ConnectionState joinState;
+        joinState.serviceOptions = loopbackOptions();
+        createService(joinState);
+        joinState.sessionAddress = QStringLiteral("127.0.0.1");
+        initConnection(joinState, m_dialogs, hostState.service->listeningPort(), 5);
         session::SessionData filter = session::SessionService::createSessionData();
         filter.guidApplication = session::kZandleApplicationGuid;
-        const auto found = joinState.DPlay->enumSessions(filter, 0, 66);
+        const auto found = joinState.service->enumSessions(filter, 0, 66);
         QVERIFY(found);
         QVERIFY(found->count() >= 1);
         QCOMPARE(found->item(1).sessionName, QStringLiteral("Module Game"));
-        QCOMPARE(found->item(1).guidInstance, hostState.ChosenSession.guidInstance);
+        QCOMPARE(found->item(1).guidInstance, hostState.chosenSession.guidInstance);
         QVERIFY(m_boxes.isEmpty());
 
-        hostState.DPlay->close();
-        CloseDirectPlay(hostState);
-        QVERIFY(!hostState.DPlay);
+        hostState.service->close();
+        closeConnection(hostState);
+        QVERIFY(!hostState.service);
     }
 
-    void closeDirectPlayWithdrawsAPublicListing_data()
+    void closeConnectionWithdrawsAPublicListing_data()
     {
         QTest::addColumn<bool>("created");
         QTest::addColumn<bool>("onPublicList");
@@ -140,23 +140,23 @@ private slots:
         QTest::newRow("created, listed") << true << true;
     }
 
-    void closeDirectPlayWithdrawsAPublicListing()
+    void closeConnectionWithdrawsAPublicListing()
     {
         QFETCH(bool, created);
         QFETCH(bool, onPublicList);
-        DirectPlayState state;
+        ConnectionState state;
         int stops = 0;
-        state.StopServer = [&] { ++stops; };
-        state.OnPublicList = onPublicList;
+        state.withdrawListing = [&] { ++stops; };
+        state.onPublicList = onPublicList;
         if (created) {
-            CreateDirectPlay(state);
-            state.DPAddress = session::SessionService::createINetAddress(QStringLiteral("10.0.0.1"), 5);
+            createService(state);
+            state.address = session::SessionService::createINetAddress(QStringLiteral("10.0.0.1"), 5);
         }
-        CloseDirectPlay(state);
-        QVERIFY(!state.DPlay);
-        QVERIFY(state.DPAddress.isNone());
+        closeConnection(state);
+        QVERIFY(!state.service);
+        QVERIFY(state.address.isNone());
         QCOMPARE(stops, onPublicList ? 1 : 0);
-        QCOMPARE(state.OnPublicList, onPublicList);   // left as it was
+        QCOMPARE(state.onPublicList, onPublicList);   // left as it was
         QVERIFY(m_boxes.isEmpty());
     }
 
@@ -181,7 +181,7 @@ private slots:
     {
         QFETCH(qint32, code);
         QFETCH(QString, text);
-        QCOMPARE(ErrorDescription(code), text);
+        QCOMPARE(errorDescription(code), text);
     }
 
     void hostingPort_data()
@@ -205,7 +205,7 @@ private slots:
     {
         QFETCH(QString, setting);
         QFETCH(int, port);
-        QCOMPARE(int(HostingPort(setting)), port);
+        QCOMPARE(int(hostingPortFromSetting(setting)), port);
     }
 
     void lastIPv4Text_data()
@@ -226,7 +226,7 @@ private slots:
         QList<QHostAddress> list;
         for (const QString& a : addresses)
             list.append(QHostAddress(a));
-        QCOMPARE(LastIPv4Text(list), text);
+        QCOMPARE(lobby::lastIPv4Text(list), text);
     }
 
     void chooseLocalIP_data()
@@ -271,7 +271,7 @@ private slots:
         QList<QHostAddress> answer;
         for (const QString& a : resolved)
             answer.append(QHostAddress(a));
-        QCOMPARE(lobby::ChooseLocalIP(table, defaultRoute, answer), chosen);
+        QCOMPARE(lobby::chooseLocalAddress(table, defaultRoute, answer), chosen);
     }
 
     void defaultRouteInterface()
@@ -283,8 +283,8 @@ private slots:
             "wlan0\t00000000\t0100000A\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
             "eth1\t00000000\t0101A8C0\t0002\t0\t0\t10\t00000000\t0\t0\t0\n"
             "usb0\t00000000\t0101A8C0\t0003\t0\t0\t700\t00000000\t0\t0\t0\n");
-        QCOMPARE(lobby::DefaultRouteInterface(routes), QStringLiteral("wlan0"));
-        QCOMPARE(lobby::DefaultRouteInterface(routes.section(QLatin1Char('\n'), 0, 1)), QString());
+        QCOMPARE(lobby::defaultRouteInterface(routes), QStringLiteral("wlan0"));
+        QCOMPARE(lobby::defaultRouteInterface(routes.section(QLatin1Char('\n'), 0, 1)), QString());
     }
 
     void hiAndLoByte_data()
@@ -304,8 +304,8 @@ private slots:
         QFETCH(int, value);
         QFETCH(int, hi);
         QFETCH(int, lo);
-        QCOMPARE(int(HiByte(quint16(value))), hi);
-        QCOMPARE(int(LoByte(quint16(value))), lo);
+        QCOMPARE(int(highByte(quint16(value))), hi);
+        QCOMPARE(int(lowByte(quint16(value))), lo);
     }
 };
 

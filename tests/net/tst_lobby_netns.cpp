@@ -88,7 +88,7 @@ struct Joiner {
         return out;
     }
 
-    lobby::DirectPlayState dp;
+    lobby::ConnectionState dp;
     scores::Settings settings;
     platform::Dialogs dialogs;
     platform::SoundBoard sound;

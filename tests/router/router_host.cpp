@@ -138,9 +138,9 @@ private:
                 say(QStringLiteral("HOSTLINE %1 %2").arg(m_sinceInternet.elapsed()).arg(line));
             }
         }
-        const bool hosted = m_copy.session.multiPlayer && m_copy.directPlay.DPlay;
+        const bool hosted = m_copy.session.multiPlayer && m_copy.directPlay.service;
         if (hosted && !m_hosted)
-            say(QStringLiteral("HOSTED %1").arg(m_copy.directPlay.DPlay->listeningPort()));
+            say(QStringLiteral("HOSTED %1").arg(m_copy.directPlay.service->listeningPort()));
         m_hosted = hosted;
         if (multiplayer::Chat* chat = currentChat()) {
             const QString line = chat->lblStatus->isVisible() ? chat->lblStatus->text() : QString();

@@ -18,63 +18,64 @@ namespace zandle::lobby {
 namespace session = zandle::platform::session;
 
 // The program's session objects, one set per running copy.
-struct DirectPlayState {
+struct ConnectionState {
     // The session service; empty when none is set up.
-    std::unique_ptr<session::SessionService> DPlay;
+    std::unique_ptr<session::SessionService> service;
     // The address of the last connection set-up.
-    session::NetAddress DPAddress;
+    session::NetAddress address;
     // The message through which the message layer sends.
-    session::Message DPMessage;
+    session::Message message;
     // The host's own session description, or the one chosen for joining.
-    session::SessionData ChosenSession;
+    session::SessionData chosenSession;
     // The address being searched or joined; empty = none (hosting, local network).
-    QString SessionAddress;
-    QString PlayerFriendlyName;
-    QString PlayerFormalName;
-    qint32 MyPlayerID = 0;
+    QString sessionAddress;
+    // This copy's player: the name shown to everybody, the formal name, the id.
+    QString playerName;
+    QString formalName;
+    session::PlayerId myPlayerId = 0;
     // The hosted game is announced on the public game list.
-    bool OnPublicList = false;
+    bool onPublicList = false;
 
     // Time-outs for every service this state creates (tests shorten them).
-    session::SessionOptions ServiceOptions;
+    session::SessionOptions serviceOptions;
     // Withdraws the game from the public list (the "Stop" request). Called by
-    // CloseDirectPlay while OnPublicList is true; set by the public-list code.
-    std::function<void()> StopServer;
+    // closeConnection while onPublicList is true; set by the public-list code.
+    std::function<void()> withdrawListing;
 
     // This copy's way to the local network's router; null = the router is
     // never asked (the program sets it, tests on loopback leave it unset).
-    std::unique_ptr<platform::portmap::PortMapper> RouterMapper;
+    std::unique_ptr<platform::portmap::PortMapper> routerMapper;
     // The hosted Internet game's ports on the router; null otherwise.
-    // CloseDirectPlay gives them back.
-    std::unique_ptr<RouterPorts> Router;
+    // closeConnection gives them back.
+    std::unique_ptr<RouterPorts> routerPorts;
     // Opens a page of the manual ("network.html#automatic"); set by the program.
-    std::function<void(const QString& page)> ShowHelp;
+    std::function<void(const QString& page)> showHelp;
 };
 
 // Fresh session objects: every search and the hosting start here.
-void CreateDirectPlay(DirectPlayState& state);
+void createService(ConnectionState& state);
 
 // Sets up the connection with the address chosen by `mode`:
-//   1, 2: SessionAddress, port 0 (port ignored)
+//   1, 2: sessionAddress, port 0 (port ignored)
 //   3:    no address, port 0
-//   5:    SessionAddress and `port`; no address and port 0 when SessionAddress is empty
+//   5:    sessionAddress and `port`; no address and port 0 when sessionAddress is empty
 // On any failure (no service, a session still open, an unknown mode) shows
 // "Could not initialize connection!" and returns normally. Lets events run.
-void InitConnection(DirectPlayState& state, platform::Dialogs& dialogs, qint32 port, qint16 mode);
+void initConnection(ConnectionState& state, platform::Dialogs& dialogs, int port, int mode);
 
 // Releases the session objects and the router's ports, then withdraws a
-// public listing when OnPublicList is set (which it leaves unchanged). Callers close the session first.
-void CloseDirectPlay(DirectPlayState& state);
+// public listing when onPublicList is set (which it leaves unchanged). Callers close the session first.
+void closeConnection(ConnectionState& state);
 
 // Run once at start-up.
-void UnregisterLobbyApp(DirectPlayState& state);
+void unregisterLobbyApp(ConnectionState& state);
 
 // A readable text for an error number of the session service, or
 // "Error description not found." for any other number.
-QString ErrorDescription(qint32 code);
+QString errorDescription(session::HResult code);
 
 // The hosting port for the port setting text: its leading number when it is
 // 1..65535, otherwise the service's default port.
-quint16 HostingPort(const QString& portSetting);
+quint16 hostingPortFromSetting(const QString& portSetting);
 
 }  // namespace zandle::lobby

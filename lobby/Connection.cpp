@@ -1,4 +1,4 @@
-#include "lobby/DirectPlay.h"
+#include "lobby/Connection.h"
 
 #include "platform/ui/Dialogs.h"
 
@@ -6,57 +6,57 @@ namespace zandle::lobby {
 
 using namespace platform::session;
 
-void CreateDirectPlay(DirectPlayState& state)
+void createService(ConnectionState& state)
 {
-    state.DPlay.reset();
-    state.DPlay = std::make_unique<SessionService>(state.ServiceOptions);
+    state.service.reset();
+    state.service = std::make_unique<SessionService>(state.serviceOptions);
 }
 
-void InitConnection(DirectPlayState& state, platform::Dialogs& dialogs, qint32 port, qint16 mode)
+void initConnection(ConnectionState& state, platform::Dialogs& dialogs, int port, int mode)
 {
     HResult result = kErrFail;
     switch (mode) {
     case 1:
     case 2:
-        state.DPAddress = SessionService::createINetAddress(state.SessionAddress, 0);
+        state.address = SessionService::createINetAddress(state.sessionAddress, 0);
         break;
     case 3:
-        state.DPAddress = SessionService::createINetAddress(QString(), 0);
+        state.address = SessionService::createINetAddress(QString(), 0);
         break;
     case 5:
-        state.DPAddress = state.SessionAddress.isEmpty()
+        state.address = state.sessionAddress.isEmpty()
                               ? SessionService::createINetAddress(QString(), 0)
-                              : SessionService::createINetAddress(state.SessionAddress, port);
+                              : SessionService::createINetAddress(state.sessionAddress, port);
         break;
     default:
         result = kErrInvalidParams;
         break;
     }
-    if (result != kErrInvalidParams && state.DPlay)
-        result = state.DPlay->initializeConnection(state.DPAddress);
+    if (result != kErrInvalidParams && state.service)
+        result = state.service->initializeConnection(state.address);
     if (result != kOk)
         dialogs.inform(nullptr, QStringLiteral("Could not initialize connection!"));
 }
 
-void CloseDirectPlay(DirectPlayState& state)
+void closeConnection(ConnectionState& state)
 {
-    state.DPlay.reset();
-    state.DPAddress = NetAddress{};
-    state.DPMessage = Message{};
+    state.service.reset();
+    state.address = NetAddress{};
+    state.message = Message{};
     // The router forwards the ports no longer (asked on the mapper's own thread).
-    state.Router.reset();
-    // Public list: the "Stop" request comes in through the StopServer hook.
-    if (state.OnPublicList && state.StopServer)
-        state.StopServer();
+    state.routerPorts.reset();
+    // Public list: the "Stop" request comes in through the withdrawListing hook.
+    if (state.onPublicList && state.withdrawListing)
+        state.withdrawListing();
 }
 
-void UnregisterLobbyApp(DirectPlayState& state)
+void unregisterLobbyApp(ConnectionState& state)
 {
     // Our session service keeps no lobby registration, so there is nothing to remove.
     Q_UNUSED(state);
 }
 
-QString ErrorDescription(qint32 code)
+QString errorDescription(HResult code)
 {
     switch (code) {
     case kOk:
@@ -84,7 +84,7 @@ QString ErrorDescription(qint32 code)
     }
 }
 
-quint16 HostingPort(const QString& portSetting)
+quint16 hostingPortFromSetting(const QString& portSetting)
 {
     const QString text = portSetting.trimmed();
     qint64 value = 0;
