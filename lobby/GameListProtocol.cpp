@@ -18,7 +18,7 @@ QString statusText(Request request)
     return {};
 }
 
-QString BuildFormData(const QStringList& names, const QStringList& values)
+QString buildFormData(const QStringList& names, const QStringList& values)
 {
     const qsizetype count = std::min(names.size(), values.size());
     QString form;
@@ -32,39 +32,39 @@ QString BuildFormData(const QStringList& names, const QStringList& values)
 
 QString startBody(const QString& sessionName, const QString& portText)
 {
-    return BuildFormData({QString(), QStringLiteral("servername"), QStringLiteral("netport"),
+    return buildFormData({QString(), QStringLiteral("servername"), QStringLiteral("netport"),
                           QStringLiteral("game_status")},
                          {QString(), sessionName, portText, statusText(Request::Start)});
 }
 
 QString stopBody()
 {
-    return BuildFormData({QString(), QStringLiteral("servername"), QStringLiteral("netport"),
+    return buildFormData({QString(), QStringLiteral("servername"), QStringLiteral("netport"),
                           QStringLiteral("game_status")},
                          {QString(), QString(), QString(), statusText(Request::Stop)});
 }
 
 QString listBody()
 {
-    return BuildFormData({QString(), QStringLiteral("servername"), QStringLiteral("netport"),
+    return buildFormData({QString(), QStringLiteral("servername"), QStringLiteral("netport"),
                           QStringLiteral("game_status")},
                          {QString(), QString(), QString(), statusText(Request::List)});
 }
 
 QString killServerBody(const QString& hostAddress)
 {
-    return BuildFormData({QString(), QStringLiteral("servername"), QStringLiteral("netport"),
+    return buildFormData({QString(), QStringLiteral("servername"), QStringLiteral("netport"),
                           QStringLiteral("game_status"), QStringLiteral("IP_Num")},
                          {QString(), QString(), QString(), statusText(Request::KillServer), hostAddress});
 }
 
 QString myIpBody()
 {
-    return BuildFormData({QString(), QStringLiteral("servername"), QStringLiteral("game_status")},
+    return buildFormData({QString(), QStringLiteral("servername"), QStringLiteral("game_status")},
                          {QString(), QString(), statusText(Request::MyIP)});
 }
 
-QStringList ParseGameList(const QString& answer, QString* log)
+QStringList parseGameList(const QString& answer, QString* log)
 {
     QStringList entries;
     if (!answer.contains(QLatin1Char('|')))

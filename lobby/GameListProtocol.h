@@ -17,7 +17,7 @@ QString statusText(Request request);
 // The form text: for each index, name + "=" + value, with "&" between fields.
 // Nothing is percent-encoded. The two lists have equal length; extra entries
 // of the longer one are ignored.
-QString BuildFormData(const QStringList& names, const QStringList& values);
+QString buildFormData(const QStringList& names, const QStringList& values);
 
 // The bodies of the five requests; every one starts with the empty field 0,
 // so with "=&".
@@ -31,7 +31,7 @@ QString myIpBody();
 // a closing "|" (so "|a||b|" gives a, b and "|x|y|z|" gives x, z). For each
 // entry the line "CGI returned: " + entry + CR LF is appended to `log` when
 // given.
-QStringList ParseGameList(const QString& answer, QString* log = nullptr);
+QStringList parseGameList(const QString& answer, QString* log = nullptr);
 
 // The address in a "MyIP" answer: of the characters at positions 3 to 20
 // (counting from 1), the decimal digits and dots, in order.

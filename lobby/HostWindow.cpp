@@ -106,74 +106,74 @@ HostWindow::HostWindow(HostWindowContext context, QWidget* parent)
         return t;
     };
 
-    auto* lblSessionName = label("lblSessionName", QStringLiteral("Session Name:"));
-    txtSessionName = textBox("txtSessionName", QStringLiteral("Zandle Game"));
-    txtSessionName->setAccessibleName(QStringLiteral("Session Name"));
-    auto* lblHostNick = label("lblHostNick", QStringLiteral("Player Name:"));
-    txtHostNick = textBox("txtHostNick", QStringLiteral("Host"));
-    txtHostNick->setAccessibleName(QStringLiteral("Player Name"));
+    auto* sessionNameLabel = label("lblSessionName", QStringLiteral("Session Name:"));
+    m_sessionNameEdit = textBox("txtSessionName", QStringLiteral("Zandle Game"));
+    m_sessionNameEdit->setAccessibleName(QStringLiteral("Session Name"));
+    auto* playerNameLabel = label("lblHostNick", QStringLiteral("Player Name:"));
+    m_playerNameEdit = textBox("txtHostNick", QStringLiteral("Host"));
+    m_playerNameEdit->setAccessibleName(QStringLiteral("Player Name"));
     // No longer than the session keeps a player's name.
-    txtHostNick->setMaxLength(platform::session::wire::kMaxNameChars);
-    lblHostName = label("lblHostName", QStringLiteral("Host Name:"));
-    txtHostName = textBox("txtHostName", QStringLiteral("ZandleHost"));
-    txtHostName->setAccessibleName(QStringLiteral("Host Name"));
-    lblHostName->hide();
-    txtHostName->hide();
-    auto* lblPassword = label("lblPassword", QStringLiteral("Password (if desired):"));
-    txtPassword = textBox("txtPassword", QString());
-    txtPassword->setAccessibleName(QStringLiteral("Password (if desired)"));
-    auto* lblMaxPlayers = label("lblMaxPlayers", QStringLiteral("Max Players (LIMIT 10):"));
-    txtMaxPlayers = textBox("txtMaxPlayers", QStringLiteral("10"));
-    txtMaxPlayers->setAccessibleName(QStringLiteral("Max Players (limit 10)"));
-    txtMaxPlayers->setMaxLength(2);
-    txtMaxPlayers->setFixedWidth(txtMaxPlayers->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 16);
+    m_playerNameEdit->setMaxLength(platform::session::wire::kMaxNameChars);
+    m_formalNameLabel = label("lblHostName", QStringLiteral("Host Name:"));
+    m_formalNameEdit = textBox("txtHostName", QStringLiteral("ZandleHost"));
+    m_formalNameEdit->setAccessibleName(QStringLiteral("Host Name"));
+    m_formalNameLabel->hide();
+    m_formalNameEdit->hide();
+    auto* passwordLabel = label("lblPassword", QStringLiteral("Password (if desired):"));
+    m_passwordEdit = textBox("txtPassword", QString());
+    m_passwordEdit->setAccessibleName(QStringLiteral("Password (if desired)"));
+    auto* maxPlayersLabel = label("lblMaxPlayers", QStringLiteral("Max Players (LIMIT 10):"));
+    m_maxPlayersEdit = textBox("txtMaxPlayers", QStringLiteral("10"));
+    m_maxPlayersEdit->setAccessibleName(QStringLiteral("Max Players (limit 10)"));
+    m_maxPlayersEdit->setMaxLength(2);
+    m_maxPlayersEdit->setFixedWidth(m_maxPlayersEdit->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 16);
 
-    Label1_0 = label("Label1_0", QStringLiteral("Available Over:"));
-    GScale_0 = new QRadioButton(QStringLiteral("LAN"), this);
-    GScale_0->setObjectName(QStringLiteral("GScale_0"));
-    GScale_1 = new QRadioButton(QStringLiteral("INTERNET"), this);
-    GScale_1->setObjectName(QStringLiteral("GScale_1"));
-    GScale_0->setChecked(true);
+    m_networkLabel = label("Label1_0", QStringLiteral("Available Over:"));
+    m_lanButton = new QRadioButton(QStringLiteral("LAN"), this);
+    m_lanButton->setObjectName(QStringLiteral("GScale_0"));
+    m_internetButton = new QRadioButton(QStringLiteral("INTERNET"), this);
+    m_internetButton->setObjectName(QStringLiteral("GScale_1"));
+    m_lanButton->setChecked(true);
     auto* scale = new QButtonGroup(this);
-    scale->addButton(GScale_0, 0);
-    scale->addButton(GScale_1, 1);
+    scale->addButton(m_lanButton, 0);
+    scale->addButton(m_internetButton, 1);
 
-    Label1_1 = label("Label1_1", QStringLiteral("Available To Public:"));
-    Check1 = new QCheckBox(QStringLiteral("Yes, add to Server List"), this);
-    Check1->setObjectName(QStringLiteral("Check1"));
-    Check1->setChecked(true);
+    m_publicListLabel = label("Label1_1", QStringLiteral("Available To Public:"));
+    m_publicListCheck = new QCheckBox(QStringLiteral("Yes, add to Server List"), this);
+    m_publicListCheck->setObjectName(QStringLiteral("Check1"));
+    m_publicListCheck->setChecked(true);
     // The public-list row keeps its room while hidden, so the window does not
     // change size when the player switches between LAN and INTERNET.
-    for (QWidget* w : {static_cast<QWidget*>(Label1_1), static_cast<QWidget*>(Check1)}) {
+    for (QWidget* w : {static_cast<QWidget*>(m_publicListLabel), static_cast<QWidget*>(m_publicListCheck)}) {
         QSizePolicy policy = w->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         w->setSizePolicy(policy);
         w->hide();
     }
 
-    lblIP = label("lblIP", QStringLiteral("Local IP:"));
-    txtIP = textBox("txtIP", QString());
-    txtIP->setAccessibleName(QStringLiteral("Local IP"));
-    txtIP->setReadOnly(true);
+    m_addressLabel = label("lblIP", QStringLiteral("Local IP:"));
+    m_addressEdit = textBox("txtIP", QString());
+    m_addressEdit->setAccessibleName(QStringLiteral("Local IP"));
+    m_addressEdit->setReadOnly(true);
 
-    lblRouter = label("lblRouter", QString());
-    lblRouter->setTextFormat(Qt::PlainText);
-    lblRouter->setWordWrap(true);
+    m_routerLabel = label("lblRouter", QString());
+    m_routerLabel->setTextFormat(Qt::PlainText);
+    m_routerLabel->setWordWrap(true);
     // Room for two lines whether shown or not, so the window keeps its size.
-    lblRouter->setMinimumHeight(lblRouter->fontMetrics().lineSpacing() * 2);
+    m_routerLabel->setMinimumHeight(m_routerLabel->fontMetrics().lineSpacing() * 2);
     {
-        QSizePolicy policy = lblRouter->sizePolicy();
+        QSizePolicy policy = m_routerLabel->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
-        lblRouter->setSizePolicy(policy);
+        m_routerLabel->setSizePolicy(policy);
     }
-    lblRouter->hide();
+    m_routerLabel->hide();
 
-    cmdFinishedHost = new QPushButton(QStringLiteral("OK"), this);
-    cmdFinishedHost->setObjectName(QStringLiteral("cmdFinishedHost"));
-    cmdFinishedHost->setDefault(true);
-    cmdExitHost = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdExitHost->setObjectName(QStringLiteral("cmdExitHost"));
-    cmdExitHost->setAutoDefault(false);
+    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton->setObjectName(QStringLiteral("cmdFinishedHost"));
+    m_okButton->setDefault(true);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("cmdExitHost"));
+    m_cancelButton->setAutoDefault(false);
 
     auto* form = new QGridLayout;
     form->setHorizontalSpacing(10);
@@ -184,29 +184,29 @@ HostWindow::HostWindow(HostWindowContext context, QWidget* parent)
         form->addWidget(right, row, 1, align);
         ++row;
     };
-    addRow(lblSessionName, txtSessionName);
-    addRow(lblHostNick, txtHostNick);
-    addRow(lblHostName, txtHostName);
-    addRow(lblPassword, txtPassword);
-    addRow(lblMaxPlayers, txtMaxPlayers, Qt::AlignLeft);
+    addRow(sessionNameLabel, m_sessionNameEdit);
+    addRow(playerNameLabel, m_playerNameEdit);
+    addRow(m_formalNameLabel, m_formalNameEdit);
+    addRow(passwordLabel, m_passwordEdit);
+    addRow(maxPlayersLabel, m_maxPlayersEdit, Qt::AlignLeft);
 
     auto* scaleRow = new QWidget(this);
     auto* scaleLayout = new QHBoxLayout(scaleRow);
     scaleLayout->setContentsMargins(0, 0, 0, 0);
     scaleLayout->setSpacing(16);
-    scaleLayout->addWidget(GScale_0);
-    scaleLayout->addWidget(GScale_1);
+    scaleLayout->addWidget(m_lanButton);
+    scaleLayout->addWidget(m_internetButton);
     scaleLayout->addStretch(1);
-    addRow(Label1_0, scaleRow);
-    addRow(Label1_1, Check1);
-    addRow(lblIP, txtIP);
-    form->addWidget(lblRouter, row++, 0, 1, 2);
+    addRow(m_networkLabel, scaleRow);
+    addRow(m_publicListLabel, m_publicListCheck);
+    addRow(m_addressLabel, m_addressEdit);
+    form->addWidget(m_routerLabel, row++, 0, 1, 2);
     form->setColumnStretch(1, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(cmdFinishedHost);
-    buttons->addWidget(cmdExitHost);
+    buttons->addWidget(m_okButton);
+    buttons->addWidget(m_cancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 12);
@@ -216,33 +216,33 @@ HostWindow::HostWindow(HostWindowContext context, QWidget* parent)
 
     // The "Please wait..." panel lies over the middle of the window while
     // the session is being created.
-    Frame_Wait = new QGroupBox(QStringLiteral("Please wait..."), this);
-    Frame_Wait->setObjectName(QStringLiteral("Frame_Wait"));
-    Frame_Wait->setAutoFillBackground(true);
-    Frame_Wait->setAlignment(Qt::AlignHCenter);
-    Capt = new QLabel(QStringLiteral("Creating Host Session..."), Frame_Wait);
-    Capt->setObjectName(QStringLiteral("Capt"));
-    Capt->setAlignment(Qt::AlignCenter);
-    auto* waitLayout = new QVBoxLayout(Frame_Wait);
+    m_waitPanel = new QGroupBox(QStringLiteral("Please wait..."), this);
+    m_waitPanel->setObjectName(QStringLiteral("Frame_Wait"));
+    m_waitPanel->setAutoFillBackground(true);
+    m_waitPanel->setAlignment(Qt::AlignHCenter);
+    m_waitCaption = new QLabel(QStringLiteral("Creating Host Session..."), m_waitPanel);
+    m_waitCaption->setObjectName(QStringLiteral("Capt"));
+    m_waitCaption->setAlignment(Qt::AlignCenter);
+    auto* waitLayout = new QVBoxLayout(m_waitPanel);
     waitLayout->setContentsMargins(18, 14, 18, 14);
-    waitLayout->addWidget(Capt);
-    Frame_Wait->hide();
+    waitLayout->addWidget(m_waitCaption);
+    m_waitPanel->hide();
 
     connect(scale, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked)
-            GScaleClick(id);
+            networkChosen(id);
     });
-    connect(cmdFinishedHost, &QPushButton::clicked, this, &HostWindow::cmdFinishedHostClick);
-    connect(cmdExitHost, &QPushButton::clicked, this, &HostWindow::cmdExitHostClick);
+    connect(m_okButton, &QPushButton::clicked, this, &HostWindow::hostSession);
+    connect(m_cancelButton, &QPushButton::clicked, this, &HostWindow::cancel);
 
     setMinimumWidth(380);
     adjustSize();
 
     // Load.
     setAddress(m_ctx.localIP ? m_ctx.localIP() : localAddress());
-    txtSessionName->setText(m_ctx.settings.HostSessionName);
-    txtHostNick->setText(m_ctx.settings.HostPlayerName);
-    m_ctx.dp.onPublicList = false;
+    m_sessionNameEdit->setText(m_ctx.settings.HostSessionName);
+    m_playerNameEdit->setText(m_ctx.settings.HostPlayerName);
+    m_ctx.connection.onPublicList = false;
     // Boxes of this window's requests appear over it, and never after it closed.
     m_boxClient = m_ctx.gameList;
     if (m_boxClient)
@@ -277,18 +277,18 @@ void HostWindow::resizeEvent(QResizeEvent* event)
 
 void HostWindow::placeWaitPanel()
 {
-    const QSize hint = Frame_Wait->sizeHint();
+    const QSize hint = m_waitPanel->sizeHint();
     const int w = std::max(hint.width(), width() - 32);
     const int h = std::max(hint.height(), height() / 3);
-    Frame_Wait->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
-    Frame_Wait->raise();
+    m_waitPanel->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+    m_waitPanel->raise();
 }
 
 void HostWindow::setAddress(const QString& text)
 {
-    txtIP->setText(text);
-    txtIP->setCursorPosition(0);
-    txtIP->setToolTip(txtIP->text());
+    m_addressEdit->setText(text);
+    m_addressEdit->setCursorPosition(0);
+    m_addressEdit->setToolTip(m_addressEdit->text());
 }
 
 QString HostWindow::currentPortText() const
@@ -296,34 +296,34 @@ QString HostWindow::currentPortText() const
     return m_ctx.portText ? m_ctx.portText() : m_ctx.settings.PortSetting;
 }
 
-void HostWindow::GScaleClick(int index)
+void HostWindow::networkChosen(int index)
 {
     if (index == 0) {
-        lblIP->setText(QStringLiteral("Local IP:"));
-        Label1_1->hide();
-        Check1->hide();
+        m_addressLabel->setText(QStringLiteral("Local IP:"));
+        m_publicListLabel->hide();
+        m_publicListCheck->hide();
         stopRouterPorts();
         setAddress(m_ctx.localIP ? m_ctx.localIP() : localAddress());
         return;
     }
 
-    lblIP->setText(QStringLiteral("Internet IP:"));
-    Label1_1->show();
-    Check1->show();
+    m_addressLabel->setText(QStringLiteral("Internet IP:"));
+    m_publicListLabel->show();
+    m_publicListCheck->show();
     // The router is asked while the address request runs.
     startRouterPorts();
     // The address request lets events run while it waits: "OK" waits for it,
     // and a window closed or switched back to LAN meanwhile keeps what it has.
     QPointer<HostWindow> self(this);
     ++m_fetchingAddress;
-    cmdFinishedHost->setEnabled(false);
+    m_okButton->setEnabled(false);
     const QString address =
         m_ctx.gameList ? m_ctx.gameList->fetchInternetAddress([self] { return !self || self->m_closed; }) : QString();
     if (!self)
         return;
     if (--m_fetchingAddress == 0)
-        cmdFinishedHost->setEnabled(true);
-    if (GScale_1->isChecked()) {
+        m_okButton->setEnabled(true);
+    if (m_internetButton->isChecked()) {
         setAddress(address);
         showRouterStatus();
     }
@@ -331,32 +331,32 @@ void HostWindow::GScaleClick(int index)
 
 void HostWindow::startRouterPorts()
 {
-    if (m_router || !m_ctx.dp.routerMapper)
+    if (m_router || !m_ctx.connection.routerMapper)
         return;
-    m_router = std::make_unique<RouterPorts>(m_ctx.settings.RouterSetUp ? m_ctx.dp.routerMapper.get() : nullptr,
+    m_router = std::make_unique<RouterPorts>(m_ctx.settings.RouterSetUp ? m_ctx.connection.routerMapper.get() : nullptr,
                                              hostingPortFromSetting(currentPortText()));
     connect(m_router.get(), &RouterPorts::statusChanged, this, &HostWindow::showRouterStatus);
     showRouterStatus();
-    lblRouter->show();
+    m_routerLabel->show();
 }
 
 void HostWindow::stopRouterPorts()
 {
     m_router.reset();
-    lblRouter->hide();
-    lblRouter->clear();
+    m_routerLabel->hide();
+    m_routerLabel->clear();
 }
 
 void HostWindow::showRouterStatus()
 {
     if (!m_router)
         return;
-    lblRouter->setText(m_router->statusLine());
-    lblRouter->setToolTip(m_router->details());
+    m_routerLabel->setText(m_router->statusLine());
+    m_routerLabel->setToolTip(m_router->details());
     // Without an answer from the public list, the address the router reports
     // is the one players can reach.
     const platform::portmap::PortLease* lease = m_router->lease();
-    if (GScale_1->isChecked() && m_fetchingAddress == 0 && txtIP->text().isEmpty() && lease
+    if (m_internetButton->isChecked() && m_fetchingAddress == 0 && m_addressEdit->text().isEmpty() && lease
         && lease->state() == platform::portmap::PortLease::State::Open)
         setAddress(lease->externalAddress());
 }
@@ -368,11 +368,11 @@ QString HostWindow::hostFormFaults() const
         faults += QString::fromLatin1(line);
         faults += kCR;
     };
-    const QString maxPlayers = txtMaxPlayers->text();
+    const QString maxPlayers = m_maxPlayersEdit->text();
     const double rounded = roundedLeadingNumber(maxPlayers);
-    const QString player = txtHostNick->text();
+    const QString player = m_playerNameEdit->text();
 
-    if (txtSessionName->text().isEmpty())
+    if (m_sessionNameEdit->text().isEmpty())
         fault("Please enter a Session Name.");
     if (maxPlayers.isEmpty())
         fault("Please enter a value for Max Players.");
@@ -388,7 +388,7 @@ QString HostWindow::hostFormFaults() const
     return QStringLiteral("Please correct the following areas:") + kCR + kCR + faults;
 }
 
-bool HostWindow::ValidateHost()
+bool HostWindow::validateForm()
 {
     const QString faults = hostFormFaults();
     if (faults.isEmpty())
@@ -397,17 +397,17 @@ bool HostWindow::ValidateHost()
     return false;
 }
 
-HResult HostWindow::CreateHostPlayer()
+HResult HostWindow::createHostPlayer()
 {
-    ConnectionState& dp = m_ctx.dp;
-    dp.playerName = txtHostNick->text();
-    dp.formalName = txtHostName->text();
-    if (!dp.service)
+    ConnectionState& connection = m_ctx.connection;
+    connection.playerName = m_playerNameEdit->text();
+    connection.formalName = m_formalNameEdit->text();
+    if (!connection.service)
         return kErrFail;
-    const Result<PlayerId> id = dp.service->createPlayer(dp.playerName, dp.formalName);
+    const Result<PlayerId> id = connection.service->createPlayer(connection.playerName, connection.formalName);
     if (!id)
         return id.error();
-    dp.myPlayerId = *id;
+    connection.myPlayerId = *id;
     return kOk;
 }
 
@@ -431,16 +431,16 @@ void HostWindow::done(int result)
     QDialog::done(result);
 }
 
-void HostWindow::cmdExitHostClick()
+void HostWindow::cancel()
 {
     if (m_hosting)
         return;
     m_ctx.sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
-    Frame_Wait->hide();
+    m_waitPanel->hide();
     reject();
 }
 
-void HostWindow::cmdFinishedHostClick()
+void HostWindow::hostSession()
 {
     // Steps below let events run; a second press (or "Cancel") meanwhile is ignored.
     if (m_hosting || m_fetchingAddress > 0)
@@ -456,25 +456,25 @@ void HostWindow::cmdFinishedHostClick()
         }
     } hostingFlag{self};
 
-    ConnectionState& dp = m_ctx.dp;
+    ConnectionState& connection = m_ctx.connection;
     scores::Settings& settings = m_ctx.settings;
 
     BusyPointer busy;
     m_ctx.sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
     placeWaitPanel();
-    Frame_Wait->show();
+    m_waitPanel->show();
 
-    QString player = txtHostNick->text();
+    QString player = m_playerNameEdit->text();
     if (!player.isEmpty()) {
         player[0] = player[0].toUpper();
-        txtHostNick->setText(player);
+        m_playerNameEdit->setText(player);
     }
 
     const double r = m_ctx.random ? m_ctx.random() : QRandomGenerator::global()->generateDouble();
     const int n = std::clamp(int(r * 99 + 1), 1, 99);
-    txtHostName->setText(player + QString::number(n));
+    m_formalNameEdit->setText(player + QString::number(n));
 
-    settings.HostSessionName = txtSessionName->text();
+    settings.HostSessionName = m_sessionNameEdit->text();
     settings.HostPlayerName = player;
     platform::yieldToEvents();
     if (!self)
@@ -482,15 +482,15 @@ void HostWindow::cmdFinishedHostClick()
 
     auto failed = [&](HResult code) {
         busy.restore();
-        Frame_Wait->hide();
+        m_waitPanel->hide();
         m_ctx.dialogs.inform(isVisible() ? this : nullptr, createErrorText(code));
     };
 
-    dp.sessionAddress.clear();
-    createService(dp);
+    connection.sessionAddress.clear();
+    createService(connection);
     // The port setting names the port the hosted session listens on.
-    dp.service->setHostPort(hostingPortFromSetting(currentPortText()));
-    initConnection(dp, m_ctx.dialogs, 0, 1);
+    connection.service->setHostPort(hostingPortFromSetting(currentPortText()));
+    initConnection(connection, m_ctx.dialogs, 0, 1);
     if (!self)
         return;
 
@@ -498,56 +498,56 @@ void HostWindow::cmdFinishedHostClick()
     if (!faults.isEmpty()) {
         // The pointer goes back to normal before the box, not after it.
         busy.restore();
-        Frame_Wait->hide();
+        m_waitPanel->hide();
         m_ctx.dialogs.inform(isVisible() ? this : nullptr, faults);
         return;
     }
 
-    if (!dp.service) {
+    if (!connection.service) {
         failed(kErrFail);
         return;
     }
-    const QString sessionName = txtSessionName->text();
-    dp.chosenSession = SessionService::createSessionData();
-    dp.chosenSession.guidApplication = kZandleApplicationGuid;
-    dp.chosenSession.maxPlayers = qint32(roundedLeadingNumber(txtMaxPlayers->text()));
-    dp.chosenSession.sessionName = sessionName;
-    dp.chosenSession.password = txtPassword->text();
-    dp.chosenSession.flags = 8192;
+    const QString sessionName = m_sessionNameEdit->text();
+    connection.chosenSession = SessionService::createSessionData();
+    connection.chosenSession.guidApplication = kZandleApplicationGuid;
+    connection.chosenSession.maxPlayers = qint32(roundedLeadingNumber(m_maxPlayersEdit->text()));
+    connection.chosenSession.sessionName = sessionName;
+    connection.chosenSession.password = m_passwordEdit->text();
+    connection.chosenSession.flags = 8192;
 
-    if (const HResult opened = dp.service->open(dp.chosenSession, kOpenCreate); opened != kOk) {
+    if (const HResult opened = connection.service->open(connection.chosenSession, kOpenCreate); opened != kOk) {
         failed(opened);
         return;
     }
 
-    if (const HResult created = CreateHostPlayer(); created != kOk) {
+    if (const HResult created = createHostPlayer(); created != kOk) {
         failed(created);
         return;
     }
 
-    const bool lan = GScale_0->isChecked();
+    const bool lan = m_lanButton->isChecked();
     // The game's ports on the router now belong to the session: leaving or
     // exiting gives them back. A taken port made the session listen elsewhere.
     if (!lan && m_router)
-        m_router->setTcpPort(dp.service->listeningPort());
-    dp.routerPorts = lan ? nullptr : std::move(m_router);
+        m_router->setTcpPort(connection.service->listeningPort());
+    connection.routerPorts = lan ? nullptr : std::move(m_router);
 
-    if (!lan && Check1->isChecked() && m_ctx.gameList) {
+    if (!lan && m_publicListCheck->isChecked() && m_ctx.gameList) {
         // Announced again while the game stays listed and open, so that the
         // list keeps it; a host that vanishes drops off by itself.
-        ConnectionState* state = &dp;
+        ConnectionState* state = &connection;
         m_ctx.gameList->announceWhileListed(sessionName, currentPortText(), [state] {
             return state->onPublicList && state->service && state->service->isOpen() && state->service->isHost();
         });
-        dp.onPublicList = true;
+        connection.onPublicList = true;
     } else {
-        dp.onPublicList = false;
+        connection.onPublicList = false;
     }
 
-    Frame_Wait->hide();
+    m_waitPanel->hide();
     hide();
 
-    const HostedSession hosted{player, txtIP->text(), lan};
+    const HostedSession hosted{player, m_addressEdit->text(), lan};
     if (m_ctx.sessionHosted)
         m_ctx.sessionHosted(hosted);
     busy.restore();

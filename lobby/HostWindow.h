@@ -1,10 +1,10 @@
 #pragma once
 
-// The hosting window frmCreateHost ("Host a Zandle Session"): the player names
+// The hosting window ("Host a Zandle Session"): the player names
 // a session, chooses the local network or the Internet, and becomes the host of
 // a new session. Everything the window needs from the rest of the program comes
 // in through HostWindowContext; when the session is up the window hands over to
-// the program through `sessionHosted` and closes.
+// the program through sessionHosted and closes.
 
 #include "lobby/Connection.h"
 #include "lobby/RouterPorts.h"
@@ -41,19 +41,19 @@ struct HostedSession {
     // The host's player name as hosted (first letter upper-cased): the new
     // localPlayerName and hostName.
     QString playerName;
-    // The address shown in the window (txtIP) for the main window's caption.
+    // The address shown in the window, for the main window's caption.
     QString ipText;
     // "LAN" was chosen: the caption ends with " (LAN)".
     bool lan = true;
 };
 
 struct HostWindowContext {
-    ConnectionState& dp;
+    ConnectionState& connection;
     // HostSessionName and HostPlayerName are read at load and written by "OK".
     scores::Settings& settings;
     platform::Dialogs& dialogs;
     platform::SoundBoard& sound;
-    // The live text of the port dialog's box (txtPortNum). Unset: the port
+    // The live text of the port dialog's port box. Unset: the port
     // setting as last saved.
     std::function<QString()> portText = {};
     // This window's public-list client ("MyIP" and "Start"). May be null: the
@@ -62,7 +62,7 @@ struct HostWindowContext {
     // Called once when the session is open with the host's player in it, with
     // the window already hidden and the busy pointer still on.
     std::function<void(const HostedSession&)> sessionHosted = {};
-    // The local address; unset = localAddress.
+    // The local address; unset = localAddress().
     std::function<QString()> localIP = {};
     // A random number in [0, 1) for the formal name; unset = the system generator.
     std::function<double()> random = {};
@@ -76,35 +76,15 @@ public:
 
     // True when the form may be used; otherwise shows one box listing every
     // fault and returns false.
-    bool ValidateHost();
-    // Creates the host's player from txtHostNick and txtHostName and records it
+    bool validateForm();
+    // Creates the host's player from the player name and the formal name and records it
     // in the session objects. Returns the service's error number (0 = created).
-    platform::session::HResult CreateHostPlayer();
+    platform::session::HResult createHostPlayer();
 
     // The box text for the form's faults, or empty text when there are none.
     QString hostFormFaults() const;
     // The box text for a failed attempt to create the session.
     static QString createErrorText(platform::session::HResult code);
-
-    QLineEdit* txtSessionName = nullptr;
-    QLineEdit* txtHostNick = nullptr;
-    QLabel* lblHostName = nullptr;
-    QLineEdit* txtHostName = nullptr;
-    QLineEdit* txtPassword = nullptr;
-    QLineEdit* txtMaxPlayers = nullptr;
-    QLabel* Label1_0 = nullptr;
-    QRadioButton* GScale_0 = nullptr;
-    QRadioButton* GScale_1 = nullptr;
-    QLabel* Label1_1 = nullptr;
-    QCheckBox* Check1 = nullptr;
-    QLabel* lblIP = nullptr;
-    QLineEdit* txtIP = nullptr;
-    // One line on the router's port forwarding, shown while "INTERNET" is chosen.
-    QLabel* lblRouter = nullptr;
-    QPushButton* cmdFinishedHost = nullptr;
-    QPushButton* cmdExitHost = nullptr;
-    QGroupBox* Frame_Wait = nullptr;
-    QLabel* Capt = nullptr;
 
 public slots:
     // Refused while a hosting attempt is under way.
@@ -116,9 +96,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void GScaleClick(int index);
-    void cmdFinishedHostClick();
-    void cmdExitHostClick();
+    void networkChosen(int index);
+    void hostSession();
+    void cancel();
     void setAddress(const QString& text);
     void placeWaitPanel();
     QString currentPortText() const;
@@ -127,6 +107,27 @@ private:
     void startRouterPorts();
     void stopRouterPorts();
     void showRouterStatus();
+
+    // Controls; tests reach them by their object names.
+    QLineEdit* m_sessionNameEdit = nullptr;
+    QLineEdit* m_playerNameEdit = nullptr;
+    QLabel* m_formalNameLabel = nullptr;
+    QLineEdit* m_formalNameEdit = nullptr;
+    QLineEdit* m_passwordEdit = nullptr;
+    QLineEdit* m_maxPlayersEdit = nullptr;
+    QLabel* m_networkLabel = nullptr;
+    QRadioButton* m_lanButton = nullptr;
+    QRadioButton* m_internetButton = nullptr;
+    QLabel* m_publicListLabel = nullptr;
+    QCheckBox* m_publicListCheck = nullptr;
+    QLabel* m_addressLabel = nullptr;
+    QLineEdit* m_addressEdit = nullptr;
+    // One line on the router's port forwarding, shown while "INTERNET" is chosen.
+    QLabel* m_routerLabel = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QGroupBox* m_waitPanel = nullptr;
+    QLabel* m_waitCaption = nullptr;
 
     HostWindowContext m_ctx;
     bool m_placed = false;

@@ -92,16 +92,16 @@ JoinWindow::JoinWindow(JoinWindowContext context, QWidget* parent)
         const QRect area = screen->availableGeometry();
         move(area.x() + (area.width() - kNarrowWidth) / 2, area.y() + (area.height() - kHeight) / 2);
     }
-    Frame_Wait->hide();
-    Frame_Wait->move(0, Frame_Wait->y());
-    txtNickName->setText(m_ctx.settings.JoinPlayerName);
-    m_ctx.dp.sessionAddress.clear();
-    txtPassword->setEnabled(false);
-    lblPassword->setEnabled(false);
-    m_ctx.dp.onPublicList = false;
+    m_waitPanel->hide();
+    m_waitPanel->move(0, m_waitPanel->y());
+    m_playerNameEdit->setText(m_ctx.settings.JoinPlayerName);
+    m_ctx.connection.sessionAddress.clear();
+    m_passwordEdit->setEnabled(false);
+    m_passwordLabel->setEnabled(false);
+    m_ctx.connection.onPublicList = false;
     m_noGamesNoticeShown = false;
     m_log.clear();
-    ELog->clear();
+    m_eventLogView->clear();
 
     if (m_gameList) {
         m_gameList->setBoxOwner(this);
@@ -111,12 +111,12 @@ JoinWindow::JoinWindow(JoinWindowContext context, QWidget* parent)
         });
         connect(m_gameList, &PublicGameList::logAppended, this, [this](const QString& text) {
             m_log += text;
-            ELog->moveCursor(QTextCursor::End);
-            ELog->insertPlainText(QString(text).replace(kCrLf, QStringLiteral("\n")));
-            ELog->moveCursor(QTextCursor::End);
+            m_eventLogView->moveCursor(QTextCursor::End);
+            m_eventLogView->insertPlainText(QString(text).replace(kCrLf, QStringLiteral("\n")));
+            m_eventLogView->moveCursor(QTextCursor::End);
         });
         connect(m_gameList, &PublicGameList::responseStored, this,
-                [this](const QString& text) { TempText->setText(text); });
+                [this](const QString& text) { m_lastAnswerEdit->setText(text); });
         connect(m_gameList, &PublicGameList::gameListFinished, this,
                 [this](bool succeeded) { m_listFailed = !succeeded; });
     }
@@ -133,85 +133,85 @@ JoinWindow::~JoinWindow()
 
 void JoinWindow::buildControls()
 {
-    Label1_0 = makeLabel(this, "Label1_0", QStringLiteral("Location:"), {8, 10, 86, 20});
-    GScale_0 = new QRadioButton(QStringLiteral("LAN"), this);
-    GScale_0->setObjectName(QStringLiteral("GScale_0"));
-    GScale_0->setGeometry(96, 10, 56, 20);
-    GScale_0->setChecked(true);
-    GScale_1 = new QRadioButton(QStringLiteral("INTERNET"), this);
-    GScale_1->setObjectName(QStringLiteral("GScale_1"));
-    GScale_1->setGeometry(154, 10, 96, 20);
+    m_networkLabel = makeLabel(this, "Label1_0", QStringLiteral("Location:"), {8, 10, 86, 20});
+    m_lanButton = new QRadioButton(QStringLiteral("LAN"), this);
+    m_lanButton->setObjectName(QStringLiteral("GScale_0"));
+    m_lanButton->setGeometry(96, 10, 56, 20);
+    m_lanButton->setChecked(true);
+    m_internetButton = new QRadioButton(QStringLiteral("INTERNET"), this);
+    m_internetButton->setObjectName(QStringLiteral("GScale_1"));
+    m_internetButton->setGeometry(154, 10, 96, 20);
 
-    Label1_1 = makeLabel(this, "Label1_1", QStringLiteral("Session Source:"), {8, 38, 86, 40});
-    Label1_1->setWordWrap(true);
-    Frame1 = new QFrame(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setAccessibleName(QStringLiteral("Game source"));
-    Frame1->setFrameShape(QFrame::StyledPanel);
-    Frame1->setGeometry(96, 36, 151, 48);
-    GSource_0 = new QRadioButton(QStringLiteral("Public List"), Frame1);
-    GSource_0->setObjectName(QStringLiteral("GSource_0"));
-    GSource_0->setGeometry(8, 4, 137, 20);
-    GSource_0->setChecked(true);
-    GSource_1 = new QRadioButton(QStringLiteral("Specify IP"), Frame1);
-    GSource_1->setObjectName(QStringLiteral("GSource_1"));
-    GSource_1->setGeometry(8, 24, 137, 20);
-    Label1_1->hide();
-    Frame1->hide();
+    m_sourceLabel = makeLabel(this, "Label1_1", QStringLiteral("Session Source:"), {8, 38, 86, 40});
+    m_sourceLabel->setWordWrap(true);
+    m_sourceFrame = new QFrame(this);
+    m_sourceFrame->setObjectName(QStringLiteral("Frame1"));
+    m_sourceFrame->setAccessibleName(QStringLiteral("Game source"));
+    m_sourceFrame->setFrameShape(QFrame::StyledPanel);
+    m_sourceFrame->setGeometry(96, 36, 151, 48);
+    m_publicListButton = new QRadioButton(QStringLiteral("Public List"), m_sourceFrame);
+    m_publicListButton->setObjectName(QStringLiteral("GSource_0"));
+    m_publicListButton->setGeometry(8, 4, 137, 20);
+    m_publicListButton->setChecked(true);
+    m_typedAddressButton = new QRadioButton(QStringLiteral("Specify IP"), m_sourceFrame);
+    m_typedAddressButton->setObjectName(QStringLiteral("GSource_1"));
+    m_typedAddressButton->setGeometry(8, 24, 137, 20);
+    m_sourceLabel->hide();
+    m_sourceFrame->hide();
 
-    lblIP = makeLabel(this, "lblIP", QStringLiteral("Specify IP: "), {8, 94, 86, 20});
-    txtIP = new QLineEdit(this);
-    txtIP->setObjectName(QStringLiteral("txtIP"));
-    txtIP->setAccessibleName(QStringLiteral("Specify IP"));
-    txtIP->setGeometry(96, 92, 151, 24);
-    lblIP->hide();
-    txtIP->hide();
+    m_addressLabel = makeLabel(this, "lblIP", QStringLiteral("Specify IP: "), {8, 94, 86, 20});
+    m_addressEdit = new QLineEdit(this);
+    m_addressEdit->setObjectName(QStringLiteral("txtIP"));
+    m_addressEdit->setAccessibleName(QStringLiteral("Specify IP"));
+    m_addressEdit->setGeometry(96, 92, 151, 24);
+    m_addressLabel->hide();
+    m_addressEdit->hide();
 
-    Command1 = new QPushButton(QStringLiteral("Refresh Sessions List"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(8, 124, 239, 28);
+    m_refreshButton = new QPushButton(QStringLiteral("Refresh Sessions List"), this);
+    m_refreshButton->setObjectName(QStringLiteral("Command1"));
+    m_refreshButton->setGeometry(8, 124, 239, 28);
 
-    lblSessions = makeLabel(this, "Label3", QStringLiteral("Current Sessions:"), {8, 158, 239, 18});
-    lstSessions = makeList(this, "lstSessions", {8, 178, 239, 120});
-    lstSessions->setAccessibleName(QStringLiteral("Current Sessions"));
+    m_sessionsLabel = makeLabel(this, "Label3", QStringLiteral("Current Sessions:"), {8, 158, 239, 18});
+    m_sessionList = makeList(this, "lstSessions", {8, 178, 239, 120});
+    m_sessionList->setAccessibleName(QStringLiteral("Current Sessions"));
 
-    lblNickName = makeLabel(this, "Label4", QStringLiteral("Player Name:"), {8, 310, 86, 22});
-    txtNickName = new QLineEdit(QStringLiteral("Name"), this);
-    txtNickName->setObjectName(QStringLiteral("txtNickName"));
-    txtNickName->setAccessibleName(QStringLiteral("Player Name"));
+    m_playerNameLabel = makeLabel(this, "Label4", QStringLiteral("Player Name:"), {8, 310, 86, 22});
+    m_playerNameEdit = new QLineEdit(QStringLiteral("Name"), this);
+    m_playerNameEdit->setObjectName(QStringLiteral("txtNickName"));
+    m_playerNameEdit->setAccessibleName(QStringLiteral("Player Name"));
     // No longer than the session keeps a player's name.
-    txtNickName->setMaxLength(platform::session::wire::kMaxNameChars);
-    txtNickName->setGeometry(96, 308, 151, 24);
-    txtNickName->installEventFilter(this);
+    m_playerNameEdit->setMaxLength(platform::session::wire::kMaxNameChars);
+    m_playerNameEdit->setGeometry(96, 308, 151, 24);
+    m_playerNameEdit->installEventFilter(this);
 
-    lblRealName = makeLabel(this, "Label5", QStringLiteral("Real Name:"), {8, 310, 86, 22});
-    txtRealName = new QLineEdit(this);
-    txtRealName->setObjectName(QStringLiteral("txtRealName"));
-    txtRealName->setAccessibleName(QStringLiteral("Real Name"));
-    txtRealName->setGeometry(96, 308, 151, 24);
-    lblRealName->hide();
-    txtRealName->hide();
+    m_realNameLabel = makeLabel(this, "Label5", QStringLiteral("Real Name:"), {8, 310, 86, 22});
+    m_realNameEdit = new QLineEdit(this);
+    m_realNameEdit->setObjectName(QStringLiteral("txtRealName"));
+    m_realNameEdit->setAccessibleName(QStringLiteral("Real Name"));
+    m_realNameEdit->setGeometry(96, 308, 151, 24);
+    m_realNameLabel->hide();
+    m_realNameEdit->hide();
 
-    lblPassword = makeLabel(this, "lblPassword", QStringLiteral("Password:"), {8, 342, 86, 22});
-    txtPassword = new QLineEdit(this);
-    txtPassword->setObjectName(QStringLiteral("txtPassword"));
-    txtPassword->setAccessibleName(QStringLiteral("Password"));
-    txtPassword->setEchoMode(QLineEdit::Password);
-    txtPassword->setGeometry(96, 340, 151, 24);
+    m_passwordLabel = makeLabel(this, "lblPassword", QStringLiteral("Password:"), {8, 342, 86, 22});
+    m_passwordEdit = new QLineEdit(this);
+    m_passwordEdit->setObjectName(QStringLiteral("txtPassword"));
+    m_passwordEdit->setAccessibleName(QStringLiteral("Password"));
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    m_passwordEdit->setGeometry(96, 340, 151, 24);
 
-    cmdDoneJoin = new QPushButton(QStringLiteral("OK"), this);
-    cmdDoneJoin->setObjectName(QStringLiteral("cmdDoneJoin"));
-    cmdDoneJoin->setGeometry(24, 376, 96, 28);
-    cmdExit = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdExit->setObjectName(QStringLiteral("cmdExit"));
-    cmdExit->setGeometry(135, 376, 96, 28);
+    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton->setObjectName(QStringLiteral("cmdDoneJoin"));
+    m_okButton->setGeometry(24, 376, 96, 28);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("cmdExit"));
+    m_cancelButton->setGeometry(135, 376, 96, 28);
 
     // Covers the two buttons while shown.
-    Frame_Wait = new QGroupBox(QStringLiteral("Please wait..."), this);
-    Frame_Wait->setObjectName(QStringLiteral("Frame_Wait"));
-    Frame_Wait->setGeometry(4, 366, kNarrowWidth - 8, 44);
-    Frame_Wait->setAutoFillBackground(true);
-    Capt = makeLabel(Frame_Wait, "Capt", QString(), {10, 20, kNarrowWidth - 28, 20});
+    m_waitPanel = new QGroupBox(QStringLiteral("Please wait..."), this);
+    m_waitPanel->setObjectName(QStringLiteral("Frame_Wait"));
+    m_waitPanel->setGeometry(4, 366, kNarrowWidth - 8, 44);
+    m_waitPanel->setAutoFillBackground(true);
+    m_waitCaption = makeLabel(m_waitPanel, "Capt", QString(), {10, 20, kNarrowWidth - 28, 20});
 
     // Diagnostics panel.
     auto* edge = new QFrame(this);
@@ -222,47 +222,47 @@ void JoinWindow::buildControls()
     const int x = 264;
     const int w = kWideWidth - x - 8;
     const int half = (w - 8) / 2;
-    Label2 = makeLabel(this, "Label2", QStringLiteral("Diagnostics - Event Log"), {x, 10, w, 20});
-    QFont heading = Label2->font();
+    m_diagnosticsHeading = makeLabel(this, "Label2", QStringLiteral("Diagnostics - Event Log"), {x, 10, w, 20});
+    QFont heading = m_diagnosticsHeading->font();
     heading.setBold(true);
-    Label2->setFont(heading);
-    ELog = new QPlainTextEdit(this);
-    ELog->setObjectName(QStringLiteral("ELog"));
-    ELog->setAccessibleName(QStringLiteral("Diagnostics - Event Log"));
-    ELog->setReadOnly(true);
-    ELog->setLineWrapMode(QPlainTextEdit::NoWrap);
-    ELog->setGeometry(x, 32, w, 150);
+    m_diagnosticsHeading->setFont(heading);
+    m_eventLogView = new QPlainTextEdit(this);
+    m_eventLogView->setObjectName(QStringLiteral("ELog"));
+    m_eventLogView->setAccessibleName(QStringLiteral("Diagnostics - Event Log"));
+    m_eventLogView->setReadOnly(true);
+    m_eventLogView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_eventLogView->setGeometry(x, 32, w, 150);
     makeLabel(this, "Label6", QStringLiteral("Public list hosts:"), {x, 188, half, 18});
-    IP_MasterList = makeList(this, "IP_MasterList", {x, 206, half, 70});
-    IP_MasterList->setAccessibleName(QStringLiteral("Public list hosts"));
+    m_publicHostList = makeList(this, "IP_MasterList", {x, 206, half, 70});
+    m_publicHostList->setAccessibleName(QStringLiteral("Public list hosts"));
     makeLabel(this, "Label7", QStringLiteral("Search under way:"), {x + half + 8, 188, half, 18});
-    SessName_TempList = makeList(this, "SessName_TempList", {x + half + 8, 206, half, 70});
-    SessName_TempList->setAccessibleName(QStringLiteral("Search under way"));
+    m_searchingList = makeList(this, "SessName_TempList", {x + half + 8, 206, half, 70});
+    m_searchingList->setAccessibleName(QStringLiteral("Search under way"));
     makeLabel(this, "Label8", QStringLiteral("Row addresses:"), {x, 282, half, 18});
-    IP_SessionList = makeList(this, "IP_SessionList", {x, 300, half, 70});
-    IP_SessionList->setAccessibleName(QStringLiteral("Row addresses"));
+    m_rowAddressList = makeList(this, "IP_SessionList", {x, 300, half, 70});
+    m_rowAddressList->setAccessibleName(QStringLiteral("Row addresses"));
     makeLabel(this, "Label9", QStringLiteral("Row session ids:"), {x + half + 8, 282, half, 18});
-    SessGUID = makeList(this, "SessGUID", {x + half + 8, 300, half, 70});
-    SessGUID->setAccessibleName(QStringLiteral("Row session ids"));
+    m_rowSessionIdList = makeList(this, "SessGUID", {x + half + 8, 300, half, 70});
+    m_rowSessionIdList->setAccessibleName(QStringLiteral("Row session ids"));
     makeLabel(this, "Label10", QStringLiteral("Last answer:"), {x, 380, 80, 24});
-    TempText = new QLineEdit(this);
-    TempText->setObjectName(QStringLiteral("TempText"));
-    TempText->setAccessibleName(QStringLiteral("Last answer"));
-    TempText->setReadOnly(true);
-    TempText->setGeometry(x + 80, 380, w - 80, 24);
+    m_lastAnswerEdit = new QLineEdit(this);
+    m_lastAnswerEdit->setObjectName(QStringLiteral("TempText"));
+    m_lastAnswerEdit->setAccessibleName(QStringLiteral("Last answer"));
+    m_lastAnswerEdit->setReadOnly(true);
+    m_lastAnswerEdit->setGeometry(x + 80, 380, w - 80, 24);
 
-    connect(GScale_0, &QRadioButton::clicked, this, [this] { GScaleClick(0); });
-    connect(GScale_1, &QRadioButton::clicked, this, [this] { GScaleClick(1); });
-    connect(GSource_0, &QRadioButton::clicked, this, [this] { GSourceClick(0); });
-    connect(GSource_1, &QRadioButton::clicked, this, [this] { GSourceClick(1); });
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1Click(); });
-    connect(lstSessions, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { lstSessionsClick(lstSessions->row(item)); });
-    connect(cmdDoneJoin, &QPushButton::clicked, this, [this] { cmdDoneJoinClick(); });
-    connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExitClick(); });
-    cmdDoneJoin->setAutoDefault(false);
-    cmdExit->setAutoDefault(false);
-    Command1->setAutoDefault(false);
+    connect(m_lanButton, &QRadioButton::clicked, this, [this] { chooseNetwork(0); });
+    connect(m_internetButton, &QRadioButton::clicked, this, [this] { chooseNetwork(1); });
+    connect(m_publicListButton, &QRadioButton::clicked, this, [this] { chooseSource(0); });
+    connect(m_typedAddressButton, &QRadioButton::clicked, this, [this] { chooseSource(1); });
+    connect(m_refreshButton, &QPushButton::clicked, this, [this] { refreshSessions(); });
+    connect(m_sessionList, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { chooseSessionRow(m_sessionList->row(item)); });
+    connect(m_okButton, &QPushButton::clicked, this, [this] { joinChosenSession(); });
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
+    m_okButton->setAutoDefault(false);
+    m_cancelButton->setAutoDefault(false);
+    m_refreshButton->setAutoDefault(false);
 }
 
 // ---- Small helpers -----------------------------------------------------------
@@ -280,14 +280,14 @@ void JoinWindow::setBusy(bool busy)
 
 void JoinWindow::showWait(const QString& caption)
 {
-    Capt->setText(caption);
-    Frame_Wait->show();
-    Frame_Wait->raise();
+    m_waitCaption->setText(caption);
+    m_waitPanel->show();
+    m_waitPanel->raise();
 }
 
 void JoinWindow::hideWait()
 {
-    Frame_Wait->hide();
+    m_waitPanel->hide();
 }
 
 void JoinWindow::playClick()
@@ -302,17 +302,17 @@ void JoinWindow::box(const QString& text)
 
 bool JoinWindow::internetSelected() const
 {
-    return GScale_1->isChecked();
+    return m_internetButton->isChecked();
 }
 
 bool JoinWindow::publicListSelected() const
 {
-    return internetSelected() && GSource_0->isChecked();
+    return internetSelected() && m_publicListButton->isChecked();
 }
 
 bool JoinWindow::specifyIpSelected() const
 {
-    return internetSelected() && GSource_1->isChecked();
+    return internetSelected() && m_typedAddressButton->isChecked();
 }
 
 bool JoinWindow::diagnosticsShown() const
@@ -326,13 +326,13 @@ std::function<bool()> JoinWindow::abandonTest() const
     return [self] { return !self || self->m_closing; };
 }
 
-void JoinWindow::Log(const QString& line)
+void JoinWindow::appendLog(const QString& line)
 {
     m_log += line + kCrLf;
-    ELog->moveCursor(QTextCursor::End);
-    ELog->insertPlainText(line + QLatin1Char('\n'));
-    ELog->moveCursor(QTextCursor::End);
-    ELog->verticalScrollBar()->setValue(ELog->verticalScrollBar()->maximum());
+    m_eventLogView->moveCursor(QTextCursor::End);
+    m_eventLogView->insertPlainText(line + QLatin1Char('\n'));
+    m_eventLogView->moveCursor(QTextCursor::End);
+    m_eventLogView->verticalScrollBar()->setValue(m_eventLogView->verticalScrollBar()->maximum());
 }
 
 void JoinWindow::done(int result)
@@ -345,39 +345,39 @@ void JoinWindow::done(int result)
 
 // ---- Options and the name box ------------------------------------------------
 
-void JoinWindow::GScaleClick(int index)
+void JoinWindow::chooseNetwork(int index)
 {
-    lstSessions->clear();
+    m_sessionList->clear();
     m_sessionChosen = false;
     if (index == 0) {
-        Label1_1->hide();
-        Frame1->hide();
-        lblIP->hide();
-        txtIP->hide();
+        m_sourceLabel->hide();
+        m_sourceFrame->hide();
+        m_addressLabel->hide();
+        m_addressEdit->hide();
     } else {
-        Label1_1->show();
-        Frame1->show();
-        lblIP->hide();
-        txtIP->hide();
-        if (GSource_1->isChecked()) {
-            lblIP->show();
-            txtIP->show();
+        m_sourceLabel->show();
+        m_sourceFrame->show();
+        m_addressLabel->hide();
+        m_addressEdit->hide();
+        if (m_typedAddressButton->isChecked()) {
+            m_addressLabel->show();
+            m_addressEdit->show();
         }
     }
 }
 
-void JoinWindow::GSourceClick(int index)
+void JoinWindow::chooseSource(int index)
 {
-    lstSessions->clear();
+    m_sessionList->clear();
     m_sessionChosen = false;
-    lblIP->setVisible(index == 1);
-    txtIP->setVisible(index == 1);
+    m_addressLabel->setVisible(index == 1);
+    m_addressEdit->setVisible(index == 1);
 }
 
 bool JoinWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txtNickName && event->type() == QEvent::FocusOut)
-        nickNameLeft();
+    if (watched == m_playerNameEdit && event->type() == QEvent::FocusOut)
+        playerNameLeft();
     return QDialog::eventFilter(watched, event);
 }
 
@@ -393,31 +393,31 @@ void JoinWindow::showEvent(QShowEvent* event)
             QApplication::restoreOverrideCursor();
 }
 
-void JoinWindow::nickNameLeft()
+void JoinWindow::playerNameLeft()
 {
-    if (txtNickName->text() != QLatin1String("vexor"))
+    if (m_playerNameEdit->text() != QLatin1String("vexor"))
         return;
     setFixedSize(kWideWidth, kHeight);
-    txtNickName->setText(m_ctx.settings.JoinPlayerName);
+    m_playerNameEdit->setText(m_ctx.settings.JoinPlayerName);
 }
 
 // ---- Refresh -------------------------------------------------------------------
 
-void JoinWindow::Command1Click()
+void JoinWindow::refreshSessions()
 {
     if (m_searching || m_joining)
         return;
     playClick();
-    if (specifyIpSelected() && txtIP->text().isEmpty()) {
+    if (specifyIpSelected() && m_addressEdit->text().isEmpty()) {
         box(QStringLiteral("Please enter an IP number if specifying an IP to connect to."));
         return;
     }
     if (lanSelected())
-        Log(QStringLiteral("Refresh Sessions (LAN)"));
+        appendLog(QStringLiteral("Refresh Sessions (LAN)"));
     else if (publicListSelected())
-        Log(QStringLiteral("Refresh Sessions (Public List)"));
+        appendLog(QStringLiteral("Refresh Sessions (Public List)"));
     else
-        Log(QStringLiteral("Refresh Sessions (") + txtIP->text() + QLatin1Char(')'));
+        appendLog(QStringLiteral("Refresh Sessions (") + m_addressEdit->text() + QLatin1Char(')'));
 
     QPointer<JoinWindow> self(this);
     m_searching = true;
@@ -426,9 +426,9 @@ void JoinWindow::Command1Click()
     if (!self)
         return;
     setBusy(true);
-    lstSessions->clear();
-    IP_SessionList->clear();
-    SessGUID->clear();
+    m_sessionList->clear();
+    m_rowAddressList->clear();
+    m_rowSessionIdList->clear();
     // A refresh forgets the session taken by an earlier second look.
     m_sessionChosen = false;
 
@@ -436,13 +436,13 @@ void JoinWindow::Command1Click()
         if (!refreshFromPublicList() || !self)
             return;
     } else {
-        m_ctx.dp.sessionAddress = specifyIpSelected() ? txtIP->text() : QString();
+        m_ctx.connection.sessionAddress = specifyIpSelected() ? m_addressEdit->text() : QString();
         searchSessions(specifyIpSelected() ? SearchSource::TypedAddress : SearchSource::LocalNetwork,
-                       {m_ctx.dp.sessionAddress});
+                       {m_ctx.connection.sessionAddress});
         if (!self)
             return;
     }
-    lstSessions->setFocus();
+    m_sessionList->setFocus();
     setBusy(false);
     hideWait();
     m_searching = false;
@@ -465,14 +465,14 @@ bool JoinWindow::refreshFromPublicList()
             m_searching = false;
             return false;
         }
-        IP_MasterList->clear();
+        m_publicHostList->clear();
         if (client)
-            IP_MasterList->addItems(client->hosts());
-        listed = IP_MasterList->count() > 0;
+            m_publicHostList->addItems(client->hosts());
+        listed = m_publicHostList->count() > 0;
     }
     if (!listed) {
         setBusy(false);
-        Log(QStringLiteral("No sessions found."));
+        appendLog(QStringLiteral("No sessions found."));
         hideWait();
         // After a failed request the client has already shown its box.
         if (!m_noGamesNoticeShown && !m_listFailed) {
@@ -486,10 +486,10 @@ bool JoinWindow::refreshFromPublicList()
 
     // The count is taken once; every listed host is searched at the same time.
     QStringList hosts;
-    const int count = IP_MasterList->count();
+    const int count = m_publicHostList->count();
     for (int i = 0; i < count; ++i)
-        hosts << IP_MasterList->item(i)->text();
-    m_multiEnumDone = false;
+        hosts << m_publicHostList->item(i)->text();
+    m_publicListSearched = false;
     searchSessions(SearchSource::PublicList, hosts);
     if (!self)
         return false;
@@ -519,7 +519,7 @@ QString JoinWindow::procedureName(SearchSource source)
 
 void JoinWindow::searchFailed(const QString& procedure, HResult code)
 {
-    Log(procedure + QStringLiteral(": ERROR - ") + QString::number(code));
+    appendLog(procedure + QStringLiteral(": ERROR - ") + QString::number(code));
     box(errorBoxText(procedure, code));
 }
 
@@ -532,10 +532,10 @@ void JoinWindow::placeFailed(SearchSource source, const QString& host, HResult c
     case SearchSource::LocalNetwork:
     case SearchSource::TypedAddress:
         if (code == kErrUnexpected) {
-            Log(QStringLiteral("EnumSessions: ERROR - Could not locate IP"));
+            appendLog(QStringLiteral("EnumSessions: ERROR - Could not locate IP"));
             box(QStringLiteral("Unable to locate IP address.  Please be sure it is correct."));
         } else if (code == kErrInvalidParams) {
-            Log(QStringLiteral("EnumSessions: ERROR - Invalid IP"));
+            appendLog(QStringLiteral("EnumSessions: ERROR - Invalid IP"));
             box(QStringLiteral("The IP address entered is not valid.  Please be sure it is correct."));
         } else {
             searchFailed(P, code);
@@ -550,7 +550,7 @@ void JoinWindow::placeFailed(SearchSource source, const QString& host, HResult c
     case SearchSource::ChosenRow:
         setBusy(false);
         if (code == kErrUnexpected) {
-            Log(QStringLiteral("EnumSessionsSilent: Could not locate IP Address"));
+            appendLog(QStringLiteral("EnumSessionsSilent: Could not locate IP Address"));
             box(QStringLiteral("Could not locate IP Address."));
         } else if (code != kErrInvalidParams) {
             searchFailed(P, code);
@@ -563,14 +563,14 @@ void JoinWindow::reportDeadHost(const QString& host)
 {
     if (!m_gameList)
         return;
-    Log(QStringLiteral("EnumSessionsMulti: No answer from ") + host + QStringLiteral(", reported to the list"));
+    appendLog(QStringLiteral("EnumSessionsMulti: No answer from ") + host + QStringLiteral(", reported to the list"));
     m_gameList->dropHost(host);
 }
 
 bool JoinWindow::rowListsSession(const QString& guid) const
 {
-    for (int i = 0; i < SessGUID->count(); ++i)
-        if (SessGUID->item(i)->text() == guid)
+    for (int i = 0; i < m_rowSessionIdList->count(); ++i)
+        if (m_rowSessionIdList->item(i)->text() == guid)
             return true;
     return false;
 }
@@ -585,14 +585,14 @@ void JoinWindow::searchSessions(SearchSource source, const QStringList& addresse
         ~DoneOnExit()
         {
             if (window && publicList)
-                window->m_multiEnumDone = true;
+                window->m_publicListSearched = true;
         }
     } doneOnExit{self, source == SearchSource::PublicList};
 
     setBusy(true);
-    createService(m_ctx.dp);
+    createService(m_ctx.connection);
     if (source != SearchSource::ChosenRow)
-        SessName_TempList->clear();
+        m_searchingList->clear();
 
     // Only a typed address is searched on its own port; every other search
     // goes to the game's port.
@@ -602,30 +602,30 @@ void JoinWindow::searchSessions(SearchSource source, const QStringList& addresse
         const search::SplitAddress split = search::splitAddress(address);
         hosts << split.host;
         const bool fullText = source == SearchSource::LocalNetwork || source == SearchSource::TypedAddress;
-        Log(P + QStringLiteral(": IP=") + (fullText ? address : split.host));
+        appendLog(P + QStringLiteral(": IP=") + (fullText ? address : split.host));
         const qint32 port = source == SearchSource::TypedAddress ? search::leadingNumber(split.portText) : 0;
         places << SessionService::createINetAddress(split.host, port);
         if (source == SearchSource::ChosenRow) {
             // The join goes through the program's own service: set it up for this address.
-            m_ctx.dp.sessionAddress = split.host;
-            initConnection(m_ctx.dp, m_ctx.dialogs, 0, 2);
+            m_ctx.connection.sessionAddress = split.host;
+            initConnection(m_ctx.connection, m_ctx.dialogs, 0, 2);
             if (!self)
                 return;
         }
-        Log(P + QStringLiteral(": InitAddress"));
-        Log(P + QStringLiteral(": Creating Session Data..."));
-        Log(P + QStringLiteral(": Setting GUID..."));
-        Log(P + QStringLiteral(": Enumerate..."));
+        appendLog(P + QStringLiteral(": InitAddress"));
+        appendLog(P + QStringLiteral(": Creating Session Data..."));
+        appendLog(P + QStringLiteral(": Setting GUID..."));
+        appendLog(P + QStringLiteral(": Enumerate..."));
     }
     if (source == SearchSource::ChosenRow) {
-        m_ctx.dp.chosenSession = SessionService::createSessionData();
-        m_ctx.dp.chosenSession.guidApplication = kZandleApplicationGuid;
+        m_ctx.connection.chosenSession = SessionService::createSessionData();
+        m_ctx.connection.chosenSession.guidApplication = kZandleApplicationGuid;
     }
 
     // Every place at the same time: a dead host costs no more than the wait.
     const bool localNetwork = places.size() == 1 && places.first().isNone();
-    SessionProbe probe(m_ctx.dp.serviceOptions);
-    probe.start(places, kZandleApplicationGuid, localNetwork ? m_ctx.lanPauseMs : m_ctx.dp.serviceOptions.enumWaitMs);
+    SessionProbe probe(m_ctx.connection.serviceOptions);
+    probe.start(places, kZandleApplicationGuid, localNetwork ? m_ctx.lanPauseMs : m_ctx.connection.serviceOptions.enumWaitMs);
     if (!self)
         return;
     const bool finished = platform::waitUntil([&probe] { return probe.isFinished(); }, abandonTest());
@@ -645,7 +645,7 @@ void JoinWindow::searchSessions(SearchSource source, const QStringList& addresse
             return;
         }
         if (outcome.sessions.isEmpty()) {
-            Log(P + QStringLiteral(": No session found."));
+            appendLog(P + QStringLiteral(": No session found."));
             // A listed host that does not answer is gone: the list checks it and drops it.
             if (source == SearchSource::PublicList)
                 reportDeadHost(hosts.at(i));
@@ -656,11 +656,11 @@ void JoinWindow::searchSessions(SearchSource source, const QStringList& addresse
             if (rowListsSession(guid))
                 continue;
             const QString rowText = search::sessionRowText(item.sessionName, item.currentPlayers, item.maxPlayers);
-            SessName_TempList->addItem(rowText);
-            Log(P + QStringLiteral(": Found Session '") + item.sessionName + QLatin1Char('\''));
-            lstSessions->addItem(rowText);
-            IP_SessionList->addItem(addresses.at(i));
-            SessGUID->addItem(guid);
+            m_searchingList->addItem(rowText);
+            appendLog(P + QStringLiteral(": Found Session '") + item.sessionName + QLatin1Char('\''));
+            m_sessionList->addItem(rowText);
+            m_rowAddressList->addItem(addresses.at(i));
+            m_rowSessionIdList->addItem(guid);
         }
     }
 }
@@ -671,7 +671,7 @@ void JoinWindow::takeChosenSession(const QList<SessionData>& found, int row)
     // Several sessions may answer at one address (or on the local network):
     // take the one the clicked row lists, never just the first answer.
     const SessionData* match = nullptr;
-    const QString wanted = row >= 0 && row < SessGUID->count() ? SessGUID->item(row)->text() : QString();
+    const QString wanted = row >= 0 && row < m_rowSessionIdList->count() ? m_rowSessionIdList->item(row)->text() : QString();
     for (const SessionData& candidate : found) {
         if (wanted.isEmpty() || search::guidText(candidate.guidInstance) == wanted) {
             match = &candidate;
@@ -679,29 +679,29 @@ void JoinWindow::takeChosenSession(const QList<SessionData>& found, int row)
         }
     }
     if (!match) {
-        Log(P + QStringLiteral(": No session found."));
+        appendLog(P + QStringLiteral(": No session found."));
         setBusy(false);
-        m_ctx.dp.chosenSession = SessionData{};
+        m_ctx.connection.chosenSession = SessionData{};
         box(QStringLiteral("This session appears to be gone now.  Please refresh your search!"));
         return;
     }
-    Log(QStringLiteral("Session Chosen: Retrieving Session Info..."));
-    m_ctx.dp.chosenSession = *match;
-    Log(QStringLiteral("Session OK: ") + match->sessionName);
-    Log(QStringLiteral("Session OK: ") + search::guidText(match->guidInstance));
-    const bool password = (m_ctx.dp.chosenSession.flags & kSessionPasswordRequired) != 0;
+    appendLog(QStringLiteral("Session Chosen: Retrieving Session Info..."));
+    m_ctx.connection.chosenSession = *match;
+    appendLog(QStringLiteral("Session OK: ") + match->sessionName);
+    appendLog(QStringLiteral("Session OK: ") + search::guidText(match->guidInstance));
+    const bool password = (m_ctx.connection.chosenSession.flags & kSessionPasswordRequired) != 0;
     if (password)
-        Log(QStringLiteral("Session Chosen: *Password Required*"));
-    txtPassword->setEnabled(password);
-    lblPassword->setEnabled(password);
+        appendLog(QStringLiteral("Session Chosen: *Password Required*"));
+    m_passwordEdit->setEnabled(password);
+    m_passwordLabel->setEnabled(password);
     setBusy(false);
 }
 
 // ---- Choosing a session ----------------------------------------------------------
 
-void JoinWindow::lstSessionsClick(int row)
+void JoinWindow::chooseSessionRow(int row)
 {
-    if (m_searching || m_joining || row < 0 || row >= lstSessions->count())
+    if (m_searching || m_joining || row < 0 || row >= m_sessionList->count())
         return;
     QPointer<JoinWindow> self(this);
     m_searching = true;
@@ -710,18 +710,18 @@ void JoinWindow::lstSessionsClick(int row)
     if (!self)
         return;
     setBusy(true);
-    Log(QStringLiteral("Session Chosen..."));
+    appendLog(QStringLiteral("Session Chosen..."));
     // The address the row was found at (a typed address keeps its port text;
     // the second look cuts it off).
-    m_ctx.dp.sessionAddress = lanSelected() || row >= IP_SessionList->count() ? QString()
-                                                                                : IP_SessionList->item(row)->text();
-    searchSessions(SearchSource::ChosenRow, {m_ctx.dp.sessionAddress}, row);
+    m_ctx.connection.sessionAddress = lanSelected() || row >= m_rowAddressList->count() ? QString()
+                                                                                : m_rowAddressList->item(row)->text();
+    searchSessions(SearchSource::ChosenRow, {m_ctx.connection.sessionAddress}, row);
     if (!self)
         return;
     platform::yieldToEvents();
     if (!self)
         return;
-    m_sessionChosen = !m_ctx.dp.chosenSession.guidInstance.isNull();
+    m_sessionChosen = !m_ctx.connection.chosenSession.guidInstance.isNull();
     setBusy(false);
     hideWait();
     m_searching = false;
@@ -732,19 +732,19 @@ void JoinWindow::lstSessionsClick(int row)
 QString JoinWindow::joinFormFaults() const
 {
     QString lines;
-    const QString name = txtNickName->text();
+    const QString name = m_playerNameEdit->text();
     if (name.isEmpty())
         lines += QStringLiteral("Please enter a Player Name.") + kCr;
     if (name.toLower() == QLatin1String("name"))
         lines += QStringLiteral("Please enter a Player Name.") + kCr;
-    if (txtPassword->isEnabled() && txtPassword->text().isEmpty())
+    if (m_passwordEdit->isEnabled() && m_passwordEdit->text().isEmpty())
         lines += QStringLiteral("The Session selected requires a password.") + kCr;
     if (lines.isEmpty())
         return {};
     return QStringLiteral("Please correct the following areas:") + kCr + kCr + lines;
 }
 
-bool JoinWindow::ValidateJoin()
+bool JoinWindow::validateForm()
 {
     const QString faults = joinFormFaults();
     if (faults.isEmpty())
@@ -753,20 +753,20 @@ bool JoinWindow::ValidateJoin()
     return false;
 }
 
-HResult JoinWindow::CreateJoinPlayer()
+HResult JoinWindow::createJoinPlayer()
 {
-    m_ctx.dp.formalName = txtRealName->text();
-    m_ctx.dp.playerName = txtNickName->text();
-    if (!m_ctx.dp.service)
+    m_ctx.connection.formalName = m_realNameEdit->text();
+    m_ctx.connection.playerName = m_playerNameEdit->text();
+    if (!m_ctx.connection.service)
         return kErrFail;
-    const Result<PlayerId> id = m_ctx.dp.service->createPlayer(m_ctx.dp.playerName, m_ctx.dp.formalName);
+    const Result<PlayerId> id = m_ctx.connection.service->createPlayer(m_ctx.connection.playerName, m_ctx.connection.formalName);
     if (!id)
         return id.error();
-    m_ctx.dp.myPlayerId = *id;
+    m_ctx.connection.myPlayerId = *id;
     return kOk;
 }
 
-void JoinWindow::cmdDoneJoinClick()
+void JoinWindow::joinChosenSession()
 {
     if (m_busy || m_searching || m_joining)
         return;
@@ -790,22 +790,22 @@ void JoinWindow::cmdDoneJoinClick()
             setBusy(false);
         return;
     }
-    const QListWidgetItem* selected = lstSessions->currentItem();
-    Log(QStringLiteral("Attempting to join: '") + (selected ? selected->text() : QString()) + QLatin1Char('\''));
+    const QListWidgetItem* selected = m_sessionList->currentItem();
+    appendLog(QStringLiteral("Attempting to join: '") + (selected ? selected->text() : QString()) + QLatin1Char('\''));
 
-    QString name = txtNickName->text();
+    QString name = m_playerNameEdit->text();
     if (!name.isEmpty()) {
         name[0] = name.at(0).toUpper();
-        txtNickName->setText(name);
+        m_playerNameEdit->setText(name);
     }
     const double r = m_ctx.random ? m_ctx.random() : QRandomGenerator::global()->generateDouble();
-    txtRealName->setText(name + QString::number(int(std::floor(r * 99 + 1))));
+    m_realNameEdit->setText(name + QString::number(int(std::floor(r * 99 + 1))));
     m_ctx.settings.JoinPlayerName = name;
     platform::yieldToEvents();
     if (!self)
         return;
 
-    SessionData& chosen = m_ctx.dp.chosenSession;
+    SessionData& chosen = m_ctx.connection.chosenSession;
     if (chosen.maxPlayers > 0 && chosen.currentPlayers >= chosen.maxPlayers) {
         setBusy(false);
         hideWait();
@@ -818,7 +818,7 @@ void JoinWindow::cmdDoneJoinClick()
         box(QStringLiteral("The session is not accepting any more players."));
         return;
     }
-    if (!ValidateJoin()) {
+    if (!validateForm()) {
         if (!self)
             return;
         setBusy(false);
@@ -826,22 +826,22 @@ void JoinWindow::cmdDoneJoinClick()
         return;
     }
 
-    chosen.password = txtPassword->text();
-    const HResult opened = m_ctx.dp.service ? m_ctx.dp.service->open(chosen, kOpenJoin) : kErrFail;
+    chosen.password = m_passwordEdit->text();
+    const HResult opened = m_ctx.connection.service ? m_ctx.connection.service->open(chosen, kOpenJoin) : kErrFail;
     if (!self)
         return;
     if (opened != kOk) {
         joinFailed(opened);
         return;
     }
-    const HResult created = CreateJoinPlayer();
+    const HResult created = createJoinPlayer();
     if (!self)
         return;
     if (created != kOk) {
         // Without a player the session is of no use; leave it so that another
         // attempt starts clean.
-        if (m_ctx.dp.service)
-            m_ctx.dp.service->close();
+        if (m_ctx.connection.service)
+            m_ctx.connection.service->close();
         joinFailed(created);
         return;
     }
@@ -863,9 +863,9 @@ void JoinWindow::joinFailed(HResult code)
     hideWait();
     switch (code) {
     case kErrFail:
-        Log(resetLogLine());
+        appendLog(resetLogLine());
         setBusy(true);
-        initConnection(m_ctx.dp, m_ctx.dialogs, 0, 3);
+        initConnection(m_ctx.connection, m_ctx.dialogs, 0, 3);
         if (!self)
             return;
         platform::yieldToEvents();
@@ -879,16 +879,16 @@ void JoinWindow::joinFailed(HResult code)
         box(QStringLiteral("This session appears to be gone now.  Please refresh your search!"));
         return;
     case kErrInvalidPassword:
-        if (txtPassword->isEnabled()) {
-            Log(QStringLiteral("Join failed... password incorrect"));
+        if (m_passwordEdit->isEnabled()) {
+            appendLog(QStringLiteral("Join failed... password incorrect"));
             box(QStringLiteral("The password entered is incorrect."));
         } else {
-            Log(QStringLiteral("Join failed... password required?"));
+            appendLog(QStringLiteral("Join failed... password required?"));
             box(QStringLiteral("Join Session Failed."));
         }
         return;
     case kErrInvalidParams:
-        Log(QStringLiteral("Could not locate IP"));
+        appendLog(QStringLiteral("Could not locate IP"));
         box(QStringLiteral("There was a problem locating the IP entered.  Please correct the IP address."));
         return;
     case kErrSessionFull:
@@ -899,13 +899,13 @@ void JoinWindow::joinFailed(HResult code)
         box(QStringLiteral("The session is not accepting any more players."));
         return;
     default:
-        Log(QStringLiteral("Error encountered: ") + QString::number(code));
+        appendLog(QStringLiteral("Error encountered: ") + QString::number(code));
         box(errorBoxText(QStringLiteral("Join Session"), code));
         return;
     }
 }
 
-void JoinWindow::cmdExitClick()
+void JoinWindow::cancel()
 {
     QPointer<JoinWindow> self(this);
     setBusy(true);

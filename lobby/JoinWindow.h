@@ -1,11 +1,11 @@
 #pragma once
 
-// The join window frmJoin ("Join a Zandle Session"): the player looks for
+// The join window ("Join a Zandle Session"): the player looks for
 // sessions on the local network, at a typed address or through the public game
 // list, clicks one, gives a name (and the password when the session needs one)
 // and joins. Everything the window needs from the rest of the program comes in
 // through JoinWindowContext; once the own player is in the session the window
-// hands over to the program through `sessionJoined` and closes.
+// hands over to the program through sessionJoined and closes.
 //
 // Open it with exec(). Every wait of the window (the game list, the pause
 // between the two local-network searches) keeps events running and ends when
@@ -48,7 +48,7 @@ struct JoinedSession {
 };
 
 struct JoinWindowContext {
-    ConnectionState& dp;
+    ConnectionState& connection;
     // JoinPlayerName is read at load and written by "OK".
     scores::Settings& settings;
     platform::Dialogs& dialogs;
@@ -77,20 +77,20 @@ public:
     ~JoinWindow() override;
 
     // ---- Event handlers (also driven directly by tests) ----------------------
-    void GScaleClick(int index);
-    void GSourceClick(int index);
+    void chooseNetwork(int index);
+    void chooseSource(int index);
     // "Refresh Sessions List".
-    void Command1Click();
-    // A click on row `row` of lstSessions: the second look at that session.
-    void lstSessionsClick(int row);
+    void refreshSessions();
+    // A click on row `row` of the session list: the second look at that session.
+    void chooseSessionRow(int row);
     // "OK".
-    void cmdDoneJoinClick();
+    void joinChosenSession();
     // "Cancel".
-    void cmdExitClick();
+    void cancel();
 
     // True when the form may be used; otherwise shows one box listing every
     // fault and returns false.
-    bool ValidateJoin();
+    bool validateForm();
     // The box text for the form's faults, or empty text when there are none.
     QString joinFormFaults() const;
 
@@ -112,9 +112,10 @@ public:
     static QString procedureName(SearchSource source);
 
     // ---- State -------------------------------------------------------------------
-    bool SessionChosen() const { return m_sessionChosen; }
-    bool NoGamesNoticeShown() const { return m_noGamesNoticeShown; }
-    bool MultiEnumDone() const { return m_multiEnumDone; }
+    bool sessionChosen() const { return m_sessionChosen; }
+    bool noGamesNoticeShown() const { return m_noGamesNoticeShown; }
+    // Every host of the public list has been searched.
+    bool publicListSearched() const { return m_publicListSearched; }
     // The event log exactly as written: every line followed by CR LF.
     const QString& eventLog() const { return m_log; }
     // The busy pointer is on (set by this window).
@@ -123,39 +124,7 @@ public:
     bool isClosing() const { return m_closing; }
 
     // Appends `line` and CR LF to the event log.
-    void Log(const QString& line);
-
-    // ---- Controls -------------------------------------------------------------
-    QLabel* Label1_0 = nullptr;
-    QRadioButton* GScale_0 = nullptr;
-    QRadioButton* GScale_1 = nullptr;
-    QLabel* Label1_1 = nullptr;
-    QFrame* Frame1 = nullptr;
-    QRadioButton* GSource_0 = nullptr;
-    QRadioButton* GSource_1 = nullptr;
-    QLabel* lblIP = nullptr;
-    QLineEdit* txtIP = nullptr;
-    QPushButton* Command1 = nullptr;
-    QLabel* lblSessions = nullptr;
-    QListWidget* lstSessions = nullptr;
-    QLabel* lblNickName = nullptr;
-    QLineEdit* txtNickName = nullptr;
-    QLabel* lblRealName = nullptr;
-    QLineEdit* txtRealName = nullptr;
-    QLabel* lblPassword = nullptr;
-    QLineEdit* txtPassword = nullptr;
-    QPushButton* cmdDoneJoin = nullptr;
-    QPushButton* cmdExit = nullptr;
-    QGroupBox* Frame_Wait = nullptr;
-    QLabel* Capt = nullptr;
-    // Diagnostics panel, right of the normal width.
-    QLabel* Label2 = nullptr;
-    QPlainTextEdit* ELog = nullptr;
-    QListWidget* IP_MasterList = nullptr;
-    QListWidget* SessName_TempList = nullptr;
-    QLineEdit* TempText = nullptr;
-    QListWidget* IP_SessionList = nullptr;
-    QListWidget* SessGUID = nullptr;
+    void appendLog(const QString& line);
 
 public slots:
     void done(int result) override;
@@ -166,7 +135,7 @@ protected:
 
 private:
     void buildControls();
-    void nickNameLeft();
+    void playerNameLeft();
     void setBusy(bool busy);
     void showWait(const QString& caption);
     void hideWait();
@@ -186,14 +155,46 @@ private:
     bool rowListsSession(const QString& guid) const;
     void takeChosenSession(const QList<platform::session::SessionData>& found, int row);
     void joinFailed(platform::session::HResult code);
-    platform::session::HResult CreateJoinPlayer();
+    platform::session::HResult createJoinPlayer();
     std::function<bool()> abandonTest() const;
+
+    // Controls; tests reach them by their object names.
+    QLabel* m_networkLabel = nullptr;
+    QRadioButton* m_lanButton = nullptr;
+    QRadioButton* m_internetButton = nullptr;
+    QLabel* m_sourceLabel = nullptr;
+    QFrame* m_sourceFrame = nullptr;
+    QRadioButton* m_publicListButton = nullptr;
+    QRadioButton* m_typedAddressButton = nullptr;
+    QLabel* m_addressLabel = nullptr;
+    QLineEdit* m_addressEdit = nullptr;
+    QPushButton* m_refreshButton = nullptr;
+    QLabel* m_sessionsLabel = nullptr;
+    QListWidget* m_sessionList = nullptr;
+    QLabel* m_playerNameLabel = nullptr;
+    QLineEdit* m_playerNameEdit = nullptr;
+    QLabel* m_realNameLabel = nullptr;
+    QLineEdit* m_realNameEdit = nullptr;
+    QLabel* m_passwordLabel = nullptr;
+    QLineEdit* m_passwordEdit = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QGroupBox* m_waitPanel = nullptr;
+    QLabel* m_waitCaption = nullptr;
+    // Diagnostics panel, right of the normal width.
+    QLabel* m_diagnosticsHeading = nullptr;
+    QPlainTextEdit* m_eventLogView = nullptr;
+    QListWidget* m_publicHostList = nullptr;
+    QListWidget* m_searchingList = nullptr;
+    QLineEdit* m_lastAnswerEdit = nullptr;
+    QListWidget* m_rowAddressList = nullptr;
+    QListWidget* m_rowSessionIdList = nullptr;
 
     JoinWindowContext m_ctx;
     QString m_log;
     bool m_sessionChosen = false;
     bool m_noGamesNoticeShown = false;
-    bool m_multiEnumDone = false;
+    bool m_publicListSearched = false;
     bool m_busy = false;
     bool m_closing = false;
     // A refresh or a second look is under way: further clicks wait for it.

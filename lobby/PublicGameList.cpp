@@ -131,7 +131,7 @@ void PublicGameList::handleAnswer(const Pending& request, const QString& body)
         if (!self)
             return;
         if (m_window == Window::Join && request.kind == Request::List) {
-            m_hosts = gamelist::ParseGameList(m_lastAnswer);
+            m_hosts = gamelist::parseGameList(m_lastAnswer);
             QString lines;
             for (const QString& entry : m_hosts)
                 lines += QStringLiteral("CGI returned: ") + entry + QStringLiteral("\r\n");
@@ -143,7 +143,7 @@ void PublicGameList::handleAnswer(const Pending& request, const QString& body)
     }
     if (request.kind == Request::List) {
         if (m_window != Window::Join)
-            m_hosts = gamelist::ParseGameList(body);
+            m_hosts = gamelist::parseGameList(body);
         m_gameListReady = true;
         emit gameListFinished(true);
         if (!self)

@@ -7,6 +7,7 @@
 #include "app/AllWordsView.h"
 #include "app/MultiPlayerMenu.h"
 #include "lobby/HostWindow.h"
+#include "tests/net/LobbyWindowControls.h"
 #include "lobby/JoinWindow.h"
 #include "multiplayer/Chat.h"
 #include "multiplayer/GameOverNotice.h"
@@ -64,8 +65,8 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
 
     // Ann hosts a LAN game.
     onModal<lobby::HostWindow>([](lobby::HostWindow* window) {
-        window->txtHostNick->setText(QStringLiteral("ann"));
-        QTest::mouseClick(window->cmdFinishedHost, Qt::LeftButton);
+        playerNameEdit(*window)->setText(QStringLiteral("ann"));
+        QTest::mouseClick(okButton(*window), Qt::LeftButton);
     });
     handles::multiPlayerAction(host.w(), 1)->trigger();
     QVERIFY(host.copy->session.multiPlayer && host.copy->session.isHost);
@@ -78,14 +79,14 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
 
     // Bob finds it at its address and joins.
     onModal<lobby::JoinWindow>([port](lobby::JoinWindow* window) {
-        window->GScale_1->click();
-        window->GSource_1->click();
-        window->txtIP->setText(QStringLiteral("127.0.0.1:%1").arg(port));
-        QTest::mouseClick(handles::endRoundButton(window), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(window->lstSessions->count(), 1, 15000);
-        window->lstSessionsClick(0);
-        window->txtNickName->setText(QStringLiteral("bob"));
-        QTest::mouseClick(window->cmdDoneJoin, Qt::LeftButton);
+        internetButton(*window)->click();
+        typedAddressButton(*window)->click();
+        addressEdit(*window)->setText(QStringLiteral("127.0.0.1:%1").arg(port));
+        QTest::mouseClick(refreshButton(*window), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(sessionList(*window)->count(), 1, 15000);
+        window->chooseSessionRow(0);
+        playerNameEdit(*window)->setText(QStringLiteral("bob"));
+        QTest::mouseClick(okButton(*window), Qt::LeftButton);
     });
     handles::multiPlayerAction(guest.w(), 2)->trigger();
     QVERIFY(guest.copy->session.multiPlayer && !guest.copy->session.isHost);

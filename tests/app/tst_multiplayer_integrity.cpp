@@ -7,6 +7,7 @@
 
 #include "app/MultiPlayerMenu.h"
 #include "lobby/HostWindow.h"
+#include "tests/net/LobbyWindowControls.h"
 #include "lobby/JoinWindow.h"
 #include "multiplayer/Chat.h"
 #include "multiplayer/GameOverNotice.h"
@@ -82,8 +83,8 @@ struct Table {
             if (!g->start())
                 return false;
         onModal<lobby::HostWindow>([hostName](lobby::HostWindow* window) {
-            window->txtHostNick->setText(hostName);
-            QTest::mouseClick(window->cmdFinishedHost, Qt::LeftButton);
+            playerNameEdit(*window)->setText(hostName);
+            QTest::mouseClick(okButton(*window), Qt::LeftButton);
         });
         handles::multiPlayerAction(host.w(), 1)->trigger();
         if (!host.copy->directPlay.service || !host.copy->directPlay.service->isOpen())
@@ -114,17 +115,17 @@ struct Table {
     {
         const quint16 at = port();
         onModal<lobby::JoinWindow>([at, name](lobby::JoinWindow* window) {
-            window->GScale_1->click();
-            window->GSource_1->click();
-            window->txtIP->setText(QStringLiteral("127.0.0.1:%1").arg(at));
-            QTest::mouseClick(handles::endRoundButton(window), Qt::LeftButton);
-            if (!QTest::qWaitFor([&] { return window->lstSessions->count() == 1; }, kLong)) {
+            internetButton(*window)->click();
+            typedAddressButton(*window)->click();
+            addressEdit(*window)->setText(QStringLiteral("127.0.0.1:%1").arg(at));
+            QTest::mouseClick(refreshButton(*window), Qt::LeftButton);
+            if (!QTest::qWaitFor([&] { return sessionList(*window)->count() == 1; }, kLong)) {
                 window->reject();   // fail the test rather than hang in the window
                 return;
             }
-            window->lstSessionsClick(0);
-            window->txtNickName->setText(name);
-            QTest::mouseClick(window->cmdDoneJoin, Qt::LeftButton);
+            window->chooseSessionRow(0);
+            playerNameEdit(*window)->setText(name);
+            QTest::mouseClick(okButton(*window), Qt::LeftButton);
         });
         handles::multiPlayerAction(guest.w(), 2)->trigger();
         return guest.copy->session.multiPlayer;
@@ -308,8 +309,8 @@ void MultiPlayerIntegrityTest::forgedWordsAreNotFiled()
     Table t;
     QVERIFY(t.host.start() && t.first.start());
     onModal<lobby::HostWindow>([](lobby::HostWindow* window) {
-        window->txtHostNick->setText(QStringLiteral("ann"));
-        QTest::mouseClick(window->cmdFinishedHost, Qt::LeftButton);
+        playerNameEdit(*window)->setText(QStringLiteral("ann"));
+        QTest::mouseClick(okButton(*window), Qt::LeftButton);
     });
     handles::multiPlayerAction(t.host.w(), 1)->trigger();
     QVERIFY(t.join(t.first, QStringLiteral("bob")));

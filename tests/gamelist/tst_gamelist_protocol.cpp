@@ -47,11 +47,11 @@ void TestGameListProtocol::requestBodies()
 
 void TestGameListProtocol::buildFormDataJoinsFieldsInOrder()
 {
-    QCOMPARE(BuildFormData({QStringLiteral("a")}, {QStringLiteral("1")}), QStringLiteral("a=1"));
-    QCOMPARE(BuildFormData({QString(), QStringLiteral("b"), QStringLiteral("c")},
+    QCOMPARE(buildFormData({QStringLiteral("a")}, {QStringLiteral("1")}), QStringLiteral("a=1"));
+    QCOMPARE(buildFormData({QString(), QStringLiteral("b"), QStringLiteral("c")},
                            {QString(), QStringLiteral("x y"), QString()}),
              QStringLiteral("=&b=x y&c="));
-    QCOMPARE(BuildFormData({}, {}), QString());
+    QCOMPARE(buildFormData({}, {}), QString());
 }
 
 void TestGameListProtocol::parseGameList_data()
@@ -86,7 +86,7 @@ void TestGameListProtocol::parseGameList()
     QFETCH(QString, answer);
     QFETCH(QStringList, entries);
     QString log = QStringLiteral("before\r\n");
-    QCOMPARE(ParseGameList(answer, &log), entries);
+    QCOMPARE(zandle::lobby::gamelist::parseGameList(answer, &log), entries);
     QString expectedLog = QStringLiteral("before\r\n");
     for (const QString& e : entries)
         expectedLog += QStringLiteral("CGI returned: ") + e + QStringLiteral("\r\n");

@@ -9,6 +9,7 @@
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
 #include "scores/Settings.h"
+#include "tests/net/LobbyWindowControls.h"
 #include "tests/net/NetTestSupport.h"
 
 #include <QApplication>
@@ -142,7 +143,7 @@ struct Copy {
             b.text = request.text;
             b.title = request.title;
             b.busyPointer = QApplication::overrideCursor() != nullptr;
-            b.waitPanelShown = window && window->Frame_Wait->isVisible();
+            b.waitPanelShown = window && waitPanel(*window)->isVisible();
             boxes << b;
             return platform::MsgResult::Ok;
         });
@@ -171,13 +172,13 @@ struct Copy {
     void fill(const QString& sessionName, const QString& player, const QString& maxPlayers,
               const QString& password = {})
     {
-        window->txtSessionName->setText(sessionName);
-        window->txtHostNick->setText(player);
-        window->txtMaxPlayers->setText(maxPlayers);
-        window->txtPassword->setText(password);
+        sessionNameEdit(*window)->setText(sessionName);
+        playerNameEdit(*window)->setText(player);
+        maxPlayersEdit(*window)->setText(maxPlayers);
+        passwordEdit(*window)->setText(password);
     }
 
-    void clickOK() { QTest::mouseClick(window->cmdFinishedHost, Qt::LeftButton); }
+    void clickOK() { QTest::mouseClick(okButton(*window), Qt::LeftButton); }
 
     // The host's player as the session itself lists it.
     std::optional<session::PlayerInfo> hostPlayer() const
@@ -300,18 +301,18 @@ void TestHostWindow::loadFillsTheForm()
 
     QCOMPARE(w.objectName(), QStringLiteral("frmCreateHost"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Host a Zandle Session"));
-    QCOMPARE(w.txtSessionName->text(), QStringLiteral("Friday Words"));
-    QCOMPARE(w.txtHostNick->text(), QStringLiteral("Maria"));
-    QCOMPARE(w.txtIP->text(), kLocalIP);
-    QCOMPARE(w.txtIP->toolTip(), kLocalIP);
-    QCOMPARE(w.lblIP->text(), QStringLiteral("Local IP:"));
-    QVERIFY(w.GScale_0->isChecked());
-    QVERIFY(!w.Check1->isVisible());
-    QVERIFY(!w.Label1_1->isVisible());
-    QVERIFY(w.Check1->isChecked());
-    QVERIFY(!w.txtHostName->isVisible());
-    QVERIFY(!w.Frame_Wait->isVisible());
-    QCOMPARE(w.txtPassword->echoMode(), QLineEdit::Normal);
+    QCOMPARE(sessionNameEdit(w)->text(), QStringLiteral("Friday Words"));
+    QCOMPARE(playerNameEdit(w)->text(), QStringLiteral("Maria"));
+    QCOMPARE(addressEdit(w)->text(), kLocalIP);
+    QCOMPARE(addressEdit(w)->toolTip(), kLocalIP);
+    QCOMPARE(addressLabel(w)->text(), QStringLiteral("Local IP:"));
+    QVERIFY(lanButton(w)->isChecked());
+    QVERIFY(!publicListCheck(w)->isVisible());
+    QVERIFY(!publicListLabel(w)->isVisible());
+    QVERIFY(publicListCheck(w)->isChecked());
+    QVERIFY(!formalNameEdit(w)->isVisible());
+    QVERIFY(!waitPanel(w)->isVisible());
+    QCOMPARE(passwordEdit(w)->echoMode(), QLineEdit::Normal);
     QVERIFY(!c.dp.onPublicList);
 }
 
@@ -359,7 +360,7 @@ void TestHostWindow::validateHost()
     HostWindow& w = c.open();
     c.fill(sessionName, player, maxPlayers);
 
-    QCOMPARE(w.ValidateHost(), faults.isEmpty());
+    QCOMPARE(w.validateForm(), faults.isEmpty());
     if (faults.isEmpty()) {
         QVERIFY(c.boxes.isEmpty());
     } else {
@@ -373,9 +374,9 @@ void TestHostWindow::maxPlayersTakesTwoCharacters()
 {
     Copy c;
     HostWindow& w = c.open();
-    w.txtMaxPlayers->clear();
-    QTest::keyClicks(w.txtMaxPlayers, QStringLiteral("123"));
-    QCOMPARE(w.txtMaxPlayers->text(), QStringLiteral("12"));
+    maxPlayersEdit(w)->clear();
+    QTest::keyClicks(maxPlayersEdit(w), QStringLiteral("123"));
+    QCOMPARE(maxPlayersEdit(w)->text(), QStringLiteral("12"));
 }
 
 void TestHostWindow::hostsOnTheLocalNetwork()
@@ -383,14 +384,14 @@ void TestHostWindow::hostsOnTheLocalNetwork()
     Copy c;
     c.settings.HostSessionName = QStringLiteral("Old Name");
     HostWindow& w = c.open();
-    QVERIFY(w.Check1->isChecked());   // hidden, but checked: LAN never announces
-    w.txtSessionName->clear();
-    QTest::keyClicks(w.txtSessionName, QStringLiteral("Friday Words"));
-    w.txtHostNick->clear();
-    QTest::keyClicks(w.txtHostNick, QStringLiteral("anna"));
-    w.txtMaxPlayers->clear();
-    QTest::keyClicks(w.txtMaxPlayers, QStringLiteral("4"));
-    QTest::keyClicks(w.txtPassword, QStringLiteral("secret"));
+    QVERIFY(publicListCheck(w)->isChecked());   // hidden, but checked: LAN never announces
+    sessionNameEdit(w)->clear();
+    QTest::keyClicks(sessionNameEdit(w), QStringLiteral("Friday Words"));
+    playerNameEdit(w)->clear();
+    QTest::keyClicks(playerNameEdit(w), QStringLiteral("anna"));
+    maxPlayersEdit(w)->clear();
+    QTest::keyClicks(maxPlayersEdit(w), QStringLiteral("4"));
+    QTest::keyClicks(passwordEdit(w), QStringLiteral("secret"));
     c.clickOK();
 
     QCOMPARE(c.boxes.size(), 0);
@@ -416,8 +417,8 @@ void TestHostWindow::hostsOnTheLocalNetwork()
     QCOMPARE(me->id, c.dp.myPlayerId);
     QCOMPARE(c.dp.playerName, QStringLiteral("Anna"));
     QCOMPARE(c.dp.formalName, me->formalName);
-    QCOMPARE(w.txtHostName->text(), me->formalName);
-    QCOMPARE(w.txtHostNick->text(), QStringLiteral("Anna"));
+    QCOMPARE(formalNameEdit(w)->text(), me->formalName);
+    QCOMPARE(playerNameEdit(w)->text(), QStringLiteral("Anna"));
     QVERIFY(!c.dp.onPublicList);
 
     QCOMPARE(c.settings.HostSessionName, QStringLiteral("Friday Words"));
@@ -493,18 +494,18 @@ void TestHostWindow::internetAnnouncement()
     Copy c;
     c.portText = QStringLiteral("27660");
     HostWindow& w = c.open();
-    QTest::mouseClick(w.GScale_1, Qt::LeftButton, {}, QPoint(6, w.GScale_1->height() / 2));
-    QVERIFY(w.GScale_1->isChecked());
-    QCOMPARE(w.lblIP->text(), QStringLiteral("Internet IP:"));
-    QCOMPARE(w.txtIP->text(), kInternetIP);
-    QCOMPARE(w.txtIP->toolTip(), kInternetIP);
-    QVERIFY(w.Check1->isVisible());
-    QVERIFY(w.Label1_1->isVisible());
+    QTest::mouseClick(internetButton(w), Qt::LeftButton, {}, QPoint(6, internetButton(w)->height() / 2));
+    QVERIFY(internetButton(w)->isChecked());
+    QCOMPARE(addressLabel(w)->text(), QStringLiteral("Internet IP:"));
+    QCOMPARE(addressEdit(w)->text(), kInternetIP);
+    QCOMPARE(addressEdit(w)->toolTip(), kInternetIP);
+    QVERIFY(publicListCheck(w)->isVisible());
+    QVERIFY(publicListLabel(w)->isVisible());
     QCOMPARE(c.script.bodies, QStringList{QStringLiteral("=&servername=&game_status=MyIP")});
 
     if (!listed)
-        QTest::mouseClick(w.Check1, Qt::LeftButton, {}, QPoint(6, w.Check1->height() / 2));
-    QCOMPARE(w.Check1->isChecked(), listed);
+        QTest::mouseClick(publicListCheck(w), Qt::LeftButton, {}, QPoint(6, publicListCheck(w)->height() / 2));
+    QCOMPARE(publicListCheck(w)->isChecked(), listed);
     c.fill(QStringLiteral("Zandle Game"), QStringLiteral("Maria"), QStringLiteral("10"));
     c.clickOK();
 
@@ -530,14 +531,14 @@ void TestHostWindow::switchingBackToLan()
 {
     Copy c;
     HostWindow& w = c.open();
-    w.GScale_1->click();
-    QCOMPARE(w.txtIP->text(), kInternetIP);
-    w.GScale_0->click();
-    QCOMPARE(w.lblIP->text(), QStringLiteral("Local IP:"));
-    QCOMPARE(w.txtIP->text(), kLocalIP);
-    QCOMPARE(w.txtIP->toolTip(), kLocalIP);
-    QVERIFY(!w.Check1->isVisible());
-    QVERIFY(!w.Label1_1->isVisible());
+    internetButton(w)->click();
+    QCOMPARE(addressEdit(w)->text(), kInternetIP);
+    lanButton(w)->click();
+    QCOMPARE(addressLabel(w)->text(), QStringLiteral("Local IP:"));
+    QCOMPARE(addressEdit(w)->text(), kLocalIP);
+    QCOMPARE(addressEdit(w)->toolTip(), kLocalIP);
+    QVERIFY(!publicListCheck(w)->isVisible());
+    QVERIFY(!publicListLabel(w)->isVisible());
 
     c.fill(QStringLiteral("Zandle Game"), QStringLiteral("Maria"), QStringLiteral("10"));
     c.clickOK();
@@ -563,22 +564,22 @@ void TestHostWindow::lanChosenWhileAddressIsFetched()
         if (c.script.bodies.isEmpty())
             return;
         watcher.stop();
-        okWasLocked = !w.cmdFinishedHost->isEnabled();
+        okWasLocked = !okButton(w)->isEnabled();
         c.clickOK();                      // ignored until the address is known
-        w.GScale_0->click();              // the player changes his mind
+        lanButton(w)->click();              // the player changes his mind
         c.script.release();
     });
     watcher.start(5);
-    w.GScale_1->click();
+    internetButton(w)->click();
 
     QVERIFY(okWasLocked);
     QVERIFY(c.hosted.isEmpty());
     QVERIFY(c.dp.service == nullptr);
-    QVERIFY(w.GScale_0->isChecked());
-    QCOMPARE(w.lblIP->text(), QStringLiteral("Local IP:"));
-    QCOMPARE(w.txtIP->text(), kLocalIP);
-    QVERIFY(!w.Check1->isVisible());
-    QVERIFY(w.cmdFinishedHost->isEnabled());
+    QVERIFY(lanButton(w)->isChecked());
+    QCOMPARE(addressLabel(w)->text(), QStringLiteral("Local IP:"));
+    QCOMPARE(addressEdit(w)->text(), kLocalIP);
+    QVERIFY(!publicListCheck(w)->isVisible());
+    QVERIFY(okButton(w)->isEnabled());
 
     c.clickOK();
     QCOMPARE(c.hosted.size(), 1);
@@ -603,12 +604,12 @@ void TestHostWindow::cancelWhileAddressIsFetchedLeavesNoBox()
         if (c.script.bodies.isEmpty())
             return;
         watcher.stop();
-        QTest::mouseClick(w.cmdExitHost, Qt::LeftButton);
+        QTest::mouseClick(cancelButton(w), Qt::LeftButton);
     });
     watcher.start(5);
     QElapsedTimer clock;
     clock.start();
-    w.GScale_1->click();
+    internetButton(w)->click();
     QVERIFY(clock.elapsed() < quick.timeoutMs);
     QVERIFY(!w.isVisible());
     // Well past the request's time-out: still no box.
@@ -678,16 +679,16 @@ void TestHostWindow::refusedFormKeepsTheWindow()
     QVERIFY(!c.boxes[0].waitPanelShown);
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(w.isVisible());
-    QVERIFY(!w.Frame_Wait->isVisible());
+    QVERIFY(!waitPanel(w)->isVisible());
     QVERIFY(c.hosted.isEmpty());
     // The steps before the check are done: name, settings, fresh service objects.
-    QCOMPARE(w.txtHostNick->text(), QStringLiteral("Host"));
+    QCOMPARE(playerNameEdit(w)->text(), QStringLiteral("Host"));
     QCOMPARE(c.settings.HostPlayerName, QStringLiteral("Host"));
     QVERIFY(c.dp.service != nullptr);
     QVERIFY(!c.dp.service->isOpen());
 
     // "Cancel" now leaves the objects of the attempt as they are.
-    QTest::mouseClick(w.cmdExitHost, Qt::LeftButton);
+    QTest::mouseClick(cancelButton(w), Qt::LeftButton);
     QVERIFY(!w.isVisible());
     QCOMPARE(w.result(), int(QDialog::Rejected));
     QVERIFY(c.dp.service != nullptr);
@@ -717,7 +718,7 @@ void TestHostWindow::failedOpenShowsTheErrorAndKeepsTheWindow()
     QVERIFY(!c.boxes[0].waitPanelShown);
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(w.isVisible());
-    QVERIFY(!w.Frame_Wait->isVisible());
+    QVERIFY(!waitPanel(w)->isVisible());
     QVERIFY(c.hosted.isEmpty());
     QVERIFY(!c.dp.onPublicList);
     QVERIFY(c.dp.service && !c.dp.service->isOpen());
@@ -736,7 +737,7 @@ void TestHostWindow::cancelChangesNothing()
     Copy c;
     HostWindow& w = c.open();
     c.fill(QStringLiteral("Never Hosted"), QStringLiteral("zed"), QStringLiteral("3"));
-    QTest::mouseClick(w.cmdExitHost, Qt::LeftButton);
+    QTest::mouseClick(cancelButton(w), Qt::LeftButton);
 
     QVERIFY(!w.isVisible());
     QCOMPARE(w.result(), int(QDialog::Rejected));
@@ -754,14 +755,14 @@ void TestHostWindow::rendersBothChoices()
     HostWindow& w = c.open();
     const QString shots = qEnvironmentVariable("ZANDLE_SHOTS_DIR");
 
-    for (QRadioButton* choice : {w.GScale_0, w.GScale_1}) {
+    for (QRadioButton* choice : {lanButton(w), internetButton(w)}) {
         choice->click();
         QCoreApplication::processEvents();
         // Every visible control lies inside the window, and no two of the
         // rows' controls overlap.
         QList<QWidget*> shown;
         for (QWidget* child : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (child->isVisible() && child != w.Frame_Wait)
+            if (child->isVisible() && child != waitPanel(w))
                 shown << child;
         for (QWidget* a : shown) {
             QVERIFY2(w.rect().contains(a->geometry()), qPrintable(a->objectName()));
@@ -776,9 +777,9 @@ void TestHostWindow::rendersBothChoices()
             image.save(QDir(shots).filePath(choice->text().toLower() + QStringLiteral(".png")));
     }
     // The wait panel as it appears over the window.
-    w.Frame_Wait->show();
-    w.Frame_Wait->raise();
-    QVERIFY(w.rect().contains(w.Frame_Wait->geometry()));
+    waitPanel(w)->show();
+    waitPanel(w)->raise();
+    QVERIFY(w.rect().contains(waitPanel(w)->geometry()));
     if (!shots.isEmpty())
         w.grab().save(QDir(shots).filePath(QStringLiteral("wait.png")));
 }

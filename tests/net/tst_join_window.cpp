@@ -6,6 +6,7 @@
 #include "lobby/GameListEndpoint.h"
 #include "lobby/JoinWindow.h"
 #include "lobby/PublicGameList.h"
+#include "tests/net/LobbyWindowControls.h"
 #include "lobby/SessionSearch.h"
 #include "NetTestSupport.h"
 #include "platform/core/EventPump.h"
@@ -133,26 +134,26 @@ struct Joiner {
         window->show();
     }
 
-    void refresh() { QTest::mouseClick(window->Command1, Qt::LeftButton); }
+    void refresh() { QTest::mouseClick(refreshButton(*window), Qt::LeftButton); }
     void chooseInternet(bool specifyIp, const QString& address = {})
     {
-        QTest::mouseClick(window->GScale_1, Qt::LeftButton);
-        QTest::mouseClick(specifyIp ? window->GSource_1 : window->GSource_0, Qt::LeftButton);
-        window->txtIP->setText(address);
+        QTest::mouseClick(internetButton(*window), Qt::LeftButton);
+        QTest::mouseClick(specifyIp ? typedAddressButton(*window) : publicListButton(*window), Qt::LeftButton);
+        addressEdit(*window)->setText(address);
     }
     void clickRow(int row)
     {
-        QListWidget* list = window->lstSessions;
+        QListWidget* list = sessionList(*window);
         const QRect r = list->visualItemRect(list->item(row));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
     }
-    void ok() { QTest::mouseClick(window->cmdDoneJoin, Qt::LeftButton); }
+    void ok() { QTest::mouseClick(okButton(*window), Qt::LeftButton); }
     QStringList logLines() const { return window->eventLog().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts); }
     QStringList rows() const
     {
         QStringList out;
-        for (int i = 0; i < window->lstSessions->count(); ++i)
-            out << window->lstSessions->item(i)->text();
+        for (int i = 0; i < sessionList(*window)->count(); ++i)
+            out << sessionList(*window)->item(i)->text();
         return out;
     }
 
@@ -222,26 +223,26 @@ private slots:
         QCOMPARE(w.objectName(), QStringLiteral("frmJoin"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Join a Zandle Session"));
         QCOMPARE(w.width(), JoinWindow::kNarrowWidth);
-        QVERIFY(w.GScale_0->isChecked());
-        QVERIFY(w.GSource_0->isChecked());
-        QVERIFY(!w.Frame1->isVisible() && !w.Label1_1->isVisible() && !w.txtIP->isVisible());
-        QCOMPARE(w.txtNickName->text(), QStringLiteral("Saved"));
-        QVERIFY(!w.txtPassword->isEnabled() && !w.lblPassword->isEnabled());
-        QCOMPARE(w.txtPassword->echoMode(), QLineEdit::Password);
-        QVERIFY(!w.Frame_Wait->isVisible());
-        QVERIFY(!w.txtRealName->isVisible());
-        QVERIFY(!w.SessionChosen());
+        QVERIFY(lanButton(w)->isChecked());
+        QVERIFY(publicListButton(w)->isChecked());
+        QVERIFY(!sourceFrame(w)->isVisible() && !sourceLabel(w)->isVisible() && !addressEdit(w)->isVisible());
+        QCOMPARE(playerNameEdit(w)->text(), QStringLiteral("Saved"));
+        QVERIFY(!passwordEdit(w)->isEnabled() && !passwordLabel(w)->isEnabled());
+        QCOMPARE(passwordEdit(w)->echoMode(), QLineEdit::Password);
+        QVERIFY(!waitPanel(w)->isVisible());
+        QVERIFY(!realNameEdit(w)->isVisible());
+        QVERIFY(!w.sessionChosen());
         // The diagnostics panel lies beyond the window's edge.
-        QVERIFY(w.ELog->geometry().left() >= JoinWindow::kNarrowWidth);
+        QVERIFY(eventLogView(w)->geometry().left() >= JoinWindow::kNarrowWidth);
 
-        QTest::mouseClick(w.GScale_1, Qt::LeftButton);
-        QVERIFY(w.Frame1->isVisible() && w.Label1_1->isVisible() && !w.txtIP->isVisible());
-        QTest::mouseClick(w.GSource_1, Qt::LeftButton);
-        QVERIFY(w.txtIP->isVisible() && w.lblIP->isVisible());
-        QTest::mouseClick(w.GScale_0, Qt::LeftButton);
-        QVERIFY(!w.Frame1->isVisible() && !w.txtIP->isVisible());
-        QTest::mouseClick(w.GScale_1, Qt::LeftButton);
-        QVERIFY(w.txtIP->isVisible());   // "Specify IP" still selected
+        QTest::mouseClick(internetButton(w), Qt::LeftButton);
+        QVERIFY(sourceFrame(w)->isVisible() && sourceLabel(w)->isVisible() && !addressEdit(w)->isVisible());
+        QTest::mouseClick(typedAddressButton(w), Qt::LeftButton);
+        QVERIFY(addressEdit(w)->isVisible() && addressLabel(w)->isVisible());
+        QTest::mouseClick(lanButton(w), Qt::LeftButton);
+        QVERIFY(!sourceFrame(w)->isVisible() && !addressEdit(w)->isVisible());
+        QTest::mouseClick(internetButton(w), Qt::LeftButton);
+        QVERIFY(addressEdit(w)->isVisible());   // "Specify IP" still selected
     }
 
     void lanRefreshListsTheRunningSession()
@@ -251,8 +252,8 @@ private slots:
         Joiner j(m_options);
         j.refresh();
         QCOMPARE(j.rows(), QStringList{QStringLiteral("Word Fest    (1/10)")});
-        QCOMPARE(j.window->IP_SessionList->item(0)->text(), QString());
-        QCOMPARE(j.window->SessGUID->item(0)->text(), lobby::search::guidText(made.guidInstance));
+        QCOMPARE(rowAddressList(*j.window)->item(0)->text(), QString());
+        QCOMPARE(rowSessionIdList(*j.window)->item(0)->text(), lobby::search::guidText(made.guidInstance));
         QCOMPARE(j.logLines(), QStringList({
                                    QStringLiteral("Refresh Sessions (LAN)"),
                                    QStringLiteral("EnumSessions: IP="),
@@ -265,7 +266,7 @@ private slots:
         QVERIFY(j.window->eventLog().endsWith(QStringLiteral("'Word Fest'\r\n")));
         QCOMPARE(j.heard, QStringList{QStringLiteral("Wave6.wav@3")});
         QVERIFY(j.boxes.isEmpty());
-        QVERIFY(!j.window->Frame_Wait->isVisible());
+        QVERIFY(!waitPanel(*j.window)->isVisible());
         QVERIFY(!j.window->isBusy());
     }
 
@@ -281,23 +282,23 @@ private slots:
         QStringList found = j.rows();
         found.sort();
         QCOMPARE(found, QStringList({QStringLiteral("Alpha    (1/10)"), QStringLiteral("Beta    (1/10)")}));
-        QCOMPARE(j.window->SessGUID->count(), 2);
+        QCOMPARE(rowSessionIdList(*j.window)->count(), 2);
 
         // Rows as earlier refreshes left them, one per session; both sessions
         // answer every local-network look, so only the id tells them apart.
         JoinWindow& w = *j.window;
-        w.lstSessions->clear();
-        w.IP_SessionList->clear();
-        w.SessGUID->clear();
+        sessionList(w)->clear();
+        rowAddressList(w)->clear();
+        rowSessionIdList(w)->clear();
         for (const SessionData* s : {&alpha, &beta, &alpha}) {
-            w.lstSessions->addItem(lobby::search::sessionRowText(s->sessionName, 1, 10));
-            w.IP_SessionList->addItem(QString());
-            w.SessGUID->addItem(lobby::search::guidText(s->guidInstance));
+            sessionList(w)->addItem(lobby::search::sessionRowText(s->sessionName, 1, 10));
+            rowAddressList(w)->addItem(QString());
+            rowSessionIdList(w)->addItem(lobby::search::guidText(s->guidInstance));
         }
         const QList<const SessionData*> expected{&alpha, &beta, &alpha};
         for (int row = 0; row < 3; ++row) {
             j.clickRow(row);
-            QVERIFY(w.SessionChosen());
+            QVERIFY(w.sessionChosen());
             QCOMPARE(j.dp.chosenSession.guidInstance, expected[row]->guidInstance);
             QVERIFY(j.logLines().contains(QStringLiteral("Session OK: ") + expected[row]->sessionName));
         }
@@ -354,10 +355,10 @@ private slots:
         }
         if (rows == 1) {
             QCOMPARE(j.rows().first(), QStringLiteral("Word Fest    (1/10)"));
-            QCOMPARE(j.window->IP_SessionList->item(0)->text(), address);   // the port stays
+            QCOMPARE(rowAddressList(*j.window)->item(0)->text(), address);   // the port stays
         }
         QVERIFY(!j.window->isBusy());
-        QVERIFY(!j.window->Frame_Wait->isVisible());
+        QVERIFY(!waitPanel(*j.window)->isVisible());
     }
 
     void clickFetchesTheSession_data()
@@ -379,11 +380,11 @@ private slots:
         QCOMPARE(j.rows().size(), 1);
         const int before = j.logLines().size();
         j.clickRow(0);
-        QVERIFY(j.window->SessionChosen());
+        QVERIFY(j.window->sessionChosen());
         QCOMPARE(j.dp.chosenSession.guidInstance, made.guidInstance);
         const bool protectedSession = !password.isEmpty();
-        QCOMPARE(j.window->txtPassword->isEnabled(), protectedSession);
-        QCOMPARE(j.window->lblPassword->isEnabled(), protectedSession);
+        QCOMPARE(passwordEdit(*j.window)->isEnabled(), protectedSession);
+        QCOMPARE(passwordLabel(*j.window)->isEnabled(), protectedSession);
         QStringList expected{
             QStringLiteral("Session Chosen..."),
             QStringLiteral("EnumSessionsSilent: IP=127.0.0.1"),   // the second look goes without the port
@@ -398,7 +399,7 @@ private slots:
         if (protectedSession)
             expected << QStringLiteral("Session Chosen: *Password Required*");
         QCOMPARE(j.logLines().mid(before), expected);
-        QVERIFY(!j.window->Frame_Wait->isVisible());
+        QVERIFY(!waitPanel(*j.window)->isVisible());
         QVERIFY(!j.window->isBusy());
         QVERIFY(j.boxes.isEmpty());
     }
@@ -414,12 +415,12 @@ private slots:
         QVERIFY(j.window->isVisible());
         QVERIFY(!j.window->isBusy());
         // The wait panel stays over the buttons until a row is clicked.
-        QVERIFY(j.window->Frame_Wait->isVisible());
-        QCOMPARE(j.window->Capt->text(), QStringLiteral("Joining session..."));
+        QVERIFY(waitPanel(*j.window)->isVisible());
+        QCOMPARE(waitCaption(*j.window)->text(), QStringLiteral("Joining session..."));
         j.chooseInternet(true, typed(h));
         j.refresh();
         j.clickRow(0);
-        QVERIFY(!j.window->Frame_Wait->isVisible());
+        QVERIFY(!waitPanel(*j.window)->isVisible());
         QCOMPARE(h->enumPlayers()->count(), 1);
         QVERIFY(j.joined.isEmpty());
     }
@@ -450,11 +451,11 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, faults);
         Joiner j(m_options);
-        j.window->txtNickName->setText(name);
-        j.window->txtPassword->setEnabled(passwordNeeded);
-        j.window->txtPassword->setText(password);
+        playerNameEdit(*j.window)->setText(name);
+        passwordEdit(*j.window)->setEnabled(passwordNeeded);
+        passwordEdit(*j.window)->setText(password);
         QCOMPARE(j.window->joinFormFaults(), faults);
-        QCOMPARE(j.window->ValidateJoin(), faults.isEmpty());
+        QCOMPARE(j.window->validateForm(), faults.isEmpty());
         QCOMPARE(j.boxes, faults.isEmpty() ? QStringList{} : QStringList{faults});
     }
 
@@ -497,16 +498,16 @@ private slots:
         j.refresh();
         QCOMPARE(j.rows().size(), 1);
         j.clickRow(0);
-        QVERIFY(j.window->SessionChosen());
-        j.window->txtNickName->setText(name);
-        j.window->txtPassword->setText(typedPassword);
+        QVERIFY(j.window->sessionChosen());
+        playerNameEdit(*j.window)->setText(name);
+        passwordEdit(*j.window)->setText(typedPassword);
         j.ok();
         QCOMPARE(j.boxes, QStringList{box});
         if (!logLine.isEmpty())
             QCOMPARE(j.logLines().last(), logLine);
         QVERIFY(j.joined.isEmpty());
         QVERIFY(j.window->isVisible());
-        QVERIFY(!j.window->Frame_Wait->isVisible());
+        QVERIFY(!waitPanel(*j.window)->isVisible());
         QVERIFY(!j.window->isBusy());
         QCOMPARE(h->enumPlayers()->count(), 1);
     }
@@ -534,15 +535,15 @@ private slots:
         j.chooseInternet(true, typed(h));
         j.refresh();
         j.clickRow(0);
-        j.window->txtNickName->setText(QStringLiteral("alice"));
-        j.window->txtPassword->setText(password);
+        playerNameEdit(*j.window)->setText(QStringLiteral("alice"));
+        passwordEdit(*j.window)->setText(password);
         // Clicks that arrive while the join lets events run change nothing.
         bool nestedClicksRan = false;
         QTimer::singleShot(0, j.window.get(), [&] {
             nestedClicksRan = true;
-            j.window->Command1Click();
-            j.window->lstSessionsClick(0);
-            j.window->cmdDoneJoinClick();
+            j.window->refreshSessions();
+            j.window->chooseSessionRow(0);
+            j.window->joinChosenSession();
         });
         j.ok();
         QVERIFY(nestedClicksRan);
@@ -556,7 +557,7 @@ private slots:
         QVERIFY(!j.window->isVisible());
         QVERIFY(!j.window->isBusy());
         QCOMPARE(j.settings.JoinPlayerName, QStringLiteral("Alice"));
-        QCOMPARE(j.window->txtNickName->text(), QStringLiteral("Alice"));
+        QCOMPARE(playerNameEdit(*j.window)->text(), QStringLiteral("Alice"));
         QCOMPARE(j.heard.count(QStringLiteral("Wave6.wav@3")), 2);   // refresh, OK
         QVERIFY(j.logLines().contains(QStringLiteral("Attempting to join: 'Word Fest    (1/10)'")));
 
@@ -586,7 +587,7 @@ private slots:
         j.clickRow(0);
         QCOMPARE(j.boxes, QStringList{kGone});
         QCOMPARE(j.logLines().last(), QStringLiteral("EnumSessionsSilent: No session found."));
-        QVERIFY(!j.window->SessionChosen());
+        QVERIFY(!j.window->sessionChosen());
         QVERIFY(j.dp.chosenSession.guidInstance.isNull());
         QVERIFY(!j.window->isBusy());
         j.ok();
@@ -608,7 +609,7 @@ private slots:
         QVERIFY(host(second, 10, {}, QStringLiteral("Word Fest")));
         j.clickRow(0);
         QCOMPARE(j.boxes, QStringList{kGone});
-        QVERIFY(!j.window->SessionChosen());
+        QVERIFY(!j.window->sessionChosen());
     }
 
     void vexorRevealsThePanel_data()
@@ -630,16 +631,16 @@ private slots:
         JoinWindow& w = *j.window;
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.txtNickName->setFocus();
-        QTRY_VERIFY(w.txtNickName->hasFocus());
-        w.txtNickName->clear();
-        QTest::keyClicks(w.txtNickName, typedName);
+        playerNameEdit(w)->setFocus();
+        QTRY_VERIFY(playerNameEdit(w)->hasFocus());
+        playerNameEdit(w)->clear();
+        QTest::keyClicks(playerNameEdit(w), typedName);
         QCOMPARE(w.width(), JoinWindow::kNarrowWidth);   // nothing before the box is left
-        w.lstSessions->setFocus();
-        QTRY_VERIFY(!w.txtNickName->hasFocus());
+        sessionList(w)->setFocus();
+        QTRY_VERIFY(!playerNameEdit(w)->hasFocus());
         QCOMPARE(w.diagnosticsShown(), revealed);
         QCOMPARE(w.width(), revealed ? JoinWindow::kWideWidth : JoinWindow::kNarrowWidth);
-        QCOMPARE(w.txtNickName->text(), revealed ? QStringLiteral("Saved") : typedName);
+        QCOMPARE(playerNameEdit(w)->text(), revealed ? QStringLiteral("Saved") : typedName);
     }
 
     void publicListFindsEachSessionOnceAndReportsLostHosts()
@@ -652,15 +653,15 @@ private slots:
         j.chooseInternet(false);
         j.refresh();
         QCOMPARE(j.rows(), QStringList{QStringLiteral("Word Fest    (1/10)")});
-        QCOMPARE(j.window->IP_SessionList->item(0)->text(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(j.window->IP_MasterList->count(), 3);
+        QCOMPARE(rowAddressList(*j.window)->item(0)->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(publicHostList(*j.window)->count(), 3);
         const QStringList log = j.logLines();
         QCOMPARE(log.first(), QStringLiteral("Refresh Sessions (Public List)"));
         QVERIFY(log.contains(QStringLiteral("Requesting games list from CGI script")));
         QCOMPARE(log.count(QStringLiteral("CGI returned: 127.0.0.1")), 2);
         QVERIFY(log.contains(QStringLiteral("EnumSessionsMulti: IP=nohost.invalid")));
         QCOMPARE(log.count(QStringLiteral("EnumSessionsMulti: Found Session 'Word Fest'")), 1);
-        QVERIFY(j.window->MultiEnumDone());
+        QVERIFY(j.window->publicListSearched());
         QTRY_VERIFY_WITH_TIMEOUT(
             peer.bodies.contains("=&servername=&netport=&game_status=KillServer&IP_Num=nohost.invalid"), kPatienceMs);
         QCOMPARE(peer.bodies.first(), QByteArray("=&servername=&netport=&game_status=List"));
@@ -668,7 +669,7 @@ private slots:
 
         // The row's second look goes to the listed address.
         j.clickRow(0);
-        QVERIFY(j.window->SessionChosen());
+        QVERIFY(j.window->sessionChosen());
         QCOMPARE(j.dp.chosenSession.guidInstance, made.guidInstance);
     }
 
@@ -684,11 +685,11 @@ private slots:
             QStringLiteral("There are no games listed on the Zandle Public Game List.\r\nIn order")));
         QVERIFY(j.boxes.first().endsWith(QStringLiteral(
             "\r\n\r\nAlternatively, you could also try specifying their IP address if you know what it is.")));
-        QVERIFY(j.window->NoGamesNoticeShown());
+        QVERIFY(j.window->noGamesNoticeShown());
         j.refresh();
         QCOMPARE(j.boxes.size(), 1);
         QCOMPARE(j.logLines().count(QStringLiteral("No sessions found.")), 2);
-        QVERIFY(!j.window->Frame_Wait->isVisible());
+        QVERIFY(!waitPanel(*j.window)->isVisible());
         QVERIFY(!j.window->isBusy());
     }
 
@@ -702,10 +703,10 @@ private slots:
         QCOMPARE(j.boxes.size(), 1);
         QVERIFY(j.boxes.first().startsWith(QStringLiteral("An error has occured: Error # 500")));
         QVERIFY(j.boxes.first().endsWith(QStringLiteral("Failed to receive response from Internet.")));
-        QVERIFY(!j.window->NoGamesNoticeShown());
+        QVERIFY(!j.window->noGamesNoticeShown());
         QCOMPARE(j.logLines().last(), QStringLiteral("No sessions found."));
         QVERIFY(!j.window->isBusy());
-        QVERIFY(!j.window->Frame_Wait->isVisible());
+        QVERIFY(!waitPanel(*j.window)->isVisible());
     }
 
     void waitsEndWhenTheWindowCloses_data()
@@ -727,13 +728,13 @@ private slots:
         JoinWindow w(context);
         w.show();
         if (publicList) {
-            w.GScale_1->setChecked(true);
-            w.GScaleClick(1);
+            internetButton(w)->setChecked(true);
+            w.chooseNetwork(1);
         }
         QTimer::singleShot(300, &w, [&w] { w.close(); });
         QElapsedTimer clock;
         clock.start();
-        w.Command1Click();
+        w.refreshSessions();
         QVERIFY(clock.elapsed() < 30000);
         QVERIFY(w.isClosing());
         QVERIFY(!w.isVisible());
@@ -744,7 +745,7 @@ private slots:
     void cancelCloses()
     {
         Joiner j(m_options);
-        QTest::mouseClick(j.window->cmdExit, Qt::LeftButton);
+        QTest::mouseClick(cancelButton(*j.window), Qt::LeftButton);
         QVERIFY(!j.window->isVisible());
         QCOMPARE(j.window->result(), int(QDialog::Rejected));
         QCOMPARE(j.heard, QStringList{QStringLiteral("Wave6.wav@3")});
@@ -785,23 +786,23 @@ private slots:
         JoinWindow& w = *j.window;
         j.chooseInternet(true, typed(h));
         j.refresh();
-        w.lstSessions->addItem(QStringLiteral("Friday Words    (3/8)"));
-        w.lstSessions->addItem(QStringLiteral("Lunch Break    (10/10)"));
+        sessionList(w)->addItem(QStringLiteral("Friday Words    (3/8)"));
+        sessionList(w)->addItem(QStringLiteral("Lunch Break    (10/10)"));
         j.clickRow(0);
-        w.lstSessions->setCurrentRow(0);
+        sessionList(w)->setCurrentRow(0);
         const QString out = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("join-shots"));
         QDir().mkpath(out);
         QVERIFY(w.grab().save(out + QStringLiteral("/join-narrow.png")));
-        w.txtNickName->setText(QStringLiteral("vexor"));
+        playerNameEdit(w)->setText(QStringLiteral("vexor"));
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.txtNickName->setFocus();
-        QTRY_VERIFY(w.txtNickName->hasFocus());
-        w.lstSessions->setFocus();
+        playerNameEdit(w)->setFocus();
+        QTRY_VERIFY(playerNameEdit(w)->hasFocus());
+        sessionList(w)->setFocus();
         QTRY_VERIFY(w.diagnosticsShown());
         QVERIFY(w.grab().save(out + QStringLiteral("/join-wide.png")));
-        w.Frame_Wait->show();
-        w.Capt->setText(QStringLiteral("Looking for Zandle Session(s)..."));
+        waitPanel(w)->show();
+        waitCaption(w)->setText(QStringLiteral("Looking for Zandle Session(s)..."));
         QVERIFY(w.grab().save(out + QStringLiteral("/join-wait.png")));
     }
 };

@@ -6,6 +6,7 @@
 #include "lobby/GameListEndpoint.h"
 #include "lobby/JoinWindow.h"
 #include "lobby/PublicGameList.h"
+#include "tests/net/LobbyWindowControls.h"
 #include "PeerProcess.h"
 #include "platform/core/EventPump.h"
 #include "platform/sound/SoundBoard.h"
@@ -82,8 +83,8 @@ struct Joiner {
     QStringList rows() const
     {
         QStringList out;
-        for (int i = 0; i < window->lstSessions->count(); ++i)
-            out << window->lstSessions->item(i)->text();
+        for (int i = 0; i < sessionList(*window)->count(); ++i)
+            out << sessionList(*window)->item(i)->text();
         out.sort();
         return out;
     }
@@ -242,7 +243,7 @@ private slots:
         QVERIFY2(!beta.waitFor(QStringLiteral("ID ")).isEmpty(), qPrintable(beta.lines().join(QLatin1Char('|'))));
 
         Joiner j;
-        QTest::mouseClick(j.window->Command1, Qt::LeftButton);
+        QTest::mouseClick(refreshButton(*j.window), Qt::LeftButton);
         QCOMPARE(j.rows(), QStringList({QStringLiteral("Alpha    (1/10)"), QStringLiteral("Beta    (1/10)")}));
         QVERIFY(j.boxes.isEmpty());
     }
@@ -263,11 +264,11 @@ private slots:
                       QStringLiteral("10.99.0.5")}));
 
         Joiner j;
-        QTest::mouseClick(j.window->GScale_1, Qt::LeftButton);
-        QTest::mouseClick(j.window->GSource_0, Qt::LeftButton);
+        QTest::mouseClick(internetButton(*j.window), Qt::LeftButton);
+        QTest::mouseClick(publicListButton(*j.window), Qt::LeftButton);
         QElapsedTimer clock;
         clock.start();
-        QTest::mouseClick(j.window->Command1, Qt::LeftButton);
+        QTest::mouseClick(refreshButton(*j.window), Qt::LeftButton);
         const qint64 elapsed = clock.elapsed();
         qInfo("refresh with 3 dead entries and 1 live host: %lld ms", elapsed);
         QCOMPARE(j.rows(), QStringList{QStringLiteral("Live    (1/10)")});

@@ -23,6 +23,7 @@
 #include "../app/MainWindowHandles.h"
 #include "app/MainWindow.h"
 #include "lobby/HostWindow.h"
+#include "tests/net/LobbyWindowControls.h"
 #include "multiplayer/Chat.h"
 #include "multiplayer/GameOverNotice.h"
 #include "multiplayer/ScoreCard.h"
@@ -105,13 +106,13 @@ private:
             return;
         }
         m_host = window;
-        window->txtHostNick->setText(QStringLiteral("Ann"));
-        window->Check1->setChecked(false);
+        playerNameEdit(*window)->setText(QStringLiteral("Ann"));
+        publicListCheck(*window)->setChecked(false);
         m_sinceInternet.start();
         m_lastHostLine.clear();
         // INTERNET: the window asks the router and the public list (the list's
         // request lets events run, so pressing OK waits for a later tick).
-        QTimer::singleShot(0, window->GScale_1, &QRadioButton::click);
+        QTimer::singleShot(0, internetButton(*window), &QRadioButton::click);
         QTimer::singleShot(50, this, &Driver::pressOkWhenSettled);
     }
 
@@ -120,19 +121,19 @@ private:
         if (!m_host)
             return;
         watch();  // the line as it stands goes out before the window closes
-        const QString line = m_host->lblRouter->text();
-        if (line.isEmpty() || line.contains(QLatin1String("asking")) || !m_host->cmdFinishedHost->isEnabled()) {
+        const QString line = routerLabel(*m_host)->text();
+        if (line.isEmpty() || line.contains(QLatin1String("asking")) || !okButton(*m_host)->isEnabled()) {
             QTimer::singleShot(20, this, &Driver::pressOkWhenSettled);
             return;
         }
         m_hostShot = m_host->grab();
-        m_host->cmdFinishedHost->click();
+        okButton(*m_host)->click();
     }
 
     void watch()
     {
         if (m_host && m_host->isVisible()) {
-            const QString line = m_host->lblRouter->text();
+            const QString line = routerLabel(*m_host)->text();
             if (line != m_lastHostLine) {
                 m_lastHostLine = line;
                 say(QStringLiteral("HOSTLINE %1 %2").arg(m_sinceInternet.elapsed()).arg(line));
