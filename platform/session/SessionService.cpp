@@ -156,10 +156,8 @@ Result<SessionList> SessionService::enumSessions(const SessionData& filter, int 
     if (flags & kEnumAsync) {
         if (!d->search || !d->search->isAsync() || !d->search->asks(target, filter.guidApplication))
             d->startSearch(target, filter.guidApplication, true);
+        // What has been found so far; the caller asks again from its own timer.
         d->search->touch();
-        QCoreApplication::processEvents();
-        if (token.expired() || !d->search)
-            return fail(kErrFail);
         return pick(d->search->found());
     }
 
