@@ -53,27 +53,27 @@ Chat::Chat(lobby::ConnectionState& directPlay, round::SessionFlags& flags, Multi
     setObjectName(QStringLiteral("Chat"));
     setWindowTitle(QStringLiteral("Zandle Chat Window"));
 
-    txtMsg = new ChatTextBox(this);
-    txtMsg->setObjectName(QStringLiteral("txtMsg"));
-    txtMsg->setAccessibleName(QStringLiteral("Chat messages"));
-    txtMsg->setMinimumSize(340, 220);
+    m_conversationBox = new ChatTextBox(this);
+    m_conversationBox->setObjectName(QStringLiteral("txtMsg"));
+    m_conversationBox->setAccessibleName(QStringLiteral("Chat messages"));
+    m_conversationBox->setMinimumSize(340, 220);
 
-    txtSend = new QLineEdit(this);
-    txtSend->setObjectName(QStringLiteral("txtSend"));
-    txtSend->setAccessibleName(QStringLiteral("Message to send"));
+    m_lineEdit = new QLineEdit(this);
+    m_lineEdit->setObjectName(QStringLiteral("txtSend"));
+    m_lineEdit->setAccessibleName(QStringLiteral("Message to send"));
 
-    cmdSend = new QPushButton(QStringLiteral("Send"), this);
-    cmdSend->setObjectName(QStringLiteral("cmdSend"));
-    cmdSend->setAutoDefault(false);
+    m_sendButton = new QPushButton(QStringLiteral("Send"), this);
+    m_sendButton->setObjectName(QStringLiteral("cmdSend"));
+    m_sendButton->setAutoDefault(false);
 
-    lstPlayers = new QListWidget(this);
-    lstPlayers->setObjectName(QStringLiteral("lstPlayers"));
-    lstPlayers->setAccessibleName(QStringLiteral("Players"));
-    lstPlayers->setSortingEnabled(false);
-    lstPlayers->setMinimumWidth(150);
+    m_playerList = new QListWidget(this);
+    m_playerList->setObjectName(QStringLiteral("lstPlayers"));
+    m_playerList->setAccessibleName(QStringLiteral("Players"));
+    m_playerList->setSortingEnabled(false);
+    m_playerList->setMinimumWidth(150);
 
     auto* playersLabel = new QLabel(QStringLiteral("Players:"), this);
-    playersLabel->setBuddy(lstPlayers);
+    playersLabel->setBuddy(m_playerList);
 
     auto* phrases = new QGroupBox(QStringLiteral("Quick messages"), this);
     auto* phraseGrid = new QGridLayout(phrases);
@@ -85,47 +85,47 @@ Chat::Chat(lobby::ConnectionState& directPlay, round::SessionFlags& flags, Multi
         button->setObjectName(QStringLiteral("Command1_%1").arg(i));
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::TabFocus);
-        Command1[i] = button;
+        m_phraseButtons[i] = button;
         const auto [row, column] = kPhraseCells[i];
         phraseGrid->addWidget(button, row, column);
         connect(button, &QPushButton::clicked, this, [this, i] { phraseClicked(i); });
     }
 
     auto* sendRow = new QHBoxLayout;
-    sendRow->addWidget(txtSend, 1);
-    sendRow->addWidget(cmdSend);
+    sendRow->addWidget(m_lineEdit, 1);
+    sendRow->addWidget(m_sendButton);
 
     auto* left = new QVBoxLayout;
-    left->addWidget(txtMsg, 1);
+    left->addWidget(m_conversationBox, 1);
     left->addLayout(sendRow);
 
     auto* right = new QVBoxLayout;
     right->addWidget(playersLabel);
-    right->addWidget(lstPlayers, 1);
+    right->addWidget(m_playerList, 1);
     right->addWidget(phrases);
 
     // The status line under everything: for a game hosted over the Internet,
     // what the router did with the game's ports.
-    lblStatus = new QLabel(this);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setTextFormat(Qt::PlainText);
-    lblStatus->setFrameShape(QFrame::StyledPanel);
-    lblStatus->setFrameShadow(QFrame::Sunken);
-    lblStatus->hide();
-    lblStatusHelp = new QLabel(QStringLiteral("<a href=\"%1\">What to do?</a>")
+    m_routerStatusLabel = new QLabel(this);
+    m_routerStatusLabel->setObjectName(QStringLiteral("lblStatus"));
+    m_routerStatusLabel->setTextFormat(Qt::PlainText);
+    m_routerStatusLabel->setFrameShape(QFrame::StyledPanel);
+    m_routerStatusLabel->setFrameShadow(QFrame::Sunken);
+    m_routerStatusLabel->hide();
+    m_routerHelpLabel = new QLabel(QStringLiteral("<a href=\"%1\">What to do?</a>")
                                    .arg(QString::fromLatin1(lobby::RouterPorts::kHelpPage)),
                                this);
-    lblStatusHelp->setObjectName(QStringLiteral("lblStatusHelp"));
-    lblStatusHelp->setTextFormat(Qt::RichText);
-    lblStatusHelp->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    lblStatusHelp->hide();
-    connect(lblStatusHelp, &QLabel::linkActivated, this, [this](const QString& page) {
+    m_routerHelpLabel->setObjectName(QStringLiteral("lblStatusHelp"));
+    m_routerHelpLabel->setTextFormat(Qt::RichText);
+    m_routerHelpLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    m_routerHelpLabel->hide();
+    connect(m_routerHelpLabel, &QLabel::linkActivated, this, [this](const QString& page) {
         if (m_directPlay.showHelp)
             m_directPlay.showHelp(page);
     });
     auto* statusRow = new QHBoxLayout;
-    statusRow->addWidget(lblStatus, 1);
-    statusRow->addWidget(lblStatusHelp);
+    statusRow->addWidget(m_routerStatusLabel, 1);
+    statusRow->addWidget(m_routerHelpLabel);
 
     auto* panes = new QHBoxLayout;
     panes->addLayout(left, 1);
@@ -134,21 +134,21 @@ Chat::Chat(lobby::ConnectionState& directPlay, round::SessionFlags& flags, Multi
     layout->addLayout(panes, 1);
     layout->addLayout(statusRow);
 
-    setTabOrder(txtSend, cmdSend);
-    setTabOrder(cmdSend, lstPlayers);
+    setTabOrder(m_lineEdit, m_sendButton);
+    setTabOrder(m_sendButton, m_playerList);
 
-    tmrMSG = new QTimer(this);
-    tmrMSG->setObjectName(QStringLiteral("tmrMSG"));
-    tmrMSG->setInterval(1);
+    m_receiveTimer = new QTimer(this);
+    m_receiveTimer->setObjectName(QStringLiteral("tmrMSG"));
+    m_receiveTimer->setInterval(1);
 
-    connect(cmdSend, &QPushButton::clicked, this, &Chat::cmdSendClicked);
-    connect(txtSend, &QLineEdit::returnPressed, cmdSend, &QPushButton::click);
-    connect(lstPlayers, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { playerDoubleClicked(lstPlayers->row(item)); });
-    connect(tmrMSG, &QTimer::timeout, this, &Chat::receiveTick);
+    connect(m_sendButton, &QPushButton::clicked, this, &Chat::sendTypedLine);
+    connect(m_lineEdit, &QLineEdit::returnPressed, m_sendButton, &QPushButton::click);
+    connect(m_playerList, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { playerDoubleClicked(m_playerList->row(item)); });
+    connect(m_receiveTimer, &QTimer::timeout, this, &Chat::receiveTick);
 
     resize(600, 380);
-    txtMsg->clearText();
+    m_conversationBox->clearText();
 }
 
 Chat::~Chat() = default;
@@ -176,30 +176,45 @@ void Chat::followRouterStatus()
         disconnect(m_router, nullptr, this, nullptr);
     m_router = router;
     if (!router) {
-        lblStatus->hide();
-        lblStatusHelp->hide();
+        m_routerStatusLabel->hide();
+        m_routerHelpLabel->hide();
         return;
     }
     auto show = [this, router] {
-        lblStatus->setText(router->statusLine());
-        lblStatus->setToolTip(router->details());
-        lblStatusHelp->setVisible(router->needsForwardingByHand());
+        m_routerStatusLabel->setText(router->statusLine());
+        m_routerStatusLabel->setToolTip(router->details());
+        m_routerHelpLabel->setVisible(router->needsForwardingByHand());
     };
     connect(router, &lobby::RouterPorts::statusChanged, this, show);
     show();
-    lblStatus->show();
+    m_routerStatusLabel->show();
 }
 
 void Chat::startPolling()
 {
-    tmrMSG->setInterval(1);
-    tmrMSG->start();
+    m_receiveTimer->setInterval(1);
+    m_receiveTimer->start();
     followRouterStatus();
 }
 
 void Chat::stopPolling()
 {
-    tmrMSG->stop();
+    m_receiveTimer->stop();
+}
+
+void Chat::appendLine(const QString& line)
+{
+    m_conversationBox->appendLine(line);
+}
+
+const QString& Chat::conversationText() const
+{
+    return m_conversationBox->text();
+}
+
+void Chat::filterReceiveTicks(QObject* filter)
+{
+    m_receiveTimer->installEventFilter(filter);
 }
 
 QString Chat::phraseText(int index, bool host)
@@ -211,19 +226,19 @@ QString Chat::phraseText(int index, bool host)
 
 void Chat::sendChatLine(const QString& text)
 {
-    if (txtMsg->length() > kConversationLimit)
-        txtMsg->clearText();
-    txtMsg->appendLine(m_directPlay.playerName + QStringLiteral("> ") + text);
+    if (m_conversationBox->length() > kConversationLimit)
+        m_conversationBox->clearText();
+    m_conversationBox->appendLine(m_directPlay.playerName + QStringLiteral("> ") + text);
     if (m_layer)
         m_layer->sendTypedLine(kKindEverybody, text);
-    txtSend->setFocus();
+    m_lineEdit->setFocus();
 }
 
-void Chat::cmdSendClicked()
+void Chat::sendTypedLine()
 {
     m_sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
-    sendChatLine(txtSend->text());
-    txtSend->clear();
+    sendChatLine(m_lineEdit->text());
+    m_lineEdit->clear();
 }
 
 void Chat::phraseClicked(int index)
@@ -236,7 +251,7 @@ void Chat::playerDoubleClicked(int row)
     if (row < 0)
         return;
     // The row's own player: the one whose name it shows.
-    m_state.privatePartnerId = Roster::rowPlayerId(*lstPlayers, row);
+    m_state.privatePartnerId = Roster::rowPlayerId(*m_playerList, row);
     if (m_state.privatePartnerId != m_directPlay.myPlayerId && m_layer)
         m_layer->ShowPrivateWindow();
 }
@@ -249,7 +264,7 @@ void Chat::receiveTick()
     // the timer. A handler may end the session or stop the polling.
     for (int taken = 0; taken < kMessagesPerTick; ++taken) {
         m_layer->receiveMessage();
-        if (!m_layer || !tmrMSG->isActive() || !m_directPlay.service || m_directPlay.service->pendingMessages() == 0)
+        if (!m_layer || !m_receiveTimer->isActive() || !m_directPlay.service || m_directPlay.service->pendingMessages() == 0)
             break;
     }
     if (m_layer)

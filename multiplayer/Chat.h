@@ -40,18 +40,6 @@ public:
          platform::SoundBoard& sound, QWidget* parent = nullptr);
     ~Chat() override;
 
-    ChatTextBox* txtMsg = nullptr;
-    QLineEdit* txtSend = nullptr;
-    QPushButton* cmdSend = nullptr;
-    QListWidget* lstPlayers = nullptr;
-    std::array<QPushButton*, kPhraseCount> Command1{};
-    QTimer* tmrMSG = nullptr;
-    // One line at the bottom: the router's port forwarding for a game hosted
-    // over the Internet; hidden otherwise.
-    QLabel* lblStatus = nullptr;
-    // Beside it when the ports have to be forwarded by hand: opens the manual there.
-    QLabel* lblStatusHelp = nullptr;
-
     // Starts the receive timer (1 ms): every tick takes the waiting messages
     // (up to kMessagesPerTick), then checks the roster. Called once a session has been hosted or joined.
     void startPolling();
@@ -65,6 +53,16 @@ public:
     // The phrase button `index` (0..6) sends this text; 0 and 3 differ on the host.
     static QString phraseText(int index, bool host);
 
+    // Adds a line someone else wrote to the conversation.
+    void appendLine(const QString& line);
+    // The conversation as written (see ChatTextBox::text).
+    const QString& conversationText() const;
+    // The players of the session; the roster fills it.
+    QListWidget& playerList() { return *m_playerList; }
+    const QListWidget& playerList() const { return *m_playerList; }
+    // `filter` sees every tick of the receive timer before it runs.
+    void filterReceiveTicks(QObject* filter);
+
     // Set by the message layer that works through this window.
     void attachMessageLayer(MessageLayer* layer) { m_layer = layer; }
 
@@ -72,12 +70,25 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void cmdSendClicked();
+    void sendTypedLine();
     void phraseClicked(int index);
     void playerDoubleClicked(int row);
     void receiveTick();
     // Shows the status of the session's router ports, following its changes.
     void followRouterStatus();
+
+    // Controls; tests reach them by their object names.
+    ChatTextBox* m_conversationBox = nullptr;
+    QLineEdit* m_lineEdit = nullptr;
+    QPushButton* m_sendButton = nullptr;
+    QListWidget* m_playerList = nullptr;
+    std::array<QPushButton*, kPhraseCount> m_phraseButtons{};
+    QTimer* m_receiveTimer = nullptr;
+    // One line at the bottom: the router's port forwarding for a game hosted
+    // over the Internet; hidden otherwise.
+    QLabel* m_routerStatusLabel = nullptr;
+    // Beside it when the ports have to be forwarded by hand: opens the manual there.
+    QLabel* m_routerHelpLabel = nullptr;
 
     lobby::ConnectionState& m_directPlay;
     round::SessionFlags& m_flags;

@@ -1,12 +1,12 @@
 #pragma once
 
-// `GameOv`: the small "Game Over!" notice shown, without blocking, from the
+// The small "Game Over!" notice shown, without blocking, from the
 // end of a multi-player round until the score card is built. Its one-second
 // timer is a GameOverWatch (see there for the steps); the notice hides itself
 // just before the card is built.
 //
 // Use: create it owned by the main window with the watch's hooks
-// (hideNotice may stay unset: the notice fills it in); EndRound shows it;
+// (hideNotice may stay unset: the notice fills it in); the end of the round shows it;
 // the begin-play step calls watch().start(); leaving the session calls
 // watch().stop() and hides it. Closing it by its close box only hides it: the
 // wait goes on, so the card still comes.

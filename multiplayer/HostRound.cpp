@@ -34,7 +34,7 @@ QString roundLengthLabel(int seconds)
 void beginPlay(const RoundServices& s, const RoundLinks& links, PleaseWaitWindow* window, bool blankClockFirst)
 {
     if (window) {
-        window->Timer1->stop();
+        window->stopBeginPlayTimer();
         window->hide();
     }
     if (sessionGone(s))
@@ -122,7 +122,7 @@ PleaseWaitWindow* HostRound::waitWindow()
 {
     if (!m_window) {
         m_window = new PleaseWaitWindow(PleaseWaitWindow::Kind::Host, m_s.display.mainWindow());
-        connect(m_window->Timer1, &QTimer::timeout, this, &HostRound::beginPlayNow);
+        connect(m_window, &PleaseWaitWindow::beginPlayDue, this, &HostRound::beginPlayNow);
     }
     return m_window;
 }
@@ -142,7 +142,7 @@ void HostRound::stop()
     m_wait.cancel();
     m_timeOut.stop();
     if (m_window)
-        m_window->Timer1->stop();
+        m_window->stopBeginPlayTimer();
 }
 
 void HostRound::addStatus(const QString& line)
@@ -203,7 +203,7 @@ void HostRound::startRound()
 
     // The waiting window, with an empty status list.
     PleaseWaitWindow* window = waitWindow();
-    window->Timer1->stop();
+    window->stopBeginPlayTimer();
     window->clearStatus();
     st.scoresReady = false;
     window->showWaiting();
@@ -285,7 +285,7 @@ void HostRound::finishStart(quint64 round)
     // Play begins when the window's timer fires, on every copy at about the
     // same moment.
     if (m_window)
-        m_window->Timer1->start(kBeginPlayDelayMs);
+        m_window->startBeginPlayTimer();
 }
 
 void HostRound::restartRound()
@@ -307,9 +307,9 @@ void HostRound::restartRound()
 
     // A countdown to the old board must not begin play any more.
     PleaseWaitWindow* window = waitWindow();
-    window->Timer1->stop();
+    window->stopBeginPlayTimer();
     window->clearStatus();
-    window->Label1->setText(QString::fromLatin1(kStoppingGameText));
+    window->setMessage(QString::fromLatin1(kStoppingGameText));
     window->showWaiting();
 
     startHandshakeTimeout();
@@ -339,14 +339,14 @@ void HostRound::restartSettled(quint64 round)
         return;
     // A new board; the deal comes back through startRound.
     if (m_window)
-        m_window->Label1->setText(QString::fromLatin1(kSynchronizingText));
+        m_window->setMessage(QString::fromLatin1(kSynchronizingText));
     m_s.display.dealNewBoard();
 }
 
 void HostRound::endRoundForAll()
 {
     // Ended before play began: the handshake and the countdown go no further.
-    if (m_wait.active() || (m_window && m_window->Timer1->isActive())) {
+    if (m_wait.active() || (m_window && m_window->beginPlayTimer().isActive())) {
         stop();
         if (m_window)
             m_window->hide();

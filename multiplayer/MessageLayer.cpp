@@ -40,7 +40,7 @@ MessageLayer::MessageLayer(lobby::ConnectionState& directPlay, round::SessionFla
       m_sound(sound),
       m_chat(&chat),
       m_privateFactory(std::move(privateWindowFactory)),
-      m_roster(directPlay, state, *chat.lstPlayers)
+      m_roster(directPlay, state, chat.playerList())
 {
     m_roster.onHostLeft = [this] {
         if (hooks.onHostLeft)
@@ -99,7 +99,7 @@ QString MessageLayer::senderName(PlayerId id) const
 void MessageLayer::appendToChat(const QString& line)
 {
     if (m_chat)
-        m_chat->txtMsg->appendLine(line);
+        m_chat->appendLine(line);
 }
 
 void MessageLayer::receiveMessage()
@@ -143,9 +143,9 @@ void MessageLayer::receiveMessage()
             }
             return;
         }
-        frmPrivateMessage* window = ShowPrivateWindow();
+        PrivateMessageWindow* window = ShowPrivateWindow();
         if (window)
-            window->txtPriMsg->appendLine(name + QStringLiteral("> ") + text);
+            window->appendLine(name + QStringLiteral("> ") + text);
         m_sound.effect(QStringLiteral("Wave11.wav"), 11, 0, WhenOff::Beep);
     }
 }
@@ -343,10 +343,10 @@ bool MessageLayer::isHostOnlyTag(const QString& text)
     return false;
 }
 
-frmPrivateMessage* MessageLayer::ShowPrivateWindow()
+PrivateMessageWindow* MessageLayer::ShowPrivateWindow()
 {
     if (!m_private) {
-        frmPrivateMessage* made = m_privateFactory ? m_privateFactory(*this) : new frmPrivateMessage(*this);
+        PrivateMessageWindow* made = m_privateFactory ? m_privateFactory(*this) : new PrivateMessageWindow(*this);
         m_private = made;
     }
     if (m_private)
@@ -354,7 +354,7 @@ frmPrivateMessage* MessageLayer::ShowPrivateWindow()
     return m_private;
 }
 
-void MessageLayer::privateWindowClosing(frmPrivateMessage* window)
+void MessageLayer::privateWindowClosing(PrivateMessageWindow* window)
 {
     if (m_private == window)
         m_private = nullptr;

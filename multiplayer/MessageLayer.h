@@ -64,8 +64,8 @@ struct RoundHooks {
 // Every call takes at most one message, in queue order.
 class MessageLayer {
 public:
-    // Makes the private window when one is needed; null = a plain frmPrivateMessage.
-    using PrivateWindowFactory = std::function<frmPrivateMessage*(MessageLayer&)>;
+    // Makes the private window when one is needed; null = a plain PrivateMessageWindow.
+    using PrivateWindowFactory = std::function<PrivateMessageWindow*(MessageLayer&)>;
     // The time of day stamped on join and leave lines.
     using Clock = std::function<QTime()>;
 
@@ -101,9 +101,9 @@ public:
     Roster& roster() { return m_roster; }
 
     // The private window, created (fresh and empty) when there is none, and shown.
-    frmPrivateMessage* ShowPrivateWindow();
+    PrivateMessageWindow* ShowPrivateWindow();
     // The private window, or null when it is closed.
-    frmPrivateMessage* privateWindow() const { return m_private; }
+    PrivateMessageWindow* privateWindow() const { return m_private; }
 
     // Time source and AM/PM designators of the join and leave lines
     // (default: the system clock and the system locale).
@@ -117,10 +117,10 @@ public:
     Chat* chat() const { return m_chat; }
 
 private:
-    friend class frmPrivateMessage;
+    friend class PrivateMessageWindow;
     // The private window is closing: forget it at once, so no line goes into
     // a window that is about to be discarded.
-    void privateWindowClosing(frmPrivateMessage* window);
+    void privateWindowClosing(PrivateMessageWindow* window);
 
     void onNotice(platform::session::Message& message, qint32 notice);
     void appendToChat(const QString& line);
@@ -141,7 +141,7 @@ private:
     platform::SoundBoard& m_sound;
     QPointer<Chat> m_chat;
     PrivateWindowFactory m_privateFactory;
-    QPointer<frmPrivateMessage> m_private;
+    QPointer<PrivateMessageWindow> m_private;
     Roster m_roster;
     Clock m_clock;
     QLocale m_locale = QLocale::system();

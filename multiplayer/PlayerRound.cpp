@@ -34,7 +34,7 @@ PleaseWaitWindow* PlayerRound::waitWindow()
 {
     if (!m_window) {
         m_window = new PleaseWaitWindow(PleaseWaitWindow::Kind::Player, m_s.display.mainWindow());
-        connect(m_window->Timer1, &QTimer::timeout, this, &PlayerRound::beginPlayNow);
+        connect(m_window, &PleaseWaitWindow::beginPlayDue, this, &PlayerRound::beginPlayNow);
     }
     return m_window;
 }
@@ -54,13 +54,13 @@ void PlayerRound::stop()
     m_wait.cancel();
     m_roundOpen = false;
     if (m_window)
-        m_window->Timer1->stop();
+        m_window->stopBeginPlayTimer();
 }
 
 void PlayerRound::putWaitWindowAway()
 {
     if (m_window) {
-        m_window->Timer1->stop();
+        m_window->stopBeginPlayTimer();
         m_window->hide();
     }
 }
@@ -150,7 +150,7 @@ void PlayerRound::onStart()
     if (m_links.stopGameOverWatch)
         m_links.stopGameOverWatch();
     PleaseWaitWindow* window = waitWindow();
-    window->Timer1->stop();
+    window->stopBeginPlayTimer();
     window->showWaiting();
     display.stopClock();
 
@@ -213,7 +213,7 @@ void PlayerRound::lettersArrived(quint64 round)
 
     // Play begins when the window's timer fires.
     if (m_window)
-        m_window->Timer1->start(kBeginPlayDelayMs);
+        m_window->startBeginPlayTimer();
 }
 
 void PlayerRound::onRestart()
@@ -234,7 +234,7 @@ void PlayerRound::onRestart()
     st.announcedLength = 0;
     // A countdown to the old board must not begin play any more.
     if (m_window)
-        m_window->Timer1->stop();
+        m_window->stopBeginPlayTimer();
     if (m_links.stopGameOverWatch)
         m_links.stopGameOverWatch();
 

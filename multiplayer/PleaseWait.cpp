@@ -22,68 +22,90 @@ PleaseWaitWindow::PleaseWaitWindow(Kind kind, QWidget* owner)
     layout->setContentsMargins(24, 18, 24, 18);
     layout->setSpacing(10);
 
-    Label1 = new QLabel(QString::fromLatin1(kSynchronizingText), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    QFont font = Label1->font();
+    m_messageLabel = new QLabel(QString::fromLatin1(kSynchronizingText), this);
+    m_messageLabel->setObjectName(QStringLiteral("Label1"));
+    QFont font = m_messageLabel->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.15);
-    Label1->setFont(font);
-    Label1->setAlignment(Qt::AlignCenter);
-    layout->addWidget(Label1);
+    m_messageLabel->setFont(font);
+    m_messageLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_messageLabel);
 
     if (kind == Kind::Host) {
-        Label2 = new QLabel(QString::fromLatin1(kStatusCaption), this);
-        Label2->setObjectName(QStringLiteral("Label2"));
-        layout->addWidget(Label2);
-        List1 = new QListWidget(this);
-        List1->setObjectName(QStringLiteral("List1"));
-        List1->setAccessibleName(QStringLiteral("Players ready"));
-        List1->setSelectionMode(QAbstractItemView::NoSelection);
-        List1->setFocusPolicy(Qt::NoFocus);
-        List1->setMinimumSize(280, 150);
-        layout->addWidget(List1);
+        m_statusCaption = new QLabel(QString::fromLatin1(kStatusCaption), this);
+        m_statusCaption->setObjectName(QStringLiteral("Label2"));
+        layout->addWidget(m_statusCaption);
+        m_statusList = new QListWidget(this);
+        m_statusList->setObjectName(QStringLiteral("List1"));
+        m_statusList->setAccessibleName(QStringLiteral("Players ready"));
+        m_statusList->setSelectionMode(QAbstractItemView::NoSelection);
+        m_statusList->setFocusPolicy(Qt::NoFocus);
+        m_statusList->setMinimumSize(280, 150);
+        layout->addWidget(m_statusList);
     } else {
         setMinimumWidth(300);
     }
 
     // Not in the layout: it sits beyond the window's edge.
-    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    Cancel->setObjectName(QStringLiteral("Cancel"));
-    Cancel->setAutoDefault(false);
-    Cancel->setFocusPolicy(Qt::NoFocus);
-    connect(Cancel, &QPushButton::clicked, this, &QWidget::hide);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("Cancel"));
+    m_cancelButton->setAutoDefault(false);
+    m_cancelButton->setFocusPolicy(Qt::NoFocus);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::hide);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(kBeginPlayDelayMs);
-    Timer1->setSingleShot(true);
+    m_beginPlayTimer = new QTimer(this);
+    m_beginPlayTimer->setObjectName(QStringLiteral("Timer1"));
+    m_beginPlayTimer->setInterval(kBeginPlayDelayMs);
+    m_beginPlayTimer->setSingleShot(true);
     // Every copy waits the same pause: a coarse timer may end it up to 5% early.
-    Timer1->setTimerType(Qt::PreciseTimer);
+    m_beginPlayTimer->setTimerType(Qt::PreciseTimer);
+
+    connect(m_beginPlayTimer, &QTimer::timeout, this, &PleaseWaitWindow::beginPlayDue);
 
     adjustSize();
     placeCancelOutOfSight();
 }
 
+void PleaseWaitWindow::setMessage(const QString& text)
+{
+    m_messageLabel->setText(text);
+}
+
+QString PleaseWaitWindow::message() const
+{
+    return m_messageLabel->text();
+}
+
+void PleaseWaitWindow::startBeginPlayTimer()
+{
+    m_beginPlayTimer->start(kBeginPlayDelayMs);
+}
+
+void PleaseWaitWindow::stopBeginPlayTimer()
+{
+    m_beginPlayTimer->stop();
+}
+
 void PleaseWaitWindow::clearStatus()
 {
-    if (List1)
-        List1->clear();
+    if (m_statusList)
+        m_statusList->clear();
 }
 
 void PleaseWaitWindow::addStatus(const QString& line)
 {
-    if (!List1)
+    if (!m_statusList)
         return;
-    List1->addItem(line);
-    List1->scrollToBottom();
+    m_statusList->addItem(line);
+    m_statusList->scrollToBottom();
 }
 
 QStringList PleaseWaitWindow::statusLines() const
 {
     QStringList lines;
-    if (List1)
-        for (int i = 0; i < List1->count(); ++i)
-            lines << List1->item(i)->text();
+    if (m_statusList)
+        for (int i = 0; i < m_statusList->count(); ++i)
+            lines << m_statusList->item(i)->text();
     return lines;
 }
 
@@ -120,14 +142,14 @@ void PleaseWaitWindow::resizeEvent(QResizeEvent* event)
 
 void PleaseWaitWindow::placeCancelOutOfSight()
 {
-    Cancel->adjustSize();
-    Cancel->move(width() + 40, height() + 40);
+    m_cancelButton->adjustSize();
+    m_cancelButton->move(width() + 40, height() + 40);
 }
 
 void PleaseWaitWindow::detachFrom(QObject* owner)
 {
-    Timer1->stop();
-    Timer1->disconnect(owner);
+    m_beginPlayTimer->stop();
+    disconnect(this, &PleaseWaitWindow::beginPlayDue, owner, nullptr);
     hide();
 }
 

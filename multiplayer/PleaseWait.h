@@ -1,10 +1,10 @@
 #pragma once
 
 // The two "Zandle Multi-Player" waiting windows shown while a round start is
-// synchronised: `PlsWaitHost` on the host, with a list of status lines, and
-// `PlsWait` on every other player. Each has the one-shot timer `Timer1`
-// (1.5 seconds) whose expiry begins play; the round control that owns the
-// window connects to it and starts it.
+// synchronised: one on the host, with a list of status lines, and one on every
+// other player. Each has a one-shot begin-play timer (1.5 seconds) whose
+// expiry begins play; the round control that owns the window connects to
+// beginPlayDue() and starts the timer.
 //
 // The windows are shown without blocking, owned by the main window, and
 // cannot be dismissed by the user: no close box, Escape does nothing, and the
@@ -36,11 +36,14 @@ public:
 
     Kind kind() const { return m_kind; }
 
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;       // host only
-    QListWidget* List1 = nullptr;   // host only
-    QTimer* Timer1 = nullptr;
-    QPushButton* Cancel = nullptr;  // out of sight
+    // The line at the top ("Synchronizing.  Please Wait..." or "Stopping the game in progress...").
+    void setMessage(const QString& text);
+    QString message() const;
+
+    // The one-shot pause (kBeginPlayDelayMs) whose end begins play: beginPlayDue().
+    void startBeginPlayTimer();
+    void stopBeginPlayTimer();
+    const QTimer& beginPlayTimer() const { return *m_beginPlayTimer; }
 
     // Host's status list.
     void clearStatus();
@@ -55,6 +58,10 @@ public:
     // window, which the caller then disposes of.
     void detachFrom(QObject* owner);
 
+signals:
+    // The begin-play pause is over.
+    void beginPlayDue();
+
 public slots:
     // Escape: the window stays.
     void reject() override;
@@ -66,6 +73,13 @@ protected:
 
 private:
     void placeCancelOutOfSight();
+
+    // Controls; tests reach them by their object names.
+    QLabel* m_messageLabel = nullptr;
+    QLabel* m_statusCaption = nullptr;     // host only
+    QListWidget* m_statusList = nullptr;   // host only
+    QTimer* m_beginPlayTimer = nullptr;
+    QPushButton* m_cancelButton = nullptr;  // out of sight
 
     Kind m_kind;
     bool m_placed = false;

@@ -12,45 +12,55 @@
 
 namespace zandle::multiplayer {
 
-frmPrivateMessage::frmPrivateMessage(MessageLayer& layer)
+PrivateMessageWindow::PrivateMessageWindow(MessageLayer& layer)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint), m_layer(layer)
 {
     setObjectName(QStringLiteral("frmPrivateMessage"));
     setWindowTitle(QStringLiteral("Private Message"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    txtPriMsg = new ChatTextBox(this);
-    txtPriMsg->setObjectName(QStringLiteral("txtPriMsg"));
-    txtPriMsg->setAccessibleName(QStringLiteral("Private messages"));
-    txtPriMsg->setMinimumSize(280, 140);
+    m_conversationBox = new ChatTextBox(this);
+    m_conversationBox->setObjectName(QStringLiteral("txtPriMsg"));
+    m_conversationBox->setAccessibleName(QStringLiteral("Private messages"));
+    m_conversationBox->setMinimumSize(280, 140);
 
-    txtPriSend = new QLineEdit(this);
-    txtPriSend->setObjectName(QStringLiteral("txtPriSend"));
-    txtPriSend->setAccessibleName(QStringLiteral("Private message to send"));
+    m_lineEdit = new QLineEdit(this);
+    m_lineEdit->setObjectName(QStringLiteral("txtPriSend"));
+    m_lineEdit->setAccessibleName(QStringLiteral("Private message to send"));
 
-    cmdPriSend = new QPushButton(QStringLiteral("Send"), this);
-    cmdPriSend->setObjectName(QStringLiteral("cmdPriSend"));
-    cmdPriSend->setAutoDefault(false);
+    m_sendButton = new QPushButton(QStringLiteral("Send"), this);
+    m_sendButton->setObjectName(QStringLiteral("cmdPriSend"));
+    m_sendButton->setAutoDefault(false);
 
     auto* sendRow = new QHBoxLayout;
-    sendRow->addWidget(txtPriSend, 1);
-    sendRow->addWidget(cmdPriSend);
+    sendRow->addWidget(m_lineEdit, 1);
+    sendRow->addWidget(m_sendButton);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(txtPriMsg, 1);
+    layout->addWidget(m_conversationBox, 1);
     layout->addLayout(sendRow);
 
-    connect(cmdPriSend, &QPushButton::clicked, this, &frmPrivateMessage::cmdPriSendClicked);
-    connect(txtPriSend, &QLineEdit::returnPressed, cmdPriSend, &QPushButton::click);
+    connect(m_sendButton, &QPushButton::clicked, this, &PrivateMessageWindow::sendTypedLine);
+    connect(m_lineEdit, &QLineEdit::returnPressed, m_sendButton, &QPushButton::click);
 
     resize(340, 220);
-    txtPriMsg->clearText();
-    txtPriSend->clear();
+    m_conversationBox->clearText();
+    m_lineEdit->clear();
 }
 
-frmPrivateMessage::~frmPrivateMessage() = default;
+PrivateMessageWindow::~PrivateMessageWindow() = default;
 
-void frmPrivateMessage::showEvent(QShowEvent* event)
+void PrivateMessageWindow::appendLine(const QString& line)
+{
+    m_conversationBox->appendLine(line);
+}
+
+const QString& PrivateMessageWindow::conversationText() const
+{
+    return m_conversationBox->text();
+}
+
+void PrivateMessageWindow::showEvent(QShowEvent* event)
 {
     if (!m_placed) {
         m_placed = true;
@@ -60,21 +70,21 @@ void frmPrivateMessage::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
-void frmPrivateMessage::closeEvent(QCloseEvent* event)
+void PrivateMessageWindow::closeEvent(QCloseEvent* event)
 {
     m_layer.state().privatePartnerId = 0;
     m_layer.privateWindowClosing(this);
     event->accept();
 }
 
-void frmPrivateMessage::cmdPriSendClicked()
+void PrivateMessageWindow::sendTypedLine()
 {
     m_layer.sound().effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
-    const QString text = txtPriSend->text();
-    txtPriMsg->appendLine(m_layer.directPlay().playerName + QStringLiteral("> ") + text);
+    const QString text = m_lineEdit->text();
+    m_conversationBox->appendLine(m_layer.directPlay().playerName + QStringLiteral("> ") + text);
     m_layer.sendTypedLine(kKindPrivate, text);
-    txtPriSend->setFocus();
-    txtPriSend->clear();
+    m_lineEdit->setFocus();
+    m_lineEdit->clear();
 }
 
 }  // namespace zandle::multiplayer

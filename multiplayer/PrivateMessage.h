@@ -15,22 +15,28 @@ class MessageLayer;
 // private conversation, at the top left of the screen and above other
 // windows. Closing it forgets the partner and discards the window and its
 // conversation; the next private line opens a fresh one.
-class frmPrivateMessage : public QWidget {
+class PrivateMessageWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit frmPrivateMessage(MessageLayer& layer);
-    ~frmPrivateMessage() override;
+    explicit PrivateMessageWindow(MessageLayer& layer);
+    ~PrivateMessageWindow() override;
 
-    ChatTextBox* txtPriMsg = nullptr;
-    QLineEdit* txtPriSend = nullptr;
-    QPushButton* cmdPriSend = nullptr;
+    // Adds a line the partner wrote.
+    void appendLine(const QString& line);
+    // The conversation as written (see ChatTextBox::text).
+    const QString& conversationText() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void cmdPriSendClicked();
+    void sendTypedLine();
+
+    // Controls; tests reach them by their object names.
+    ChatTextBox* m_conversationBox = nullptr;
+    QLineEdit* m_lineEdit = nullptr;
+    QPushButton* m_sendButton = nullptr;
 
     MessageLayer& m_layer;
     bool m_placed = false;

@@ -1,9 +1,9 @@
 #pragma once
 
-// `PuzzPrev`: the small "Puzzle" window that repeats a finished board beside
+// The small "Puzzle" window that repeats a finished board beside
 // the score card: sixteen letters drawn as dice in the board's 4 by 4 order
 // (cells a..p row by row). Nothing in it acts. Its letter labels are
-// Label1_1..Label1_16 and read "QU" until first filled.
+// read "QU" until first filled.
 
 #include <QLabel>
 #include <QStringList>

@@ -1,11 +1,10 @@
 #pragma once
 
-// `ScoreCard`: the multi-player score card window, "Zandle Multi-Player Score
-// Card". Ten columns, two rows of five: a heading PName1..PName10 (the
-// player's name, or "<NO PLAYER>"), a word list List1_1..List1_10 kept in
-// alphabetical order and a total Pts1..Pts10; under them the winner sentence
-// `Winner`, the legend `Label1` and the "Close" button `Command1`. The card
-// owns the "Puzzle" window that repeats the board beside it.
+// The multi-player score card window, "Zandle Multi-Player Score Card". Ten
+// columns, two rows of five: a heading (the player's name, or "<NO PLAYER>"),
+// a word list kept in alphabetical order and a total; under them the winner
+// sentence, the legend and the "Close" button. The card owns the "Puzzle"
+// window that repeats the board beside it.
 //
 // Lifetime: created once, owned by the main window, then only hidden and
 // shown; its contents stay until the next resetScoreCard(), so "View Score
@@ -57,7 +56,7 @@ inline constexpr const char* kTotalWhilePlaying = "-";
 inline constexpr int kScoreCardTickMs = 200;
 
 // What the Close button asks the main window to show on a player that does
-// not host: the status label `gStat` and the message panel `Goof`.
+// not host: the main window's game status line and its notice panel.
 inline constexpr const char* kWaitingStatus = "Waiting for next game to start.";
 inline constexpr const char* kWaitingNotice = "WAITING FOR NEW GAME";
 
@@ -67,14 +66,14 @@ public:
     struct Hooks {
         // Takes one incoming message (receiveMessage); the card's timer.
         std::function<void()> receiveOne;
-        // The captions of the main window's Cube(1)..Cube(16), in cell order.
+        // The captions of the main window's sixteen cubes, in cell order.
         std::function<QStringList()> cubeCaptions;
         // Host, after scoring: enable the main window's "Start/ Restart".
         std::function<void()> enableStartButton;
         // After scoring: show the main window's "View Score Card".
         std::function<void()> showViewScoreButton;
-        // Close on a copy that does not host: show kWaitingStatus in `gStat`
-        // and kWaitingNotice in the message panel (visible, MessageAge 0).
+        // Close on a copy that does not host: show kWaitingStatus in the game status line
+        // and kWaitingNotice in the notice panel (shown, its age restarted).
         std::function<void()> waitingForNextGame;
         // "All Words": every word of the round's board, with who found it.
         // Unset: the button is not offered.
@@ -85,11 +84,11 @@ public:
     ScoreCard(round::SessionFlags& flags, platform::SoundBoard& sound, Hooks hooks, QWidget* owner = nullptr);
     ~ScoreCard() override;
 
-    // ResetScoreCard: the first (at most ten) roster names head the columns,
+    // The first (at most ten) roster names head the columns,
     // the rest read "<NO PLAYER>"; lists empty, totals "-", winner hidden.
     void resetScoreCard(const QStringList& rosterNames);
 
-    // AddPlayerWord: files `word` in the first column headed by exactly
+    // Files `word` in the first column headed by exactly
     // `playerName`. Returns the column (0-based) or -1 when it was dropped.
     // A word filed after the card was built shows undecorated and is not
     // counted.
@@ -99,7 +98,7 @@ public:
     // Takes a word out of a column again (the host relayed it too late).
     int removeWordFromColumn(int column, const QString& word);
 
-    // BuildScoreCard: copies the board into the Puzzle window, scores the
+    // Copies the board into the Puzzle window, scores the
     // card, shows the totals and the winner, enables Start/
     // Restart on the host, clears roundInProgress, shows "View Score Card",
     // then shows the card and the Puzzle window.

@@ -160,7 +160,7 @@ void SessionController::openSessionWindows()
     m_chat = new Chat(m_directPlay, m_flags, m_state, m_sound);
     m_layer = std::make_unique<MessageLayer>(m_directPlay, m_flags, m_state, m_round, m_sound, *m_chat);
     // Every receive tick counts as a running session handler.
-    m_chat->tmrMSG->installEventFilter(this);
+    m_chat->filterReceiveTicks(this);
 
     MessageLayer* layer = m_layer.get();
     // Hooks of a layer that has been put away do nothing.

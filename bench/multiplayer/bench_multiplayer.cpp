@@ -126,7 +126,7 @@ struct Copy {
     {
         PleaseWaitWindow* w = flags.isHost ? ctl.hostRound().existingWaitWindow()
                                            : ctl.playerRound().existingWaitWindow();
-        return w && w->Timer1->isActive() ? w->Timer1 : nullptr;
+        return w && w->beginPlayTimer().isActive() ? &w->beginPlayTimer() : nullptr;
     }
 };
 
@@ -179,7 +179,7 @@ int main(int argc, char** argv)
     Copy& host = *copies.front();
     if (!until([&] {
             for (auto& c : copies)
-                if (!c->ctl.chat() || c->ctl.chat()->lstPlayers->count() != kCopies || !c->ctl.state().inGame)
+                if (!c->ctl.chat() || c->ctl.chat()->playerList().count() != kCopies || !c->ctl.state().inGame)
                     return false;
             return true;
         })) {
@@ -271,7 +271,7 @@ int main(int argc, char** argv)
         copies[1]->ctl.chat()->sendChatLine(QStringLiteral("line %1").arg(n));
     const bool chatArrived = until([&] {
         for (std::size_t i = 0; i < copies.size(); ++i)
-            if (i != 1 && !copies[i]->ctl.chat()->txtMsg->text().endsWith(QStringLiteral("P1> ") + last))
+            if (i != 1 && !copies[i]->ctl.chat()->conversationText().endsWith(QStringLiteral("P1> ") + last))
                 return false;
         return true;
     });
@@ -279,7 +279,7 @@ int main(int argc, char** argv)
     int lost = 0;
     for (std::size_t i = 0; i < copies.size(); ++i)
         if (i != 1)
-            lost += kChatLines - int(copies[i]->ctl.chat()->txtMsg->text().count(QStringLiteral("P1> line ")));
+            lost += kChatLines - int(copies[i]->ctl.chat()->conversationText().count(QStringLiteral("P1> line ")));
 
     std::printf("bench_multiplayer: %d copies on loopback\n", kCopies);
     std::printf("  start to every board live, less the %d ms pause: median %.1f ms, worst %.1f ms (%d rounds; goal median <= 50 ms)\n",

@@ -92,7 +92,7 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
     QVERIFY(guest.copy->session.multiPlayer && !guest.copy->session.isHost);
     QCOMPARE(guest.w()->windowTitle(), QStringLiteral("Zandle Word Game  v4.6  -  Multi-Player"));
     QVERIFY(!handles::startButton(guest.w())->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(sessionOf(host)->chat()->lstPlayers->count(), 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(sessionOf(host)->chat()->playerList().count(), 2, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(handles::gameStatusLabel(guest.w())->text(),
                               QStringLiteral("There is no game currently in progress.  You will be in the next game."),
                               15000);
@@ -170,7 +170,7 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
     QCOMPARE(guest.w()->windowTitle(), QStringLiteral("Zandle Word Game  v4.6  (Single Player)"));
     QVERIFY(handles::multiPlayerAction(guest.w(), 2)->isEnabled() && !handles::multiPlayerAction(guest.w(), 3)->isEnabled());
     QVERIFY(handles::startButton(guest.w())->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(sessionOf(host)->chat()->lstPlayers->count(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(sessionOf(host)->chat()->playerList().count(), 1, 15000);
 }
 
 QTEST_MAIN(MultiPlayerGameTest)

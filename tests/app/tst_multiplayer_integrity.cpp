@@ -10,6 +10,7 @@
 #include "tests/net/LobbyWindowControls.h"
 #include "lobby/JoinWindow.h"
 #include "multiplayer/Chat.h"
+#include "tests/multiplayer/MultiPlayerWindowControls.h"
 #include "multiplayer/GameOverNotice.h"
 #include "multiplayer/MessageLayer.h"
 #include "multiplayer/ScoreCard.h"
@@ -94,7 +95,7 @@ struct Table {
             if (!join(*guest, name))
                 return false;
             ++expected;
-            if (!QTest::qWaitFor([&] { return sessionOf(host)->chat()->lstPlayers->count() == expected; }, kLong))
+            if (!QTest::qWaitFor([&] { return sessionOf(host)->chat()->playerList().count() == expected; }, kLong))
                 return false;
             if (!QTest::qWaitFor([&] { return guest->copy->multiPlayer()->session()->state().inGame; }, kLong))
                 return false;
@@ -102,7 +103,7 @@ struct Table {
         return QTest::qWaitFor(
             [&] {
                 for (Game* g : all)
-                    if (sessionOf(*g)->chat()->lstPlayers->count() != 3)
+                    if (sessionOf(*g)->chat()->playerList().count() != 3)
                         return false;
                 return true;
             },
@@ -271,15 +272,15 @@ void MultiPlayerIntegrityTest::typedMarkersChangeNothing()
     for (Game* typist : {&t.host, &t.first}) {
         multiplayer::Chat* chat = sessionOf(*typist)->chat();
         for (const QString& tag : tags) {
-            chat->txtSend->setText(tag);
-            QTest::mouseClick(chat->cmdSend, Qt::LeftButton);
+            lineEdit(*chat)->setText(tag);
+            QTest::mouseClick(sendButton(*chat), Qt::LeftButton);
         }
-        chat->txtSend->setText(QStringLiteral("typed all"));
-        QTest::mouseClick(chat->cmdSend, Qt::LeftButton);
+        lineEdit(*chat)->setText(QStringLiteral("typed all"));
+        QTest::mouseClick(sendButton(*chat), Qt::LeftButton);
     }
     // Every line has arrived everywhere (delivery keeps each sender's order).
     for (Game* g : t.all)
-        QTRY_COMPARE_WITH_TIMEOUT(sessionOf(*g)->chat()->txtMsg->text().count(QStringLiteral("> typed all")), 2, kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(sessionOf(*g)->chat()->conversationText().count(QStringLiteral("> typed all")), 2, kLong);
 
     for (std::size_t i = 0; i < 3; ++i) {
         Game& g = *t.all[i];
@@ -291,7 +292,7 @@ void MultiPlayerIntegrityTest::typedMarkersChangeNothing()
         QVERIFY(!sessionOf(g)->state().scoresReady);
         QVERIFY(!sessionOf(g)->gameOverNotice() || !sessionOf(g)->gameOverNotice()->isVisible());
         // Every tag was shown as typed, never obeyed.
-        QVERIFY(QString(sessionOf(g)->chat()->txtMsg->text()).remove(QChar(0x200B)).contains(QStringLiteral("<~~~>ENDGAME<~~~>")));
+        QVERIFY(QString(sessionOf(g)->chat()->conversationText()).remove(QChar(0x200B)).contains(QStringLiteral("<~~~>ENDGAME<~~~>")));
     }
     QVERIFY(t.finish());
     const QString hostCard = cardText(t.host);
@@ -347,8 +348,8 @@ void MultiPlayerIntegrityTest::forgedWordsAreNotFiled()
         }
     });
     listen.start(5);
-    QTRY_COMPARE_WITH_TIMEOUT(sessionOf(t.host)->chat()->lstPlayers->count(), 3, kLong);
-    QTRY_COMPARE_WITH_TIMEOUT(sessionOf(t.first)->chat()->lstPlayers->count(), 3, kLong);
+    QTRY_COMPARE_WITH_TIMEOUT(sessionOf(t.host)->chat()->playerList().count(), 3, kLong);
+    QTRY_COMPARE_WITH_TIMEOUT(sessionOf(t.first)->chat()->playerList().count(), 3, kLong);
 
     QTest::mouseClick(handles::startButton(t.host.w()), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(t.host.cube(1)->isEnabled() && t.first.cube(1)->isEnabled(), kLong);
@@ -381,7 +382,7 @@ void MultiPlayerIntegrityTest::forgedWordsAreNotFiled()
     say(QStringLiteral("<~~~>WORD=") + real + QStringLiteral("S"));
     say(QStringLiteral("marker"));
     for (Game* g : {&t.host, &t.first})
-        QTRY_VERIFY_WITH_TIMEOUT(sessionOf(*g)->chat()->txtMsg->text().contains(QStringLiteral("Eve> marker")), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(sessionOf(*g)->chat()->conversationText().contains(QStringLiteral("Eve> marker")), kLong);
 
     const QString expectedEve = QStringLiteral("Eve|") + real + QStringLiteral("   (1);|1\n");
     QVERIFY2(before.contains(expectedEve), qPrintable(before));

@@ -6,6 +6,7 @@
 
 #include "lobby/Connection.h"
 #include "multiplayer/Chat.h"
+#include "tests/multiplayer/MultiPlayerWindowControls.h"
 #include "multiplayer/MessageLayer.h"
 #include "multiplayer/MultiPlayerState.h"
 #include "multiplayer/PrivateMessage.h"
@@ -117,12 +118,12 @@ struct Copy {
     }
 
     int players() const { return dp.service ? dp.service->enumPlayers().valueOr({}).count() : 0; }
-    QStringList rows() const { return Roster::rowNames(*chat.lstPlayers); }
-    QString box() const { return chat.txtMsg->text(); }
+    QStringList rows() const { return Roster::rowNames(chat.playerList()); }
+    QString box() const { return chat.conversationText(); }
     QString privateBox() const
     {
-        frmPrivateMessage* w = layer.privateWindow();
-        return w ? w->txtPriMsg->text() : QStringLiteral("<no window>");
+        PrivateMessageWindow* w = layer.privateWindow();
+        return w ? w->conversationText() : QStringLiteral("<no window>");
     }
 
     // Clears what the tests look at; the session stays.
@@ -130,8 +131,8 @@ struct Copy {
     {
         heard.clear();
         calls.clear();
-        chat.txtMsg->clearText();
-        if (frmPrivateMessage* w = layer.privateWindow())
+        conversationBox(chat)->clearText();
+        if (PrivateMessageWindow* w = layer.privateWindow())
             w->close();
         mp.privatePartnerId = 0;
         sound.setEnabled(true);

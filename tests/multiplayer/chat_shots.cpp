@@ -25,17 +25,17 @@ int main(int argc, char** argv)
     ann.chat.sendChatLine(QStringLiteral("Hi everybody!"));
     ann.chat.sendChatLine(QStringLiteral("Start a new round please."));
     QTest::qWaitFor([&] { return hank.box().contains(QStringLiteral("round please")); }, 5000);
-    hank.chat.txtSend->setText(QStringLiteral("Coming right up"));
+    lineEdit(hank.chat)->setText(QStringLiteral("Coming right up"));
     hank.chat.grab().save(out + QStringLiteral("/chat.png"));
 
     hank.mp.privatePartnerId = ann.dp.myPlayerId;
     hank.layer.ShowPrivateWindow();
-    frmPrivateMessage* w = hank.layer.privateWindow();
-    w->txtPriSend->setText(QStringLiteral("psst"));
-    QTest::mouseClick(w->cmdPriSend, Qt::LeftButton);
+    PrivateMessageWindow* w = hank.layer.privateWindow();
+    lineEdit(*w)->setText(QStringLiteral("psst"));
+    QTest::mouseClick(sendButton(*w), Qt::LeftButton);
     QTest::qWaitFor([&] { return ann.layer.privateWindow() != nullptr; }, 5000);
-    ann.layer.privateWindow()->txtPriSend->setText(QStringLiteral("What is it?"));
-    QTest::mouseClick(ann.layer.privateWindow()->cmdPriSend, Qt::LeftButton);
+    lineEdit(*ann.layer.privateWindow())->setText(QStringLiteral("What is it?"));
+    QTest::mouseClick(sendButton(*ann.layer.privateWindow()), Qt::LeftButton);
     QTest::qWaitFor([&] { return hank.privateBox().contains(QStringLiteral("What is it?")); }, 5000);
     w->grab().save(out + QStringLiteral("/private.png"));
     return 0;

@@ -18,16 +18,16 @@ class ChatTest : public QObject {
 
     static void typeAndSend(Copy& c, const QString& text)
     {
-        c.chat.txtSend->setText(text);
-        QTest::mouseClick(c.chat.cmdSend, Qt::LeftButton);
+        lineEdit(c.chat)->setText(text);
+        QTest::mouseClick(sendButton(c.chat), Qt::LeftButton);
     }
 
     static void typeAndSendPrivately(Copy& c, const QString& text)
     {
-        frmPrivateMessage* w = c.layer.privateWindow();
+        PrivateMessageWindow* w = c.layer.privateWindow();
         QVERIFY(w);
-        w->txtPriSend->setText(text);
-        QTest::mouseClick(w->cmdPriSend, Qt::LeftButton);
+        lineEdit(*w)->setText(text);
+        QTest::mouseClick(sendButton(*w), Qt::LeftButton);
     }
 
 private slots:
@@ -67,7 +67,7 @@ private slots:
         typeAndSend(ann(), text);
         const QString line = QStringLiteral("Ann> ") + text;
         QCOMPARE(ann().box(), crlf({line}));
-        QVERIFY(ann().chat.txtSend->text().isEmpty());
+        QVERIFY(lineEdit(ann().chat)->text().isEmpty());
         QCOMPARE(ann().heard, soundOn ? QStringList{QStringLiteral("Wave6.wav@3")} : QStringList{});
 
         for (Copy* r : {&hank(), &bea()}) {
@@ -143,7 +143,7 @@ private slots:
     {
         // The host picks Ann in its player list.
         QCOMPARE(hank().rows(), (QStringList{"Hank", "Ann", "Bea"}));
-        doubleClickRow(hank().chat.lstPlayers, 1);
+        doubleClickRow(&hank().chat.playerList(), 1);
         QCOMPARE(hank().mp.privatePartnerId, ann().dp.myPlayerId);
         QVERIFY(hank().layer.privateWindow());
         QVERIFY(hank().layer.privateWindow()->isVisible());
@@ -151,7 +151,7 @@ private slots:
 
         typeAndSendPrivately(hank(), QStringLiteral("psst"));
         QCOMPARE(hank().privateBox(), crlf({"Hank> psst"}));
-        QVERIFY(hank().layer.privateWindow()->txtPriSend->text().isEmpty());
+        QVERIFY(lineEdit(*hank().layer.privateWindow())->text().isEmpty());
         QCOMPARE(hank().heard, QStringList{"Wave6.wav@3"});
 
         QTRY_VERIFY_WITH_TIMEOUT(ann().layer.privateWindow(), 10000);
@@ -172,9 +172,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(hank().privateBox(), crlf({"Hank> psst", "Ann> back"}), 10000);
 
         // Bea writes to Ann: same window on Ann's side, and Ann's reply goes to Bea.
-        doubleClickRow(bea().chat.lstPlayers, 1);
+        doubleClickRow(&bea().chat.playerList(), 1);
         QCOMPARE(bea().mp.privatePartnerId, ann().dp.myPlayerId);
-        frmPrivateMessage* annWindow = ann().layer.privateWindow();
+        PrivateMessageWindow* annWindow = ann().layer.privateWindow();
         typeAndSendPrivately(bea(), QStringLiteral("hi ann"));
         QTRY_COMPARE_WITH_TIMEOUT(ann().mp.privatePartnerId, bea().dp.myPlayerId, 10000);
         QCOMPARE(ann().layer.privateWindow(), annWindow);
@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(hank().privateBox(), crlf({"Hank> psst", "Ann> back"}));
 
         // Closing forgets the partner and the conversation; the next line opens a fresh window.
-        QPointer<frmPrivateMessage> closing = annWindow;
+        QPointer<PrivateMessageWindow> closing = annWindow;
         QVERIFY(annWindow->close());
         QCOMPARE(ann().mp.privatePartnerId, 0);
         QVERIFY(!ann().layer.privateWindow());
@@ -198,10 +198,10 @@ private slots:
 
     void doubleClickingOwnRowOpensNothing()
     {
-        doubleClickRow(bea().chat.lstPlayers, 2);
+        doubleClickRow(&bea().chat.playerList(), 2);
         QCOMPARE(bea().mp.privatePartnerId, bea().dp.myPlayerId);
         QVERIFY(!bea().layer.privateWindow());
-        doubleClickRow(bea().chat.lstPlayers, 0);
+        doubleClickRow(&bea().chat.playerList(), 0);
         QCOMPARE(bea().mp.privatePartnerId, hank().dp.myPlayerId);
         QVERIFY(bea().layer.privateWindow());
     }
@@ -242,11 +242,11 @@ private slots:
         QVERIFY(button);
         QCOMPARE(button->text(), caption);
 
-        sender.chat.txtSend->setText(QStringLiteral("half typed"));
+        lineEdit(sender.chat)->setText(QStringLiteral("half typed"));
         QTest::mouseClick(button, Qt::LeftButton);
         const QString line = sender.name + QStringLiteral("> ") + text;
         QCOMPARE(sender.box(), crlf({line}));
-        QCOMPARE(sender.chat.txtSend->text(), QStringLiteral("half typed"));
+        QCOMPARE(lineEdit(sender.chat)->text(), QStringLiteral("half typed"));
         QCOMPARE(sender.heard, QStringList{});
         QTRY_COMPARE_WITH_TIMEOUT(bea().box(), crlf({line}), 10000);
     }
@@ -271,7 +271,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        QTextDocument* display = bea().chat.txtMsg->document();
+        QTextDocument* display = conversationBox(bea().chat)->document();
         const int linesBefore = display->blockCount();
         ann().layer.sendMessage(kKindEverybody, text);
         QTRY_COMPARE_WITH_TIMEOUT(display->lastBlock().text(), shown, 10000);
@@ -293,8 +293,8 @@ private slots:
     {
         QFETCH(int, before);
         QFETCH(bool, emptied);
-        fillTo(*ann().chat.txtMsg, before);
-        fillTo(*bea().chat.txtMsg, before);
+        fillTo(*conversationBox(ann().chat), before);
+        fillTo(*conversationBox(bea().chat), before);
         QCOMPARE(ann().box().size(), before);
         const QString filled = ann().box();
 

@@ -369,7 +369,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(hank.box(), crlf({joined}), 10000);
         QCOMPARE(hank.heard, soundOn ? QStringList{"Wave12.wav@10"} : QStringList{"beep"});
         QCOMPARE(hank.rows(), (QStringList{"Hank", joiner}));
-        QCOMPARE(Roster::rowPlayerId(*hank.chat.lstPlayers, 1), guest.dp.myPlayerId);
+        QCOMPARE(Roster::rowPlayerId(hank.chat.playerList(), 1), guest.dp.myPlayerId);
 
         guest.dp.service->close();
         const QString left = QStringLiteral("*** %1 - %2 has just left the session ***").arg(stamp, shown);
@@ -396,7 +396,7 @@ private slots:
         for (Copy* c : {&zed, &mia, &bob}) {
             QCOMPARE(c->rows(), three);
             for (int r = 0; r < 3; ++r)
-                QCOMPARE(Roster::rowPlayerId(*c->chat.lstPlayers, r), t.at(r).dp.myPlayerId);
+                QCOMPARE(Roster::rowPlayerId(c->chat.playerList(), r), t.at(r).dp.myPlayerId);
         }
 
         t.copies.push_back(std::make_unique<Copy>(QStringLiteral("Al")));

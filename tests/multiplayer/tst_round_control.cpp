@@ -6,6 +6,7 @@
 
 #include "lobby/Connection.h"
 #include "multiplayer/Chat.h"
+#include "tests/multiplayer/MultiPlayerWindowControls.h"
 #include "multiplayer/GameOverNotice.h"
 #include "multiplayer/MessageLayer.h"
 #include "multiplayer/PuzzlePreview.h"
@@ -132,8 +133,8 @@ struct Seat {
         return true;
     }
 
-    QStringList rows() const { return ctl.chat() ? Roster::rowNames(*ctl.chat()->lstPlayers) : QStringList(); }
-    QString chatText() const { return ctl.chat() ? ctl.chat()->txtMsg->text() : QString(); }
+    QStringList rows() const { return ctl.chat() ? Roster::rowNames(ctl.chat()->playerList()) : QStringList(); }
+    QString chatText() const { return ctl.chat() ? ctl.chat()->conversationText() : QString(); }
     bool playing() const
     {
         return display.status == QLatin1String(kPlayingStatus) && display.clockRunning && flags.roundInProgress;
@@ -225,23 +226,23 @@ private slots:
         PleaseWaitWindow window(host ? PleaseWaitWindow::Kind::Host : PleaseWaitWindow::Kind::Player, &owner);
         QCOMPARE(window.objectName(), host ? QStringLiteral("PlsWaitHost") : QStringLiteral("PlsWait"));
         QCOMPARE(window.windowTitle(), QStringLiteral("Zandle Multi-Player"));
-        QCOMPARE(window.Label1->text(), QStringLiteral("Synchronizing.  Please Wait..."));
-        QCOMPARE(window.List1 != nullptr, host);
-        QCOMPARE(window.Label2 != nullptr, host);
+        QCOMPARE(window.message(), QStringLiteral("Synchronizing.  Please Wait..."));
+        QCOMPARE((statusListIfAny(window) != nullptr), host);
+        QCOMPARE((statusCaptionIfAny(window) != nullptr), host);
         QVERIFY(!window.isModal());
         QCOMPARE(window.parentWidget(), &owner);
-        QCOMPARE(window.Timer1->interval(), 1500);
-        QVERIFY(window.Timer1->isSingleShot());
-        QVERIFY(!window.Timer1->isActive());
+        QCOMPARE(window.beginPlayTimer().interval(), 1500);
+        QVERIFY(window.beginPlayTimer().isSingleShot());
+        QVERIFY(!window.beginPlayTimer().isActive());
 
         window.showWaiting();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(!window.rect().intersects(window.Cancel->geometry()));
+        QVERIFY(!window.rect().intersects(cancelButton(window)->geometry()));
         window.close();
         QVERIFY(window.isVisible());
         QTest::keyClick(&window, Qt::Key_Escape);
         QVERIFY(window.isVisible());
-        window.Cancel->click();
+        cancelButton(window)->click();
         QVERIFY(!window.isVisible());
     }
 
@@ -274,8 +275,8 @@ private slots:
         PleaseWaitWindow* wait = ann->ctl.hostRound().existingWaitWindow();
         QVERIFY(wait);
         QCOMPARE(wait->windowTitle(), QStringLiteral("Zandle Multi-Player"));
-        QCOMPARE(wait->Label1->text(), QStringLiteral("Synchronizing.  Please Wait..."));
-        QCOMPARE(wait->Label2->text(), QStringLiteral("Status:"));
+        QCOMPARE(wait->message(), QStringLiteral("Synchronizing.  Please Wait..."));
+        QCOMPARE(statusCaption(*wait)->text(), QStringLiteral("Status:"));
         QCOMPARE(wait->statusLines(), handshakeLines(1));
         QVERIFY(wait->isVisible());
         // The letters went out before the Qu face was widened.
@@ -303,7 +304,7 @@ private slots:
         ann->ctl.leave();
         QVERIFY(!ann->flags.multiPlayer);
         QVERIFY(!chat->isVisible());
-        QVERIFY(!chat->tmrMSG->isActive());
+        QVERIFY(!receiveTimer(*chat)->isActive());
         QVERIFY(!ann->dp.service->isOpen());
         QVERIFY(!ann->ctl.chat() && !ann->ctl.scoreCard() && !ann->ctl.gameOverNotice());
         QTRY_VERIFY(!chat && !card && !puzzle && !notice && !waitWindow);
@@ -451,7 +452,7 @@ private slots:
         QVERIFY(chat && card && notice && wait);
         cy.ctl.leave();
         QVERIFY(!cy.flags.multiPlayer);
-        QVERIFY(!chat->tmrMSG->isActive());
+        QVERIFY(!receiveTimer(*chat)->isActive());
         QVERIFY(!cy.dp.service->isOpen());
         QTRY_VERIFY(!chat && !card && !notice && !wait);
         for (Seat* s : {&ann, &bob}) {
@@ -484,13 +485,13 @@ private slots:
 
         ann.display.nextBoard = lettersOf(kBoard2);
         ann.ctl.restartRound();
-        QCOMPARE(ann.ctl.hostRound().existingWaitWindow()->Label1->text(),
+        QCOMPARE(ann.ctl.hostRound().existingWaitWindow()->message(),
                  QStringLiteral("Stopping the game in progress..."));
         QCOMPARE(ann.display.calls.last(), QStringLiteral("reset"));
         QTRY_COMPARE_WITH_TIMEOUT(ann.display.deals, 1, kLong);
         QVERIFY(game.allPlaying());
 
-        QCOMPARE(ann.ctl.hostRound().existingWaitWindow()->Label1->text(),
+        QCOMPARE(ann.ctl.hostRound().existingWaitWindow()->message(),
                  QStringLiteral("Synchronizing.  Please Wait..."));
         QCOMPARE(ann.ctl.hostRound().existingWaitWindow()->statusLines(), handshakeLines(3));
         QCOMPARE(ann.display.clockStarts, 2);
@@ -597,8 +598,8 @@ private slots:
         QVERIFY(!bob.ctl.playerRound().synchronizing());
         QVERIFY(!bob.ctl.playerRound().existingWaitWindow()->isVisible());
         // Nothing is left that could begin play: no wait, no countdown.
-        QVERIFY(!ann.ctl.hostRound().existingWaitWindow()->Timer1->isActive());
-        QVERIFY(!bob.ctl.playerRound().existingWaitWindow()->Timer1->isActive());
+        QVERIFY(!ann.ctl.hostRound().existingWaitWindow()->beginPlayTimer().isActive());
+        QVERIFY(!bob.ctl.playerRound().existingWaitWindow()->beginPlayTimer().isActive());
         QCOMPARE(ann.display.clockStarts, 0);
         QCOMPARE(bob.display.clockStarts, 0);
         QVERIFY(ann.display.startEnabled);

@@ -25,6 +25,7 @@
 #include "lobby/HostWindow.h"
 #include "tests/net/LobbyWindowControls.h"
 #include "multiplayer/Chat.h"
+#include "tests/multiplayer/MultiPlayerWindowControls.h"
 #include "multiplayer/GameOverNotice.h"
 #include "multiplayer/ScoreCard.h"
 #include "multiplayer/SessionController.h"
@@ -144,13 +145,13 @@ private:
             say(QStringLiteral("HOSTED %1").arg(m_copy.directPlay.service->listeningPort()));
         m_hosted = hosted;
         if (multiplayer::Chat* chat = currentChat()) {
-            const QString line = chat->lblStatus->isVisible() ? chat->lblStatus->text() : QString();
+            const QString line = routerStatusLabel(*chat)->isVisible() ? routerStatusLabel(*chat)->text() : QString();
             if (line != m_lastChatLine) {
                 m_lastChatLine = line;
-                say(QStringLiteral("CHATHELP %1").arg(chat->lblStatusHelp->isVisibleTo(chat) ? 1 : 0));
+                say(QStringLiteral("CHATHELP %1").arg(routerHelpLabel(*chat)->isVisibleTo(chat) ? 1 : 0));
                 say(QStringLiteral("CHATLINE %1").arg(line));
             }
-            const int players = chat->lstPlayers->count();
+            const int players = chat->playerList().count();
             if (players != m_players) {
                 m_players = players;
                 say(QStringLiteral("PLAYERS %1").arg(players));
