@@ -15,10 +15,10 @@
 #include "platform/countdown/Countdown.h"
 #include "platform/web/HelpWindow.h"
 #include "scores/HighScoreTable.h"
-#include "scores/ui/AboutBox.h"
+#include "platform/web/AboutBox.h"
 #include "scores/ui/HighScoreWindow.h"
 #include "scores/ui/NewHighScoreWindow.h"
-#include "scores/ui/PortDialog.h"
+#include "settings/ui/PortDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,7 +99,7 @@ bool GameCopy::start()
     // The help file.
     m_helpFile = platform::helpFilePath(m_appFolder);
     // The port dialog, hidden.
-    m_portDialog = new scores::PortDialog(settings, *m_settingsStore, *m_sound, urls, m_main);
+    m_portDialog = new settings::PortDialog(settings, *m_settingsStore, *m_sound, urls, m_main);
     m_multiPlayer = std::make_unique<MultiPlayerMenu>(
         MultiPlayerMenu::Context{w, directPlay, session, round, settings, dialogs, *m_sound, m_portDialog, spell});
     // "All Words" after each round, lighting words on this window's board.
@@ -115,7 +115,7 @@ bool GameCopy::start()
     connect(m_multiPlayer.get(), &MultiPlayerMenu::allWordsRequested, this, &GameCopy::showSessionAllWords);
     lobby::unregisterLobbyApp(directPlay);
     // The saved settings.
-    m_portDialog->LoadSettings();
+    m_portDialog->loadSettings();
     w.setKeyboardPlay(settings.KeyboardPlay);
     connect(&w, &MainWindow::keyboardPlayToggled, this, [this](bool on) { settings.KeyboardPlay = on; });
     // The round clock.
@@ -167,7 +167,7 @@ void GameCopy::wireMainWindow()
     hooks.exitProgram = [this] { exitProgram(); };
     hooks.multiPlayerMenu = [this](int item) { multiPlayerMenu(item); };
     hooks.showHelp = [this] { showHelp(); };
-    hooks.openForum = [this] { urls.OpenURL(scores::forumAddress(settings), 1); };
+    hooks.openForum = [this] { urls.OpenURL(settings::forumAddress(settings), 1); };
     hooks.showAbout = [this] { showAbout(); };
     hooks.showAllWords = [this] {
         if (m_allWords)
@@ -237,7 +237,7 @@ void GameCopy::showHelp()
 void GameCopy::showAbout()
 {
     if (!m_about)
-        m_about = new scores::AboutBox(settings, *m_sound, urls, m_main);
+        m_about = new platform::AboutBox(settings::productPageAddress(settings), *m_sound, urls, m_main);
     m_about->exec();
 }
 
@@ -255,7 +255,7 @@ void GameCopy::closeModalWindows()
 void GameCopy::commitData()
 {
     if (!m_exited)
-        scores::SaveSettings(settings, *m_settingsStore);
+        settings::saveSettings(settings, *m_settingsStore);
 }
 
 void GameCopy::exitProgram()
@@ -266,7 +266,7 @@ void GameCopy::exitProgram()
     // Every step runs whatever happened in the ones before; none can fail loudly.
     if (directPlay.onPublicList && directPlay.withdrawListing)
         directPlay.withdrawListing();
-    scores::SaveSettings(settings, *m_settingsStore);
+    settings::saveSettings(settings, *m_settingsStore);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_main)
         m_main->haltForExit();

@@ -14,11 +14,11 @@
 #include "round/SpellModule.h"
 #include "scores/HighScoreFormat.h"
 #include "scores/HighScoreTable.h"
-#include "scores/Settings.h"
-#include "scores/ui/AboutBox.h"
+#include "settings/Settings.h"
+#include "platform/web/AboutBox.h"
 #include "scores/ui/HighScoreWindow.h"
 #include "scores/ui/NewHighScoreWindow.h"
-#include "scores/ui/PortDialog.h"
+#include "settings/ui/PortDialog.h"
 
 #include <QObject>
 #include <QPointer>
@@ -77,7 +77,7 @@ public:
     // State and services of this copy.
     round::RoundModel round;
     round::SessionFlags session;
-    scores::Settings settings;
+    settings::Settings settings;
     platform::Dialogs dialogs;
     platform::SoundBoard& sound() { return *m_sound; }
     platform::UrlOpener urls;
@@ -88,8 +88,8 @@ public:
     scores::HighScoreTable* highScores() const { return m_highScores.get(); }
     scores::HighScoreWindow* highScoresWindow() const { return m_highScoresWindow; }
     scores::NewHighScoreWindow* newHighScoreWindow() const { return m_newHighScoreWindow; }
-    scores::PortDialog* portDialog() const { return m_portDialog; }
-    scores::AboutBox* aboutBox() const { return m_about; }
+    settings::PortDialog* portDialog() const { return m_portDialog; }
+    platform::AboutBox* aboutBox() const { return m_about; }
     platform::HelpWindow* helpWindow() const { return m_help; }
     MultiPlayerMenu* multiPlayer() const { return m_multiPlayer.get(); }
     AllWordsView* allWords() const { return m_allWords.get(); }
@@ -122,8 +122,8 @@ private:
     QPointer<MainWindow> m_main;
     QPointer<scores::HighScoreWindow> m_highScoresWindow;
     QPointer<scores::NewHighScoreWindow> m_newHighScoreWindow;
-    QPointer<scores::PortDialog> m_portDialog;
-    QPointer<scores::AboutBox> m_about;
+    QPointer<settings::PortDialog> m_portDialog;
+    QPointer<platform::AboutBox> m_about;
     QPointer<platform::HelpWindow> m_help;
     std::unique_ptr<MultiPlayerMenu> m_multiPlayer;
     std::unique_ptr<AllWordsView> m_allWords;

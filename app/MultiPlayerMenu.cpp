@@ -16,7 +16,7 @@
 #include "multiplayer/SessionController.h"
 #include "round/SpellModule.h"
 #include "platform/countdown/Countdown.h"
-#include "scores/ui/PortDialog.h"
+#include "settings/ui/PortDialog.h"
 
 #include <QAction>
 #include <algorithm>

@@ -28,10 +28,10 @@ class SpellModule;
 struct SessionFlags;
 }  // namespace zandle::round
 
-namespace zandle::scores {
+namespace zandle::settings {
 struct Settings;
 class PortDialog;
-}  // namespace zandle::scores
+}  // namespace zandle::settings
 
 namespace zandle::app {
 
@@ -48,10 +48,10 @@ public:
         lobby::ConnectionState& dp;
         round::SessionFlags& flags;
         round::RoundModel& round;
-        scores::Settings& settings;
+        settings::Settings& settings;
         platform::Dialogs& dialogs;
         platform::SoundBoard& sound;
-        scores::PortDialog* portDialog;
+        settings::PortDialog* portDialog;
         round::SpellModule& spell;   // received words are checked with it
     };
 

@@ -6,7 +6,7 @@
 #include "platform/core/EventPump.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
-#include "scores/Settings.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -457,7 +457,7 @@ void HostWindow::hostSession()
     } hostingFlag{self};
 
     ConnectionState& connection = m_ctx.connection;
-    scores::Settings& settings = m_ctx.settings;
+    settings::Settings& settings = m_ctx.settings;
 
     BusyPointer busy;
     m_ctx.sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);

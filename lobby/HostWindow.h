@@ -28,7 +28,7 @@ class Dialogs;
 class SoundBoard;
 }  // namespace zandle::platform
 
-namespace zandle::scores {
+namespace zandle::settings {
 struct Settings;
 }
 
@@ -50,7 +50,7 @@ struct HostedSession {
 struct HostWindowContext {
     ConnectionState& connection;
     // HostSessionName and HostPlayerName are read at load and written by "OK".
-    scores::Settings& settings;
+    settings::Settings& settings;
     platform::Dialogs& dialogs;
     platform::SoundBoard& sound;
     // The live text of the port dialog's port box. Unset: the port

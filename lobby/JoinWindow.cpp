@@ -7,7 +7,7 @@
 #include "platform/core/EventPump.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
-#include "scores/Settings.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 #include <QEvent>

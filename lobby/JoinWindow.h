@@ -33,7 +33,7 @@ class Dialogs;
 class SoundBoard;
 }  // namespace zandle::platform
 
-namespace zandle::scores {
+namespace zandle::settings {
 struct Settings;
 }
 
@@ -50,7 +50,7 @@ struct JoinedSession {
 struct JoinWindowContext {
     ConnectionState& connection;
     // JoinPlayerName is read at load and written by "OK".
-    scores::Settings& settings;
+    settings::Settings& settings;
     platform::Dialogs& dialogs;
     platform::SoundBoard& sound;
     // This window's public-list client ("List" and "KillServer"). May be null:

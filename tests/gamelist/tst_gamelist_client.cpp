@@ -6,7 +6,7 @@
 #include "lobby/PublicGameList.h"
 #include "platform/core/EventPump.h"
 #include "platform/ui/Dialogs.h"
-#include "scores/Settings.h"
+#include "settings/Settings.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -127,7 +127,7 @@ struct Client {
         list = std::make_unique<PublicGameList>(window, dialogs, lobby::gameListEndpoint(settings), options);
         list->setBeforeErrorBox([this] { events << QStringLiteral("hook"); });
     }
-    scores::Settings settings;
+    settings::Settings settings;
     platform::Dialogs dialogs;
     QList<platform::MessageRequest> boxes;
     QStringList events;

@@ -7,7 +7,7 @@
 #include "lobby/PublicGameList.h"
 #include "platform/core/EventPump.h"
 #include "platform/ui/Dialogs.h"
-#include "scores/Settings.h"
+#include "settings/Settings.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -45,7 +45,7 @@ bool waitFor(const std::function<bool()>& done)
 }
 
 struct ListWindow {
-    ListWindow(Window window, const scores::Settings& settings)
+    ListWindow(Window window, const settings::Settings& settings)
     {
         lobby::PublicGameListOptions options;
         options.supportAddress = QStringLiteral("help@example.org");
@@ -86,7 +86,7 @@ private:
     QTemporaryDir m_site;
     QProcess m_lighttpd;
     quint16 m_port = 0;
-    scores::Settings m_settings;
+    settings::Settings m_settings;
 };
 
 bool TestGameListServer::startServer()
@@ -262,7 +262,7 @@ void TestGameListServer::unknownStatusIsABadRequest()
 {
     // No window sends an unknown status; another program might.
     QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(scores::gameListAddress(m_settings)));
+    QNetworkRequest request(QUrl(settings::gameListAddress(m_settings)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArrayLiteral("=&servername=&netport=&game_status=Bogus")));
     QVERIFY(waitFor([&] { return reply->isFinished(); }));

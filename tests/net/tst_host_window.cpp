@@ -8,7 +8,7 @@
 #include "platform/core/EventPump.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
-#include "scores/Settings.h"
+#include "settings/Settings.h"
 #include "tests/net/LobbyWindowControls.h"
 #include "tests/net/NetTestSupport.h"
 
@@ -193,7 +193,7 @@ struct Copy {
 
     ScriptedList script;
     lobby::ConnectionState dp;
-    scores::Settings settings;
+    settings::Settings settings;
     platform::Dialogs dialogs;
     platform::SoundBoard sound;
     std::unique_ptr<lobby::PublicGameList> list;

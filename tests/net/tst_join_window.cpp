@@ -12,7 +12,7 @@
 #include "platform/core/EventPump.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
-#include "scores/Settings.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -158,7 +158,7 @@ struct Joiner {
     }
 
     lobby::ConnectionState dp;
-    scores::Settings settings;
+    settings::Settings settings;
     platform::Dialogs dialogs;
     platform::SoundBoard sound;
     std::unique_ptr<lobby::PublicGameList> list;

@@ -11,7 +11,7 @@
 #include "platform/core/EventPump.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
-#include "scores/Settings.h"
+#include "settings/Settings.h"
 
 #include <sqlite3.h>
 
@@ -90,7 +90,7 @@ struct Joiner {
     }
 
     lobby::ConnectionState dp;
-    scores::Settings settings;
+    settings::Settings settings;
     platform::Dialogs dialogs;
     platform::SoundBoard sound;
     std::unique_ptr<lobby::PublicGameList> list;

@@ -4,7 +4,7 @@
 
 #include "platform/settings/ProgramVersion.h"
 #include "platform/settings/SettingsStore.h"
-#include "scores/Settings.h"
+#include "settings/Settings.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 using zandle::platform::SettingsStore;
-using zandle::scores::Settings;
+using zandle::settings::Settings;
 
 namespace {
 
@@ -58,7 +58,7 @@ Settings loaded(const SettingsStore& store)
     // Start from values that are neither stored nor defaults, so a load that
     // skips a field shows up.
     s.HostSessionName = s.HostPlayerName = s.JoinPlayerName = s.PortSetting = QStringLiteral("<untouched>");
-    zandle::scores::LoadSettings(s, store);
+    zandle::settings::loadSettings(s, store);
     return s;
 }
 
@@ -110,7 +110,7 @@ void SettingsStoreTest::userStoreFollowsXdgConfigHome()
     const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
     QVERIFY2(!xdg.isEmpty(), "the test runs with a private XDG_CONFIG_HOME");
     const SettingsStore store;
-    QCOMPARE(QFileInfo(store.filePath(zandle::scores::settingsKey())).absoluteFilePath(),
+    QCOMPARE(QFileInfo(store.filePath(zandle::settings::settingsKey())).absoluteFilePath(),
              QFileInfo(xdg + QStringLiteral("/TolvaneSoftware/Zandle.conf")).absoluteFilePath());
 }
 
@@ -123,10 +123,10 @@ void SettingsStoreTest::firstStartGivesDefaultsAndExitWritesAllFour()
     QCOMPARE(first.HostPlayerName, QStringLiteral("Host"));
     QCOMPARE(first.JoinPlayerName, QStringLiteral("Name"));
     QCOMPARE(first.PortSetting, QStringLiteral("0"));
-    QVERIFY2(!QFileInfo::exists(store.filePath(zandle::scores::settingsKey())), "reading creates nothing");
+    QVERIFY2(!QFileInfo::exists(store.filePath(zandle::settings::settingsKey())), "reading creates nothing");
 
-    QVERIFY(zandle::scores::SaveSettings(first, store));
-    QSettings raw(store.filePath(zandle::scores::settingsKey()), QSettings::IniFormat);
+    QVERIFY(zandle::settings::saveSettings(first, store));
+    QSettings raw(store.filePath(zandle::settings::settingsKey()), QSettings::IniFormat);
     QCOMPARE(raw.value(QStringLiteral("Host_Session_Name")), QVariant(QStringLiteral("Zandle Game")));
     QCOMPARE(raw.value(QStringLiteral("Host_Player_Name")), QVariant(QStringLiteral("Host")));
     QCOMPARE(raw.value(QStringLiteral("Join_Player_Name")), QVariant(QStringLiteral("Name")));
@@ -136,18 +136,18 @@ void SettingsStoreTest::firstStartGivesDefaultsAndExitWritesAllFour()
 void SettingsStoreTest::roundTripThroughUserConfig()
 {
     // Two "runs" of the game: each builds its own store, as a restart would.
-    const QString path = SettingsStore().filePath(zandle::scores::settingsKey());
+    const QString path = SettingsStore().filePath(zandle::settings::settingsKey());
     QFile::remove(path);
 
     Settings run1;
     {
         SettingsStore store;
-        zandle::scores::LoadSettings(run1, store);
+        zandle::settings::loadSettings(run1, store);
         run1.HostSessionName = QStringLiteral("Friday Words");
         run1.HostPlayerName = QStringLiteral("Mira");
         run1.JoinPlayerName = QStringLiteral("Tomas");
         run1.PortSetting = QStringLiteral("27660");
-        QVERIFY(zandle::scores::SaveSettings(run1, store));
+        QVERIFY(zandle::settings::saveSettings(run1, store));
     }
     QVERIFY(QFileInfo(path).isFile());
 
@@ -189,7 +189,7 @@ void SettingsStoreTest::textsKeptVerbatim()
 
     Settings before;
     fieldOf(before, field) = text;
-    QVERIFY(zandle::scores::SaveSettings(before, store));
+    QVERIFY(zandle::settings::saveSettings(before, store));
 
     Settings after = loaded(SettingsStore(dir.path()));
     QCOMPARE(fieldOf(after, field), text);
@@ -235,7 +235,7 @@ void SettingsStoreTest::unusableValuesReadAsDefault()
 
     QTemporaryDir dir;
     const SettingsStore store(dir.path());
-    const QString path = store.filePath(zandle::scores::settingsKey());
+    const QString path = store.filePath(zandle::settings::settingsKey());
     {
         // Every other value holds a non-default text, to show only the
         // damaged one falls back.
@@ -261,7 +261,7 @@ void SettingsStoreTest::unusableValuesReadAsDefault()
     }
     // GetSettingString itself answers empty for the unusable value.
     if (readsAsDefault)
-        QVERIFY(store.GetSettingString(zandle::scores::settingsKey(), valueNameOf(field)).isEmpty());
+        QVERIFY(store.GetSettingString(zandle::settings::settingsKey(), valueNameOf(field)).isEmpty());
 }
 
 void SettingsStoreTest::garbledFile_data()
@@ -300,7 +300,7 @@ void SettingsStoreTest::garbledFile()
 
     QTemporaryDir dir;
     SettingsStore store(dir.path());
-    const QString path = store.filePath(zandle::scores::settingsKey());
+    const QString path = store.filePath(zandle::settings::settingsKey());
     writeRaw(path, bytes);
     const bool hadOtherGroup = bytes.contains("[Other]\nkeep=1");
 
@@ -314,7 +314,7 @@ void SettingsStoreTest::garbledFile()
     // file held that could be understood.
     s.PortSetting = QStringLiteral("4242");
     s.HostPlayerName = QStringLiteral("Kai");
-    QVERIFY(zandle::scores::SaveSettings(s, store));
+    QVERIFY(zandle::settings::saveSettings(s, store));
     const Settings again = loaded(SettingsStore(dir.path()));
     QCOMPARE(again.PortSetting, QStringLiteral("4242"));
     QCOMPARE(again.HostPlayerName, QStringLiteral("Kai"));
@@ -339,7 +339,7 @@ void SettingsStoreTest::unusableFile()
     QFETCH(QString, kind);
     QTemporaryDir dir;
     SettingsStore store(dir.path());
-    const QString path = store.filePath(zandle::scores::settingsKey());
+    const QString path = store.filePath(zandle::settings::settingsKey());
     const QByteArray content("[General]\nHost_Player_Name=Stored\nPort_Setting=555\n");
     QString watched = path;  // what must come through untouched
     bool valuesReadable = false;
@@ -365,7 +365,7 @@ void SettingsStoreTest::unusableFile()
     QCOMPARE(s.HostSessionName, QStringLiteral("Zandle Game"));
 
     s.PortSetting = QStringLiteral("9999");
-    QVERIFY(!zandle::scores::SaveSettings(s, store));
+    QVERIFY(!zandle::settings::saveSettings(s, store));
     QCOMPARE(s.PortSetting, QStringLiteral("9999"));  // memory keeps what the player set
     if (QFileInfo(watched).isFile())
         QCOMPARE(readAll(watched), before);
@@ -405,16 +405,16 @@ void SettingsStoreTest::webAddressesFollowHostSetting()
     QTemporaryDir dir;
     const SettingsStore store(dir.path());
     if (storedHost.isValid()) {
-        QSettings raw(store.filePath(zandle::scores::settingsKey()), QSettings::IniFormat);
+        QSettings raw(store.filePath(zandle::settings::settingsKey()), QSettings::IniFormat);
         raw.setValue(QStringLiteral("Web_Server_Host"), storedHost);
     }
     Settings s;
-    zandle::scores::LoadSettings(s, store);
+    zandle::settings::loadSettings(s, store);
     QCOMPARE(s.WebServerHost, expectedHost);
     const QString base = QStringLiteral("http://") + expectedHost;
-    QCOMPARE(zandle::scores::productPageAddress(s), base + QStringLiteral("/zandle/"));
-    QCOMPARE(zandle::scores::forumAddress(s), base + QStringLiteral("/forum/index.php?c=5"));
-    QCOMPARE(zandle::scores::gameListAddress(s), base + QStringLiteral("/cgi-bin/zandleserver/zandle.cgi"));
+    QCOMPARE(zandle::settings::productPageAddress(s), base + QStringLiteral("/zandle/"));
+    QCOMPARE(zandle::settings::forumAddress(s), base + QStringLiteral("/forum/index.php?c=5"));
+    QCOMPARE(zandle::settings::gameListAddress(s), base + QStringLiteral("/cgi-bin/zandleserver/zandle.cgi"));
 }
 
 void SettingsStoreTest::hostSettingIsNeverWritten()
@@ -423,8 +423,8 @@ void SettingsStoreTest::hostSettingIsNeverWritten()
     SettingsStore store(dir.path());
     Settings s;
     s.WebServerHost = QStringLiteral("games.example.org");
-    QVERIFY(zandle::scores::SaveSettings(s, store));
-    QSettings raw(store.filePath(zandle::scores::settingsKey()), QSettings::IniFormat);
+    QVERIFY(zandle::settings::saveSettings(s, store));
+    QSettings raw(store.filePath(zandle::settings::settingsKey()), QSettings::IniFormat);
     QVERIFY(!raw.contains(QStringLiteral("Web_Server_Host")));
     // The four player values, the keyboard-play switch and the router switch,
     // nothing else.
@@ -432,7 +432,7 @@ void SettingsStoreTest::hostSettingIsNeverWritten()
 
     // A host set in memory but not usable never reaches an address.
     s.WebServerHost = QStringLiteral("evil.example/x?");
-    QCOMPARE(zandle::scores::forumAddress(s), QStringLiteral("http://www.tolvanesoftware.com/forum/index.php?c=5"));
+    QCOMPARE(zandle::settings::forumAddress(s), QStringLiteral("http://www.tolvanesoftware.com/forum/index.php?c=5"));
 }
 
 void SettingsStoreTest::routerSetUpSwitch_data()
@@ -456,19 +456,19 @@ void SettingsStoreTest::routerSetUpSwitch()
     QTemporaryDir dir;
     SettingsStore store(dir.path());
     if (stored.isValid()) {
-        QSettings raw(store.filePath(zandle::scores::settingsKey()), QSettings::IniFormat);
+        QSettings raw(store.filePath(zandle::settings::settingsKey()), QSettings::IniFormat);
         raw.setValue(QStringLiteral("Router_Port_Mapping"), stored);
     }
     Settings s;
     s.RouterSetUp = !on;
-    zandle::scores::LoadSettings(s, store);
+    zandle::settings::loadSettings(s, store);
     QCOMPARE(s.RouterSetUp, on);
 
     // Whatever was read, the opposite choice is saved and read back.
     s.RouterSetUp = !on;
-    QVERIFY(zandle::scores::SaveSettings(s, store));
+    QVERIFY(zandle::settings::saveSettings(s, store));
     Settings again;
-    zandle::scores::LoadSettings(again, SettingsStore(dir.path()));
+    zandle::settings::loadSettings(again, SettingsStore(dir.path()));
     QCOMPARE(again.RouterSetUp, !on);
 }
 

@@ -5,9 +5,9 @@
 #include "platform/sound/SoundBoard.h"
 #include "platform/web/LinkLabel.h"
 #include "platform/web/UrlOpener.h"
-#include "scores/Settings.h"
-#include "scores/ui/AboutBox.h"
-#include "scores/ui/PortDialog.h"
+#include "settings/Settings.h"
+#include "platform/web/AboutBox.h"
+#include "settings/ui/PortDialog.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -51,7 +51,7 @@ struct Copy {
     QTemporaryDir configDir;
     QTemporaryDir waveDir;
     platform::SettingsStore store{configDir.path()};
-    scores::Settings settings;
+    settings::Settings settings;
     platform::SoundBoard sound{waveDir.path()};
     platform::UrlOpener opener;
     std::vector<platform::SoundEvent> sounds;
@@ -65,7 +65,7 @@ struct Copy {
         opener.setHandler([this](const QString& address) { opened << address; });
     }
 
-    QString settingsFile() const { return store.filePath(scores::settingsKey()); }
+    QString settingsFile() const { return store.filePath(settings::settingsKey()); }
 
     void storeRaw(const QString& name, const QVariant& value)
     {
@@ -124,14 +124,14 @@ private slots:
 void SettingsWindowsTest::portDialogShowsItsTexts()
 {
     Copy copy;
-    scores::PortDialog dialog(copy.settings, copy.store, copy.sound, copy.opener);
+    settings::PortDialog dialog(copy.settings, copy.store, copy.sound, copy.opener);
     QCOMPARE(dialog.objectName(), QStringLiteral("frmMPOptions"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Zandle Port Setting"));
     QCOMPARE(labelText(&dialog, "Label1_0"),
              QStringLiteral("Zandle uses its own network session service to play network & Internet games.  If you "
                             "are playing through a dial-up Internet connection, you can leave this port set to 0.  "
                             "However, if you are playing behind a NAT (router), please observe the following:"));
-    QCOMPARE(labelText(&dialog, "Label1_1"), scores::hostingAdvice(QStringLiteral("0")));
+    QCOMPARE(labelText(&dialog, "Label1_1"), settings::hostingAdvice(QStringLiteral("0")));
     QCOMPARE(labelText(&dialog, "Label1_2"),
              QStringLiteral("When JOINING a game:  If you are behind a NAT (router), you MUST enable UPnP."));
     QVERIFY(labelText(&dialog, "Label1_3").endsWith(QStringLiteral("http://www.tolvanesoftware.com/zandle/")));
@@ -160,14 +160,14 @@ void SettingsWindowsTest::portAdviceNamesThePortsHostingUses()
     QFETCH(QString, typed);
     QFETCH(QString, tcpPort);
     Copy copy;
-    scores::PortDialog dialog(copy.settings, copy.store, copy.sound, copy.opener);
+    settings::PortDialog dialog(copy.settings, copy.store, copy.sound, copy.opener);
     auto* box = child<QLineEdit>(&dialog, "txtPortNum");
     box->clear();
     QTest::keyClicks(box, typed);
     const QString advice = labelText(&dialog, "Label1_1");
     QVERIFY2(advice.contains(QStringLiteral("TCP port ") + tcpPort + QLatin1Char(' ')), qPrintable(advice));
     QVERIFY2(advice.contains(QStringLiteral("UDP port 47624")), qPrintable(advice));
-    QCOMPARE(scores::hostingTcpPort(typed), quint16(tcpPort.toUInt()));
+    QCOMPARE(settings::hostingTcpPort(typed), quint16(tcpPort.toUInt()));
 }
 
 void SettingsWindowsTest::loadSettingsFillsPortBox()
@@ -175,8 +175,8 @@ void SettingsWindowsTest::loadSettingsFillsPortBox()
     Copy copy;
     copy.storeRaw(QStringLiteral("Port_Setting"), QStringLiteral("27abc"));
     copy.storeRaw(QStringLiteral("Join_Player_Name"), QStringLiteral("Tomas"));
-    scores::PortDialog dialog(copy.settings, copy.store, copy.sound, copy.opener);
-    dialog.LoadSettings();
+    settings::PortDialog dialog(copy.settings, copy.store, copy.sound, copy.opener);
+    dialog.loadSettings();
     QCOMPARE(copy.settings.PortSetting, QStringLiteral("27abc"));
     QCOMPARE(copy.settings.JoinPlayerName, QStringLiteral("Tomas"));
     QCOMPARE(copy.settings.HostPlayerName, QStringLiteral("Host"));
@@ -205,8 +205,8 @@ void SettingsWindowsTest::okSavesAllFour()
     Copy copy;
     copy.storeRaw(QStringLiteral("Port_Setting"), QStringLiteral("1111"));
     copy.sound.setEnabled(soundOn);
-    scores::PortDialog dialog(copy.settings, copy.store, copy.sound, copy.opener);
-    dialog.LoadSettings();
+    settings::PortDialog dialog(copy.settings, copy.store, copy.sound, copy.opener);
+    dialog.loadSettings();
     // The hosting and join windows change the names in memory only.
     copy.settings.HostSessionName = QStringLiteral("Friday Words");
     copy.settings.HostPlayerName = QStringLiteral("Mira");
@@ -230,8 +230,8 @@ void SettingsWindowsTest::okSavesAllFour()
         QVERIFY(copy.sounds.empty());
     }
 
-    scores::Settings restarted;
-    scores::LoadSettings(restarted, platform::SettingsStore(copy.configDir.path()));
+    settings::Settings restarted;
+    settings::loadSettings(restarted, platform::SettingsStore(copy.configDir.path()));
     QCOMPARE(restarted.HostSessionName, QStringLiteral("Friday Words"));
     QCOMPARE(restarted.HostPlayerName, QStringLiteral("Mira"));
     QCOMPARE(restarted.JoinPlayerName, QStringLiteral("Tomas"));
@@ -250,8 +250,8 @@ void SettingsWindowsTest::closingWithoutOkWritesNothing()
     QFETCH(bool, byEscape);
     Copy copy;
     copy.storeRaw(QStringLiteral("Port_Setting"), QStringLiteral("1234"));
-    scores::PortDialog dialog(copy.settings, copy.store, copy.sound, copy.opener);
-    dialog.LoadSettings();
+    settings::PortDialog dialog(copy.settings, copy.store, copy.sound, copy.opener);
+    dialog.loadSettings();
     copy.settings.HostPlayerName = QStringLiteral("Changed in memory");
     const QByteArray fileBefore = [&] {
         QFile f(copy.settingsFile());
@@ -287,8 +287,8 @@ void SettingsWindowsTest::okWithUnwritableStoreKeepsPortInMemory()
 {
     Copy copy;
     QVERIFY(QDir().mkpath(copy.settingsFile()));  // the settings "file" is a folder
-    scores::PortDialog dialog(copy.settings, copy.store, copy.sound, copy.opener);
-    dialog.LoadSettings();
+    settings::PortDialog dialog(copy.settings, copy.store, copy.sound, copy.opener);
+    dialog.loadSettings();
     QCOMPARE(dialog.portText(), QStringLiteral("0"));
 
     dialog.show();
@@ -305,8 +305,8 @@ void SettingsWindowsTest::okWithUnwritableStoreKeepsPortInMemory()
 void SettingsWindowsTest::webLineOpensProductPage()
 {
     Copy copy;
-    scores::PortDialog dialog(copy.settings, copy.store, copy.sound, copy.opener);
-    dialog.LoadSettings();
+    settings::PortDialog dialog(copy.settings, copy.store, copy.sound, copy.opener);
+    dialog.loadSettings();
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto* line = child<platform::LinkLabel>(&dialog, "Label1_3");
@@ -324,10 +324,10 @@ void SettingsWindowsTest::twoCopiesKeepTheirOwnSettings()
     Copy b;
     a.storeRaw(QStringLiteral("Port_Setting"), QStringLiteral("1000"));
     b.storeRaw(QStringLiteral("Port_Setting"), QStringLiteral("2000"));
-    scores::PortDialog da(a.settings, a.store, a.sound, a.opener);
-    scores::PortDialog db(b.settings, b.store, b.sound, b.opener);
-    da.LoadSettings();
-    db.LoadSettings();
+    settings::PortDialog da(a.settings, a.store, a.sound, a.opener);
+    settings::PortDialog db(b.settings, b.store, b.sound, b.opener);
+    da.loadSettings();
+    db.loadSettings();
     QCOMPARE(da.portText(), QStringLiteral("1000"));
     QCOMPARE(db.portText(), QStringLiteral("2000"));
 
@@ -340,21 +340,21 @@ void SettingsWindowsTest::twoCopiesKeepTheirOwnSettings()
 
     QCOMPARE(a.settings.PortSetting, QStringLiteral("1001"));
     QCOMPARE(b.settings.PortSetting, QStringLiteral("2000"));
-    QCOMPARE(b.store.GetSettingString(scores::settingsKey(), QStringLiteral("Port_Setting")), QStringLiteral("2000"));
+    QCOMPARE(b.store.GetSettingString(settings::settingsKey(), QStringLiteral("Port_Setting")), QStringLiteral("2000"));
     QVERIFY(b.sounds.empty());
 }
 
 void SettingsWindowsTest::aboutVersionLine()
 {
     Copy copy;
-    scores::AboutBox about(copy.settings, copy.sound, copy.opener);
+    platform::AboutBox about(settings::productPageAddress(copy.settings), copy.sound, copy.opener);
     QCOMPARE(labelText(&about, "Label1_0"), QStringLiteral("Zandle Word Game  v4.6"));
 }
 
 void SettingsWindowsTest::aboutShowsItsTexts()
 {
     Copy copy;
-    scores::AboutBox about(copy.settings, copy.sound, copy.opener);
+    platform::AboutBox about(settings::productPageAddress(copy.settings), copy.sound, copy.opener);
     QCOMPARE(about.objectName(), QStringLiteral("aboutfrm"));
     QCOMPARE(labelText(&about, "Label1_4"), QStringLiteral("Originally programmed in 1996"));
     QCOMPARE(labelText(&about, "Label1_5"),
@@ -392,7 +392,7 @@ void SettingsWindowsTest::aboutClicks()
     QFETCH(bool, opensProductPage);
 
     Copy copy;
-    scores::AboutBox about(copy.settings, copy.sound, copy.opener);
+    platform::AboutBox about(settings::productPageAddress(copy.settings), copy.sound, copy.opener);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     auto* label = about.findChild<QLabel*>(element);
@@ -416,7 +416,7 @@ void SettingsWindowsTest::aboutOk()
     QFETCH(bool, soundOn);
     Copy copy;
     copy.sound.setEnabled(soundOn);
-    scores::AboutBox about(copy.settings, copy.sound, copy.opener);
+    platform::AboutBox about(settings::productPageAddress(copy.settings), copy.sound, copy.opener);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QTest::mouseClick(child<QPushButton>(&about, "Command1"), Qt::LeftButton);
@@ -434,8 +434,8 @@ void SettingsWindowsTest::aboutFollowsHostSetting()
 {
     Copy copy;
     copy.storeRaw(QStringLiteral("Web_Server_Host"), QStringLiteral("games.example.org"));
-    scores::LoadSettings(copy.settings, copy.store);
-    scores::AboutBox about(copy.settings, copy.sound, copy.opener);
+    settings::loadSettings(copy.settings, copy.store);
+    platform::AboutBox about(settings::productPageAddress(copy.settings), copy.sound, copy.opener);
     QCOMPARE(labelText(&about, "Label1_6"), QStringLiteral("http://games.example.org/zandle/"));
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));

@@ -1,11 +1,10 @@
-#include "scores/ui/AboutBox.h"
+#include "platform/web/AboutBox.h"
 
 #include "platform/settings/ProgramVersion.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/web/LinkLabel.h"
 #include "platform/web/UrlOpener.h"
-#include "scores/Settings.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -15,13 +14,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
-namespace zandle::scores {
+namespace zandle::platform {
 
-AboutBox::AboutBox(const Settings& settings, platform::SoundBoard& sound, platform::UrlOpener& opener,
-                   QWidget* parent)
+AboutBox::AboutBox(QString productPage, SoundBoard& sound, UrlOpener& opener, QWidget* parent)
     : QDialog(parent)
-    , m_settings(settings)
+    , m_productPage(std::move(productPage))
     , m_sound(sound)
     , m_opener(opener)
 {
@@ -29,16 +28,16 @@ AboutBox::AboutBox(const Settings& settings, platform::SoundBoard& sound, platfo
     setWindowTitle(tr("About Zandle"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    // The Label1 lines all answer a click with the product page.
-    auto label1 = [this](int index, const QString& text) {
-        auto* label = new platform::LinkLabel(text, this);
+    // Lines that answer a click with the product page.
+    auto linkLine = [this](int index, const QString& text) {
+        auto* label = new LinkLabel(text, this);
         label->setObjectName(QStringLiteral("Label1_%1").arg(index));
         label->setAlignment(Qt::AlignHCenter);
         label->setWordWrap(true);
-        connect(label, &platform::LinkLabel::clicked, this, &AboutBox::openProductPage);
+        connect(label, &LinkLabel::clicked, this, &AboutBox::openProductPage);
         return label;
     };
-    auto label2 = [this](int index, const QString& text) {
+    auto plainLine = [this](int index, const QString& text) {
         auto* label = new QLabel(text, this);
         label->setObjectName(QStringLiteral("Label2_%1").arg(index));
         label->setTextFormat(Qt::PlainText);
@@ -46,18 +45,18 @@ AboutBox::AboutBox(const Settings& settings, platform::SoundBoard& sound, platfo
         return label;
     };
 
-    auto* title = label1(0, platform::titleWithVersion(QString::fromLatin1(platform::kProgramTitle)));
+    auto* title = linkLine(0, titleWithVersion(QString::fromLatin1(kProgramTitle)));
     QFont titleFont = title->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
     title->setFont(titleFont);
 
-    auto* history = label1(4, QStringLiteral("Originally programmed in 1996"));
-    auto* sound2002 = label2(0, QStringLiteral("Updated with sound and improved graphics in 2002"));
-    auto* internet2004 = label2(1, QStringLiteral("Internet-Enabled in 2004"));
-    auto* donation = label1(
+    auto* history = linkLine(4, QStringLiteral("Originally programmed in 1996"));
+    auto* sound2002 = plainLine(0, QStringLiteral("Updated with sound and improved graphics in 2002"));
+    auto* internet2004 = plainLine(1, QStringLiteral("Internet-Enabled in 2004"));
+    auto* donation = linkLine(
         5, QStringLiteral("If you like this program, please consider making a small donation!  See site for details."));
-    auto* link = label1(6, productPageAddress(m_settings));
+    auto* link = linkLine(6, m_productPage);
     link->setLinkLook(true);
     link->setToolTip(tr("Visit Website"));
 
@@ -97,13 +96,13 @@ AboutBox::AboutBox(const Settings& settings, platform::SoundBoard& sound, platfo
 
 void AboutBox::openProductPage()
 {
-    m_opener.OpenURL(productPageAddress(m_settings), 1);
+    m_opener.OpenURL(m_productPage, 1);
 }
 
 void AboutBox::pressOk()
 {
-    m_sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
+    m_sound.effect(QStringLiteral("Wave6.wav"), 3, 0, WhenOff::Silent);
     accept();
 }
 
-}  // namespace zandle::scores
+}  // namespace zandle::platform

@@ -1,9 +1,9 @@
-#include "scores/Settings.h"
+#include "settings/Settings.h"
 
 
 #include <QRegularExpression>
 
-namespace zandle::scores {
+namespace zandle::settings {
 
 namespace {
 
@@ -20,7 +20,7 @@ platform::SettingsKey settingsKey()
     return {QString::fromLatin1(kSettingsOrganisation), QString::fromLatin1(kSettingsApplication)};
 }
 
-void LoadSettings(Settings& settings, const platform::SettingsStore& store)
+void loadSettings(Settings& settings, const platform::SettingsStore& store)
 {
     settings.HostSessionName = readOrDefault(store, kHostSessionNameValue, kDefaultHostSessionName);
     settings.HostPlayerName = readOrDefault(store, kHostPlayerNameValue, kDefaultHostPlayerName);
@@ -35,7 +35,7 @@ void LoadSettings(Settings& settings, const platform::SettingsStore& store)
         store.GetSettingString(settingsKey(), QString::fromLatin1(kRouterSetUpValue)).trimmed() != QLatin1String("0");
 }
 
-bool SaveSettings(const Settings& settings, platform::SettingsStore& store)
+bool saveSettings(const Settings& settings, platform::SettingsStore& store)
 {
     const platform::SettingsKey key = settingsKey();
     // Every value is attempted even when an earlier one fails.
@@ -93,4 +93,4 @@ QString gameListAddress(const Settings& settings)
     return webAddress(settings, QString::fromLatin1(kGameListPath));
 }
 
-}  // namespace zandle::scores
+}  // namespace zandle::settings

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace zandle::scores {
+namespace zandle::settings {
 
 // Where this program's settings live: ~/.config/TolvaneSoftware/Zandle.conf
 // (or $XDG_CONFIG_HOME/TolvaneSoftware/Zandle.conf).
@@ -51,13 +51,13 @@ struct Settings {
 // "Router_Port_Mapping"; a value that reads as empty takes its default
 // (automatic router set-up is on unless the value is "0"). Lets pending window
 // events run once before the first read and once at the end.
-void LoadSettings(Settings& settings, const platform::SettingsStore& store);
+void loadSettings(Settings& settings, const platform::SettingsStore& store);
 
 // Writes the four player values in the same order, then "Keyboard_Play" and
 // "Router_Port_Mapping", then lets pending window events run once. Returns
 // false when any of them could not be written
 // (callers may ignore it; the values in memory stay as they are).
-bool SaveSettings(const Settings& settings, platform::SettingsStore& store);
+bool saveSettings(const Settings& settings, platform::SettingsStore& store);
 
 // Pages on the maker's web server. Every address of that server is built by
 // webAddress() from the one host setting.
@@ -75,4 +75,4 @@ QString gameListAddress(const Settings& settings);
 // ":port" (1-65535): nothing that could change the rest of an address.
 bool isUsableWebServerHost(const QString& host);
 
-}  // namespace zandle::scores
+}  // namespace zandle::settings

@@ -14,7 +14,7 @@ class SoundBoard;
 class UrlOpener;
 }  // namespace zandle::platform
 
-namespace zandle::scores {
+namespace zandle::settings {
 
 struct Settings;
 
@@ -38,7 +38,7 @@ public:
 
     // Start-up: reads the saved settings into the Settings and puts
     // PortSetting into the port box.
-    void LoadSettings();
+    void loadSettings();
 
     // The port box's text, exactly as typed.
     QString portText() const;
@@ -63,4 +63,4 @@ private:
     QPushButton* m_ok = nullptr;
 };
 
-}  // namespace zandle::scores
+}  // namespace zandle::settings

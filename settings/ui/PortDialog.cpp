@@ -1,9 +1,9 @@
-#include "scores/ui/PortDialog.h"
+#include "settings/ui/PortDialog.h"
 
 #include "platform/sound/SoundBoard.h"
 #include "platform/web/LinkLabel.h"
 #include "platform/web/UrlOpener.h"
-#include "scores/Settings.h"
+#include "settings/Settings.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -15,7 +15,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace zandle::scores {
+namespace zandle::settings {
 
 namespace {
 
@@ -151,9 +151,9 @@ PortDialog::PortDialog(Settings& settings, platform::SettingsStore& store, platf
     }
 }
 
-void PortDialog::LoadSettings()
+void PortDialog::loadSettings()
 {
-    scores::LoadSettings(m_settings, m_store);
+    settings::loadSettings(m_settings, m_store);
     m_port->setText(m_settings.PortSetting);
     m_routerSetUp->setChecked(m_settings.RouterSetUp);
     // The web line names the product page, which follows the host setting.
@@ -170,7 +170,7 @@ void PortDialog::pressOk()
     m_sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
     m_settings.PortSetting = m_port->text();
     m_settings.RouterSetUp = m_routerSetUp->isChecked();
-    SaveSettings(m_settings, m_store);
+    saveSettings(m_settings, m_store);
     accept();
 }
 
@@ -195,4 +195,4 @@ void PortDialog::openWebSite()
     m_opener.OpenURL(productPageAddress(m_settings), 1);
 }
 
-}  // namespace zandle::scores
+}  // namespace zandle::settings
