@@ -176,7 +176,8 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
             for (std::size_t i = 0; i < count; ++i) {
                 Chain& chain = chains[i];
                 const std::uint32_t ends = chain.entry.letters >> 31;
-                words[wordCount] = {chain.path, chain.rank, std::uint32_t(length)};
+                words[wordCount].path = chain.path;
+                words[wordCount].rank = chain.rank;
                 wordCount += ends & std::uint32_t((chain.used & longEnough) != 0);
 
                 const std::uint16_t onward = std::uint16_t(cells.showing(chain.entry.letters)
@@ -191,7 +192,7 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
             }
             // Of those, the words not met before.
             for (std::size_t w = 0; w < wordCount; ++w) {
-                const Hit hit = words[w];
+                const Hit hit{words[w].path, words[w].rank, std::uint32_t(length)};
                 std::uint64_t& word = met.words[hit.rank >> 6];
                 const std::uint64_t isNew = ~(word >> (hit.rank & 63u)) & 1u;
                 word |= isNew << (hit.rank & 63u);
@@ -275,16 +276,18 @@ int listWords(const Cells& cells, const Met& met, std::size_t metGroups, std::sp
         BoardWord& word = words[placeBefore[w] + std::size_t(std::popcount(earlier))];
         word.letters = {};
         word.path.cells = {};
-        int length = 0;
-        for (unsigned i = 0; i < hit.cellCount; ++i) {
-            const unsigned cell = unsigned(hit.path >> pathShift(int(i))) & 15u;
+        const unsigned cellCount = hit.cellCount;
+        std::uint64_t rest = hit.path;  // the next cell in the top bits
+        unsigned length = 0;
+        for (unsigned i = 0; i < cellCount; ++i, rest <<= 4) {
+            const unsigned cell = unsigned(rest >> 60);
             word.path.cells[i] = qint8(cell + 1);
             // Both letters of the QU cube, or one and a zero the next overwrites.
-            std::memcpy(&word.letters[std::size_t(length)], &cells.text[cell], 2);
+            std::memcpy(&word.letters[length], &cells.text[cell], 2);
             length += cells.spells[cell];
         }
-        word.length = length;
-        word.path.length = int(hit.cellCount);
+        word.length = int(length);
+        word.path.length = int(cellCount);
         points += word.points();
     }
     for (const Hit& hit : hits)
