@@ -101,12 +101,16 @@ void readCells(const Letters& board, Cells& cells)
     }
 }
 
-// A chain of cells packed four bits a cell, the first cell in the top bits,
-// so that chains of one length compare as their cell sequences do.
-constexpr int pathShift(int position)
-{
-    return 60 - 4 * position;
-}
+// A chain's cells are packed four bits a cell, the last cell in the lowest
+// bits.
+
+// Each cell as a bit mask.
+constexpr std::array<std::uint16_t, kCellCount> kCellBit = [] {
+    std::array<std::uint16_t, kCellCount> bits{};
+    for (int i = 0; i < kCellCount; ++i)
+        bits[std::size_t(i)] = std::uint16_t(1u << i);
+    return bits;
+}();
 
 // Which words the walk has met, as one bit for each place in alphabetical
 // order, and one bit for each 64 of those that holds any: all clear between
@@ -129,6 +133,52 @@ T* atLeast(std::vector<T>& v, std::size_t size)
     return v.data();
 }
 
+// Makes every chain that leads on one cell longer, once for each of its
+// onward cells, into `grown`; returns how many (one over a Q that no word
+// follows with a U is dropped). `leading` ends with the index of a spare
+// chain that has no onward cells.
+ZANDLE_WITH_POPCNT
+std::size_t growChains(const Entry* automaton, const std::uint32_t* wordsBefore, const Cells& cells,
+                       const Chain* chains, const std::uint32_t* leading, std::size_t grownCount, Chain* grown)
+{
+    const std::uint32_t* lead = leading;
+    const Chain* from = &chains[*lead];
+    std::uint32_t onward = from->onward;
+    const std::uint32_t qu = cells.qu;
+    std::size_t made = 0;
+    for (std::size_t j = 0; j < grownCount; ++j) {
+        // `onward` is never empty here: the chain's own cells, or the next's.
+        const unsigned cell = unsigned(__builtin_ctz(onward));
+        onward &= onward - 1;
+        const std::uint32_t index
+            = from->entry.first + unsigned(std::popcount(from->entry.letters & cells.before[cell]));
+        Chain& next = grown[made];
+        next.entry = automaton[index];
+        next.rank = from->rank + wordsBefore[index];
+        next.path = from->path << 4 | cell;
+        next.used = std::uint16_t(from->used | kCellBit[cell]);
+        next.cell = std::uint16_t(cell);
+        bool kept = true;
+        if ((qu >> cell) & 1u) [[unlikely]] {
+            // The U after the Q, when a word goes on that way.
+            kept = (next.entry.letters & (1u << kLetterU)) != 0;
+            if (kept) {
+                const std::uint32_t u = childIndex(next.entry, kLetterU);
+                next.rank += (endsWord(next.entry) ? 1u : 0u) + wordsBefore[u] - wordsBefore[next.entry.first];
+                next.entry = automaton[u];
+            }
+        }
+        made += kept;
+        // On to the next chain once this one's cells are all made; the
+        // spare after the last has none.
+        const std::uint32_t done = onward == 0;
+        lead += done;
+        from = &chains[*lead];
+        onward |= from->onward & -done;
+    }
+    return made;
+}
+
 // The walk over the board, all chains of one length at a time, following
 // only chains whose letters begin some dictionary word.
 //
@@ -141,8 +191,8 @@ T* atLeast(std::vector<T>& v, std::size_t size)
 // different chains overlap instead of waiting one for the other.
 //
 // The chains of each length stay in cell order, so the first chain met for a
-// word is the one kept; a word met again is known by its bit.
-// Kept in one function so that it is built whole for the processor's popcount.
+// word is the one kept; a word met again is known by its bit. Returns how
+// many words it met, each once, in `found`.
 ZANDLE_WITH_POPCNT
 std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, const Cells& cells, const Met& met,
                       std::vector<Chain> (&levels)[2], std::vector<std::uint32_t>& leadOn, std::vector<Hit>& found)
@@ -165,8 +215,8 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
             leadCount = chains[0].onward != 0;
             grownCount = std::size_t(std::popcount(chains[0].onward));
         } else {
-            // Chains that end a word, with its place.
-            // Three letters at least: from three cells, or two with the QU cube.
+            // Chains that spell a word, with its place; three letters at
+            // least: from three cells, or two with the QU cube.
             static_assert(kMinWordLength == 3);
             const std::uint16_t longEnough
                 = length >= kMinWordLength ? 0xffffu : length == kMinWordLength - 1 ? cells.qu : 0u;
@@ -208,42 +258,8 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
         Chain* grown = atLeast(levels[flip ^ 1], grownCount + 1);
         chains[count].onward = 0;
         leading[leadCount] = std::uint32_t(count);
-        const std::uint32_t* lead = leading;
-        const Chain* from = &chains[*lead];
-        std::uint32_t onward = from->onward;
-        const int shift = pathShift(length);
-        const std::uint32_t qu = cells.qu;
-        std::size_t made = 0;
-        for (std::size_t j = 0; j < grownCount; ++j) {
-            // `onward` is never empty here: the chain's own cells, or the next's.
-            const unsigned cell = unsigned(__builtin_ctz(onward));
-            onward &= onward - 1;
-            const std::uint32_t index
-                = from->entry.first + unsigned(std::popcount(from->entry.letters & cells.before[cell]));
-            Chain& next = grown[made];
-            next.entry = automaton[index];
-            next.rank = from->rank + wordsBefore[index];
-            next.path = from->path | std::uint64_t(cell) << shift;
-            next.used = std::uint16_t(from->used | 1u << cell);
-            next.cell = std::uint16_t(cell);
-            bool kept = true;
-            if ((qu >> cell) & 1u) [[unlikely]] {
-                // The U after the Q, when a word goes on that way.
-                kept = (next.entry.letters & (1u << kLetterU)) != 0;
-                if (kept) {
-                    const std::uint32_t u = childIndex(next.entry, kLetterU);
-                    next.rank += (endsWord(next.entry) ? 1u : 0u) + wordsBefore[u] - wordsBefore[next.entry.first];
-                    next.entry = automaton[u];
-                }
-            }
-            made += kept;
-            // On to the next chain once this one's cells are all made; the
-            // spare after the last has none.
-            const std::uint32_t done = onward == 0;
-            lead += done;
-            from = &chains[*lead];
-            onward |= from->onward & -done;
-        }
+        const std::size_t made
+            = growChains(automaton, wordsBefore, cells, chains, leading, grownCount, grown);
         chains = grown;
         count = made;
         flip ^= 1;
@@ -277,7 +293,7 @@ int listWords(const Cells& cells, const Met& met, std::size_t metGroups, std::sp
         word.letters = {};
         word.path.cells = {};
         const unsigned cellCount = hit.cellCount;
-        std::uint64_t rest = hit.path;  // the next cell in the top bits
+        std::uint64_t rest = hit.path << (64 - 4 * cellCount);  // the next cell in the top bits
         unsigned length = 0;
         for (unsigned i = 0; i < cellCount; ++i, rest <<= 4) {
             const unsigned cell = unsigned(rest >> 60);

@@ -49,7 +49,7 @@ public:
     struct Chain {
         platform::dictformat::Entry entry;  // where its letters lead
         std::uint32_t rank;    // place of the first word at or below it
-        std::uint64_t path;    // its cells, four bits each, the first in the top bits
+        std::uint64_t path;    // its cells, four bits each, the last in the lowest
         std::uint16_t used;    // its cells as a mask
         std::uint16_t onward;  // free touching cells it can go on to
         std::uint16_t cell;    // its last

@@ -64,7 +64,11 @@ int main(int argc, char* argv[])
         boards.push_back(board);
     }
 
+    // The solver counts the dictionary's words once when it is made (the
+    // "All Words" view makes one at the end of each round).
+    const auto made = Clock::now();
     const round::BoardSolver solver(dictionary);
+    const double makeMs = std::chrono::duration<double, std::milli>(Clock::now() - made).count();
     round::BoardWords found;
 
     const testing::ReferenceSolver reference(dictionary.words());
@@ -107,5 +111,6 @@ int main(int argc, char* argv[])
                 kBoards, kRuns, median(cpuRates), 1e6 / median(cpuRates), median(rates));
     std::printf("words per board: mean %.1f, max %d; possible points per board: mean %.1f\n",
                 double(words) / kBoards, most, double(points) / kBoards);
+    std::printf("making the solver (counting the dictionary's words): %.2f ms\n", makeMs);
     return mismatches == 0 ? 0 : 1;
 }
