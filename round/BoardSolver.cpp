@@ -7,6 +7,16 @@
 #include <cstring>
 #include <span>
 
+// The walk is built three times and the loader picks the best the processor
+// supports: for processors of the last ten years (shifts that need no
+// particular register leave more registers to the walk: about 4% faster),
+// with POPCNT only (see DictionaryFormat.h), and plain.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define ZANDLE_SOLVER_CLONES __attribute__((target_clones("arch=x86-64-v3", "popcnt", "default")))
+#else
+#define ZANDLE_SOLVER_CLONES ZANDLE_WITH_POPCNT
+#endif
+
 namespace zandle::round {
 
 namespace {
@@ -137,7 +147,7 @@ T* atLeast(std::vector<T>& v, std::size_t size)
 // onward cells, into `grown`; returns how many (one over a Q that no word
 // follows with a U is dropped). `leading` ends with the index of a spare
 // chain that has no onward cells.
-ZANDLE_WITH_POPCNT
+ZANDLE_SOLVER_CLONES
 std::size_t growChains(const Entry* automaton, const std::uint32_t* wordsBefore, const Cells& cells,
                        const Chain* chains, const std::uint32_t* leading, std::size_t grownCount, Chain* grown)
 {
@@ -193,7 +203,7 @@ std::size_t growChains(const Entry* automaton, const std::uint32_t* wordsBefore,
 // The chains of each length stay in cell order, so the first chain met for a
 // word is the one kept; a word met again is known by its bit. Returns how
 // many words it met, each once, in `found`.
-ZANDLE_WITH_POPCNT
+ZANDLE_SOLVER_CLONES
 std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, const Cells& cells, const Met& met,
                       std::vector<Chain> (&levels)[2], std::vector<std::uint32_t>& leadOn, std::vector<Hit>& found)
 {
@@ -271,7 +281,7 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
 // places: counts the words met before each group of 64 places, going only
 // through the groups that hold any, and clears all for the next board.
 // Returns the points of them all.
-ZANDLE_WITH_POPCNT
+ZANDLE_SOLVER_CLONES
 int listWords(const Cells& cells, const Met& met, std::size_t metGroups, std::span<const Hit> hits,
               std::vector<std::uint32_t>& placeBefore, std::vector<BoardWord>& words)
 {
@@ -314,7 +324,7 @@ int listWords(const Cells& cells, const Met& met, std::size_t metGroups, std::sp
 // Words at or below each entry, from the last entry back (every child lies
 // after its parent), then their running sum; nothing when the dictionary
 // holds more words than the walk can number.
-ZANDLE_WITH_POPCNT
+ZANDLE_SOLVER_CLONES
 std::vector<std::uint32_t> countWords(std::span<const Entry> automaton)
 {
     const std::size_t n = automaton.size();
