@@ -111,10 +111,8 @@ void readCells(const Letters& board, Cells& cells)
     }
 }
 
-// A chain's cells are packed four bits a cell, the last cell in the lowest
-// bits.
-
-// Each cell as a bit mask.
+// Each cell as a bit mask (a chain's cells are also packed into a number,
+// four bits a cell, the last cell in the lowest bits).
 constexpr std::array<std::uint16_t, kCellCount> kCellBit = [] {
     std::array<std::uint16_t, kCellCount> bits{};
     for (int i = 0; i < kCellCount; ++i)
@@ -164,7 +162,7 @@ std::size_t growChains(const Entry* automaton, const std::uint32_t* wordsBefore,
             = from->entry.first + unsigned(std::popcount(from->entry.letters & cells.before[cell]));
         Chain& next = grown[made];
         next.entry = automaton[index];
-        next.rank = from->rank + wordsBefore[index];
+        next.rank = from->base + wordsBefore[index];
         next.path = from->path << 4 | cell;
         next.used = std::uint16_t(from->used | kCellBit[cell]);
         next.cell = std::uint16_t(cell);
@@ -205,12 +203,13 @@ std::size_t growChains(const Entry* automaton, const std::uint32_t* wordsBefore,
 // many words it met, each once, in `found`.
 ZANDLE_SOLVER_CLONES
 std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, const Cells& cells, const Met& met,
-                      std::vector<Chain> (&levels)[2], std::vector<std::uint32_t>& leadOn, std::vector<Hit>& found)
+                      std::vector<Chain> (&levels)[2], std::vector<std::uint32_t>& leadOn,
+                      std::vector<std::uint32_t>& wordIndex, std::vector<Hit>& found)
 {
     std::size_t hitCount = 0;
     // The chains of one length (one spare after the last, leading nowhere).
     Chain* chains = atLeast(levels[0], 2);
-    chains[0] = {automaton[0], 0, 0, 0, 0, 0};
+    chains[0] = {automaton[0], 0, 0, 0, 0, 0, 0};
     std::size_t count = 1;
     int flip = 0;
     for (int length = 0; count != 0; ++length) {
@@ -219,7 +218,7 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
         std::size_t leadCount = 0;
         std::size_t grownCount = 0;
         if (length == 0) {
-            chains[0].rank = 0u - wordsBefore[automaton[0].first];
+            chains[0].base = 0u - wordsBefore[automaton[0].first];
             chains[0].onward = cells.showing(automaton[0].letters);
             leading[0] = 0;
             leadCount = chains[0].onward != 0;
@@ -231,20 +230,17 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
             const std::uint16_t longEnough
                 = length >= kMinWordLength ? 0xffffu : length == kMinWordLength - 1 ? cells.qu : 0u;
             Hit* const hits = atLeast(found, hitCount + count);
-            Hit* const words = hits + hitCount;
+            std::uint32_t* const wordAt = atLeast(wordIndex, count);
             std::size_t wordCount = 0;
             for (std::size_t i = 0; i < count; ++i) {
                 Chain& chain = chains[i];
                 const std::uint32_t ends = chain.entry.letters >> 31;
-                words[wordCount].path = chain.path;
-                words[wordCount].rank = chain.rank;
+                wordAt[wordCount] = std::uint32_t(i);
                 wordCount += ends & std::uint32_t((chain.used & longEnough) != 0);
 
                 const std::uint16_t onward = std::uint16_t(cells.showing(chain.entry.letters)
                                                            & kTouching[chain.cell] & ~chain.used);
-                // From here on `rank` is that of the chain's first word
-                // less the words below the entries before its children.
-                chain.rank = chain.rank + ends - wordsBefore[chain.entry.first];
+                chain.base = chain.rank + ends - wordsBefore[chain.entry.first];
                 chain.onward = onward;
                 leading[leadCount] = std::uint32_t(i);
                 leadCount += onward != 0;
@@ -252,7 +248,8 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
             }
             // Of those, the words not met before.
             for (std::size_t w = 0; w < wordCount; ++w) {
-                const Hit hit{words[w].path, words[w].rank, std::uint32_t(length)};
+                const Chain& chain = chains[wordAt[w]];
+                const Hit hit{chain.path, chain.rank, std::uint32_t(length)};
                 std::uint64_t& word = met.words[hit.rank >> 6];
                 const std::uint64_t isNew = ~(word >> (hit.rank & 63u)) & 1u;
                 word |= isNew << (hit.rank & 63u);
@@ -268,8 +265,7 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
         Chain* grown = atLeast(levels[flip ^ 1], grownCount + 1);
         chains[count].onward = 0;
         leading[leadCount] = std::uint32_t(count);
-        const std::size_t made
-            = growChains(automaton, wordsBefore, cells, chains, leading, grownCount, grown);
+        const std::size_t made = growChains(automaton, wordsBefore, cells, chains, leading, grownCount, grown);
         chains = grown;
         count = made;
         flip ^= 1;
@@ -407,7 +403,7 @@ void BoardSolver::solve(const Letters& board, BoardWords& out) const
     Cells cells;
     readCells(board, cells);
     out.m_hitCount
-        = walkBoard(automaton.data(), m_wordsBefore.data(), cells, met, out.m_chains, out.m_leading, out.m_hits);
+        = walkBoard(automaton.data(), m_wordsBefore.data(), cells, met, out.m_chains, out.m_leading, out.m_wordIndex, out.m_hits);
 
     out.m_totalPoints = listWords(cells, met, metGroups, {out.m_hits.data(), out.m_hitCount}, out.m_placeBefore,
                                   out.m_words);

@@ -49,6 +49,7 @@ public:
     struct Chain {
         platform::dictformat::Entry entry;  // where its letters lead
         std::uint32_t rank;    // place of the first word at or below it
+        std::uint32_t base;    // that, less the words below the entries before its children
         std::uint64_t path;    // its cells, four bits each, the last in the lowest
         std::uint16_t used;    // its cells as a mask
         std::uint16_t onward;  // free touching cells it can go on to
@@ -71,6 +72,7 @@ private:
     std::size_t m_hitCount = 0;
     std::vector<Chain> m_chains[2];  // of one length, and one longer
     std::vector<std::uint32_t> m_leading;  // which of them lead on
+    std::vector<std::uint32_t> m_wordIndex;  // which of them spell a word
     std::vector<std::uint64_t> m_met;           // one bit a dictionary word, all clear between boards
     std::vector<std::uint32_t> m_placeBefore;  // words met before each 64 places
 };
