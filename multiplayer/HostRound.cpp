@@ -225,7 +225,7 @@ void HostRound::startRound()
 
     // The handshake's first step, the start notice. One time-out covers all
     // three steps, so one silent player cannot hold the others for long.
-    st.readyCount = 0;
+    st.readyCount = st.ledger.beginStep();
     addStatus(QStringLiteral("Sending Game Start Notification..."));
     send(QString::fromLatin1(kStartTag) + encodePlayerIds(st.ledger.players()));
     startHandshakeTimeout();
@@ -240,7 +240,7 @@ void HostRound::sendTimerInfo(quint64 round)
     if (ended(round))
         return;
     // The handshake's second step: the round length.
-    m_s.state.readyCount = 0;
+    m_s.state.readyCount = m_s.state.ledger.beginStep();
     addStatus(QStringLiteral("Sending Game Timer Info..."));
     send(QString::fromLatin1(kTimeTag) + QString::number(m_s.state.announcedLength));
     awaitAcknowledgements(round, [this, round] {
@@ -254,7 +254,7 @@ void HostRound::sendDiceData(quint64 round)
     if (ended(round))
         return;
     // The third step: the letters, each cell one character ("Q" for the Qu face).
-    m_s.state.readyCount = 0;
+    m_s.state.readyCount = m_s.state.ledger.beginStep();
     QString dice = QString::fromLatin1(kDiceTag);
     for (const QString& letter : m_s.round.board())
         dice += letter;
@@ -300,7 +300,7 @@ void HostRound::restartRound()
     st.ledger.begin(m_links.rosterPlayers ? m_links.rosterPlayers() : QList<RoundPlayer>());
     st.playerCount = int(st.ledger.players().size());
     st.doneCount = 0;
-    st.readyCount = 0;
+    st.readyCount = st.ledger.beginStep();
     st.scoresReady = false;
 
     m_s.display.resetRoundDisplay(false);

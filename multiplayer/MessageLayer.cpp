@@ -170,8 +170,15 @@ void MessageLayer::onNotice(Message& message, qint32 notice)
 
     QString name = QStringLiteral("Someone");
     bool readable = true;
-    for (int i = 0; i < fieldsBeforeName && readable; ++i)
-        readable = message.readLong().ok();
+    PlayerId player = 0;
+    for (int i = 1; i <= fieldsBeforeName && readable; ++i) {
+        const auto field = message.readLong();
+        readable = field.ok();
+        if (readable && i == kNoticePlayerIdField)
+            player = field.value();
+    }
+    if (notice == kNoticePlayerLeft && player != 0)
+        roundPlayerLeft(player);
     if (readable) {
         const QString carried = message.readString().valueOr(QString());
         if (!carried.isEmpty())
@@ -181,6 +188,23 @@ void MessageLayer::onNotice(Message& message, qint32 notice)
     const QString stamp = m_locale.toString(now, QStringLiteral("hh:mm AP"));
     appendToChat(QStringLiteral("*** ") + stamp + QStringLiteral(" - ") + name + ending);
     refreshRoster();
+}
+
+void MessageLayer::roundPlayerLeft(PlayerId id)
+{
+    // Nothing more comes from a player who has left: no copy files words of
+    // its any more, and the host waits for none of its answers or its end.
+    RoundLedger& ledger = m_state.ledger;
+    if (!ledger.inRound(id))
+        return;
+    ledger.playerLeft(id);
+    const bool done = ledger.countDone(id);
+    if (!m_flags.isHost)
+        return;
+    if (ledger.countReady(id) && m_state.readyCount < m_state.playerCount - 1)
+        ++m_state.readyCount;
+    if (done && m_state.doneCount < m_state.playerCount - 1)
+        ++m_state.doneCount;
 }
 
 bool MessageLayer::speaksForHost(PlayerId senderId) const
@@ -223,8 +247,7 @@ void MessageLayer::dispatchTag(PlayerId senderId, const QString& senderName, con
                                  + (m_flags.roundInProgress ? QStringLiteral("1") : QStringLiteral("0")));
     } else if (opensWith(text, u"<~~~>READY")) {
         // Once per player of the round and handshake step.
-        if (host && ledger.countReady(senderId, m_state.readyCount == 0)
-            && m_state.readyCount < m_state.playerCount - 1)
+        if (host && ledger.countReady(senderId) && m_state.readyCount < m_state.playerCount - 1)
             ++m_state.readyCount;
     } else if (opensWith(text, u"<~~~>DONE")) {
         // Every copy notes it: the player's later words are not filed anywhere.

@@ -123,6 +123,8 @@ private:
     void privateWindowClosing(PrivateMessageWindow* window);
 
     void onNotice(platform::session::Message& message, qint32 notice);
+    // A player of the current round has left the session.
+    void roundPlayerLeft(platform::session::PlayerId id);
     void appendToChat(const QString& line);
     QString senderName(platform::session::PlayerId id) const;
     // Host-only texts (START, TIME=, DICE=, ENDGAME, SCORE, RESTART, ABORT).

@@ -20,6 +20,7 @@ void RoundLedger::begin(QList<RoundPlayer> players)
     m_board = {};
     m_ready.clear();
     m_done.clear();
+    m_left.clear();
     m_closed = false;
 }
 
@@ -39,10 +40,20 @@ int RoundLedger::columnOf(PlayerId id) const
     return -1;
 }
 
-bool RoundLedger::countReady(PlayerId id, bool stepBegun)
+int RoundLedger::beginStep()
 {
-    if (stepBegun)
-        m_ready.clear();
+    m_ready = m_left;
+    return int(m_ready.size());
+}
+
+void RoundLedger::playerLeft(PlayerId id)
+{
+    if (inRound(id))
+        m_left.insert(id);
+}
+
+bool RoundLedger::countReady(PlayerId id)
+{
     if (!inRound(id) || m_ready.contains(id))
         return false;
     m_ready.insert(id);

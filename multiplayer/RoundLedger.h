@@ -60,13 +60,19 @@ public:
     int columnOf(PlayerId id) const;
     bool inRound(PlayerId id) const { return columnOf(id) >= 0; }
 
+    // The host begins a handshake step: nobody has acknowledged it yet except
+    // the players of the round who have left the session (they never will).
+    // Returns how many that is.
+    int beginStep();
     // An acknowledgement of the current handshake step. True when it counts:
-    // the first one of this step from a player of the round. `stepBegun` says
-    // the host has just started a new step (nobody has acknowledged it yet).
-    bool countReady(PlayerId id, bool stepBegun);
+    // the first one of this step from a player of the round.
+    bool countReady(PlayerId id);
     // A player's end of its round. True when it counts: the first one from a
     // player of the round.
     bool countDone(PlayerId id);
+    // A player of the round has left the session: it keeps its column, and
+    // counts from now on as having acknowledged and ended (nobody waits for it).
+    void playerLeft(PlayerId id);
     bool isDone(PlayerId id) const { return m_done.contains(id); }
 
     // The round's board as the host dealt it ("Q" or "QU" for the Qu face).
@@ -100,6 +106,7 @@ private:
     QList<QStringList> m_order;
     QSet<PlayerId> m_ready;
     QSet<PlayerId> m_done;
+    QSet<PlayerId> m_left;
     bool m_closed = false;
 };
 

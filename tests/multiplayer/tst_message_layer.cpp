@@ -216,7 +216,7 @@ private slots:
         tag(6, "<~~~>READY");
         QCOMPARE(int(c.mp.readyCount), 2);
         // The next step: everybody may acknowledge again.
-        c.mp.readyCount = 0;
+        c.mp.readyCount = c.mp.ledger.beginStep();
         tag(5, "<~~~>READY");
         tag(5, "<~~~>READY");
         QCOMPARE(int(c.mp.readyCount), 1);
@@ -377,6 +377,55 @@ private slots:
         QCOMPARE(hank.heard, soundOn ? (QStringList{"Wave12.wav@10", "Wave13.wav@10"}) : (QStringList{"beep", "beep"}));
         QCOMPARE(hank.rows(), QStringList{"Hank"});
         QVERIFY(hank.calls.isEmpty());
+    }
+
+    void playerWhoLeavesIsWaitedForNoLonger_data()
+    {
+        QTest::addColumn<bool>("readyBeforeLeaving");
+        QTest::addColumn<bool>("doneBeforeLeaving");
+        QTest::newRow("left before answering") << false << false;
+        QTest::newRow("answered, then left") << true << false;
+        QTest::newRow("ended its round, then left") << true << true;
+    }
+
+    // Guards against a player of the round who leaves the session holding
+    // the others up: the host waited for its READY until the handshake timed
+    // out (and aborted the round), or for its DONE until its 30-second limit.
+    // Nor may it be counted twice when it had answered before leaving.
+    void playerWhoLeavesIsWaitedForNoLonger()
+    {
+        QFETCH(bool, readyBeforeLeaving);
+        QFETCH(bool, doneBeforeLeaving);
+        Table t;
+        QVERIFY(t.build({QStringLiteral("Hank"), QStringLiteral("Ann"), QStringLiteral("Bea")}));
+        Copy& hank = t.at(0);
+        Copy& ann = t.at(1);
+        Copy& bea = t.at(2);
+        QVERIFY(t.barrierAndForget());
+        hank.flags.isHost = true;
+        for (Copy* c : {&hank, &ann})
+            c->mp.ledger.begin({{hank.dp.myPlayerId, QStringLiteral("Hank")}, {ann.dp.myPlayerId, QStringLiteral("Ann")},
+                                {bea.dp.myPlayerId, QStringLiteral("Bea")}});
+        hank.mp.playerCount = 3;
+        hank.mp.readyCount = hank.mp.ledger.beginStep();
+        if (readyBeforeLeaving)
+            bea.layer.sendMessage(kKindEverybody, QStringLiteral("<~~~>READY"));
+        if (doneBeforeLeaving)
+            bea.layer.sendMessage(kKindEverybody, QStringLiteral("<~~~>DONE<~~~>"));
+        bea.dp.service->close();
+        QTRY_COMPARE_WITH_TIMEOUT(hank.rows(), (QStringList{"Hank", "Ann"}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ann.rows(), (QStringList{"Hank", "Ann"}), 10000);
+
+        // Bea counts once as having answered and as done; Ann is still awaited.
+        QCOMPARE(hank.mp.readyCount, 1);
+        QCOMPARE(hank.mp.doneCount, 1);
+        // The next step needs only Ann.
+        QCOMPARE(hank.mp.ledger.beginStep(), 1);
+        // Bea keeps her column, and nothing more is filed for her anywhere.
+        for (Copy* c : {&hank, &ann}) {
+            QCOMPARE(c->mp.ledger.columnOf(bea.dp.myPlayerId), 2);
+            QVERIFY(c->mp.ledger.isDone(bea.dp.myPlayerId));
+        }
     }
 
     // ---- Roster ----------------------------------------------------------------
