@@ -603,7 +603,7 @@ void JoinWindow::searchSessions(SearchSource source, const QStringList& addresse
         hosts << split.host;
         const bool fullText = source == SearchSource::LocalNetwork || source == SearchSource::TypedAddress;
         appendLog(P + QStringLiteral(": IP=") + (fullText ? address : split.host));
-        const qint32 port = source == SearchSource::TypedAddress ? search::leadingNumber(split.portText) : 0;
+        const int port = source == SearchSource::TypedAddress ? search::leadingNumber(split.portText) : 0;
         places << SessionService::createINetAddress(split.host, port);
         if (source == SearchSource::ChosenRow) {
             // The join goes through the program's own service: set it up for this address.

@@ -206,13 +206,13 @@ void HighScoreWindow::buildUi()
     }
     grid->setColumnStretch(1, 1);
 
-    m_hiLiter = new QFrame(m_board);
-    m_hiLiter->setObjectName(QStringLiteral("HiLiter"));
-    m_hiLiter->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_hiLiter->setStyleSheet(QStringLiteral(
+    m_highlightFrame = new QFrame(m_board);
+    m_highlightFrame->setObjectName(QStringLiteral("HiLiter"));
+    m_highlightFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_highlightFrame->setStyleSheet(QStringLiteral(
         "QFrame#HiLiter { border: 3px solid #e4572e; border-radius: 7px;"
         " background: rgba(228, 87, 46, 38); }"));
-    m_hiLiter->hide();
+    m_highlightFrame->hide();
 
     auto* buttons = new QHBoxLayout;
     m_clear = new QPushButton(QStringLiteral("Clear High Scores"), this);
@@ -237,22 +237,22 @@ void HighScoreWindow::buildUi()
     auto* panel = new QVBoxLayout(m_wordPanel);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(8);
-    m_hiSc = new QListWidget(m_wordPanel);
-    m_hiSc->setObjectName(QStringLiteral("HiSc"));
-    m_hiSc->setAccessibleName(QStringLiteral("Words of the chosen entry"));
-    m_hiScSorted = new QListWidget(m_wordPanel);
-    m_hiScSorted->setObjectName(QStringLiteral("HiScSorted"));
-    m_hiScSorted->setAccessibleName(QStringLiteral("Words of the chosen entry, sorted"));
-    m_hiScSorted->setSortingEnabled(true);
+    m_wordList = new QListWidget(m_wordPanel);
+    m_wordList->setObjectName(QStringLiteral("HiSc"));
+    m_wordList->setAccessibleName(QStringLiteral("Words of the chosen entry"));
+    m_sortedWordList = new QListWidget(m_wordPanel);
+    m_sortedWordList->setObjectName(QStringLiteral("HiScSorted"));
+    m_sortedWordList->setAccessibleName(QStringLiteral("Words of the chosen entry, sorted"));
+    m_sortedWordList->setSortingEnabled(true);
     const int listWidth = QFontMetrics(rowFont).horizontalAdvance(QLatin1Char('W')) * 11;
-    for (QListWidget* list : {m_hiSc, m_hiScSorted}) {
+    for (QListWidget* list : {m_wordList, m_sortedWordList}) {
         list->setFont(rowFont);
         list->setFixedWidth(listWidth);
         list->setSelectionMode(QAbstractItemView::NoSelection);
         list->setFocusPolicy(Qt::NoFocus);
         panel->addWidget(list, 1);
     }
-    m_hiScSorted->hide();
+    m_sortedWordList->hide();
     m_sorted = new QCheckBox(QStringLiteral("Sorted (Alphabetized)"), m_wordPanel);
     m_sorted->setObjectName(QStringLiteral("SSCheck1"));
     panel->addWidget(m_sorted);
@@ -331,11 +331,11 @@ void HighScoreWindow::sizeHighScoreWindow(Width width)
 
 void HighScoreWindow::showWordList(int slot)
 {
-    m_hiSc->clear();
-    m_hiScSorted->clear();
+    m_wordList->clear();
+    m_sortedWordList->clear();
     const QStringList words = splitWordList(m_table.words(slot));
-    m_hiSc->addItems(words);
-    m_hiScSorted->addItems(words);
+    m_wordList->addItems(words);
+    m_sortedWordList->addItems(words);
     sizeHighScoreWindow(Width::Wide);
 }
 
@@ -343,18 +343,18 @@ void HighScoreWindow::highlightSlot(int slot)
 {
     m_highlight = slot;
     placeHighlight();
-    m_hiLiter->show();
-    m_hiLiter->raise();
+    m_highlightFrame->show();
+    m_highlightFrame->raise();
 }
 
 void HighScoreWindow::hideHighlight()
 {
-    m_hiLiter->hide();
+    m_highlightFrame->hide();
 }
 
 int HighScoreWindow::highlightedSlot() const
 {
-    return m_hiLiter->isHidden() ? 0 : m_highlight;
+    return m_highlightFrame->isHidden() ? 0 : m_highlight;
 }
 
 QRect HighScoreWindow::rowRect(int slot) const
@@ -368,7 +368,7 @@ void HighScoreWindow::placeHighlight()
     if (m_highlight < 1)
         return;
     m_board->layout()->activate();
-    m_hiLiter->setGeometry(m_board->stripe(m_highlight - 1).adjusted(-2, -1, 2, 1));
+    m_highlightFrame->setGeometry(m_board->stripe(m_highlight - 1).adjusted(-2, -1, 2, 1));
 }
 
 void HighScoreWindow::clickSound()
@@ -385,8 +385,8 @@ void HighScoreWindow::chooseRow(int slot)
 
 void HighScoreWindow::showSorted(bool sorted)
 {
-    m_hiScSorted->setVisible(sorted);
-    m_hiSc->setVisible(!sorted);
+    m_sortedWordList->setVisible(sorted);
+    m_wordList->setVisible(!sorted);
 }
 
 void HighScoreWindow::clearScores()
@@ -444,7 +444,7 @@ bool HighScoreWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
-               && m_hiLiter && m_hiLiter->isVisible()) {
+               && m_highlightFrame && m_highlightFrame->isVisible()) {
         placeHighlight();
     }
     return QDialog::eventFilter(watched, event);

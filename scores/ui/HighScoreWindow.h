@@ -1,6 +1,6 @@
 #pragma once
 
-// `hscores`: the high-score table window. Loaded hidden at start-up and only
+// The high-score table window. Loaded hidden at start-up and only
 // hidden between uses, so its rows, width and word panel stay as they were.
 // Show it modally with exec(): from the "High Scores" menu item as it is, or
 // through the end-of-round window after a new entry.
@@ -50,7 +50,7 @@ public:
     // Fills both word lists from slot `slot` (1..10) and makes the window wide.
     void showWordList(int slot);
 
-    // The highlight frame `HiLiter`: moved onto row `slot` (1..10) and shown.
+    // The highlight frame: moved onto row `slot` (1..10) and shown.
     void highlightSlot(int slot);
     void hideHighlight();
     // The highlighted row, or 0 when the highlight is hidden.
@@ -92,11 +92,11 @@ private:
     };
     std::array<Row, kHighScoreSlots> m_rows;
     HighScoreBoard* m_board = nullptr;
-    QFrame* m_hiLiter = nullptr;
+    QFrame* m_highlightFrame = nullptr;
     int m_highlight = 0;
     QWidget* m_wordPanel = nullptr;
-    QListWidget* m_hiSc = nullptr;
-    QListWidget* m_hiScSorted = nullptr;
+    QListWidget* m_wordList = nullptr;
+    QListWidget* m_sortedWordList = nullptr;
     QCheckBox* m_sorted = nullptr;
     QPushButton* m_clear = nullptr;
     QPushButton* m_exit = nullptr;

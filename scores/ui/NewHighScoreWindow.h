@@ -1,6 +1,6 @@
 #pragma once
 
-// `hiscore`: the end-of-round window offered when a single-player round beats
+// The end-of-round window offered when a single-player round beats
 // the lowest high score. Created on first use and only hidden between uses, so
 // its height and the typed name stay for the rest of the run. Closing it from
 // the title bar discards it: it emits discarded() and deletes itself soon

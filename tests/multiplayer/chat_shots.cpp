@@ -26,6 +26,8 @@ int main(int argc, char** argv)
     ann.chat.sendChatLine(QStringLiteral("Start a new round please."));
     QTest::qWaitFor([&] { return hank.box().contains(QStringLiteral("round please")); }, 5000);
     lineEdit(hank.chat)->setText(QStringLiteral("Coming right up"));
+    // New lines are drawn in batches: let the last batch be drawn.
+    QTest::qWait(4 * ChatTextBox::kDrawDelayMs);
     hank.chat.grab().save(out + QStringLiteral("/chat.png"));
 
     hank.mp.privatePartnerId = ann.dp.myPlayerId;
@@ -37,6 +39,7 @@ int main(int argc, char** argv)
     lineEdit(*ann.layer.privateWindow())->setText(QStringLiteral("What is it?"));
     QTest::mouseClick(sendButton(*ann.layer.privateWindow()), Qt::LeftButton);
     QTest::qWaitFor([&] { return hank.privateBox().contains(QStringLiteral("What is it?")); }, 5000);
+    QTest::qWait(4 * ChatTextBox::kDrawDelayMs);
     w->grab().save(out + QStringLiteral("/private.png"));
     return 0;
 }
