@@ -116,8 +116,8 @@ bool GameCopy::start()
     lobby::unregisterLobbyApp(directPlay);
     // The saved settings.
     m_portDialog->loadSettings();
-    w.setKeyboardPlay(settings.KeyboardPlay);
-    connect(&w, &MainWindow::keyboardPlayToggled, this, [this](bool on) { settings.KeyboardPlay = on; });
+    w.setKeyboardPlay(settings.keyboardPlay);
+    connect(&w, &MainWindow::keyboardPlayToggled, this, [this](bool on) { settings.keyboardPlay = on; });
     // The round clock.
     w.initializeClock(m_options.tickSource ? m_options.tickSource() : nullptr);
     // The dictionary. Without it no word can be judged, so start-up ends here.

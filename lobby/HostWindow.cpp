@@ -240,8 +240,8 @@ HostWindow::HostWindow(HostWindowContext context, QWidget* parent)
 
     // Load.
     setAddress(m_ctx.localIP ? m_ctx.localIP() : localAddress());
-    m_sessionNameEdit->setText(m_ctx.settings.HostSessionName);
-    m_playerNameEdit->setText(m_ctx.settings.HostPlayerName);
+    m_sessionNameEdit->setText(m_ctx.settings.hostSessionName);
+    m_playerNameEdit->setText(m_ctx.settings.hostPlayerName);
     m_ctx.connection.onPublicList = false;
     // Boxes of this window's requests appear over it, and never after it closed.
     m_boxClient = m_ctx.gameList;
@@ -293,7 +293,7 @@ void HostWindow::setAddress(const QString& text)
 
 QString HostWindow::currentPortText() const
 {
-    return m_ctx.portText ? m_ctx.portText() : m_ctx.settings.PortSetting;
+    return m_ctx.portText ? m_ctx.portText() : m_ctx.settings.portSetting;
 }
 
 void HostWindow::networkChosen(int index)
@@ -333,7 +333,7 @@ void HostWindow::startRouterPorts()
 {
     if (m_router || !m_ctx.connection.routerMapper)
         return;
-    m_router = std::make_unique<RouterPorts>(m_ctx.settings.RouterSetUp ? m_ctx.connection.routerMapper.get() : nullptr,
+    m_router = std::make_unique<RouterPorts>(m_ctx.settings.routerSetUp ? m_ctx.connection.routerMapper.get() : nullptr,
                                              hostingPortFromSetting(currentPortText()));
     connect(m_router.get(), &RouterPorts::statusChanged, this, &HostWindow::showRouterStatus);
     showRouterStatus();
@@ -474,8 +474,8 @@ void HostWindow::hostSession()
     const int n = std::clamp(int(r * 99 + 1), 1, 99);
     m_formalNameEdit->setText(player + QString::number(n));
 
-    settings.HostSessionName = m_sessionNameEdit->text();
-    settings.HostPlayerName = player;
+    settings.hostSessionName = m_sessionNameEdit->text();
+    settings.hostPlayerName = player;
     platform::yieldToEvents();
     if (!self)
         return;

@@ -49,7 +49,7 @@ struct HostedSession {
 
 struct HostWindowContext {
     ConnectionState& connection;
-    // HostSessionName and HostPlayerName are read at load and written by "OK".
+    // hostSessionName and hostPlayerName are read at load and written by "OK".
     settings::Settings& settings;
     platform::Dialogs& dialogs;
     platform::SoundBoard& sound;

@@ -94,7 +94,7 @@ JoinWindow::JoinWindow(JoinWindowContext context, QWidget* parent)
     }
     m_waitPanel->hide();
     m_waitPanel->move(0, m_waitPanel->y());
-    m_playerNameEdit->setText(m_ctx.settings.JoinPlayerName);
+    m_playerNameEdit->setText(m_ctx.settings.joinPlayerName);
     m_ctx.connection.sessionAddress.clear();
     m_passwordEdit->setEnabled(false);
     m_passwordLabel->setEnabled(false);
@@ -398,7 +398,7 @@ void JoinWindow::playerNameLeft()
     if (m_playerNameEdit->text() != QLatin1String("vexor"))
         return;
     setFixedSize(kWideWidth, kHeight);
-    m_playerNameEdit->setText(m_ctx.settings.JoinPlayerName);
+    m_playerNameEdit->setText(m_ctx.settings.joinPlayerName);
 }
 
 // ---- Refresh -------------------------------------------------------------------
@@ -800,7 +800,7 @@ void JoinWindow::joinChosenSession()
     }
     const double r = m_ctx.random ? m_ctx.random() : QRandomGenerator::global()->generateDouble();
     m_realNameEdit->setText(name + QString::number(int(std::floor(r * 99 + 1))));
-    m_ctx.settings.JoinPlayerName = name;
+    m_ctx.settings.joinPlayerName = name;
     platform::yieldToEvents();
     if (!self)
         return;

@@ -49,7 +49,7 @@ struct JoinedSession {
 
 struct JoinWindowContext {
     ConnectionState& connection;
-    // JoinPlayerName is read at load and written by "OK".
+    // joinPlayerName is read at load and written by "OK".
     settings::Settings& settings;
     platform::Dialogs& dialogs;
     platform::SoundBoard& sound;

@@ -22,16 +22,16 @@ platform::SettingsKey settingsKey()
 
 void loadSettings(Settings& settings, const platform::SettingsStore& store)
 {
-    settings.HostSessionName = readOrDefault(store, kHostSessionNameValue, kDefaultHostSessionName);
-    settings.HostPlayerName = readOrDefault(store, kHostPlayerNameValue, kDefaultHostPlayerName);
-    settings.JoinPlayerName = readOrDefault(store, kJoinPlayerNameValue, kDefaultJoinPlayerName);
-    settings.PortSetting = readOrDefault(store, kPortSettingValue, kDefaultPortSetting);
+    settings.hostSessionName = readOrDefault(store, kHostSessionNameValue, kDefaultHostSessionName);
+    settings.hostPlayerName = readOrDefault(store, kHostPlayerNameValue, kDefaultHostPlayerName);
+    settings.joinPlayerName = readOrDefault(store, kJoinPlayerNameValue, kDefaultJoinPlayerName);
+    settings.portSetting = readOrDefault(store, kPortSettingValue, kDefaultPortSetting);
 
     const QString host = readOrDefault(store, kWebServerHostValue, kDefaultWebServerHost).trimmed();
-    settings.WebServerHost = isUsableWebServerHost(host) ? host : QString::fromLatin1(kDefaultWebServerHost);
-    settings.KeyboardPlay = store.GetSettingString(settingsKey(), QString::fromLatin1(kKeyboardPlayValue))
+    settings.webServerHost = isUsableWebServerHost(host) ? host : QString::fromLatin1(kDefaultWebServerHost);
+    settings.keyboardPlay = store.GetSettingString(settingsKey(), QString::fromLatin1(kKeyboardPlayValue))
                             == QLatin1String("1");
-    settings.RouterSetUp =
+    settings.routerSetUp =
         store.GetSettingString(settingsKey(), QString::fromLatin1(kRouterSetUpValue)).trimmed() != QLatin1String("0");
 }
 
@@ -40,14 +40,14 @@ bool saveSettings(const Settings& settings, platform::SettingsStore& store)
     const platform::SettingsKey key = settingsKey();
     // Every value is attempted even when an earlier one fails.
     bool allWritten = true;
-    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kHostSessionNameValue), settings.HostSessionName);
-    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kHostPlayerNameValue), settings.HostPlayerName);
-    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kJoinPlayerNameValue), settings.JoinPlayerName);
-    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kPortSettingValue), settings.PortSetting);
+    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kHostSessionNameValue), settings.hostSessionName);
+    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kHostPlayerNameValue), settings.hostPlayerName);
+    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kJoinPlayerNameValue), settings.joinPlayerName);
+    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kPortSettingValue), settings.portSetting);
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kKeyboardPlayValue),
-                                          settings.KeyboardPlay ? QStringLiteral("1") : QStringLiteral("0"));
+                                          settings.keyboardPlay ? QStringLiteral("1") : QStringLiteral("0"));
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kRouterSetUpValue),
-                                          settings.RouterSetUp ? QStringLiteral("1") : QStringLiteral("0"));
+                                          settings.routerSetUp ? QStringLiteral("1") : QStringLiteral("0"));
     return allWritten;
 }
 
@@ -73,7 +73,7 @@ bool isUsableWebServerHost(const QString& host)
 
 QString webAddress(const Settings& settings, QStringView path)
 {
-    const QString host = isUsableWebServerHost(settings.WebServerHost) ? settings.WebServerHost
+    const QString host = isUsableWebServerHost(settings.webServerHost) ? settings.webServerHost
                                                                         : QString::fromLatin1(kDefaultWebServerHost);
     return QStringLiteral("http://") + host + path.toString();
 }

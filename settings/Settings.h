@@ -36,14 +36,14 @@ inline constexpr char kDefaultWebServerHost[] = "www.tolvanesoftware.com";
 // The settings of one running copy, held in memory for the whole run. All are
 // texts; the port is kept exactly as the player typed it.
 struct Settings {
-    QString HostSessionName = QString::fromLatin1(kDefaultHostSessionName);
-    QString HostPlayerName = QString::fromLatin1(kDefaultHostPlayerName);
-    QString JoinPlayerName = QString::fromLatin1(kDefaultJoinPlayerName);
-    QString PortSetting = QString::fromLatin1(kDefaultPortSetting);
-    QString WebServerHost = QString::fromLatin1(kDefaultWebServerHost);
-    bool KeyboardPlay = false;  // off unless the player switched it on
+    QString hostSessionName = QString::fromLatin1(kDefaultHostSessionName);
+    QString hostPlayerName = QString::fromLatin1(kDefaultHostPlayerName);
+    QString joinPlayerName = QString::fromLatin1(kDefaultJoinPlayerName);
+    QString portSetting = QString::fromLatin1(kDefaultPortSetting);
+    QString webServerHost = QString::fromLatin1(kDefaultWebServerHost);
+    bool keyboardPlay = false;  // off unless the player switched it on
     // Automatic port forwarding on the router for games hosted over the Internet.
-    bool RouterSetUp = true;
+    bool routerSetUp = true;
 };
 
 // Reads "Host_Session_Name", "Host_Player_Name", "Join_Player_Name" and

@@ -118,7 +118,7 @@ PortDialog::PortDialog(Settings& settings, platform::SettingsStore& store, platf
     m_routerSetUp->setToolTip(QStringLiteral("While you host an Internet game, Zandle asks the router (UPnP or NAT-PMP) "
                                              "to forward the hosting TCP port and UDP port %1 to this computer.")
                                   .arg(kGamePort));
-    m_routerSetUp->setChecked(m_settings.RouterSetUp);
+    m_routerSetUp->setChecked(m_settings.routerSetUp);
 
     auto* portRow = new QHBoxLayout;
     portRow->addWidget(portLabel);
@@ -154,8 +154,8 @@ PortDialog::PortDialog(Settings& settings, platform::SettingsStore& store, platf
 void PortDialog::loadSettings()
 {
     settings::loadSettings(m_settings, m_store);
-    m_port->setText(m_settings.PortSetting);
-    m_routerSetUp->setChecked(m_settings.RouterSetUp);
+    m_port->setText(m_settings.portSetting);
+    m_routerSetUp->setChecked(m_settings.routerSetUp);
     // The web line names the product page, which follows the host setting.
     m_webLine->setText(webLineText(m_settings));
 }
@@ -168,23 +168,23 @@ QString PortDialog::portText() const
 void PortDialog::pressOk()
 {
     m_sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
-    m_settings.PortSetting = m_port->text();
-    m_settings.RouterSetUp = m_routerSetUp->isChecked();
+    m_settings.portSetting = m_port->text();
+    m_settings.routerSetUp = m_routerSetUp->isChecked();
     saveSettings(m_settings, m_store);
     accept();
 }
 
 void PortDialog::reject()
 {
-    m_port->setText(m_settings.PortSetting);
-    m_routerSetUp->setChecked(m_settings.RouterSetUp);
+    m_port->setText(m_settings.portSetting);
+    m_routerSetUp->setChecked(m_settings.routerSetUp);
     QDialog::reject();
 }
 
 void PortDialog::showEvent(QShowEvent* event)
 {
-    m_port->setText(m_settings.PortSetting);
-    m_routerSetUp->setChecked(m_settings.RouterSetUp);
+    m_port->setText(m_settings.portSetting);
+    m_routerSetUp->setChecked(m_settings.routerSetUp);
     m_port->selectAll();
     m_port->setFocus();
     QDialog::showEvent(event);

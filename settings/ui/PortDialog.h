@@ -37,7 +37,7 @@ public:
                platform::UrlOpener& opener, QWidget* parent = nullptr);
 
     // Start-up: reads the saved settings into the Settings and puts
-    // PortSetting into the port box.
+    // portSetting into the port box.
     void loadSettings();
 
     // The port box's text, exactly as typed.
@@ -45,7 +45,7 @@ public:
 
 protected:
     // Closing from the title bar (or Escape): nothing is written and the box
-    // goes back to PortSetting.
+    // goes back to portSetting.
     void reject() override;
     void showEvent(QShowEvent* event) override;
 

@@ -595,7 +595,7 @@ void MainWindowTest::closeBoxRunsShutdown()
     Game game;
     QVERIFY(game.start());
     game.startRoundWithKnownBoard();
-    game.copy->settings.HostPlayerName = QStringLiteral("Bea");
+    game.copy->settings.hostPlayerName = QStringLiteral("Bea");
     QSignalSpy exited(game.copy.get(), &app::GameCopy::exited);
     game.w()->close();
     QCOMPARE(exited.count(), 1);
@@ -620,17 +620,17 @@ void MainWindowTest::settingsSurviveARestart()
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
         });
         handles::multiPlayerAction(game.w(), 0)->trigger();
-        QCOMPARE(game.copy->settings.PortSetting, QStringLiteral("27660"));
-        game.copy->settings.JoinPlayerName = QStringLiteral("Cleo");
+        QCOMPARE(game.copy->settings.portSetting, QStringLiteral("27660"));
+        game.copy->settings.joinPlayerName = QStringLiteral("Cleo");
         handles::exitAction(game.w())->trigger();
         QVERIFY(game.copy->hasExited());
     }
     Game again(config.path());
     QVERIFY(again.start());
     QCOMPARE(again.copy->portDialog()->portText(), QStringLiteral("27660"));
-    QCOMPARE(again.copy->settings.PortSetting, QStringLiteral("27660"));
-    QCOMPARE(again.copy->settings.JoinPlayerName, QStringLiteral("Cleo"));
-    QCOMPARE(again.copy->settings.HostSessionName, QStringLiteral("Zandle Game"));
+    QCOMPARE(again.copy->settings.portSetting, QStringLiteral("27660"));
+    QCOMPARE(again.copy->settings.joinPlayerName, QStringLiteral("Cleo"));
+    QCOMPARE(again.copy->settings.hostSessionName, QStringLiteral("Zandle Game"));
 }
 
 void MainWindowTest::publicListingWithdrawnOnExit_data()

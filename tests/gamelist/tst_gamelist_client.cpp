@@ -118,7 +118,7 @@ bool waitFor(const std::function<bool()>& done)
 struct Client {
     explicit Client(Window window, quint16 port, lobby::PublicGameListOptions options = {})
     {
-        settings.WebServerHost = QStringLiteral("127.0.0.1:%1").arg(port);
+        settings.webServerHost = QStringLiteral("127.0.0.1:%1").arg(port);
         dialogs.setInterceptor([this](const platform::MessageRequest& box) {
             events << QStringLiteral("box");
             boxes << box;

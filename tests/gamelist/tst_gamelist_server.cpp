@@ -130,7 +130,7 @@ void TestGameListServer::initTestCase()
     for (int attempt = 0; attempt < 3 && !started; ++attempt)
         started = startServer();
     QVERIFY2(started, "lighttpd did not start");
-    m_settings.WebServerHost = QStringLiteral("127.0.0.1:%1").arg(m_port);
+    m_settings.webServerHost = QStringLiteral("127.0.0.1:%1").arg(m_port);
 }
 
 void TestGameListServer::cleanupTestCase()

@@ -294,8 +294,8 @@ private slots:
 void TestHostWindow::loadFillsTheForm()
 {
     Copy c;
-    c.settings.HostSessionName = QStringLiteral("Friday Words");
-    c.settings.HostPlayerName = QStringLiteral("Maria");
+    c.settings.hostSessionName = QStringLiteral("Friday Words");
+    c.settings.hostPlayerName = QStringLiteral("Maria");
     c.dp.onPublicList = true;   // left over from an earlier hosting
     HostWindow& w = c.open();
 
@@ -382,7 +382,7 @@ void TestHostWindow::maxPlayersTakesTwoCharacters()
 void TestHostWindow::hostsOnTheLocalNetwork()
 {
     Copy c;
-    c.settings.HostSessionName = QStringLiteral("Old Name");
+    c.settings.hostSessionName = QStringLiteral("Old Name");
     HostWindow& w = c.open();
     QVERIFY(publicListCheck(w)->isChecked());   // hidden, but checked: LAN never announces
     sessionNameEdit(w)->clear();
@@ -421,8 +421,8 @@ void TestHostWindow::hostsOnTheLocalNetwork()
     QCOMPARE(playerNameEdit(w)->text(), QStringLiteral("Anna"));
     QVERIFY(!c.dp.onPublicList);
 
-    QCOMPARE(c.settings.HostSessionName, QStringLiteral("Friday Words"));
-    QCOMPARE(c.settings.HostPlayerName, QStringLiteral("Anna"));
+    QCOMPARE(c.settings.hostSessionName, QStringLiteral("Friday Words"));
+    QCOMPARE(c.settings.hostPlayerName, QStringLiteral("Anna"));
 
     // Another copy finds it with the right name, size and password flag.
     const auto found = findOnNetwork(QStringLiteral("Friday Words"));
@@ -476,7 +476,7 @@ void TestHostWindow::playerNames()
     QVERIFY(me.has_value());
     QCOMPARE(me->shortName, friendly);
     QCOMPARE(me->formalName, formal);
-    QCOMPARE(c.settings.HostPlayerName, friendly);
+    QCOMPARE(c.settings.hostPlayerName, friendly);
     QCOMPARE(c.hosted[0].playerName, friendly);
 }
 
@@ -683,7 +683,7 @@ void TestHostWindow::refusedFormKeepsTheWindow()
     QVERIFY(c.hosted.isEmpty());
     // The steps before the check are done: name, settings, fresh service objects.
     QCOMPARE(playerNameEdit(w)->text(), QStringLiteral("Host"));
-    QCOMPARE(c.settings.HostPlayerName, QStringLiteral("Host"));
+    QCOMPARE(c.settings.hostPlayerName, QStringLiteral("Host"));
     QVERIFY(c.dp.service != nullptr);
     QVERIFY(!c.dp.service->isOpen());
 
@@ -722,7 +722,7 @@ void TestHostWindow::failedOpenShowsTheErrorAndKeepsTheWindow()
     QVERIFY(c.hosted.isEmpty());
     QVERIFY(!c.dp.onPublicList);
     QVERIFY(c.dp.service && !c.dp.service->isOpen());
-    QCOMPARE(c.settings.HostPlayerName, QStringLiteral("Maria"));
+    QCOMPARE(c.settings.hostPlayerName, QStringLiteral("Maria"));
 
     // With sockets available again a second press hosts on fresh objects.
     c.clickOK();
@@ -745,8 +745,8 @@ void TestHostWindow::cancelChangesNothing()
     QVERIFY(c.hosted.isEmpty());
     QVERIFY(c.boxes.isEmpty());
     QVERIFY(c.dp.service == nullptr);
-    QCOMPARE(c.settings.HostSessionName, QStringLiteral("Zandle Game"));
-    QCOMPARE(c.settings.HostPlayerName, QStringLiteral("Host"));
+    QCOMPARE(c.settings.hostSessionName, QStringLiteral("Zandle Game"));
+    QCOMPARE(c.settings.hostPlayerName, QStringLiteral("Host"));
 }
 
 void TestHostWindow::rendersBothChoices()

@@ -103,8 +103,8 @@ struct Joiner {
         : sound(QStringLiteral(ZANDLE_DATA_DIR))
     {
         dp.serviceOptions = options;
-        settings.JoinPlayerName = QStringLiteral("Saved");
-        settings.WebServerHost = QStringLiteral("127.0.0.1:%1").arg(listPort);
+        settings.joinPlayerName = QStringLiteral("Saved");
+        settings.webServerHost = QStringLiteral("127.0.0.1:%1").arg(listPort);
         dialogs.setInterceptor([this](const platform::MessageRequest& r) {
             boxes << r.text;
             titles << r.title;
@@ -556,7 +556,7 @@ private slots:
         QCOMPARE(j.window->result(), int(QDialog::Accepted));
         QVERIFY(!j.window->isVisible());
         QVERIFY(!j.window->isBusy());
-        QCOMPARE(j.settings.JoinPlayerName, QStringLiteral("Alice"));
+        QCOMPARE(j.settings.joinPlayerName, QStringLiteral("Alice"));
         QCOMPARE(playerNameEdit(*j.window)->text(), QStringLiteral("Alice"));
         QCOMPARE(j.heard.count(QStringLiteral("Wave6.wav@3")), 2);   // refresh, OK
         QVERIFY(j.logLines().contains(QStringLiteral("Attempting to join: 'Word Fest    (1/10)'")));

@@ -69,7 +69,7 @@ bool waitFor(const std::function<bool()>& done, int ms = kPatienceMs)
 struct Joiner {
     Joiner() : sound(QStringLiteral(ZANDLE_DATA_DIR))
     {
-        settings.WebServerHost = QStringLiteral("127.0.0.1:%1").arg(kListPort);
+        settings.webServerHost = QStringLiteral("127.0.0.1:%1").arg(kListPort);
         dialogs.setInterceptor([this](const platform::MessageRequest& r) {
             boxes << r.text;
             return platform::MsgResult::Ok;

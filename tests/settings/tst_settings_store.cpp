@@ -22,26 +22,26 @@ using zandle::settings::Settings;
 
 namespace {
 
-enum class Field { HostSessionName, HostPlayerName, JoinPlayerName, PortSetting };
+enum class Field { hostSessionName, hostPlayerName, joinPlayerName, portSetting };
 
 QString& fieldOf(Settings& s, Field f)
 {
     switch (f) {
-    case Field::HostSessionName: return s.HostSessionName;
-    case Field::HostPlayerName: return s.HostPlayerName;
-    case Field::JoinPlayerName: return s.JoinPlayerName;
-    case Field::PortSetting: return s.PortSetting;
+    case Field::hostSessionName: return s.hostSessionName;
+    case Field::hostPlayerName: return s.hostPlayerName;
+    case Field::joinPlayerName: return s.joinPlayerName;
+    case Field::portSetting: return s.portSetting;
     }
-    return s.PortSetting;
+    return s.portSetting;
 }
 
 QString valueNameOf(Field f)
 {
     switch (f) {
-    case Field::HostSessionName: return QStringLiteral("Host_Session_Name");
-    case Field::HostPlayerName: return QStringLiteral("Host_Player_Name");
-    case Field::JoinPlayerName: return QStringLiteral("Join_Player_Name");
-    case Field::PortSetting: return QStringLiteral("Port_Setting");
+    case Field::hostSessionName: return QStringLiteral("Host_Session_Name");
+    case Field::hostPlayerName: return QStringLiteral("Host_Player_Name");
+    case Field::joinPlayerName: return QStringLiteral("Join_Player_Name");
+    case Field::portSetting: return QStringLiteral("Port_Setting");
     }
     return {};
 }
@@ -57,7 +57,7 @@ Settings loaded(const SettingsStore& store)
     Settings s;
     // Start from values that are neither stored nor defaults, so a load that
     // skips a field shows up.
-    s.HostSessionName = s.HostPlayerName = s.JoinPlayerName = s.PortSetting = QStringLiteral("<untouched>");
+    s.hostSessionName = s.hostPlayerName = s.joinPlayerName = s.portSetting = QStringLiteral("<untouched>");
     zandle::settings::loadSettings(s, store);
     return s;
 }
@@ -119,10 +119,10 @@ void SettingsStoreTest::firstStartGivesDefaultsAndExitWritesAllFour()
     QTemporaryDir dir;
     SettingsStore store(dir.path());
     const Settings first = loaded(store);
-    QCOMPARE(first.HostSessionName, QStringLiteral("Zandle Game"));
-    QCOMPARE(first.HostPlayerName, QStringLiteral("Host"));
-    QCOMPARE(first.JoinPlayerName, QStringLiteral("Name"));
-    QCOMPARE(first.PortSetting, QStringLiteral("0"));
+    QCOMPARE(first.hostSessionName, QStringLiteral("Zandle Game"));
+    QCOMPARE(first.hostPlayerName, QStringLiteral("Host"));
+    QCOMPARE(first.joinPlayerName, QStringLiteral("Name"));
+    QCOMPARE(first.portSetting, QStringLiteral("0"));
     QVERIFY2(!QFileInfo::exists(store.filePath(zandle::settings::settingsKey())), "reading creates nothing");
 
     QVERIFY(zandle::settings::saveSettings(first, store));
@@ -143,19 +143,19 @@ void SettingsStoreTest::roundTripThroughUserConfig()
     {
         SettingsStore store;
         zandle::settings::loadSettings(run1, store);
-        run1.HostSessionName = QStringLiteral("Friday Words");
-        run1.HostPlayerName = QStringLiteral("Mira");
-        run1.JoinPlayerName = QStringLiteral("Tomas");
-        run1.PortSetting = QStringLiteral("27660");
+        run1.hostSessionName = QStringLiteral("Friday Words");
+        run1.hostPlayerName = QStringLiteral("Mira");
+        run1.joinPlayerName = QStringLiteral("Tomas");
+        run1.portSetting = QStringLiteral("27660");
         QVERIFY(zandle::settings::saveSettings(run1, store));
     }
     QVERIFY(QFileInfo(path).isFile());
 
     const Settings run2 = loaded(SettingsStore());
-    QCOMPARE(run2.HostSessionName, run1.HostSessionName);
-    QCOMPARE(run2.HostPlayerName, run1.HostPlayerName);
-    QCOMPARE(run2.JoinPlayerName, run1.JoinPlayerName);
-    QCOMPARE(run2.PortSetting, run1.PortSetting);
+    QCOMPARE(run2.hostSessionName, run1.hostSessionName);
+    QCOMPARE(run2.hostPlayerName, run1.hostPlayerName);
+    QCOMPARE(run2.joinPlayerName, run1.joinPlayerName);
+    QCOMPARE(run2.portSetting, run1.portSetting);
     QFile::remove(path);
 }
 
@@ -164,20 +164,20 @@ void SettingsStoreTest::textsKeptVerbatim_data()
     QTest::addColumn<Field>("field");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("port number") << Field::PortSetting << QStringLiteral("27660");
-    QTest::newRow("port letters") << Field::PortSetting << QStringLiteral("abc");
-    QTest::newRow("port digits then letters") << Field::PortSetting << QStringLiteral("12ab");
-    QTest::newRow("port with spaces") << Field::PortSetting << QStringLiteral("  2300  ");
-    QTest::newRow("port negative") << Field::PortSetting << QStringLiteral("-5");
-    QTest::newRow("port too large") << Field::PortSetting << QStringLiteral("99999999");
-    QTest::newRow("port hex") << Field::PortSetting << QStringLiteral("0x1F");
-    QTest::newRow("port full-width digits") << Field::PortSetting << QStringLiteral("\uFF12\uFF13\uFF10\uFF10");
-    QTest::newRow("name with comma") << Field::HostSessionName << QStringLiteral("Smith, Jones & Co");
-    QTest::newRow("name starting with @") << Field::HostPlayerName << QStringLiteral("@Variant(x)");
-    QTest::newRow("name with ini syntax") << Field::JoinPlayerName << QStringLiteral("[General]\nkey=1;#x \"q\"");
-    QTest::newRow("name with backslashes") << Field::HostSessionName << QStringLiteral("C:\\Games\\Zandle\\");
-    QTest::newRow("name accented") << Field::JoinPlayerName << QStringLiteral("Zo\u00eb \u00c5sa \u4e2d\u6587");
-    QTest::newRow("single space") << Field::HostPlayerName << QStringLiteral(" ");
+    QTest::newRow("port number") << Field::portSetting << QStringLiteral("27660");
+    QTest::newRow("port letters") << Field::portSetting << QStringLiteral("abc");
+    QTest::newRow("port digits then letters") << Field::portSetting << QStringLiteral("12ab");
+    QTest::newRow("port with spaces") << Field::portSetting << QStringLiteral("  2300  ");
+    QTest::newRow("port negative") << Field::portSetting << QStringLiteral("-5");
+    QTest::newRow("port too large") << Field::portSetting << QStringLiteral("99999999");
+    QTest::newRow("port hex") << Field::portSetting << QStringLiteral("0x1F");
+    QTest::newRow("port full-width digits") << Field::portSetting << QStringLiteral("\uFF12\uFF13\uFF10\uFF10");
+    QTest::newRow("name with comma") << Field::hostSessionName << QStringLiteral("Smith, Jones & Co");
+    QTest::newRow("name starting with @") << Field::hostPlayerName << QStringLiteral("@Variant(x)");
+    QTest::newRow("name with ini syntax") << Field::joinPlayerName << QStringLiteral("[General]\nkey=1;#x \"q\"");
+    QTest::newRow("name with backslashes") << Field::hostSessionName << QStringLiteral("C:\\Games\\Zandle\\");
+    QTest::newRow("name accented") << Field::joinPlayerName << QStringLiteral("Zo\u00eb \u00c5sa \u4e2d\u6587");
+    QTest::newRow("single space") << Field::hostPlayerName << QStringLiteral(" ");
 }
 
 void SettingsStoreTest::textsKeptVerbatim()
@@ -202,27 +202,27 @@ void SettingsStoreTest::unusableValuesReadAsDefault_data()
     QTest::addColumn<bool>("readsAsDefault");
     QTest::addColumn<QString>("expectedOtherwise");
 
-    QTest::newRow("missing session name") << Field::HostSessionName << QVariant() << true << QString();
-    QTest::newRow("empty host name") << Field::HostPlayerName << QVariant(QString()) << true << QString();
-    QTest::newRow("empty port") << Field::PortSetting << QVariant(QStringLiteral("")) << true << QString();
-    QTest::newRow("list as join name") << Field::JoinPlayerName
+    QTest::newRow("missing session name") << Field::hostSessionName << QVariant() << true << QString();
+    QTest::newRow("empty host name") << Field::hostPlayerName << QVariant(QString()) << true << QString();
+    QTest::newRow("empty port") << Field::portSetting << QVariant(QStringLiteral("")) << true << QString();
+    QTest::newRow("list as join name") << Field::joinPlayerName
                                        << QVariant(QStringList{QStringLiteral("Ann"), QStringLiteral("Bo")}) << true
                                        << QString();
-    QTest::newRow("empty list as port") << Field::PortSetting << QVariant(QStringList{}) << true << QString();
-    QTest::newRow("bytes as session name") << Field::HostSessionName << QVariant(QByteArray("Zandle Game 2"))
+    QTest::newRow("empty list as port") << Field::portSetting << QVariant(QStringList{}) << true << QString();
+    QTest::newRow("bytes as session name") << Field::hostSessionName << QVariant(QByteArray("Zandle Game 2"))
                                            << true << QString();
-    QTest::newRow("point as port") << Field::PortSetting << QVariant(QPoint(3, 4)) << true << QString();
-    QTest::newRow("map as host name") << Field::HostPlayerName
+    QTest::newRow("point as port") << Field::portSetting << QVariant(QPoint(3, 4)) << true << QString();
+    QTest::newRow("map as host name") << Field::hostPlayerName
                                       << QVariant(QVariantMap{{QStringLiteral("a"), 1}}) << true << QString();
-    QTest::newRow("text cut at NUL") << Field::JoinPlayerName << QVariant(QString::fromUtf16(u"Bob\0junk", 8))
+    QTest::newRow("text cut at NUL") << Field::joinPlayerName << QVariant(QString::fromUtf16(u"Bob\0junk", 8))
                                      << false << QStringLiteral("Bob");
-    QTest::newRow("NUL first") << Field::HostPlayerName << QVariant(QString::fromUtf16(u"\0Bob", 4)) << true
+    QTest::newRow("NUL first") << Field::hostPlayerName << QVariant(QString::fromUtf16(u"\0Bob", 4)) << true
                                << QString();
     // The file keeps numbers as bare text, exactly like a typed port, so a
     // number reads as its digits both now and after a restart.
-    QTest::newRow("port stored as int") << Field::PortSetting << QVariant(27660) << false
+    QTest::newRow("port stored as int") << Field::portSetting << QVariant(27660) << false
                                         << QStringLiteral("27660");
-    QTest::newRow("name stored as bool") << Field::HostPlayerName << QVariant(true) << false
+    QTest::newRow("name stored as bool") << Field::hostPlayerName << QVariant(true) << false
                                          << QStringLiteral("true");
 }
 
@@ -255,7 +255,7 @@ void SettingsStoreTest::unusableValuesReadAsDefault()
     Settings s = loaded(store);
     QCOMPARE(fieldOf(s, field), readsAsDefault ? defaultOf(field) : expectedOtherwise);
     const QString others[] = {QStringLiteral("S"), QStringLiteral("H"), QStringLiteral("J"), QStringLiteral("7")};
-    for (Field f : {Field::HostSessionName, Field::HostPlayerName, Field::JoinPlayerName, Field::PortSetting}) {
+    for (Field f : {Field::hostSessionName, Field::hostPlayerName, Field::joinPlayerName, Field::portSetting}) {
         if (f != field)
             QCOMPARE(fieldOf(s, f), others[static_cast<int>(f)]);
     }
@@ -305,20 +305,20 @@ void SettingsStoreTest::garbledFile()
     const bool hadOtherGroup = bytes.contains("[Other]\nkeep=1");
 
     Settings s = loaded(store);
-    QCOMPARE(s.HostSessionName, sessionName);
-    QCOMPARE(s.JoinPlayerName, joinName);
-    QCOMPARE(s.PortSetting, port);
-    QCOMPARE(s.HostPlayerName, QStringLiteral("Host"));
+    QCOMPARE(s.hostSessionName, sessionName);
+    QCOMPARE(s.joinPlayerName, joinName);
+    QCOMPARE(s.portSetting, port);
+    QCOMPARE(s.hostPlayerName, QStringLiteral("Host"));
 
     // The next save repairs the four values and keeps whatever else the
     // file held that could be understood.
-    s.PortSetting = QStringLiteral("4242");
-    s.HostPlayerName = QStringLiteral("Kai");
+    s.portSetting = QStringLiteral("4242");
+    s.hostPlayerName = QStringLiteral("Kai");
     QVERIFY(zandle::settings::saveSettings(s, store));
     const Settings again = loaded(SettingsStore(dir.path()));
-    QCOMPARE(again.PortSetting, QStringLiteral("4242"));
-    QCOMPARE(again.HostPlayerName, QStringLiteral("Kai"));
-    QCOMPARE(again.JoinPlayerName, joinName);
+    QCOMPARE(again.portSetting, QStringLiteral("4242"));
+    QCOMPARE(again.hostPlayerName, QStringLiteral("Kai"));
+    QCOMPARE(again.joinPlayerName, joinName);
     if (hadOtherGroup) {
         QSettings raw(path, QSettings::IniFormat);
         QCOMPARE(raw.value(QStringLiteral("Other/keep")).toString(), QStringLiteral("1"));
@@ -360,13 +360,13 @@ void SettingsStoreTest::unusableFile()
     const QByteArray before = QFileInfo(watched).isFile() ? readAll(watched) : QByteArray();
 
     Settings s = loaded(store);
-    QCOMPARE(s.HostPlayerName, valuesReadable ? QStringLiteral("Stored") : QStringLiteral("Host"));
-    QCOMPARE(s.PortSetting, valuesReadable ? QStringLiteral("555") : QStringLiteral("0"));
-    QCOMPARE(s.HostSessionName, QStringLiteral("Zandle Game"));
+    QCOMPARE(s.hostPlayerName, valuesReadable ? QStringLiteral("Stored") : QStringLiteral("Host"));
+    QCOMPARE(s.portSetting, valuesReadable ? QStringLiteral("555") : QStringLiteral("0"));
+    QCOMPARE(s.hostSessionName, QStringLiteral("Zandle Game"));
 
-    s.PortSetting = QStringLiteral("9999");
+    s.portSetting = QStringLiteral("9999");
     QVERIFY(!zandle::settings::saveSettings(s, store));
-    QCOMPARE(s.PortSetting, QStringLiteral("9999"));  // memory keeps what the player set
+    QCOMPARE(s.portSetting, QStringLiteral("9999"));  // memory keeps what the player set
     if (QFileInfo(watched).isFile())
         QCOMPARE(readAll(watched), before);
     else
@@ -410,7 +410,7 @@ void SettingsStoreTest::webAddressesFollowHostSetting()
     }
     Settings s;
     zandle::settings::loadSettings(s, store);
-    QCOMPARE(s.WebServerHost, expectedHost);
+    QCOMPARE(s.webServerHost, expectedHost);
     const QString base = QStringLiteral("http://") + expectedHost;
     QCOMPARE(zandle::settings::productPageAddress(s), base + QStringLiteral("/zandle/"));
     QCOMPARE(zandle::settings::forumAddress(s), base + QStringLiteral("/forum/index.php?c=5"));
@@ -422,7 +422,7 @@ void SettingsStoreTest::hostSettingIsNeverWritten()
     QTemporaryDir dir;
     SettingsStore store(dir.path());
     Settings s;
-    s.WebServerHost = QStringLiteral("games.example.org");
+    s.webServerHost = QStringLiteral("games.example.org");
     QVERIFY(zandle::settings::saveSettings(s, store));
     QSettings raw(store.filePath(zandle::settings::settingsKey()), QSettings::IniFormat);
     QVERIFY(!raw.contains(QStringLiteral("Web_Server_Host")));
@@ -431,7 +431,7 @@ void SettingsStoreTest::hostSettingIsNeverWritten()
     QCOMPARE(raw.allKeys().size(), 6);
 
     // A host set in memory but not usable never reaches an address.
-    s.WebServerHost = QStringLiteral("evil.example/x?");
+    s.webServerHost = QStringLiteral("evil.example/x?");
     QCOMPARE(zandle::settings::forumAddress(s), QStringLiteral("http://www.tolvanesoftware.com/forum/index.php?c=5"));
 }
 
@@ -460,16 +460,16 @@ void SettingsStoreTest::routerSetUpSwitch()
         raw.setValue(QStringLiteral("Router_Port_Mapping"), stored);
     }
     Settings s;
-    s.RouterSetUp = !on;
+    s.routerSetUp = !on;
     zandle::settings::loadSettings(s, store);
-    QCOMPARE(s.RouterSetUp, on);
+    QCOMPARE(s.routerSetUp, on);
 
     // Whatever was read, the opposite choice is saved and read back.
-    s.RouterSetUp = !on;
+    s.routerSetUp = !on;
     QVERIFY(zandle::settings::saveSettings(s, store));
     Settings again;
     zandle::settings::loadSettings(again, SettingsStore(dir.path()));
-    QCOMPARE(again.RouterSetUp, !on);
+    QCOMPARE(again.routerSetUp, !on);
 }
 
 void SettingsStoreTest::versionLine()

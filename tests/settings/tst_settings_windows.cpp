@@ -177,9 +177,9 @@ void SettingsWindowsTest::loadSettingsFillsPortBox()
     copy.storeRaw(QStringLiteral("Join_Player_Name"), QStringLiteral("Tomas"));
     settings::PortDialog dialog(copy.settings, copy.store, copy.sound, copy.opener);
     dialog.loadSettings();
-    QCOMPARE(copy.settings.PortSetting, QStringLiteral("27abc"));
-    QCOMPARE(copy.settings.JoinPlayerName, QStringLiteral("Tomas"));
-    QCOMPARE(copy.settings.HostPlayerName, QStringLiteral("Host"));
+    QCOMPARE(copy.settings.portSetting, QStringLiteral("27abc"));
+    QCOMPARE(copy.settings.joinPlayerName, QStringLiteral("Tomas"));
+    QCOMPARE(copy.settings.hostPlayerName, QStringLiteral("Host"));
     QCOMPARE(dialog.portText(), QStringLiteral("27abc"));
     QCOMPARE(child<QLineEdit>(&dialog, "txtPortNum")->text(), QStringLiteral("27abc"));
 }
@@ -208,9 +208,9 @@ void SettingsWindowsTest::okSavesAllFour()
     settings::PortDialog dialog(copy.settings, copy.store, copy.sound, copy.opener);
     dialog.loadSettings();
     // The hosting and join windows change the names in memory only.
-    copy.settings.HostSessionName = QStringLiteral("Friday Words");
-    copy.settings.HostPlayerName = QStringLiteral("Mira");
-    copy.settings.JoinPlayerName = QStringLiteral("Tomas");
+    copy.settings.hostSessionName = QStringLiteral("Friday Words");
+    copy.settings.hostPlayerName = QStringLiteral("Mira");
+    copy.settings.joinPlayerName = QStringLiteral("Tomas");
 
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -222,7 +222,7 @@ void SettingsWindowsTest::okSavesAllFour()
     QTest::mouseClick(child<QPushButton>(&dialog, "Command1"), Qt::LeftButton);
 
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(copy.settings.PortSetting, typed);
+    QCOMPARE(copy.settings.portSetting, typed);
     if (soundOn) {
         QCOMPARE(copy.sounds.size(), size_t(1));
         QCOMPARE(copy.sounds.front(), copy.click());
@@ -232,10 +232,10 @@ void SettingsWindowsTest::okSavesAllFour()
 
     settings::Settings restarted;
     settings::loadSettings(restarted, platform::SettingsStore(copy.configDir.path()));
-    QCOMPARE(restarted.HostSessionName, QStringLiteral("Friday Words"));
-    QCOMPARE(restarted.HostPlayerName, QStringLiteral("Mira"));
-    QCOMPARE(restarted.JoinPlayerName, QStringLiteral("Tomas"));
-    QCOMPARE(restarted.PortSetting, portAfterRestart);
+    QCOMPARE(restarted.hostSessionName, QStringLiteral("Friday Words"));
+    QCOMPARE(restarted.hostPlayerName, QStringLiteral("Mira"));
+    QCOMPARE(restarted.joinPlayerName, QStringLiteral("Tomas"));
+    QCOMPARE(restarted.portSetting, portAfterRestart);
 }
 
 void SettingsWindowsTest::closingWithoutOkWritesNothing_data()
@@ -252,7 +252,7 @@ void SettingsWindowsTest::closingWithoutOkWritesNothing()
     copy.storeRaw(QStringLiteral("Port_Setting"), QStringLiteral("1234"));
     settings::PortDialog dialog(copy.settings, copy.store, copy.sound, copy.opener);
     dialog.loadSettings();
-    copy.settings.HostPlayerName = QStringLiteral("Changed in memory");
+    copy.settings.hostPlayerName = QStringLiteral("Changed in memory");
     const QByteArray fileBefore = [&] {
         QFile f(copy.settingsFile());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -271,7 +271,7 @@ void SettingsWindowsTest::closingWithoutOkWritesNothing()
         QVERIFY(dialog.close());
 
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(copy.settings.PortSetting, QStringLiteral("1234"));
+    QCOMPARE(copy.settings.portSetting, QStringLiteral("1234"));
     QCOMPARE(dialog.portText(), QStringLiteral("1234"));  // what the hosting window reads
     QVERIFY(copy.sounds.empty());
     QFile f(copy.settingsFile());
@@ -298,7 +298,7 @@ void SettingsWindowsTest::okWithUnwritableStoreKeepsPortInMemory()
     QTest::keyClicks(box, QStringLiteral("27660"));
     QTest::mouseClick(child<QPushButton>(&dialog, "Command1"), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(copy.settings.PortSetting, QStringLiteral("27660"));
+    QCOMPARE(copy.settings.portSetting, QStringLiteral("27660"));
     QVERIFY(QFileInfo(copy.settingsFile()).isDir());
 }
 
@@ -338,8 +338,8 @@ void SettingsWindowsTest::twoCopiesKeepTheirOwnSettings()
     QTest::keyClicks(box, QStringLiteral("1001"));
     QTest::mouseClick(child<QPushButton>(&da, "Command1"), Qt::LeftButton);
 
-    QCOMPARE(a.settings.PortSetting, QStringLiteral("1001"));
-    QCOMPARE(b.settings.PortSetting, QStringLiteral("2000"));
+    QCOMPARE(a.settings.portSetting, QStringLiteral("1001"));
+    QCOMPARE(b.settings.portSetting, QStringLiteral("2000"));
     QCOMPARE(b.store.GetSettingString(settings::settingsKey(), QStringLiteral("Port_Setting")), QStringLiteral("2000"));
     QVERIFY(b.sounds.empty());
 }
