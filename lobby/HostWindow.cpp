@@ -3,7 +3,6 @@
 #include "lobby/LocalAddress.h"
 #include "lobby/PublicGameList.h"
 #include "platform/session/Wire.h"
-#include "platform/core/EventPump.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
 #include "settings/Settings.h"
@@ -476,9 +475,8 @@ void HostWindow::hostSession()
 
     settings.hostSessionName = m_sessionNameEdit->text();
     settings.hostPlayerName = player;
-    platform::yieldToEvents();
-    if (!self)
-        return;
+    // The notice is drawn now, before the session is set up.
+    m_waitPanel->repaint();
 
     auto failed = [&](HResult code) {
         busy.restore();

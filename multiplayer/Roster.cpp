@@ -11,8 +11,8 @@ namespace {
 constexpr int kPlayerIdRole = Qt::UserRole;
 }
 
-Roster::Roster(lobby::ConnectionState& directPlay, MultiPlayerState& state, QListWidget& lstPlayers)
-    : m_directPlay(directPlay), m_state(state), m_list(lstPlayers)
+Roster::Roster(lobby::ConnectionState& directPlay, MultiPlayerState& state, QListWidget& playerList)
+    : m_directPlay(directPlay), m_state(state), m_list(playerList)
 {
 }
 

@@ -17,7 +17,7 @@ namespace zandle::multiplayer {
 // row always addresses the player whose name it displays.
 class Roster {
 public:
-    Roster(lobby::ConnectionState& directPlay, MultiPlayerState& state, QListWidget& lstPlayers);
+    Roster(lobby::ConnectionState& directPlay, MultiPlayerState& state, QListWidget& playerList);
 
     // Clears `list` and fills it from a fresh enumeration, one row per player.
     // A failed enumeration leaves the list empty.
