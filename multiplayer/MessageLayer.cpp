@@ -257,9 +257,9 @@ void MessageLayer::dispatchTag(PlayerId senderId, const QString& senderName, con
         if (!m_state.inGame)
             return;
         const QString word = text.mid(10);
-        const WordVerdict verdict = ledger.fileWord(senderId, word, hooks.IsWord);
-        if (verdict == WordVerdict::Filed && hooks.FileWord)
-            hooks.FileWord(ledger.columnOf(senderId), word);
+        const WordVerdict verdict = ledger.fileWord(senderId, word, hooks.isWord);
+        if (verdict == WordVerdict::Filed && hooks.fileWord)
+            hooks.fileWord(ledger.columnOf(senderId), word);
     } else if (!host && isHostOnlyTag(text) && speaksForHost(senderId)) {
         // Only the host runs rounds: the same texts from anybody else are dropped.
         dispatchHostTag(senderId, text);
@@ -272,8 +272,8 @@ void MessageLayer::dispatchHostTag(PlayerId senderId, const QString& text)
 {
     Q_UNUSED(senderId);
     auto status = [this](const QString& line) {
-        if (hooks.ShowGameStatus)
-            hooks.ShowGameStatus(line);
+        if (hooks.showGameStatus)
+            hooks.showGameStatus(line);
     };
     RoundLedger& ledger = m_state.ledger;
 
@@ -293,8 +293,8 @@ void MessageLayer::dispatchHostTag(PlayerId senderId, const QString& text)
                 for (const auto& [id, count] : *counts) {
                     const int column = ledger.columnOf(id);
                     for (const QString& word : ledger.keepFirst(id, count))
-                        if (hooks.UnfileWord)
-                            hooks.UnfileWord(column, word);
+                        if (hooks.unfileWord)
+                            hooks.unfileWord(column, word);
                 }
             }
         }

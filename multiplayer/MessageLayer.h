@@ -44,13 +44,13 @@ struct RoundHooks {
     // A private text beginning with the marker (the host's state answer).
     std::function<void(const QString& senderName, const QString& text)> onStateReply;
     // WORD=: a word that passed every check, filed in score-card `column`.
-    std::function<void(int column, const QString& word)> FileWord;
+    std::function<void(int column, const QString& word)> fileWord;
     // SCORE: a word filed in `column` that the host relayed only after its SCORE.
-    std::function<void(int column, const QString& word)> UnfileWord;
+    std::function<void(int column, const QString& word)> unfileWord;
     // Whether the dictionary knows a word (received words are checked with it).
-    std::function<bool(const QString& word)> IsWord;
+    std::function<bool(const QString& word)> isWord;
     // Writes a text into the main window's game status line.
-    std::function<void(const QString& text)> ShowGameStatus;
+    std::function<void(const QString& text)> showGameStatus;
 };
 
 // Everything between this copy and the other players of the session: sending
@@ -59,8 +59,8 @@ struct RoundHooks {
 // the round control. The sender of a message is always the player id the
 // session service reports, never anything written in the message.
 //
-// receiveMessage is re-entrant: it runs from timers and from the wait loops of
-// the round control, and a handler it calls may receive again while it waits.
+// receiveMessage is re-entrant: it runs from several timers, and a box that a
+// handler puts up lets those timers run again before the handler returns.
 // Every call takes at most one message, in queue order.
 class MessageLayer {
 public:

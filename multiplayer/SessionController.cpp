@@ -202,18 +202,18 @@ void SessionController::openSessionWindows()
         Busy busy(m_depth);
         m_player->onStateReply(senderName, text);
     };
-    hooks.FileWord = [this, current](int column, const QString& word) {
+    hooks.fileWord = [this, current](int column, const QString& word) {
         if (!current())
             return;
         if (ScoreCard* card = ensureScoreCard())
             card->addWordToColumn(column, word);
     };
-    hooks.UnfileWord = [this, current](int column, const QString& word) {
+    hooks.unfileWord = [this, current](int column, const QString& word) {
         if (current() && m_card)
             m_card->removeWordFromColumn(column, word);
     };
-    hooks.IsWord = [this](const QString& word) { return m_isWord && m_isWord(word); };
-    hooks.ShowGameStatus = [this, current](const QString& text) {
+    hooks.isWord = [this](const QString& word) { return m_isWord && m_isWord(word); };
+    hooks.showGameStatus = [this, current](const QString& text) {
         if (current())
             m_display.setGameStatus(text);
     };

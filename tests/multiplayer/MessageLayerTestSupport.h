@@ -55,16 +55,16 @@ struct Copy {
         layer.hooks.onStateReply = [this](const QString& n, const QString& t) {
             calls << QStringLiteral("OnStateReply:%1:%2").arg(n, t);
         };
-        layer.hooks.FileWord = [this](int column, const QString& w) {
+        layer.hooks.fileWord = [this](int column, const QString& w) {
             calls << QStringLiteral("FileWord:%1:%2").arg(column).arg(w);
         };
         // Every word counts as known here; the real dictionary is tried where
         // whole copies of the game play.
-        layer.hooks.UnfileWord = [this](int column, const QString& w) {
+        layer.hooks.unfileWord = [this](int column, const QString& w) {
             calls << QStringLiteral("UnfileWord:%1:%2").arg(column).arg(w);
         };
-        layer.hooks.IsWord = [](const QString&) { return true; };
-        layer.hooks.ShowGameStatus = [this](const QString& t) { calls << QStringLiteral("status:") + t; };
+        layer.hooks.isWord = [](const QString&) { return true; };
+        layer.hooks.showGameStatus = [this](const QString& t) { calls << QStringLiteral("status:") + t; };
     }
 
     void becomeMember(session::PlayerId id)
