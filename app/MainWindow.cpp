@@ -292,31 +292,15 @@ void MainWindow::buildMenus()
     m_typeWithKeyboardAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     connect(m_typeWithKeyboardAction, &QAction::toggled, this, &MainWindow::keyboardPlayToggled);
     m_gameMenu->addSeparator();
-    m_highScoresAction = m_gameMenu->addAction(QStringLiteral("&High Scores"));
-    m_highScoresAction->setObjectName(QStringLiteral("hiscores"));
-    m_highScoresAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-    connect(m_highScoresAction, &QAction::triggered, this, [this] {
-        if (m_hooks.showHighScores)
-            m_hooks.showHighScores();
-    });
-    m_allWordsAction = m_gameMenu->addAction(QStringLiteral("&All Words"));
-    m_allWordsAction->setObjectName(QStringLiteral("allWordsItem"));
-    m_allWordsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    m_highScoresAction = addHookItem(m_gameMenu, QStringLiteral("&High Scores"), "hiscores",
+                                     QKeySequence(Qt::CTRL | Qt::Key_H), &MainWindowHooks::showHighScores);
+    m_allWordsAction = addHookItem(m_gameMenu, QStringLiteral("&All Words"), "allWordsItem",
+                                   QKeySequence(Qt::CTRL | Qt::Key_W), &MainWindowHooks::showAllWords);
     m_allWordsAction->setEnabled(false);
-    const auto showAllWords = [this] {
-        if (m_hooks.showAllWords)
-            m_hooks.showAllWords();
-    };
-    connect(m_allWordsAction, &QAction::triggered, this, showAllWords);
-    connect(m_allWordsButton, &QPushButton::clicked, this, showAllWords);
+    connect(m_allWordsButton, &QPushButton::clicked, m_allWordsAction, &QAction::trigger);
     m_gameMenu->addSeparator();
-    m_exitAction = m_gameMenu->addAction(QStringLiteral("E&xit"));
-    m_exitAction->setObjectName(QStringLiteral("quit"));
-    m_exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-    connect(m_exitAction, &QAction::triggered, this, [this] {
-        if (m_hooks.exitProgram)
-            m_hooks.exitProgram();
-    });
+    m_exitAction = addHookItem(m_gameMenu, QStringLiteral("E&xit"), "quit", QKeySequence(Qt::CTRL | Qt::Key_X),
+                               &MainWindowHooks::exitProgram);
 
     m_multiPlayerMenu = menuBar()->addMenu(QStringLiteral("&Multi-Player"));
     m_multiPlayerMenu->setObjectName(QStringLiteral("mp"));
@@ -334,26 +318,12 @@ void MainWindow::buildMenus()
 
     m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     m_helpMenu->setObjectName(QStringLiteral("gen"));
-    m_helpContentsAction = m_helpMenu->addAction(QStringLiteral("&Help &Contents"));
-    m_helpContentsAction->setObjectName(QStringLiteral("Ins"));
-    m_helpContentsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    connect(m_helpContentsAction, &QAction::triggered, this, [this] {
-        if (m_hooks.showHelp)
-            m_hooks.showHelp();
-    });
-    m_forumAction = m_helpMenu->addAction(QStringLiteral("Online Forum"));
-    m_forumAction->setObjectName(QStringLiteral("oForum"));
-    connect(m_forumAction, &QAction::triggered, this, [this] {
-        if (m_hooks.openForum)
-            m_hooks.openForum();
-    });
-    m_aboutAction = m_helpMenu->addAction(QStringLiteral("&About"));
-    m_aboutAction->setObjectName(QStringLiteral("about"));
-    m_aboutAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    connect(m_aboutAction, &QAction::triggered, this, [this] {
-        if (m_hooks.showAbout)
-            m_hooks.showAbout();
-    });
+    m_helpContentsAction = addHookItem(m_helpMenu, QStringLiteral("&Help &Contents"), "Ins",
+                                       QKeySequence(Qt::CTRL | Qt::Key_C), &MainWindowHooks::showHelp);
+    m_forumAction = addHookItem(m_helpMenu, QStringLiteral("Online Forum"), "oForum", QKeySequence(),
+                                &MainWindowHooks::openForum);
+    m_aboutAction = addHookItem(m_helpMenu, QStringLiteral("&About"), "about", QKeySequence(Qt::CTRL | Qt::Key_A),
+                                &MainWindowHooks::showAbout);
 }
 
 // ---- Load sequence --------------------------------------------------------
@@ -1124,6 +1094,20 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     event->ignore();
     emit closeRequested();
+}
+
+QAction* MainWindow::addHookItem(QMenu* menu, const QString& caption, const char* name, const QKeySequence& key,
+                                 std::function<void()> MainWindowHooks::*hook)
+{
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(QLatin1String(name));
+    if (!key.isEmpty())
+        item->setShortcut(key);
+    connect(item, &QAction::triggered, this, [this, hook] {
+        if (const std::function<void()>& call = m_hooks.*hook)
+            call();
+    });
+    return item;
 }
 
 void MainWindow::setKeyboardPlay(bool on) { m_typeWithKeyboardAction->setChecked(on); }

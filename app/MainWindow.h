@@ -15,6 +15,7 @@ class QAction;
 class QCheckBox;
 class QGroupBox;
 class QKeyEvent;
+class QKeySequence;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -178,6 +179,9 @@ private:
     void buildControls();
     void buildMenus();
     void chooseLength(QAction* item);
+    // A menu item that calls one of the hooks (nothing while it is unset).
+    QAction* addHookItem(QMenu* menu, const QString& caption, const char* name, const QKeySequence& key,
+                         std::function<void()> MainWindowHooks::*hook);
 
     void cubePressed(int index, Qt::MouseButton button);
     void backgroundPressed(QPoint at, Qt::MouseButton button);

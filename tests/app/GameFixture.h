@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "platform/countdown/Countdown.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
@@ -132,6 +133,24 @@ struct Game {
         return texts;
     }
 };
+
+// Runs `act` on the first modal window of type T that comes up (a modal
+// window blocks whoever opened it).
+template <typename T>
+void onModal(std::function<void(T*)> act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!window || !window->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(window);
+    });
+    poll->start();
+}
 
 // Runs `act` on `window` as soon as it is shown (modal windows block the caller).
 inline void whenShown(QWidget* window, std::function<void(QWidget*)> act)

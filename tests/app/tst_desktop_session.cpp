@@ -3,6 +3,8 @@
 // libSM): the desktop saving its session must leave the game running with
 // its settings written, and the end of the desktop session must run the
 // game's orderly shutdown and end it with status 0.
+#include "GameProcess.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -239,21 +241,15 @@ void DesktopSession::sessionEvents()
     QVERIFY2(manager.error().isEmpty(), qPrintable(manager.error()));
 
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    env.insert(QStringLiteral("SESSION_MANAGER"), manager.networkIds());
-    env.insert(QStringLiteral("ICEAUTHORITY"), home.filePath(QStringLiteral("ICEauthority")));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    QProcessEnvironment desktop;
+    desktop.insert(QStringLiteral("DISPLAY"), m_display);
+    desktop.insert(QStringLiteral("SESSION_MANAGER"), manager.networkIds());
+    desktop.insert(QStringLiteral("ICEAUTHORITY"), home.filePath(QStringLiteral("ICEauthority")));
     QProcess game;
-    game.setProcessEnvironment(env);
-    game.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    game.start(QStringLiteral(ZANDLE_DATA_DIR "zandle"), {});
+    zandle_test::startGameProcess(game, home, QStringLiteral("xcb"), desktop);
     QVERIFY(game.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(manager.registered(), 20000);
-    const QString settings = home.filePath(QStringLiteral("config/TolvaneSoftware/Zandle.conf"));
+    const QString settings = zandle_test::gameSettingsFile(home);
     QVERIFY(!QFile::exists(settings));
 
     manager.saveYourself(logout);

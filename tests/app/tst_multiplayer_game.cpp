@@ -26,23 +26,6 @@ using namespace zandle_test;
 
 namespace {
 
-// Runs `act` on the first modal window of type T that comes up.
-template <typename T>
-void onModal(std::function<void(T*)> act)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!window || !window->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(window);
-    });
-    poll->start();
-}
-
 multiplayer::SessionController* sessionOf(const Game& game)
 {
     return game.copy->multiPlayer() ? game.copy->multiPlayer()->session() : nullptr;

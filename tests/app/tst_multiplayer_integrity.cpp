@@ -32,22 +32,6 @@ namespace {
 
 constexpr int kLong = 20000;
 
-template <typename T>
-void onModal(std::function<void(T*)> act)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!window || !window->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(window);
-    });
-    poll->start();
-}
-
 multiplayer::SessionController* sessionOf(const Game& game)
 {
     return game.copy->multiPlayer() ? game.copy->multiPlayer()->session() : nullptr;

@@ -1,5 +1,7 @@
 // The real program, run as a process, told to end by a signal: it must run
 // its orderly shutdown (settings written) and exit with status 0.
+#include "GameProcess.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -48,18 +50,11 @@ void ShutdownSignals::signalRunsTheShutdown()
     // by the signal, its settings unsaved and a public listing left behind.
     QFETCH(int, signalNumber);
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     QProcess game;
-    game.setProcessEnvironment(env);
-    game.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    game.start(QStringLiteral(ZANDLE_DATA_DIR "zandle"), {});
+    zandle_test::startGameProcess(game, home, QStringLiteral("offscreen"));
     QVERIFY(game.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(catches(game.processId(), signalNumber), 20000);
-    const QString settings = home.filePath(QStringLiteral("config/TolvaneSoftware/Zandle.conf"));
+    const QString settings = zandle_test::gameSettingsFile(home);
     QVERIFY(!QFile::exists(settings));
 
     ::kill(pid_t(game.processId()), signalNumber);
