@@ -30,7 +30,7 @@
 
 namespace zandle::app {
 
-using platform::WhenOff;
+using platform::GameSound;
 
 namespace {
 
@@ -390,9 +390,9 @@ void MainWindow::initializeClock(platform::TickSource* source)
 
 // ---- Helpers --------------------------------------------------------------
 
-void MainWindow::effect(const char* file, int slot, int level, WhenOff whenOff)
+void MainWindow::play(platform::GameSound sound)
 {
-    m_s.sound.effect(QLatin1String(file), slot, level, whenOff);
+    m_s.sound.play(sound);
 }
 
 void MainWindow::postNotice(const QString& text)
@@ -541,7 +541,7 @@ void MainWindow::startRestartClicked()
         return;
     emit roundStarting();
     hideNotice();
-    effect("Wave6.wav", 3, 0, WhenOff::Silent);
+    play(GameSound::ButtonPressed);
     m_noticePanel->setText(QString());
     clearHighlightedPath();
     m_s.round.clearRound();
@@ -636,7 +636,7 @@ void MainWindow::clockTick(qint32 remainingMs)
     }
     m_clockLabel->setText(text);
     if (m_s.sound.enabled() && r.secondsLeft() < 60 && secondsShown < 11)
-        effect("Wave5.wav", 5, 0, WhenOff::Silent);
+        play(GameSound::ClockWarning);
     if (r.secondsLeft() <= 0)
         clockRanOut();
 }
@@ -696,7 +696,7 @@ void MainWindow::endRoundSteps()
                 return;
             }
         }
-        effect("Wave4.wav", 4, 0, WhenOff::Beep);
+        play(GameSound::RoundEnded);
         finishEnd();
         if (m_s.session.multiPlayer && m_hooks.roundEndedInSession)
             m_hooks.roundEndedInSession();
@@ -739,7 +739,7 @@ void MainWindow::endThisRoundClicked()
     if (m_s.round.score() > lowest && !session.multiPlayer && m_hooks.showNewHighScore)
         m_hooks.showNewHighScore();
     else
-        effect("Wave4.wav", 4, 0, WhenOff::Beep);
+        play(GameSound::RoundEnded);
 }
 
 void MainWindow::pauseClicked()
@@ -747,7 +747,7 @@ void MainWindow::pauseClicked()
     if (!m_s.round.pause())
         return;
     stopClock();
-    effect("Wave6.wav", 3, 0, WhenOff::Silent);
+    play(GameSound::ButtonPressed);
     hide();
     const QString text = QStringLiteral("Game Paused... Click OK To Continue") + QChar(13) + QChar(13)
         + QStringLiteral("Time remaining: ") + m_clockLabel->text() + QChar(13) + m_wordCountLabel->text() + QStringLiteral(" Words, ")
@@ -757,7 +757,7 @@ void MainWindow::pauseClicked()
     // The program may have been told to end while the box was up.
     if (!self || m_unloading)
         return;
-    effect("Wave6.wav", 3, 0, WhenOff::Silent);
+    play(GameSound::ButtonPressed);
     show();
     // The clock carries on from the second on display, a full second before
     // its next step.
@@ -783,7 +783,7 @@ void MainWindow::cubePressed(int index, Qt::MouseButton button)
     case Qt::LeftButton:
         switch (m_s.round.pick(index)) {
         case round::PickOutcome::Picked:
-            effect("Wave6.wav", 3, 0, WhenOff::Silent);
+            play(GameSound::CubePicked);
             break;
         case round::PickOutcome::NotConnected:
             showNotConnected();
@@ -844,20 +844,20 @@ void MainWindow::showNotConnected()
 {
     const QString text = QStringLiteral("LETTER NOT CONNECTED!");
     m_noticePanel->setText(text);
-    effect("Wave2.wav", 2, -200, WhenOff::Beep);
+    play(GameSound::LetterNotConnected);
     postNotice(text);
 }
 
 void MainWindow::backOneCube()
 {
-    effect("Wave9.wav", 3, 0, WhenOff::Silent);
+    play(GameSound::BackOneCube);
     m_s.round.takeBack();
 }
 
 void MainWindow::cancelEntry()
 {
     hideNotice();
-    effect("Wave6.wav", 3, 0, WhenOff::Silent);
+    play(GameSound::ButtonPressed);
     m_s.round.cancelWord();
 }
 
@@ -878,7 +878,7 @@ void MainWindow::enterWord()
     switch (entry.outcome) {
     case round::WordOutcome::Accepted:
         // The lists, score and word count follow the model's signals.
-        effect("Wave1.wav", 1, -600, WhenOff::Silent);
+        play(GameSound::WordAccepted);
         if (m_s.session.multiPlayer && m_hooks.wordAccepted)
             m_hooks.wordAccepted(entry.word);
         break;
@@ -886,7 +886,7 @@ void MainWindow::enterWord()
         showAlreadyEntered(entry.word);
         break;
     case round::WordOutcome::NotAWord:
-        effect("Wave8.wav", 2, -1600, WhenOff::Beep);
+        play(GameSound::WordNotInDictionary);
         postNotice(QStringLiteral("? ") + entry.word + QStringLiteral(" ?"));
         break;
     case round::WordOutcome::TooShort:
@@ -899,7 +899,7 @@ void MainWindow::showAlreadyEntered(const QString& word)
 {
     const QString text = QStringLiteral("WORD ALREADY IN LIST!");
     postNotice(text);
-    effect("Wave3.wav", 2, 0, WhenOff::Beep);
+    play(GameSound::WordAlreadyInList);
     postNotice(text);
     // The earlier entry is highlighted in both lists.
     for (QListWidget* list : {m_wordList, m_sortedWordList}) {
@@ -986,7 +986,7 @@ void MainWindow::typeLetter(QChar letter)
     const round::TypedWord::Step step = m_typed.type(r.board(), r.path(), letter);
     switch (step.outcome) {
     case round::TypedWord::Outcome::Extended:
-        effect("Wave6.wav", 3, 0, WhenOff::Silent);
+        play(GameSound::CubePicked);
         showPath(step.path);
         break;
     case round::TypedWord::Outcome::NotConnected:

@@ -27,7 +27,7 @@ class Countdown;
 class Dialogs;
 class SoundBoard;
 class TickSource;
-enum class WhenOff;
+enum class GameSound;
 }  // namespace zandle::platform
 
 namespace zandle::round {
@@ -212,7 +212,7 @@ private:
     void enableAllCubes(bool enabled);
     void clearPicks();
     void resetSelectionControls();
-    void effect(const char* file, int slot, int level, platform::WhenOff whenOff);
+    void play(platform::GameSound sound);
     void placeNotice();
     bool noticeVisible() const;
 

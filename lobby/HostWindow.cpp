@@ -434,7 +434,7 @@ void HostWindow::cancel()
 {
     if (m_hosting)
         return;
-    m_ctx.sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
+    m_ctx.sound.play(platform::GameSound::ButtonPressed);
     m_waitPanel->hide();
     reject();
 }
@@ -459,7 +459,7 @@ void HostWindow::hostSession()
     settings::Settings& settings = m_ctx.settings;
 
     BusyPointer busy;
-    m_ctx.sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
+    m_ctx.sound.play(platform::GameSound::ButtonPressed);
     placeWaitPanel();
     m_waitPanel->show();
 

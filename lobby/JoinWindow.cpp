@@ -292,7 +292,7 @@ void JoinWindow::hideWait()
 
 void JoinWindow::playClick()
 {
-    m_ctx.sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
+    m_ctx.sound.play(platform::GameSound::ButtonPressed);
 }
 
 void JoinWindow::box(const QString& text)

@@ -236,7 +236,7 @@ void Chat::sendChatLine(const QString& text)
 
 void Chat::sendTypedLine()
 {
-    m_sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
+    m_sound.play(platform::GameSound::ButtonPressed);
     sendChatLine(m_lineEdit->text());
     m_lineEdit->clear();
 }

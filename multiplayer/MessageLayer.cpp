@@ -7,7 +7,6 @@
 namespace zandle::multiplayer {
 
 using namespace platform::session;
-using platform::WhenOff;
 
 namespace {
 
@@ -127,7 +126,7 @@ void MessageLayer::receiveMessage()
             return;
         }
         appendToChat(name + QStringLiteral("> ") + text);
-        m_sound.effect(QStringLiteral("Wave10.wav"), 10, 0, WhenOff::Beep);
+        m_sound.play(platform::GameSound::ChatLineArrived);
     } else if (kind == kKindPrivate) {
         m_state.privatePartnerId = from;
         const QString name = senderName(from);
@@ -146,27 +145,27 @@ void MessageLayer::receiveMessage()
         PrivateMessageWindow* window = ShowPrivateWindow();
         if (window)
             window->appendLine(name + QStringLiteral("> ") + text);
-        m_sound.effect(QStringLiteral("Wave11.wav"), 11, 0, WhenOff::Beep);
+        m_sound.play(platform::GameSound::PrivateMessageArrived);
     }
 }
 
 void MessageLayer::onNotice(Message& message, qint32 notice)
 {
     int fieldsBeforeName = 0;
-    QString wave;
+    platform::GameSound sound = platform::GameSound::PlayerJoined;
     QString ending;
     if (notice == kNoticePlayerJoined) {
         fieldsBeforeName = kJoinNoticeFieldsBeforeName;
-        wave = QStringLiteral("Wave12.wav");
+        sound = platform::GameSound::PlayerJoined;
         ending = QStringLiteral(" has just joined the session ***");
     } else if (notice == kNoticePlayerLeft) {
         fieldsBeforeName = kLeaveNoticeFieldsBeforeName;
-        wave = QStringLiteral("Wave13.wav");
+        sound = platform::GameSound::PlayerLeft;
         ending = QStringLiteral(" has just left the session ***");
     } else {
         return;
     }
-    m_sound.effect(wave, 10, 0, WhenOff::Beep);
+    m_sound.play(sound);
 
     QString name = QStringLiteral("Someone");
     bool readable = true;

@@ -247,7 +247,7 @@ void PlayerRound::onRestart()
         if (ended(round))
             return;
         m_s.display.resetRoundDisplay(true);
-        m_s.sound.effect(QStringLiteral("Wave5.wav"), 5, 0, platform::WhenOff::Beep);
+        m_s.sound.play(platform::GameSound::HostRestartedRound);
         send(QString::fromLatin1(kReadyTag));
     });
 }

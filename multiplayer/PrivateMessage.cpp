@@ -79,7 +79,7 @@ void PrivateMessageWindow::closeEvent(QCloseEvent* event)
 
 void PrivateMessageWindow::sendTypedLine()
 {
-    m_layer.sound().effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
+    m_layer.sound().play(platform::GameSound::ButtonPressed);
     const QString text = m_lineEdit->text();
     m_conversationBox->appendLine(m_layer.directPlay().playerName + QStringLiteral("> ") + text);
     m_layer.sendTypedLine(kKindPrivate, text);

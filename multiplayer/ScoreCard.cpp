@@ -383,7 +383,7 @@ void ScoreCard::showCard()
 
 void ScoreCard::closeCard()
 {
-    m_sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
+    m_sound.play(platform::GameSound::ButtonPressed);
     if (!m_flags.isHost && m_hooks.waitingForNextGame)
         m_hooks.waitingForNextGame();
     m_puzzle->hide();

@@ -135,6 +135,12 @@ void SoundBoard::beep()
     emitSound(SoundEvent{SoundEvent::Kind::Beep, {}, 0, 0});
 }
 
+void SoundBoard::play(GameSound sound)
+{
+    const SoundRule rule = soundFor(sound);
+    effect(QString::fromLatin1(rule.file.data(), qsizetype(rule.file.size())), rule.slot, rule.level, rule.whenOff);
+}
+
 void SoundBoard::effect(const QString& fileName, int slot, int level, WhenOff whenOff)
 {
     // Without any audio output the switch might as well be off: a machine with

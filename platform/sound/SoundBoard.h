@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sound/GameSound.h"
+
 #include <QObject>
 #include <QString>
 
@@ -24,9 +26,6 @@ struct SoundEvent {
 // amplitude. Levels above 0 cannot make a sound louder than recorded.
 double volumeForLevel(int level);
 
-// What a call site does when the player has switched sound effects off.
-enum class WhenOff { Silent, Beep };
-
 // The program's sound effects: wave files from one folder, played
 // asynchronously in numbered slots, with the system beep as the fallback when
 // no audio output exists or a file cannot be loaded. One instance per running copy.
@@ -50,10 +49,11 @@ public:
     // The system beep.
     void beep();
 
-    // A call site's whole sound rule: plays the file when the switch is on and
-    // an audio output exists, otherwise beeps or stays silent as `whenOff` says.
-    // (A missing or broken file still beeps, as PlaySound does.)
-    void effect(const QString& fileName, int slot, int level, WhenOff whenOff);
+    // What the game plays for `sound` (its row of soundFor()): the wave when
+    // the switch is on and an audio output exists, otherwise the beep or
+    // nothing as the row says. A missing or broken file still beeps, as
+    // PlaySound does.
+    void play(GameSound sound);
 
     // Frees every loaded slot. Safe to call twice.
     void release();
@@ -76,6 +76,7 @@ public:
     bool slotPlaying(int slot) const;
 
 private:
+    void effect(const QString& fileName, int slot, int level, WhenOff whenOff);
     void emitSound(const SoundEvent& event);
     bool outputPresent() const;
 

@@ -101,7 +101,7 @@ void AboutBox::openProductPage()
 
 void AboutBox::pressOk()
 {
-    m_sound.effect(QStringLiteral("Wave6.wav"), 3, 0, WhenOff::Silent);
+    m_sound.play(GameSound::ButtonPressed);
     accept();
 }
 

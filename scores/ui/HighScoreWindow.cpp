@@ -373,7 +373,7 @@ void HighScoreWindow::placeHighlight()
 
 void HighScoreWindow::clickSound()
 {
-    m_sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
+    m_sound.play(platform::GameSound::ButtonPressed);
 }
 
 void HighScoreWindow::chooseRow(int slot)

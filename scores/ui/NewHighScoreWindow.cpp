@@ -125,7 +125,7 @@ void NewHighScoreWindow::setTall(bool tall)
 
 void NewHighScoreWindow::clickSound()
 {
-    m_sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
+    m_sound.play(platform::GameSound::ButtonPressed);
 }
 
 void NewHighScoreWindow::showEvent(QShowEvent* event)
@@ -139,7 +139,7 @@ void NewHighScoreWindow::showEvent(QShowEvent* event)
             move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
         }
     }
-    m_sound.effect(QStringLiteral("Wave7.wav"), 6, -200, platform::WhenOff::Beep);
+    m_sound.play(platform::GameSound::NewHighScore);
     if (!m_name->text().isEmpty()) {
         // A name from an earlier entry: one click adds this round under it too.
         m_yes->setEnabled(false);

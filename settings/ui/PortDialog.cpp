@@ -167,7 +167,7 @@ QString PortDialog::portText() const
 
 void PortDialog::pressOk()
 {
-    m_sound.effect(QStringLiteral("Wave6.wav"), 3, 0, platform::WhenOff::Silent);
+    m_sound.play(platform::GameSound::ButtonPressed);
     m_settings.portSetting = m_port->text();
     m_settings.routerSetUp = m_routerSetUp->isChecked();
     saveSettings(m_settings, m_store);

@@ -12,7 +12,7 @@
 
 using zandle::platform::SoundBoard;
 using zandle::platform::SoundEvent;
-using zandle::platform::WhenOff;
+using zandle::platform::GameSound;
 
 namespace {
 
@@ -99,6 +99,8 @@ QString kinds(const QList<SoundEvent>& events)
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(zandle::platform::GameSound)
 
 class TestSoundBoard : public QObject {
     Q_OBJECT
@@ -269,40 +271,95 @@ private slots:
         QCOMPARE(kinds(events), QStringLiteral("WWBWB"));
     }
 
+    // Each game sound is heard as it always was: the table guards against a
+    // sound played from the wrong file, in a slot that cuts off the wrong
+    // sound, at the wrong level, or beeping (or not) when sound is off.
+    void gameSoundTable_data()
+    {
+        QTest::addColumn<GameSound>("sound");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("beepsWhenOff");
+        QSet<int> rows;
+        auto row = [&rows](const char* name, GameSound sound) -> QTestData& {
+            rows.insert(int(sound));
+            return QTest::newRow(name) << sound;
+        };
+        row("word accepted", GameSound::WordAccepted) << "Wave1.wav" << 1 << -600 << false;
+        row("letter not connected", GameSound::LetterNotConnected) << "Wave2.wav" << 2 << -200 << true;
+        row("word already in list", GameSound::WordAlreadyInList) << "Wave3.wav" << 2 << 0 << true;
+        row("word not in dictionary", GameSound::WordNotInDictionary) << "Wave8.wav" << 2 << -1600 << true;
+        row("round ended", GameSound::RoundEnded) << "Wave4.wav" << 4 << 0 << true;
+        row("clock warning", GameSound::ClockWarning) << "Wave5.wav" << 5 << 0 << false;
+        row("host restarted round", GameSound::HostRestartedRound) << "Wave5.wav" << 5 << 0 << true;
+        row("cube picked", GameSound::CubePicked) << "Wave6.wav" << 3 << 0 << false;
+        row("back one cube", GameSound::BackOneCube) << "Wave9.wav" << 3 << 0 << false;
+        row("button pressed", GameSound::ButtonPressed) << "Wave6.wav" << 3 << 0 << false;
+        row("new high score", GameSound::NewHighScore) << "Wave7.wav" << 6 << -200 << true;
+        row("chat line arrived", GameSound::ChatLineArrived) << "Wave10.wav" << 10 << 0 << true;
+        row("private message arrived", GameSound::PrivateMessageArrived) << "Wave11.wav" << 11 << 0 << true;
+        row("player joined", GameSound::PlayerJoined) << "Wave12.wav" << 10 << 0 << true;
+        row("player left", GameSound::PlayerLeft) << "Wave13.wav" << 10 << 0 << true;
+        // A sound added to the game needs its row here.
+        for (GameSound sound : zandle::platform::kAllGameSounds)
+            QVERIFY2(rows.contains(int(sound)), qPrintable(QString::number(int(sound))));
+    }
+
+    void gameSoundTable()
+    {
+        QFETCH(GameSound, sound);
+        QFETCH(QString, file);
+        QFETCH(int, slot);
+        QFETCH(int, level);
+        QFETCH(bool, beepsWhenOff);
+        QList<SoundEvent> events;
+        auto board = listenedBoard(events);
+        board->play(sound);
+        QCOMPARE(events, (QList<SoundEvent>{{SoundEvent::Kind::Wave, m_data + file, slot, level}}));
+        events.clear();
+        board->setEnabled(false);
+        board->play(sound);
+        QCOMPARE(kinds(events), beepsWhenOff ? QStringLiteral("B") : QString());
+    }
+
     void effectFollowsTheSwitch_data()
     {
         QTest::addColumn<bool>("enabled");
-        QTest::addColumn<bool>("beepWhenOff");
-        QTest::addColumn<QString>("file");
+        QTest::addColumn<GameSound>("sound");
+        QTest::addColumn<bool>("fileThere");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("output");
-        QTest::newRow("on, silent when off") << true << false << "Wave1.wav" << "W" << true;
-        QTest::newRow("on, beep when off") << true << true << "Wave8.wav" << "W" << true;
-        QTest::newRow("on, file missing") << true << false << "Gone.wav" << "B" << true;
-        QTest::newRow("off, silent") << false << false << "Wave1.wav" << "" << true;
-        QTest::newRow("off, beep") << false << true << "Wave8.wav" << "B" << true;
-        QTest::newRow("off, beep, file missing") << false << true << "Gone.wav" << "B" << true;
+        QTest::newRow("on, silent when off") << true << GameSound::WordAccepted << true << "W" << true;
+        QTest::newRow("on, beep when off") << true << GameSound::WordNotInDictionary << true << "W" << true;
+        QTest::newRow("on, file missing") << true << GameSound::WordAccepted << false << "B" << true;
+        QTest::newRow("off, silent") << false << GameSound::WordAccepted << true << "" << true;
+        QTest::newRow("off, beep") << false << GameSound::WordNotInDictionary << true << "B" << true;
+        QTest::newRow("off, beep, file missing") << false << GameSound::WordNotInDictionary << false << "B" << true;
         // No audio output: the notices that need to be heard beep, clicks stay quiet.
-        QTest::newRow("no output, silent when off") << true << false << "Wave6.wav" << "" << false;
-        QTest::newRow("no output, beep when off") << true << true << "Wave2.wav" << "B" << false;
+        QTest::newRow("no output, silent when off") << true << GameSound::ButtonPressed << true << "" << false;
+        QTest::newRow("no output, beep when off") << true << GameSound::LetterNotConnected << true << "B" << false;
     }
 
     void effectFollowsTheSwitch()
     {
         QFETCH(bool, enabled);
-        QFETCH(bool, beepWhenOff);
-        QFETCH(QString, file);
+        QFETCH(GameSound, sound);
+        QFETCH(bool, fileThere);
         QFETCH(QString, expected);
         QFETCH(bool, output);
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
         QList<SoundEvent> events;
-        auto board = listenedBoard(events);
+        auto board = listenedBoard(events, fileThere ? QString() : empty.path());
         QVERIFY(board->enabled());  // on at every start
         board->setEnabled(enabled);
         board->setOutputPresentOverride(output);
-        board->effect(file, 2, -1600, beepWhenOff ? WhenOff::Beep : WhenOff::Silent);
+        board->play(sound);
         QCOMPARE(kinds(events), expected);
+        const auto rule = zandle::platform::soundFor(sound);
         if (expected == QStringLiteral("W"))
-            QCOMPARE(events.first(), (SoundEvent{SoundEvent::Kind::Wave, m_data + file, 2, -1600}));
+            QCOMPARE(events.first(), (SoundEvent{SoundEvent::Kind::Wave, m_data + QString::fromLatin1(rule.file.data(), qsizetype(rule.file.size())), rule.slot, rule.level}));
     }
 
     // The bell rings only when no listener is installed.
@@ -316,7 +373,7 @@ private slots:
         board.beep();
         board.PlaySound(QStringLiteral("Missing.wav"), false, 1, 0, 0);
         board.setEnabled(false);
-        board.effect(QStringLiteral("Wave2.wav"), 2, -200, WhenOff::Beep);
+        board.play(GameSound::LetterNotConnected);
         QCOMPARE(bells, 3);
 
         QList<SoundEvent> events;
