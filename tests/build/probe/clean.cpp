@@ -1,0 +1,2 @@
+#include "clean.h"
+QString probeText() { return QStringLiteral("clean"); }

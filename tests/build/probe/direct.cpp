@@ -1,0 +1,2 @@
+#include <QtWidgets/QPushButton>
+int probeDirect() { return 1; }

@@ -1,0 +1,2 @@
+#include "hidden/widgetish.h"
+int probeThrough() { return 2; }

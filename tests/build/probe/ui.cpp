@@ -1,0 +1,2 @@
+#include <QWidget>
+int probeUi() { return 4; }
