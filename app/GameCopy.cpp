@@ -87,7 +87,13 @@ QString GameCopy::highScoreFilePath() const
 
 bool GameCopy::start()
 {
-    m_main = new MainWindow(MainWindowServices{round, session, *m_sound, dialogs, spell});
+    // The round's clock and its end, the models the main window renders.
+    m_clock = std::make_unique<round::RoundClock>(round, m_options.tickSource ? m_options.tickSource() : nullptr);
+    m_roundEnd = std::make_unique<round::RoundEnd>(round, *m_clock, session);
+    m_roundEnd->setHighScoreCheck([this](int score) { return m_highScores->qualifies(score); });
+    connect(m_clock.get(), &round::RoundClock::soundRequested, m_sound.get(), &platform::SoundBoard::play);
+    connect(m_roundEnd.get(), &round::RoundEnd::soundRequested, m_sound.get(), &platform::SoundBoard::play);
+    m_main = new MainWindow(MainWindowServices{round, session, *m_sound, dialogs, spell, *m_clock, *m_roundEnd});
     wireMainWindow();
     MainWindow& w = *m_main;
 
@@ -118,8 +124,6 @@ bool GameCopy::start()
     m_portDialog->loadSettings();
     w.setKeyboardPlay(settings.keyboardPlay);
     connect(&w, &MainWindow::keyboardPlayToggled, this, [this](bool on) { settings.keyboardPlay = on; });
-    // The round clock.
-    w.initializeClock(m_options.tickSource ? m_options.tickSource() : nullptr);
     // The dictionary. Without it no word can be judged, so start-up ends here.
     QString dictionaryError;
     if (!spell.openDictionary(m_appFolder, &dictionaryError)) {
@@ -161,7 +165,6 @@ scores::RoundResult GameCopy::roundResult() const
 void GameCopy::wireMainWindow()
 {
     MainWindowHooks hooks;
-    hooks.lowestHighScore = [this] { return m_highScores->lowestHighScore(); };
     hooks.showNewHighScore = [this] { showNewHighScore(); };
     hooks.showHighScores = [this] { showHighScores(); };
     hooks.exitProgram = [this] { exitProgram(); };

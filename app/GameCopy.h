@@ -9,6 +9,8 @@
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/web/UrlOpener.h"
+#include "round/RoundClock.h"
+#include "round/RoundEnd.h"
 #include "round/RoundModel.h"
 #include "round/RoundState.h"
 #include "round/SpellModule.h"
@@ -85,6 +87,9 @@ public:
     lobby::ConnectionState directPlay;
 
     MainWindow* mainWindow() const { return m_main; }
+    // The round's clock and its end; they exist once start() has run.
+    round::RoundClock* roundClock() const { return m_clock.get(); }
+    round::RoundEnd* roundEnd() const { return m_roundEnd.get(); }
     scores::HighScoreTable* highScores() const { return m_highScores.get(); }
     scores::HighScoreWindow* highScoresWindow() const { return m_highScoresWindow; }
     scores::NewHighScoreWindow* newHighScoreWindow() const { return m_newHighScoreWindow; }
@@ -119,6 +124,8 @@ private:
     std::unique_ptr<platform::SettingsStore> m_settingsStore;
     std::unique_ptr<scores::HighScoreTable> m_highScores;
     std::unique_ptr<lobby::PublicGameList> m_gameList;  // the main window's client: "Stop" only
+    std::unique_ptr<round::RoundClock> m_clock;
+    std::unique_ptr<round::RoundEnd> m_roundEnd;
     QPointer<MainWindow> m_main;
     QPointer<scores::HighScoreWindow> m_highScoresWindow;
     QPointer<scores::NewHighScoreWindow> m_newHighScoreWindow;

@@ -4,9 +4,10 @@
 #include "app/CubeButton.h"
 #include "app/Version.h"
 #include "app/WordButton.h"
-#include "platform/countdown/Countdown.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
+#include "round/RoundClock.h"
+#include "round/RoundEnd.h"
 #include "round/Rules.h"
 #include "round/SpellModule.h"
 
@@ -34,11 +35,6 @@ using platform::GameSound;
 
 namespace {
 
-// The countdown counts this much beyond the round as a safety margin; a tick
-// that finds less than this left ends the round whatever the clock shows.
-constexpr int kClockMarginSeconds = 6;
-constexpr int kTickIntervalMs = 500;
-constexpr int kInitialDurationMs = 180000;
 // Notices stay up for this many clock seconds.
 constexpr int kNoticeLifetimeSteps = 2;
 // The window sits this far above the screen's centre (100 twips).
@@ -71,6 +67,18 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent) : QMainWind
     connect(model, &round::RoundModel::wordsCleared, this, [this] {
         m_wordList->clear();
         m_sortedWordList->clear();
+    });
+
+    // The clock and the end of the round, as their models step through them.
+    connect(&m_s.clock, &round::RoundClock::textChanged, m_clockLabel, &QLabel::setText);
+    connect(&m_s.clock, &round::RoundClock::secondCounted, this, &MainWindow::ageNotice);
+    connect(&m_s.roundEnd, &round::RoundEnd::ending, this, &MainWindow::renderEnding);
+    connect(&m_s.roundEnd, &round::RoundEnd::playStopped, this, &MainWindow::renderPlayStopped);
+    connect(&m_s.roundEnd, &round::RoundEnd::roundOver, this, &MainWindow::roundOver);
+    connect(&m_s.roundEnd, &round::RoundEnd::finished, this, &MainWindow::renderRoundResult);
+    m_s.clock.setBeforeSecond([this] {
+        if (m_s.session.multiPlayer && m_hooks.receiveMessage)
+            m_hooks.receiveMessage();
     });
 }
 
@@ -217,10 +225,6 @@ void MainWindow::buildControls()
     m_noticePanel->setAlignment(Qt::AlignCenter);
     m_noticePanel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_noticePanel->hide();
-
-    m_endStep = new QTimer(this);
-    m_endStep->setObjectName(QStringLiteral("endStep"));
-    m_endStep->setSingleShot(true);
 
     // Initial states.
     for (CubeButton* cube : m_cubes)
@@ -377,15 +381,6 @@ void MainWindow::chooseLength(QAction* item)
         m_clockLabel->setText(round::clockTextFor(round::GameLengthChoice::Normal));
     else
         m_clockLabel->setText(round::clockTextFor(round::GameLengthChoice::Extended));
-}
-
-void MainWindow::initializeClock(platform::TickSource* source)
-{
-    m_countdown = new platform::Countdown(source, this);
-    m_countdown->setObjectName(QStringLiteral("roundClock"));
-    m_countdown->setDuration(kInitialDurationMs);
-    m_countdown->setInterval(kTickIntervalMs);
-    connect(m_countdown, &platform::Countdown::tick, this, &MainWindow::clockTick);
 }
 
 // ---- Helpers --------------------------------------------------------------
@@ -585,97 +580,40 @@ void MainWindow::dealNewBoard()
 
 // ---- Clock ----------------------------------------------------------------
 
-void MainWindow::startClock()
+void MainWindow::startClock() { m_s.clock.start(); }
+
+void MainWindow::stopClock() { m_s.clock.stop(); }
+
+void MainWindow::ageNotice()
 {
-    if (!m_countdown)
+    if (m_noticePanel->text().isEmpty())
         return;
-    // The countdown runs from the seconds left (the full length at a round's
-    // start, the second shown at a pause when carrying on), plus the margin.
-    m_countdown->setDuration((qint64(m_s.round.secondsLeft()) + kClockMarginSeconds) * 1000);
-    m_halfTick = false;
-    m_countdown->start();
-}
-
-void MainWindow::stopClock()
-{
-    if (m_countdown)
-        m_countdown->stop();
-}
-
-void MainWindow::clockTick(qint32 remainingMs)
-{
-    round::RoundModel& r = m_s.round;
-    QString text;
-    int secondsShown = 0;
-    if (r.secondsLeft() > 0) {
-        if (!m_halfTick) {
-            m_halfTick = true;
-            return;
-        }
-        m_halfTick = false;
-        if (m_s.session.multiPlayer && m_hooks.receiveMessage) {
-            m_hooks.receiveMessage();
-            // The message may have ended or restarted the round.
-            if (!m_countdown || !m_countdown->isRunning())
-                return;
-        }
-        r.setSecondsLeft(r.secondsLeft() - 1);
-        if (!m_noticePanel->text().isEmpty()) {
-            ++m_noticeAge;
-            if (m_noticeAge >= kNoticeLifetimeSteps) {
-                m_noticePanel->setText(QString());
-                m_noticePanel->hide();
-            }
-        }
-        text = round::clockText(r.secondsLeft());
-        secondsShown = round::clockSecondsPart(r.secondsLeft());
+    ++m_noticeAge;
+    if (m_noticeAge >= kNoticeLifetimeSteps) {
+        m_noticePanel->setText(QString());
+        m_noticePanel->hide();
     }
-    if (r.secondsLeft() <= 0 || remainingMs < kClockMarginSeconds * 1000) {
-        text = QStringLiteral("0:00");
-        r.setSecondsLeft(0);
-    }
-    m_clockLabel->setText(text);
-    if (m_s.sound.enabled() && r.secondsLeft() < 60 && secondsShown < 11)
-        play(GameSound::ClockWarning);
-    if (r.secondsLeft() <= 0)
-        clockRanOut();
 }
 
-void MainWindow::clockRanOut()
+// ---- End of the round -------------------------------------------------------
+
+void MainWindow::endRound() { m_s.roundEnd.endForSession(); }
+
+void MainWindow::renderEnding()
 {
-    stopClock();
+    // The clock ran out: presses, Pause, End and Start wait for the end.
     hideNotice();
-    // From here the round is ending: presses, Pause, End and Start wait for it.
-    if (!m_s.round.beginEnd())
-        return;
     updateStartButton();
     m_pauseButton->setEnabled(false);
     m_endRoundButton->setEnabled(false);
     m_cubesLive = false;
     renderSelection();
-    m_endStep->disconnect();
-    connect(m_endStep, &QTimer::timeout, this, [this] {
-        if (!m_s.session.multiPlayer)
-            m_s.session.roundInProgress = false;
-        endRoundSteps();
-    });
-    m_endStep->start(kClockEndPauseMs);
 }
 
-void MainWindow::endRound()
+void MainWindow::renderPlayStopped()
 {
-    // A second end (the clock's own, already under way, or another message)
-    // does nothing. A session's round may end before its play has begun.
-    if (!m_s.round.beginEnd(m_s.session.multiPlayer))
-        return;
-    endRoundSteps();
-}
-
-void MainWindow::endRoundSteps()
-{
-    round::SessionFlags& session = m_s.session;
+    const round::SessionFlags& session = m_s.session;
     m_clockLabel->setText(QStringLiteral("0:00"));
-    stopClock();
     if (session.multiPlayer && session.isHost)
         m_startButton->setEnabled(false);
     updateStartButton();
@@ -684,30 +622,18 @@ void MainWindow::endRoundSteps()
     disableRoundControls();
     if (!session.multiPlayer || session.isHost)
         setTimerMenuEnabled(true);
-    m_endStep->disconnect();
-    connect(m_endStep, &QTimer::timeout, this, [this] {
-        // The result: the high-score question, or the end sound.
-        if (!m_s.session.multiPlayer) {
-            emit roundOver();
-            const int lowest = m_hooks.lowestHighScore ? m_hooks.lowestHighScore() : 0;
-            if (m_s.round.score() > lowest && m_hooks.showNewHighScore) {
-                finishEnd();
-                m_hooks.showNewHighScore();
-                return;
-            }
-        }
-        play(GameSound::RoundEnded);
-        finishEnd();
-        if (m_s.session.multiPlayer && m_hooks.roundEndedInSession)
-            m_hooks.roundEndedInSession();
-    });
-    m_endStep->start(kEndRoundPauseMs);
 }
 
-void MainWindow::finishEnd()
+void MainWindow::renderRoundResult(round::RoundResult result)
 {
-    m_s.round.finishEnd();
     updateStartButton();
+    if (result == round::RoundResult::HighScoreQuestion) {
+        if (m_hooks.showNewHighScore)
+            m_hooks.showNewHighScore();
+        return;
+    }
+    if (m_s.session.multiPlayer && m_hooks.roundEndedInSession)
+        m_hooks.roundEndedInSession();
 }
 
 void MainWindow::endThisRoundClicked()
@@ -721,32 +647,16 @@ void MainWindow::endThisRoundClicked()
     }
     // Pressed while the round's end already runs (the clock just reached
     // 0:00): that end is the one end of this round.
-    if (!m_s.round.beginEnd())
+    if (!m_s.round.isUnderWay())
         return;
     hideNotice();
-    setTimerMenuEnabled(true);
-    stopClock();
-    m_clockLabel->setText(QStringLiteral("0:00"));
-    if (!m_noticePanel->text().isEmpty())
-        m_noticePanel->setText(QString());
-    disableRoundControls();
-    updateStartButton();
-    // No pauses here: the player asked for the end.
-    const int lowest = m_hooks.lowestHighScore ? m_hooks.lowestHighScore() : 0;
-    finishEnd();
-    if (!session.multiPlayer)
-        emit roundOver();
-    if (m_s.round.score() > lowest && !session.multiPlayer && m_hooks.showNewHighScore)
-        m_hooks.showNewHighScore();
-    else
-        play(GameSound::RoundEnded);
+    m_s.roundEnd.endByPlayer();
 }
 
 void MainWindow::pauseClicked()
 {
-    if (!m_s.round.pause())
+    if (!m_s.clock.pause())
         return;
-    stopClock();
     play(GameSound::ButtonPressed);
     hide();
     const QString text = QStringLiteral("Game Paused... Click OK To Continue") + QChar(13) + QChar(13)
@@ -761,8 +671,7 @@ void MainWindow::pauseClicked()
     show();
     // The clock carries on from the second on display, a full second before
     // its next step.
-    if (m_s.round.resume())
-        startClock();
+    m_s.clock.resume();
 }
 
 // ---- Cube selection -------------------------------------------------------
@@ -866,7 +775,7 @@ void MainWindow::cancelEntry()
 void MainWindow::wordButtonClicked()
 {
     // Only while the clock runs (not while a session's restart or start holds it).
-    if (m_wordButton->text().size() > 2 && m_s.round.isRunning() && m_countdown && m_countdown->isRunning()) {
+    if (m_wordButton->text().size() > 2 && m_s.round.isRunning() && m_s.clock.isRunning()) {
         hideNotice();
         enterWord();
     }
@@ -1074,8 +983,8 @@ void MainWindow::focusMain()
 void MainWindow::haltForExit()
 {
     m_unloading = true;
-    stopClock();
-    m_endStep->stop();
+    m_s.clock.stop();
+    m_s.roundEnd.halt();
 }
 
 void MainWindow::unloadForExit()
@@ -1132,6 +1041,6 @@ void MainWindow::setPauseEnabled(bool enabled) { m_pauseButton->setEnabled(enabl
 
 void MainWindow::setEndRoundEnabled(bool enabled) { m_endRoundButton->setEnabled(enabled); }
 
-bool MainWindow::clockRunning() const { return m_countdown && m_countdown->isRunning(); }
+bool MainWindow::clockRunning() const { return m_s.clock.isRunning(); }
 
 }  // namespace zandle::app

@@ -23,15 +23,16 @@ class QPushButton;
 class QTimer;
 
 namespace zandle::platform {
-class Countdown;
 class Dialogs;
 class SoundBoard;
-class TickSource;
 enum class GameSound;
 }  // namespace zandle::platform
 
 namespace zandle::round {
+class RoundClock;
+class RoundEnd;
 class SpellModule;
+enum class RoundResult;
 }
 
 namespace zandle::app {
@@ -46,11 +47,12 @@ struct MainWindowServices {
     platform::SoundBoard& sound;
     platform::Dialogs& dialogs;
     round::SpellModule& spell;
+    round::RoundClock& clock;
+    round::RoundEnd& roundEnd;
 };
 
 // Actions that belong to other windows and subsystems; unset hooks do nothing.
 struct MainWindowHooks {
-    std::function<int()> lowestHighScore;
     std::function<void()> showNewHighScore;   // the end-of-round window, modal
     std::function<void()> showHighScores;     // the table window, modal
     std::function<void()> exitProgram;
@@ -70,13 +72,6 @@ struct MainWindowHooks {
     std::function<void()> showAllWords;                // "All Words": every word of the last board
 };
 
-// The end of a round comes in two short pauses, so the last second and the
-// stopped board are seen before the result: after the clock's last step, and
-// again before the high-score question or the end sound. They are timer
-// continuations; nothing else of the round can start while they run.
-inline constexpr int kClockEndPauseMs = 150;
-inline constexpr int kEndRoundPauseMs = 250;
-
 // The main game window: the board, the word lists, the clock, score and
 // word-count panels, the round buttons and the menu bar.
 class MainWindow : public QMainWindow {
@@ -95,15 +90,13 @@ public:
     void setKeyboardPlay(bool on);
     // Score and word count at nothing and the cubes dead, before any round.
     void showNothingPlayed();
-    // Creates the countdown; `source` (owned) drives it, null = the system clock.
-    void initializeClock(platform::TickSource* source = nullptr);
 
     // Round procedures used by other subsystems.
     void dealNewBoard();
     void startClock();
     void stopClock();
-    // Ends the round once: a second call while the end runs, or after it, does
-    // nothing. In a session the end's last step hands over to the session.
+    // A session ends the round: once (a second call while the end runs, or
+    // after it, does nothing); the end's last step hands over to the session.
     void endRound();
     void enterWord();
     void postNotice(const QString& text);
@@ -145,6 +138,7 @@ public:
     void setViewScoreVisible(bool visible);
     int checkedLengthSeconds() const;
     QStringList cubeCaptions() const;
+    round::RoundClock& roundClock() const { return m_s.clock; }
     void focusMain();
 
     // What the multi-player menu changes when a session begins and ends.
@@ -200,10 +194,10 @@ private:
     void typeLetter(QChar letter);
     void showPath(const round::CubePath& path);
     bool picksAllowed() const;
-    void clockTick(qint32 remainingMs);
-    void clockRanOut();
-    void endRoundSteps();
-    void finishEnd();
+    void ageNotice();
+    void renderEnding();
+    void renderPlayStopped();
+    void renderRoundResult(round::RoundResult result);
     void renderSelection();
     void renderWordAdded(const round::FoundWord& found, int index);
     void renderScore(int score);
@@ -255,18 +249,12 @@ private:
     QAction* m_forumAction = nullptr;
     QAction* m_aboutAction = nullptr;
 
-    platform::Countdown* m_countdown = nullptr;
-
     MainWindowServices m_s;
     MainWindowHooks m_hooks;
-    // Alternates on every 500 ms tick: the clock moves on every second tick.
-    bool m_halfTick = false;
     // Clock steps since the message panel's text was posted.
     int m_noticeAge = 0;
     // The cubes take presses (a round is on); picked cubes never do.
     bool m_cubesLive = false;
-    // The next step of a round's end, while one is pending.
-    QTimer* m_endStep = nullptr;
     round::CubePath m_highlighted;
     round::BoardRandom m_random;  // reseeded from the clock at every deal
     round::TypedWord m_typed;

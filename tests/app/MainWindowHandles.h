@@ -7,6 +7,7 @@
 #include "app/BoardSurface.h"
 #include "app/MainWindow.h"
 #include "platform/countdown/Countdown.h"
+#include "round/RoundClock.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -67,9 +68,12 @@ ZANDLE_HANDLE(QMenu, helpMenu, "gen")
 ZANDLE_HANDLE(QAction, helpContentsAction, "Ins")
 ZANDLE_HANDLE(QAction, forumAction, "oForum")
 ZANDLE_HANDLE(QAction, aboutAction, "about")
-ZANDLE_HANDLE(platform::Countdown, roundClock, "roundClock")
 
 #undef ZANDLE_HANDLE
+
+// The countdown under the round's clock.
+inline platform::Countdown* roundClock(const app::MainWindow* window) { return &window->roundClock().countdown(); }
+inline platform::Countdown* roundClock(const app::MainWindow& window) { return roundClock(&window); }
 
 // Item 0..3 of the Multi-Player menu (Port Setting, Host, Join, Leave).
 inline QAction* multiPlayerAction(const QObject* window, int item)

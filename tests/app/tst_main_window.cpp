@@ -760,7 +760,7 @@ void MainWindowTest::exitDuringTheEnd()
     QTRY_COMPARE(exited.count(), 1);
     QVERIFY(game.copy->hasExited());
     // Longer than both pauses: whatever was pending had its chance to misbehave.
-    QTest::qWait(app::kClockEndPauseMs + app::kEndRoundPauseMs + 200);
+    QTest::qWait(round::kClockEndPauseMs + round::kEndRoundPauseMs + 200);
     QCOMPARE(exited.count(), 1);
     QCOMPARE(questions, step == EndStep::Question ? 1 : 0);
     QVERIFY(!game.copy->newHighScoreWindow() || !game.copy->newHighScoreWindow()->isVisible());
@@ -856,10 +856,10 @@ void MainWindowTest::pressesDuringTheEnd()
             w->endRound();
         else if (press == QLatin1String("pause"))
             QTest::mouseClick(handles::pauseButton(w), Qt::LeftButton);
-        QTest::qWait(app::kClockEndPauseMs / 2 + 10);  // the second press lands in the next step of the end
+        QTest::qWait(round::kClockEndPauseMs / 2 + 10);  // the second press lands in the next step of the end
     }
     QTRY_VERIFY(handles::startButton(w)->isEnabled());
-    QTest::qWait(app::kClockEndPauseMs + app::kEndRoundPauseMs + 100);
+    QTest::qWait(round::kClockEndPauseMs + round::kEndRoundPauseMs + 100);
     QCOMPARE(questions, 1);
     QVERIFY(game.boxes.isEmpty());  // no pause box
     int rounds = 0;

@@ -1,0 +1,88 @@
+#include "round/RoundClock.h"
+
+#include "platform/countdown/Countdown.h"
+#include "round/RoundModel.h"
+#include "round/Rules.h"
+
+namespace zandle::round {
+
+namespace {
+// Before the first round the countdown is set for a round of normal length.
+constexpr qint64 kInitialDurationMs = 180000;
+}  // namespace
+
+RoundClock::RoundClock(RoundModel& round, platform::TickSource* source, QObject* parent)
+    : QObject(parent), m_round(round), m_countdown(new platform::Countdown(source, this))
+{
+    m_countdown->setObjectName(QStringLiteral("roundClock"));
+    m_countdown->setDuration(kInitialDurationMs);
+    m_countdown->setInterval(kClockTickMs);
+    connect(m_countdown, &platform::Countdown::tick, this, &RoundClock::tick);
+}
+
+RoundClock::~RoundClock() = default;
+
+void RoundClock::start()
+{
+    m_countdown->setDuration(countdownMs(m_round.secondsLeft()));
+    m_halfTick = false;
+    m_countdown->start();
+}
+
+void RoundClock::stop() { m_countdown->stop(); }
+
+bool RoundClock::isRunning() const { return m_countdown->isRunning(); }
+
+bool RoundClock::pause()
+{
+    if (!m_round.pause())
+        return false;
+    stop();
+    return true;
+}
+
+bool RoundClock::resume()
+{
+    if (!m_round.resume())
+        return false;
+    start();
+    return true;
+}
+
+void RoundClock::tick(qint32 remainingMs)
+{
+    QString text;
+    int secondsShown = 0;
+    if (m_round.secondsLeft() > 0) {
+        if (!m_halfTick) {
+            m_halfTick = true;
+            return;
+        }
+        m_halfTick = false;
+        if (m_beforeSecond) {
+            m_beforeSecond();
+            // What ran there may have ended or restarted the round.
+            if (!isRunning())
+                return;
+        }
+        m_round.setSecondsLeft(m_round.secondsLeft() - 1);
+        emit secondCounted();
+        text = clockText(m_round.secondsLeft());
+        secondsShown = clockSecondsPart(m_round.secondsLeft());
+    }
+    // The margin: less of it left than it holds means the round's length has
+    // passed since the countdown started, whatever the seconds say.
+    if (m_round.secondsLeft() <= 0 || remainingMs < kClockMarginSeconds * 1000) {
+        text = QStringLiteral("0:00");
+        m_round.setSecondsLeft(0);
+    }
+    emit textChanged(text);
+    if (m_round.secondsLeft() < 60 && secondsShown <= kClockWarningSeconds)
+        emit soundRequested(platform::GameSound::ClockWarning);
+    if (m_round.secondsLeft() <= 0) {
+        stop();
+        emit ranOut();
+    }
+}
+
+}  // namespace zandle::round
