@@ -41,6 +41,9 @@ apt-get install -y -q "./$game_deb" "./$server_deb"
 
 [ -x /usr/games/zandle ] || fail "/usr/games/zandle is not installed"
 [ -f /usr/share/zandle/spellcheck.dct ] || fail "the dictionary is not in /usr/share/zandle"
+[ -f /usr/share/zandle/definitions.dat ] || fail "the definitions are not in /usr/share/zandle"
+grep -q "WordNet 3.0 Copyright 2006 by Princeton University" /usr/share/doc/zandle/copyright \
+  || fail "the copyright file lacks the licence of WordNet"
 [ -x /usr/lib/cgi-bin/zandleserver/zandle.cgi ] || fail "the list server's program is not installed"
 [ "$(stat -c %U /var/lib/zandle-listserver)" = "www-data" ] || fail "the list's folder is not owned by www-data"
 [ "$(/usr/games/zandle --version)" = "Zandle $version" ] || fail "zandle --version"

@@ -7,7 +7,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PKGS=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libxkbcommon-dev fonts-dejavu-core
-  scowl
+  scowl wordnet-base
   libhunspell-dev hunspell-en-us libbenchmark-dev
   lighttpd libsqlite3-dev libfcgi-dev
   xvfb xauth libsm-dev libice-dev

@@ -19,6 +19,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cmake --install "$BUILD" --prefix "$PREFIX" --component game >/dev/null
 
 for f in bin/zandle share/zandle/spellcheck.dct share/zandle/spellcheck-LICENSE.txt \
+         share/zandle/definitions.dat share/zandle/definitions-LICENSE.txt \
          share/zandle/Wave1.wav share/zandle/Wave13.wav share/zandle/help/index.html \
          share/applications/com.tolvanesoftware.Zandle.desktop \
          share/metainfo/com.tolvanesoftware.Zandle.metainfo.xml \
