@@ -6,6 +6,9 @@
 #include <QIcon>
 #include <QSessionManager>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 void describeOptions(QCommandLineParser& parser)
@@ -15,6 +18,52 @@ void describeOptions(QCommandLineParser& parser)
         "alone or with up to ten players on a network."));
     parser.addHelpOption();
     parser.addVersionOption();
+}
+
+// The window system's own options (Qt reads and removes them when it opens
+// the display): known here so that the first pass, made before any display
+// is opened, can tell them from a mistyped option. Hidden from --help.
+void knowWindowSystemOptions(QCommandLineParser& parser)
+{
+    const char* const withValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                     "qwindowgeometry", "geometry", "qwindowicon", "icon", "qwindowtitle",
+                                     "title", "display", "session", "style", "stylesheet", "qmljsdebugger"};
+    const char* const flags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+    for (const char* name : withValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : flags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+// Reads the command line before the display is opened: --help and --version
+// answer, and a mistake is reported, without one. Returns only when the
+// program is to go on.
+void readOptionsWithoutDisplay(int argc, char* argv[])
+{
+    QCoreApplication early(argc, argv);
+    QCommandLineParser parser;
+    // Qt's options are written with one dash (-platform xcb).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    describeOptions(parser);
+    knowWindowSystemOptions(parser);
+    const auto fail = [](const QString& text) {
+        std::fprintf(stderr, "zandle: %s\nTry 'zandle --help' for the options.\n", qPrintable(text));
+        std::exit(1);
+    };
+    if (!parser.parse(QCoreApplication::arguments()))
+        fail(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+    if (!parser.positionalArguments().isEmpty())
+        fail(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
 }
 
 // The program icon in every size it is drawn at (compiled in, so windows have
@@ -39,26 +88,9 @@ void nameTheProgram()
 int main(int argc, char* argv[])
 {
     nameTheProgram();
-    {
-        // --help and --version answer without a display: they are read before
-        // the window system is opened.
-        QCoreApplication early(argc, argv);
-        QCommandLineParser parser;
-        describeOptions(parser);
-        parser.parse(QCoreApplication::arguments());
-        if (parser.isSet(QStringLiteral("help")))
-            parser.showHelp(0);
-        if (parser.isSet(QStringLiteral("version")))
-            parser.showVersion();
-    }
+    readOptionsWithoutDisplay(argc, argv);
 
     QApplication application(argc, argv);
-    // Qt has taken its own options (-platform, -display, ...) out by now;
-    // anything left that is not ours is an error.
-    QCommandLineParser parser;
-    describeOptions(parser);
-    parser.process(application);
-
     QApplication::setWindowIcon(programIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tolvanesoftware.Zandle"));
     // The program decides when it ends (pausing hides the only window).
