@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -70,6 +71,9 @@ HelpWindow::HelpWindow(QString helpFilePath, UrlOpener& opener, QWidget* parent)
     connect(m_back, &QAction::triggered, m_browser, &QTextBrowser::backward);
     connect(m_forward, &QAction::triggered, m_browser, &QTextBrowser::forward);
     connect(m_contents, &QAction::triggered, this, &HelpWindow::showContents);
+    // Escape puts the manual away, as it does every other window of the game.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     // A comfortable reading size in text lines, but never more than most of the screen.
     const QFontMetrics fm = fontMetrics();

@@ -78,6 +78,7 @@ private slots:
     void webLinksGoToOpener_data();
     void webLinksGoToOpener();
     void missingHelpFileShowsNotice();
+    void escapeClosesTheWindow();
     void manualCoversItsTopics_data();
     void manualCoversItsTopics();
     void openerRefusesNonWebAddresses_data();
@@ -250,6 +251,23 @@ void HelpWindowTest::missingHelpFileShowsNotice()
     QVERIFY(help.browser()->toPlainText().contains(QStringLiteral("Welcome to Zandle")));
 }
 
+void HelpWindowTest::escapeClosesTheWindow()
+{
+    // Guards Escape doing nothing in the help window, while every other
+    // window of the game closes on it; the page itself keeps the focus.
+    UrlOpener opener;
+    HelpWindow help(shippedHelp(), opener);
+    help.showContents();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    help.browser()->setFocus();
+    QTest::keyClick(help.browser(), Qt::Key_Escape);
+    QTRY_VERIFY(!help.isVisible());
+    // Opened again, it shows the manual as before.
+    help.showContents();
+    QVERIFY(help.isVisible());
+    QVERIFY(help.browser()->toPlainText().contains(QStringLiteral("Welcome to Zandle")));
+}
+
 void HelpWindowTest::manualCoversItsTopics_data()
 {
     QTest::addColumn<QString>("page");
@@ -271,7 +289,21 @@ void HelpWindowTest::manualCoversItsTopics_data()
         << QStringList{"LAN", "Public List", ":27660", "Password", "LIMIT 10", "Ready-made phrases",
                        "Double-click a player", "cancelled", "Only the <b>host</b>"};
     QTest::newRow("network") << "network.html"
-                             << QStringList{"47624", "TCP and UDP", "27660", "firewall", "UPnP"};
+                             << QStringList{"47624", "UDP port 47624", "TCP", "27660", "firewall", "UPnP"};
+    QTest::newRow("keyboard play")
+        << "playing.html"
+        << QStringList{"Type Words With Keyboard", "Ctrl+K", "Backspace", "Enter", "Escape", "LETTER NOT CONNECTED!"};
+    QTest::newRow("all words")
+        << "playing.html" << QStringList{"All Words", "Ctrl+W", "possible points", "missed", "step number"};
+    QTest::newRow("all words in a session")
+        << "multiplayer.html" << QStringList{"All Words", "Found by", "(cancelled)", "nobody"};
+    QTest::newRow("router line") << "network.html"
+                                 << QStringList{"router line", "Automatic router set-up is off",
+                                                "Let my router open these ports automatically for Internet games"};
+    QTest::newRow("port range") << "network.html" << QStringList{"1024 to 65535", "Cancel"};
+    QTest::newRow("settings kept")
+        << "troubleshooting.html"
+        << QStringList{"six things", "Automatic router set-up", "Typing words with the keyboard", "Web_Server_Host"};
     QTest::newRow("troubleshooting")
         << "troubleshooting.html"
         << QStringList{"system beep", "spellcheck.dct", "Clear High Scores", "UDP port 47624",
