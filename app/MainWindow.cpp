@@ -6,6 +6,7 @@
 #include "app/WordButton.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/NoticeLabel.h"
 #include "round/RoundClock.h"
 #include "round/RoundEnd.h"
 #include "round/Rules.h"
@@ -219,7 +220,7 @@ void MainWindow::buildControls()
     m_gameStatusPanel->hide();
     outer->addLayout(right, 2);
 
-    m_noticePanel = new QLabel(m_board);
+    m_noticePanel = new platform::NoticeLabel(m_board);
     m_noticePanel->setObjectName(QStringLiteral("Goof"));
     m_noticePanel->setAccessibleDescription(QStringLiteral("Notice"));
     m_noticePanel->setAlignment(Qt::AlignCenter);
@@ -394,8 +395,7 @@ void MainWindow::postNotice(const QString& text)
 {
     m_noticePanel->setText(text);
     placeNotice();
-    m_noticePanel->show();
-    m_noticePanel->raise();
+    m_noticePanel->announce(text);
     m_noticeAge = 0;
 }
 
@@ -807,8 +807,8 @@ void MainWindow::enterWord()
 void MainWindow::showAlreadyEntered(const QString& word)
 {
     const QString text = QStringLiteral("WORD ALREADY IN LIST!");
-    postNotice(text);
     play(GameSound::WordAlreadyInList);
+    // Posted once: every post is spoken by a screen reader.
     postNotice(text);
     // The earlier entry is highlighted in both lists.
     for (QListWidget* list : {m_wordList, m_sortedWordList}) {

@@ -24,6 +24,7 @@ class QTimer;
 
 namespace zandle::platform {
 class Dialogs;
+class NoticeLabel;
 class SoundBoard;
 enum class GameSound;
 }  // namespace zandle::platform
@@ -220,7 +221,7 @@ private:
     QPushButton* m_startButton = nullptr;
     QPushButton* m_viewScoreButton = nullptr;
     QPushButton* m_allWordsButton = nullptr;
-    QLabel* m_noticePanel = nullptr;
+    platform::NoticeLabel* m_noticePanel = nullptr;
     QLabel* m_clockLabel = nullptr;
     QLabel* m_wordCountLabel = nullptr;
     QLabel* m_scoreLabel = nullptr;

@@ -14,6 +14,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import Atspi, GLib
 
 # Roles a player operates; each needs a name a screen reader can speak.
 CONTROL_ROLES = {
@@ -82,6 +83,32 @@ def xdo(*args):
     subprocess.run(["xdotool", *args], check=False)
 
 
+# Notices as a screen reader hears them: each one appearing on the bus as a
+# notification (the alert of the accessibility bus), named by its text.
+HEARD_NOTICES = []
+
+
+def heard(event):
+    try:
+        if event.detail1 == 1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
+            HEARD_NOTICES.append(event.source.get_name())
+    except Exception:
+        pass
+
+
+NOTICE_LISTENER = Atspi.EventListener.new(heard)
+
+
+def pump(seconds):
+    """Waits while the bus's events are delivered."""
+    end = time.time() + seconds
+    context = GLib.MainContext.default()
+    while time.time() < end:
+        while context.pending():
+            context.iteration(False)
+        time.sleep(0.02)
+
+
 def focus_main():
     out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Single Player"],
                          capture_output=True, text=True).stdout.split()
@@ -103,7 +130,12 @@ SCENARIOS = {
     "main": [],
     # Keyboard play on, a round started, the first cube's letter typed, then
     # two Zs: only one cube can show Z, so the second is refused.
-    "round": [["key", "ctrl+k"], ["click-start"], ["type-first-letter"], ["type", "zz"]],
+    # Then the top row's first three cubes entered twice: either not a word
+    # both times, or accepted and then already in the list.
+    "round": [["key", "ctrl+k"], ["click-start"], ["type-first-letter"], ["type", "zz"],
+              ["check-notice"], ["key", "Escape"],
+              ["press-cubes", 0, 1, 2], ["key", "Return"], ["sleep", 0.5],
+              ["press-cubes", 0, 1, 2], ["key", "Return"], ["sleep", 0.5]],
     "highscores": [["key", "ctrl+h"]],
     "about": [["key", "ctrl+a"]],
     "help": [["key", "ctrl+c"]],
@@ -200,10 +232,23 @@ def check_round(app):
 
 def check_notice(app):
     """The refused letter's notice is read out: the notice panel is named by it."""
-    notice = find_named(app, pyatspi.ROLE_LABEL, "LETTER NOT CONNECTED!")
+    notice = find_named(app, pyatspi.ROLE_NOTIFICATION, "LETTER NOT CONNECTED!")
     if notice is None or not showing(notice):
         return ["the refused letter's notice is not in the tree by name"]
     return []
+
+
+def check_notices_heard():
+    """Every notice reached the bus as an alert the moment it appeared."""
+    problems = []
+    if "LETTER NOT CONNECTED!" not in HEARD_NOTICES:
+        problems.append(f"'LETTER NOT CONNECTED!' was never heard as a notification: {HEARD_NOTICES}")
+    # The same word entered twice: refused twice, or accepted then repeated.
+    refused = [n for n in HEARD_NOTICES if n.startswith("? ") and n.endswith(" ?")]
+    repeated = HEARD_NOTICES.count("WORD ALREADY IN LIST!")
+    if not ((len(refused) == 2 and len(set(refused)) == 1) or (not refused and repeated == 1)):
+        problems.append(f"the two entries of one word were not each heard: {HEARD_NOTICES}")
+    return problems
 
 
 def main():
@@ -214,6 +259,9 @@ def main():
         return 2
     before = len(window_names(app))
     opens_window = False
+    problems, seen = [], []
+    if scenario == "round":
+        NOTICE_LISTENER.register("object:state-changed:showing")
     for step in SCENARIOS[scenario]:
         if step[0] not in ("key-in-window", "wait-window", "set-text", "sleep", "click"):
             focus_main()
@@ -230,8 +278,18 @@ def main():
                 return 2
             continue
         elif step[0] == "sleep":
-            time.sleep(step[1])
+            pump(step[1])
             continue
+        elif step[0] == "check-notice":
+            # The notice lasts two clock seconds: look for it at once.
+            problems += check_notice(app)
+            problems += check_round(app)
+            continue
+        elif step[0] == "press-cubes":
+            cubes = find_cubes(app)
+            for index in step[1:]:
+                cubes[index].queryAction().doAction(0)
+                pump(0.1)
         elif step[0] == "click":
             button = find_named(app, pyatspi.ROLE_PUSH_BUTTON, step[1])
             if button is None:
@@ -252,23 +310,20 @@ def main():
         elif step[0] == "click-start":
             button = find_named(app, pyatspi.ROLE_PUSH_BUTTON, "Start/ Restart")
             button.queryAction().doAction(0)
-        time.sleep(0.2)
+        pump(0.2)
     if scenario in ("highscores", "about", "help", "port", "host", "join"):
         if not wait_windows(app, before + 1):
             print(f"{scenario}: no new window appeared; windows: {window_names(app)}")
             return 2
-    problems, seen = [], []
-    # The notice lasts two clock seconds: look for it at once.
-    if scenario == "round":
-        problems += check_notice(app)
-    time.sleep(0.5)
+    pump(0.5)
     for i in range(app.childCount):
         window = app.getChildAtIndex(i)
         if window is not None and showing(window):
             walk(window, [], problems, seen)
     if scenario == "round":
-        problems += check_round(app)
-    print(f"{scenario}: windows {window_names(app)}, {len(seen)} objects")
+        problems += check_notices_heard()
+    print(f"{scenario}: windows {window_names(app)}, {len(seen)} objects"
+          + (f", notices heard {HEARD_NOTICES}" if scenario == "round" else ""))
     for p in problems:
         print("UNNAMED:", p)
     return 1 if problems else 0

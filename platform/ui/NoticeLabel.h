@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QLabel>
+
+namespace zandle::platform {
+
+// A one-line notice over a window ("LETTER NOT CONNECTED!"). Screen readers
+// speak notices, not labels that change while something else has the focus:
+// this label is a notification to them, and every announce() shows it afresh,
+// so the same notice twice in a row is spoken twice.
+class NoticeLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit NoticeLabel(QWidget* parent = nullptr);
+
+    // Shows `text` and tells assistive technology about it.
+    void announce(const QString& text);
+};
+
+}  // namespace zandle::platform
