@@ -51,6 +51,22 @@ bool saveSettings(const Settings& settings, platform::SettingsStore& store)
     return allWritten;
 }
 
+std::optional<QString> acceptablePortSetting(const QString& typed)
+{
+    const QString digits = typed.trimmed();
+    if (digits.isEmpty() || digits.size() > 6)
+        return std::nullopt;
+    int value = 0;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    if (value != 0 && (value < kLowestSettablePort || value > kHighestSettablePort))
+        return std::nullopt;
+    return QString::number(value);
+}
+
 bool isUsableWebServerHost(const QString& host)
 {
     // Dot-separated labels of letters, digits and inner hyphens, then an

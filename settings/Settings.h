@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 namespace zandle::settings {
 
 // Where this program's settings live: ~/.config/TolvaneSoftware/Zandle.conf
@@ -58,6 +60,15 @@ void loadSettings(Settings& settings, const platform::SettingsStore& store);
 // false when any of them could not be written
 // (callers may ignore it; the values in memory stay as they are).
 bool saveSettings(const Settings& settings, platform::SettingsStore& store);
+
+// The ports the port dialog takes: 0 (the game's own port) or one of the
+// ports above the system's reserved range.
+inline constexpr int kLowestSettablePort = 1024;
+inline constexpr int kHighestSettablePort = 65535;
+// The port setting for what the player typed: the number written plainly
+// ("27660" for " 027660 "), or nothing when it is not 0 or a port from
+// kLowestSettablePort to kHighestSettablePort.
+std::optional<QString> acceptablePortSetting(const QString& typed);
 
 // Pages on the maker's web server. Every address of that server is built by
 // webAddress() from the one host setting.

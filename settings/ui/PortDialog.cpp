@@ -1,6 +1,7 @@
 #include "settings/ui/PortDialog.h"
 
 #include "platform/sound/SoundBoard.h"
+#include "platform/ui/NoticeLabel.h"
 #include "platform/web/LinkLabel.h"
 #include "platform/web/UrlOpener.h"
 #include "settings/Settings.h"
@@ -100,16 +101,29 @@ PortDialog::PortDialog(Settings& settings, platform::SettingsStore& store, platf
     m_port->setObjectName(QStringLiteral("txtPortNum"));
     m_port->setAccessibleName(QStringLiteral("Port Number (Hosting)"));
     m_port->setMinimumWidth(m_port->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 10);
+    m_port->setToolTip(QStringLiteral("0, or a port from %1 to %2").arg(kLowestSettablePort).arg(kHighestSettablePort));
     portLabel->setBuddy(m_port);
     // The advice names the port the host will really listen on.
     connect(m_port, &QLineEdit::textChanged, hosting,
             [hosting](const QString& text) { hosting->setText(hostingAdvice(text)); });
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    // What is wrong with the port typed, when OK finds it unusable.
+    m_portProblem = new platform::NoticeLabel(this);
+    m_portProblem->setObjectName(QStringLiteral("lblPortProblem"));
+    m_portProblem->setWordWrap(true);
+    m_portProblem->hide();
+    connect(m_port, &QLineEdit::textEdited, m_portProblem, &QWidget::hide);
+
+    auto* buttons = new QDialogButtonBox(this);
+    m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     m_ok->setObjectName(QStringLiteral("Command1"));
     m_ok->setDefault(true);
     m_ok->setAutoDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    cancel->setAutoDefault(false);
     connect(m_ok, &QPushButton::clicked, this, &PortDialog::pressOk);
+    connect(cancel, &QPushButton::clicked, this, &PortDialog::reject);
 
     // Saved with the other settings by "OK", like the port.
     // A check box does not wrap: a short caption, the details in its tip.
@@ -124,7 +138,6 @@ PortDialog::PortDialog(Settings& settings, platform::SettingsStore& store, platf
     portRow->addWidget(portLabel);
     portRow->addWidget(m_port);
     portRow->addStretch(1);
-    portRow->addWidget(m_ok);
 
     const int gap = fontMetrics().lineSpacing() / 2;
     auto* layout = new QVBoxLayout(this);
@@ -136,6 +149,8 @@ PortDialog::PortDialog(Settings& settings, platform::SettingsStore& store, platf
     layout->addSpacing(gap);
     layout->addWidget(m_routerSetUp);
     layout->addLayout(portRow);
+    layout->addWidget(m_portProblem);
+    layout->addWidget(buttons);
 
     // Wide enough for the long lines to wrap into a few comfortable rows, and
     // as tall as the wrapped text needs at that width.
@@ -165,10 +180,27 @@ QString PortDialog::portText() const
     return m_port->text();
 }
 
+QString portProblemText()
+{
+    return QStringLiteral("The port must be 0 (the game's own port, %1) or a number from %2 to %3.")
+        .arg(kGamePort)
+        .arg(kLowestSettablePort)
+        .arg(kHighestSettablePort);
+}
+
 void PortDialog::pressOk()
 {
     m_sound.play(platform::GameSound::ButtonPressed);
-    m_settings.portSetting = m_port->text();
+    const std::optional<QString> port = acceptablePortSetting(m_port->text());
+    if (!port) {
+        // Nothing is saved; the player corrects the box or cancels.
+        m_portProblem->announce(portProblemText());
+        m_port->selectAll();
+        m_port->setFocus();
+        return;
+    }
+    m_port->setText(*port);
+    m_settings.portSetting = *port;
     m_settings.routerSetUp = m_routerSetUp->isChecked();
     saveSettings(m_settings, m_store);
     accept();
@@ -176,6 +208,7 @@ void PortDialog::pressOk()
 
 void PortDialog::reject()
 {
+    m_portProblem->hide();
     m_port->setText(m_settings.portSetting);
     m_routerSetUp->setChecked(m_settings.routerSetUp);
     QDialog::reject();
@@ -184,6 +217,11 @@ void PortDialog::reject()
 void PortDialog::showEvent(QShowEvent* event)
 {
     m_port->setText(m_settings.portSetting);
+    // A port saved by an earlier release may be one this dialog refuses.
+    if (acceptablePortSetting(m_settings.portSetting))
+        m_portProblem->hide();
+    else
+        m_portProblem->announce(portProblemText());
     m_routerSetUp->setChecked(m_settings.routerSetUp);
     m_port->selectAll();
     m_port->setFocus();

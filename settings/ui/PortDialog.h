@@ -9,6 +9,7 @@ class QPushButton;
 
 namespace zandle::platform {
 class LinkLabel;
+class NoticeLabel;
 class SettingsStore;
 class SoundBoard;
 class UrlOpener;
@@ -27,6 +28,9 @@ quint16 hostingTcpPort(const QString& portText);
 // game will listen on and the UDP port of the search.
 QString hostingAdvice(const QString& portText);
 
+// What the port dialog says when OK finds the port unusable.
+QString portProblemText();
+
 // "Zandle Port Setting" (frmMPOptions): created hidden at start-up, lives for
 // the whole run, shown modally from the Multi-Player menu. Its port box
 // txtPortNum holds the live port text.
@@ -44,8 +48,8 @@ public:
     QString portText() const;
 
 protected:
-    // Closing from the title bar (or Escape): nothing is written and the box
-    // goes back to portSetting.
+    // Cancel, closing from the title bar or Escape: nothing is written and
+    // the box goes back to portSetting.
     void reject() override;
     void showEvent(QShowEvent* event) override;
 
@@ -60,6 +64,7 @@ private:
     platform::LinkLabel* m_webLine = nullptr;
     QLineEdit* m_port = nullptr;
     QCheckBox* m_routerSetUp = nullptr;
+    platform::NoticeLabel* m_portProblem = nullptr;
     QPushButton* m_ok = nullptr;
 };
 

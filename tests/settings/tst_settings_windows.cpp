@@ -182,25 +182,42 @@ void SettingsWindowsTest::loadSettingsFillsPortBox()
     QCOMPARE(copy.settings.hostPlayerName, QStringLiteral("Host"));
     QCOMPARE(dialog.portText(), QStringLiteral("27abc"));
     QCOMPARE(child<QLineEdit>(&dialog, "txtPortNum")->text(), QStringLiteral("27abc"));
+    // Saved by an earlier release, it is kept, but the dialog says at once
+    // that it cannot be used.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(child<QLabel>(&dialog, "lblPortProblem")->isVisible());
 }
 
 void SettingsWindowsTest::okSavesAllFour_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("soundOn");
-    QTest::addColumn<QString>("portAfterRestart");
+    QTest::addColumn<QString>("portAfterRestart");  // empty: refused
 
     QTest::newRow("number") << QStringLiteral("27660") << true << QStringLiteral("27660");
-    QTest::newRow("letters") << QStringLiteral("abc") << true << QStringLiteral("abc");
-    QTest::newRow("spaces kept") << QStringLiteral(" 23 00 ") << false << QStringLiteral(" 23 00 ");
-    QTest::newRow("emptied box") << QString() << false << QStringLiteral("0");
+    QTest::newRow("0: the game's port") << QStringLiteral("0") << false << QStringLiteral("0");
+    QTest::newRow("lowest") << QStringLiteral("1024") << false << QStringLiteral("1024");
+    QTest::newRow("highest") << QStringLiteral("65535") << false << QStringLiteral("65535");
+    QTest::newRow("written plainly") << QStringLiteral(" 027660 ") << false << QStringLiteral("27660");
+    QTest::newRow("reserved range") << QStringLiteral("1023") << true << QString();
+    QTest::newRow("past the range") << QStringLiteral("99999") << true << QString();
+    QTest::newRow("letters") << QStringLiteral("abc") << true << QString();
+    QTest::newRow("inner space") << QStringLiteral("23 00") << false << QString();
+    QTest::newRow("sign") << QStringLiteral("-1") << false << QString();
+    QTest::newRow("emptied box") << QString() << false << QString();
 }
 
 void SettingsWindowsTest::okSavesAllFour()
 {
+    // Guards the dialog that saved any text as the port without a word (a
+    // port past 65535 made hosting quietly use another): a usable port is
+    // saved with all four values, anything else is refused, said so, and
+    // nothing is written.
     QFETCH(QString, typed);
     QFETCH(bool, soundOn);
     QFETCH(QString, portAfterRestart);
+    const bool accepted = !portAfterRestart.isEmpty();
 
     Copy copy;
     copy.storeRaw(QStringLiteral("Port_Setting"), QStringLiteral("1111"));
@@ -215,23 +232,39 @@ void SettingsWindowsTest::okSavesAllFour()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto* box = child<QLineEdit>(&dialog, "txtPortNum");
+    auto* problem = child<QLabel>(&dialog, "lblPortProblem");
     QCOMPARE(box->text(), QStringLiteral("1111"));
+    QVERIFY(!problem->isVisible());
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Backspace);
     QTest::keyClicks(box, typed);
     QTest::mouseClick(child<QPushButton>(&dialog, "Command1"), Qt::LeftButton);
 
-    QVERIFY(!dialog.isVisible());
-    QCOMPARE(copy.settings.portSetting, typed);
+    QCOMPARE(dialog.isVisible(), !accepted);
+    QCOMPARE(problem->isVisible(), !accepted);
     if (soundOn) {
         QCOMPARE(copy.sounds.size(), size_t(1));
         QCOMPARE(copy.sounds.front(), copy.click());
     } else {
         QVERIFY(copy.sounds.empty());
     }
-
     settings::Settings restarted;
     settings::loadSettings(restarted, platform::SettingsStore(copy.configDir.path()));
+    if (!accepted) {
+        QCOMPARE(problem->text(), settings::portProblemText());
+        QVERIFY(problem->text().contains(QStringLiteral("1024 to 65535")));
+        QCOMPARE(copy.settings.portSetting, QStringLiteral("1111"));
+        QCOMPARE(restarted.portSetting, QStringLiteral("1111"));
+        QCOMPARE(restarted.hostPlayerName, QStringLiteral("Host"));
+        // Typing again puts the complaint away; Cancel leaves all as it was.
+        QTest::keyClick(box, Qt::Key_2);
+        QVERIFY(!problem->isVisible());
+        QTest::mouseClick(child<QPushButton>(&dialog, "cmdCancel"), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.portText(), QStringLiteral("1111"));
+        return;
+    }
+    QCOMPARE(copy.settings.portSetting, portAfterRestart);
     QCOMPARE(restarted.hostSessionName, QStringLiteral("Friday Words"));
     QCOMPARE(restarted.hostPlayerName, QStringLiteral("Mira"));
     QCOMPARE(restarted.joinPlayerName, QStringLiteral("Tomas"));
@@ -240,14 +273,15 @@ void SettingsWindowsTest::okSavesAllFour()
 
 void SettingsWindowsTest::closingWithoutOkWritesNothing_data()
 {
-    QTest::addColumn<bool>("byEscape");
-    QTest::newRow("title bar close") << false;
-    QTest::newRow("Escape key") << true;
+    QTest::addColumn<int>("how");  // 0 title bar, 1 Escape, 2 Cancel
+    QTest::newRow("title bar close") << 0;
+    QTest::newRow("Escape key") << 1;
+    QTest::newRow("Cancel") << 2;
 }
 
 void SettingsWindowsTest::closingWithoutOkWritesNothing()
 {
-    QFETCH(bool, byEscape);
+    QFETCH(int, how);
     Copy copy;
     copy.storeRaw(QStringLiteral("Port_Setting"), QStringLiteral("1234"));
     settings::PortDialog dialog(copy.settings, copy.store, copy.sound, copy.opener);
@@ -265,8 +299,10 @@ void SettingsWindowsTest::closingWithoutOkWritesNothing()
     box->selectAll();
     QTest::keyClicks(box, QStringLiteral("999"));
     QCOMPARE(dialog.portText(), QStringLiteral("999"));
-    if (byEscape)
+    if (how == 1)
         QTest::keyClick(box, Qt::Key_Escape);
+    else if (how == 2)
+        QTest::mouseClick(child<QPushButton>(&dialog, "cmdCancel"), Qt::LeftButton);
     else
         QVERIFY(dialog.close());
 
@@ -322,25 +358,25 @@ void SettingsWindowsTest::twoCopiesKeepTheirOwnSettings()
 {
     Copy a;
     Copy b;
-    a.storeRaw(QStringLiteral("Port_Setting"), QStringLiteral("1000"));
-    b.storeRaw(QStringLiteral("Port_Setting"), QStringLiteral("2000"));
+    a.storeRaw(QStringLiteral("Port_Setting"), QStringLiteral("11000"));
+    b.storeRaw(QStringLiteral("Port_Setting"), QStringLiteral("12000"));
     settings::PortDialog da(a.settings, a.store, a.sound, a.opener);
     settings::PortDialog db(b.settings, b.store, b.sound, b.opener);
     da.loadSettings();
     db.loadSettings();
-    QCOMPARE(da.portText(), QStringLiteral("1000"));
-    QCOMPARE(db.portText(), QStringLiteral("2000"));
+    QCOMPARE(da.portText(), QStringLiteral("11000"));
+    QCOMPARE(db.portText(), QStringLiteral("12000"));
 
     da.show();
     QVERIFY(QTest::qWaitForWindowExposed(&da));
     auto* box = child<QLineEdit>(&da, "txtPortNum");
     box->selectAll();
-    QTest::keyClicks(box, QStringLiteral("1001"));
+    QTest::keyClicks(box, QStringLiteral("11001"));
     QTest::mouseClick(child<QPushButton>(&da, "Command1"), Qt::LeftButton);
 
-    QCOMPARE(a.settings.portSetting, QStringLiteral("1001"));
-    QCOMPARE(b.settings.portSetting, QStringLiteral("2000"));
-    QCOMPARE(b.store.GetSettingString(settings::settingsKey(), QStringLiteral("Port_Setting")), QStringLiteral("2000"));
+    QCOMPARE(a.settings.portSetting, QStringLiteral("11001"));
+    QCOMPARE(b.settings.portSetting, QStringLiteral("12000"));
+    QCOMPARE(b.store.GetSettingString(settings::settingsKey(), QStringLiteral("Port_Setting")), QStringLiteral("12000"));
     QVERIFY(b.sounds.empty());
 }
 
