@@ -323,9 +323,9 @@ void MainWindow::buildMenus()
 
     m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     m_helpMenu->setObjectName(QStringLiteral("gen"));
-    m_helpContentsAction = addHookItem(m_helpMenu, QStringLiteral("&Help &Contents"), "Ins",
+    m_helpContentsAction = addHookItem(m_helpMenu, QStringLiteral("Help &Contents"), "Ins",
                                        QKeySequence(Qt::CTRL | Qt::Key_C), &MainWindowHooks::showHelp);
-    m_forumAction = addHookItem(m_helpMenu, QStringLiteral("Online Forum"), "oForum", QKeySequence(),
+    m_forumAction = addHookItem(m_helpMenu, QStringLiteral("Online &Forum"), "oForum", QKeySequence(),
                                 &MainWindowHooks::openForum);
     m_aboutAction = addHookItem(m_helpMenu, QStringLiteral("&About"), "about", QKeySequence(Qt::CTRL | Qt::Key_A),
                                 &MainWindowHooks::showAbout);
