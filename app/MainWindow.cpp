@@ -83,7 +83,11 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent) : QMainWind
     });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The clock outlives the window: it must not call back into it.
+    m_s.clock.setBeforeSecond({});
+}
 
 void MainWindow::buildControls()
 {
