@@ -77,17 +77,9 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent) : QMainWind
     connect(&m_s.roundEnd, &round::RoundEnd::playStopped, this, &MainWindow::renderPlayStopped);
     connect(&m_s.roundEnd, &round::RoundEnd::roundOver, this, &MainWindow::roundOver);
     connect(&m_s.roundEnd, &round::RoundEnd::finished, this, &MainWindow::renderRoundResult);
-    m_s.clock.setBeforeSecond([this] {
-        if (m_s.session.multiPlayer && m_hooks.receiveMessage)
-            m_hooks.receiveMessage();
-    });
 }
 
-MainWindow::~MainWindow()
-{
-    // The clock outlives the window: it must not call back into it.
-    m_s.clock.setBeforeSecond({});
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::buildControls()
 {

@@ -63,7 +63,6 @@ struct MainWindowHooks {
     std::function<void()> showAbout;
 
     // Multi-player round protocol.
-    std::function<void()> receiveMessage;     // takes at most one message
     std::function<void()> startRound;         // host: hand the dealt board to the players
     std::function<void()> restartRound;       // host: restart the running round for everybody
     std::function<void()> endRoundForAll;     // host: end the round for everybody

@@ -75,10 +75,6 @@ MultiPlayerMenu::MultiPlayerMenu(Context context, QObject* parent)
     : QObject(parent), m_c(context), m_display(std::make_unique<RoundDisplayAdapter>(context.main))
 {
     MainWindowHooks hooks = m_c.main.hooks();
-    hooks.receiveMessage = [this] {
-        if (m_session)
-            m_session->receiveMessage();
-    };
     hooks.startRound = [this] {
         if (m_session)
             m_session->startRound();
@@ -237,7 +233,7 @@ void MultiPlayerMenu::leave()
     m_c.main.hideNotice();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_session)
-        m_session->leave();  // polling stopped, session windows gone, own player out of the session
+        m_session->leave();  // nothing heard any more, session windows gone, own player out of the session
     m_c.flags.multiPlayer = false;
     m_c.main.setViewScoreVisible(false);
     m_c.main.setGameStatusVisible(false);
@@ -263,7 +259,7 @@ void MultiPlayerMenu::leave()
 void MultiPlayerMenu::shutDown()
 {
     if (m_session)
-        m_session->stopPolling();
+        m_session->stopListening();
 }
 
 }  // namespace zandle::app

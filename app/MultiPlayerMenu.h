@@ -64,7 +64,7 @@ public:
     // The open session's controller, or null outside a session.
     multiplayer::SessionController* session() const { return m_session.get(); }
 
-    // Shutdown: stops the message polling and closes the session windows.
+    // Shutdown: nothing from the session reaches this copy any more.
     void shutDown();
 
 signals:

@@ -12,7 +12,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zandle::multiplayer {
@@ -137,15 +136,10 @@ Chat::Chat(lobby::ConnectionState& directPlay, round::SessionFlags& flags, Multi
     setTabOrder(m_lineEdit, m_sendButton);
     setTabOrder(m_sendButton, m_playerList);
 
-    m_receiveTimer = new QTimer(this);
-    m_receiveTimer->setObjectName(QStringLiteral("tmrMSG"));
-    m_receiveTimer->setInterval(1);
-
     connect(m_sendButton, &QPushButton::clicked, this, &Chat::sendTypedLine);
     connect(m_lineEdit, &QLineEdit::returnPressed, m_sendButton, &QPushButton::click);
     connect(m_playerList, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { playerDoubleClicked(m_playerList->row(item)); });
-    connect(m_receiveTimer, &QTimer::timeout, this, &Chat::receiveTick);
 
     resize(600, 380);
     m_conversationBox->clearText();
@@ -190,16 +184,9 @@ void Chat::followRouterStatus()
     m_routerStatusLabel->show();
 }
 
-void Chat::startPolling()
+void Chat::sessionEntered()
 {
-    m_receiveTimer->setInterval(1);
-    m_receiveTimer->start();
     followRouterStatus();
-}
-
-void Chat::stopPolling()
-{
-    m_receiveTimer->stop();
 }
 
 void Chat::appendLine(const QString& line)
@@ -210,11 +197,6 @@ void Chat::appendLine(const QString& line)
 const QString& Chat::conversationText() const
 {
     return m_conversationBox->text();
-}
-
-void Chat::filterReceiveTicks(QObject* filter)
-{
-    m_receiveTimer->installEventFilter(filter);
 }
 
 QString Chat::phraseText(int index, bool host)
@@ -254,21 +236,6 @@ void Chat::playerDoubleClicked(int row)
     m_state.privatePartnerId = Roster::rowPlayerId(*m_playerList, row);
     if (m_state.privatePartnerId != m_directPlay.myPlayerId && m_layer)
         m_layer->ShowPrivateWindow();
-}
-
-void Chat::receiveTick()
-{
-    if (!m_layer)
-        return;
-    // Several messages per tick: a busy conversation must not queue up behind
-    // the timer. A handler may end the session or stop the polling.
-    for (int taken = 0; taken < kMessagesPerTick; ++taken) {
-        m_layer->receiveMessage();
-        if (!m_layer || !m_receiveTimer->isActive() || !m_directPlay.service || m_directPlay.service->pendingMessages() == 0)
-            break;
-    }
-    if (m_layer)
-        m_layer->checkRoster();
 }
 
 }  // namespace zandle::multiplayer

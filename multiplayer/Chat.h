@@ -14,7 +14,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QTimer;
 
 namespace zandle::platform {
 class SoundBoard;
@@ -25,26 +24,20 @@ namespace zandle::multiplayer {
 class MessageLayer;
 
 // The chat window: the shared conversation, the line to type, the players of
-// the session, seven ready-made phrases, and the receive timer that keeps the
-// message layer going while a session is open.
+// the session and seven ready-made phrases.
 class Chat : public QWidget {
     Q_OBJECT
 public:
     // An own line empties the conversation first once it holds more than this.
     static constexpr qsizetype kConversationLimit = 1000000;
     static constexpr int kPhraseCount = 7;
-    // The receive timer takes at most this many messages per tick.
-    static constexpr int kMessagesPerTick = 50;
 
     Chat(lobby::ConnectionState& directPlay, round::SessionFlags& flags, MultiPlayerState& state,
          platform::SoundBoard& sound, QWidget* parent = nullptr);
     ~Chat() override;
 
-    // Starts the receive timer (1 ms): every tick takes the waiting messages
-    // (up to kMessagesPerTick), then checks the roster. Called once a session has been hosted or joined.
-    void startPolling();
-    // Stops it (leaving the session, exit).
-    void stopPolling();
+    // A session has been hosted or joined: the router's status line follows it.
+    void sessionEntered();
 
     // Writes an own line into the conversation (emptying it first when it has
     // grown past kConversationLimit) and sends the text to everybody.
@@ -60,8 +53,6 @@ public:
     // The players of the session; the roster fills it.
     QListWidget& playerList() { return *m_playerList; }
     const QListWidget& playerList() const { return *m_playerList; }
-    // `filter` sees every tick of the receive timer before it runs.
-    void filterReceiveTicks(QObject* filter);
 
     // Set by the message layer that works through this window.
     void attachMessageLayer(MessageLayer* layer) { m_layer = layer; }
@@ -73,7 +64,6 @@ private:
     void sendTypedLine();
     void phraseClicked(int index);
     void playerDoubleClicked(int row);
-    void receiveTick();
     // Shows the status of the session's router ports, following its changes.
     void followRouterStatus();
 
@@ -83,7 +73,6 @@ private:
     QPushButton* m_sendButton = nullptr;
     QListWidget* m_playerList = nullptr;
     std::array<QPushButton*, kPhraseCount> m_phraseButtons{};
-    QTimer* m_receiveTimer = nullptr;
     // One line at the bottom: the router's port forwarding for a game hosted
     // over the Internet; hidden otherwise.
     QLabel* m_routerStatusLabel = nullptr;

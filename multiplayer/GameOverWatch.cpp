@@ -47,12 +47,6 @@ void GameOverWatch::tick()
     m_inTick = true;
     const auto done = qScopeGuard([this] { m_inTick = false; });
 
-    if (m_hooks.receiveOne)
-        m_hooks.receiveOne();
-    // The message may have been the one that ended the session or the wait.
-    if (!m_tick.isActive())
-        return;
-
     if (ask(m_hooks.isHost, false)) {
         if (!ask(m_hooks.hostRoundOver, false))
             return;

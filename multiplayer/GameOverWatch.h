@@ -4,7 +4,7 @@
 // Game Over notice's one-second timer and the host's 30-second limit on
 // waiting for the other players.
 //
-// Every tick takes one incoming message first. Then:
+// Every tick looks at the round bookkeeping:
 //  - on the host, once its own round is over, the limit starts (if it is not
 //    already running); when doneCount has reached playerCount - 1 both timers
 //    stop, "<~~~>SCORE" goes to everybody and the card is built at once (a
@@ -42,9 +42,6 @@ class GameOverWatch : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
-        // Takes one incoming message (receiveMessage). May change the
-        // bookkeeping read below (a DONE, a SCORE) before the tick decides.
-        std::function<void()> receiveOne;
         // sendMessage(3, text): to every other player.
         std::function<void(const QString&)> sendToAll;
         std::function<bool()> isHost;

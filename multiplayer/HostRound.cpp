@@ -173,10 +173,6 @@ void HostRound::awaitAcknowledgements(quint64 round, std::function<void()> next)
         [this, round]() {
             if (ended(round))
                 return WaitStep::Drop;
-            if (m_links.receiveOne)
-                m_links.receiveOne();
-            if (ended(round))
-                return WaitStep::Drop;
             if (m_s.state.startTimedOut) {
                 abortOnTimeout();
                 return WaitStep::Done;
@@ -321,10 +317,6 @@ void HostRound::restartRound()
         const QDeadlineTimer settle(m_restartSettleMs);
         m_wait.start(
             [this, round, settle]() {
-                if (ended(round))
-                    return WaitStep::Drop;
-                if (m_links.receiveOne)
-                    m_links.receiveOne();
                 if (ended(round))
                     return WaitStep::Drop;
                 return settle.hasExpired() ? WaitStep::Done : WaitStep::Continue;

@@ -7,8 +7,8 @@
 // that both the host and the other players run 1.5 seconds after the
 // handshake.
 //
-// The protocol's waits are rounds of "take one message, let events run",
-// driven by a fast timer (ProtocolWait) rather than by a loop on the stack:
+// The protocol's waits are rounds of "look whether it has come", driven by a
+// fast timer (ProtocolWait) rather than by a loop on the stack:
 // the handler that starts a wait returns at once, and the rest of its steps
 // run when the wait is over. So a wait never holds up the handler it was
 // started from, and waits of several copies of the game in one process never
@@ -46,7 +46,7 @@ inline constexpr int kHandshakeTimeoutMs = 30000;
 // After a restart has been acknowledged, the host keeps taking messages this
 // long so that the players finish resetting before the new board goes out.
 inline constexpr int kRestartSettleMs = 300;
-// A protocol wait takes one message this often.
+// A protocol wait looks this often.
 inline constexpr int kWaitRoundMs = 1;
 
 inline constexpr const char* kHostCaption = "You are the host of this session.";
@@ -81,7 +81,6 @@ struct RoundServices {
 // The other session pieces the round control uses. Unset links do nothing
 // (and answer empty / false).
 struct RoundLinks {
-    std::function<void()> receiveOne;                          // receiveMessage
     std::function<void(qint32 kind, const QString& text)> send;  // sendMessage
     std::function<QStringList()> rosterNames;                  // the player list, top to bottom
     std::function<QList<RoundPlayer>()> rosterPlayers;         // the same, with the player ids

@@ -46,6 +46,21 @@ MessageLayer::MessageLayer(lobby::ConnectionState& directPlay, round::SessionFla
             hooks.onHostLeft();
     };
     chat.attachMessageLayer(this);
+    listen();
+}
+
+void MessageLayer::listen()
+{
+    stopListening();
+    if (SessionService* service = m_directPlay.service.get()) {
+        QObject::connect(service, &SessionService::messageReceived, &m_receiver,
+                         [this](PlayerId from, PlayerId, const Message& message) { onMessage(from, message); });
+        QObject::connect(service, &SessionService::playerJoined, &m_receiver,
+                         [this](const PlayerInfo& player) { onPlayerJoined(player); });
+        QObject::connect(service, &SessionService::playerLeft, &m_receiver,
+                         [this](const PlayerInfo& player) { onPlayerLeft(player); });
+        QObject::connect(service, &SessionService::sessionLost, &m_receiver, [this] { checkRoster(); });
+    }
 }
 
 MessageLayer::~MessageLayer()
@@ -53,6 +68,12 @@ MessageLayer::~MessageLayer()
     if (m_chat)
         m_chat->attachMessageLayer(nullptr);
     delete m_private.data();
+}
+
+void MessageLayer::stopListening()
+{
+    if (SessionService* service = m_directPlay.service.get())
+        QObject::disconnect(service, nullptr, &m_receiver, nullptr);
 }
 
 void MessageLayer::sendMessage(qint32 kind, const QString& text)
@@ -101,23 +122,11 @@ void MessageLayer::appendToChat(const QString& line)
         m_chat->appendLine(line);
 }
 
-void MessageLayer::receiveMessage()
+void MessageLayer::onMessage(PlayerId from, const Message& received)
 {
-    if (!m_directPlay.service)
-        return;
-    std::optional<ReceivedMessage> received = m_directPlay.service->receive(kReceiveAll);
-    if (!received)
-        return;
-    Message message = received->message;
+    Message message = received;
     message.rewind();
     const qint32 kind = message.readLong().valueOr(0);
-
-    if (received->isSystem()) {
-        onNotice(message, kind);
-        return;
-    }
-
-    const PlayerId from = received->from;
     if (kind == kKindEverybody) {
         const QString name = senderName(from);
         const QString text = message.readString().valueOr(QString());
@@ -149,44 +158,28 @@ void MessageLayer::receiveMessage()
     }
 }
 
-void MessageLayer::onNotice(Message& message, qint32 notice)
+void MessageLayer::noticeLine(const QString& name, const QString& ending)
 {
-    int fieldsBeforeName = 0;
-    platform::GameSound sound = platform::GameSound::PlayerJoined;
-    QString ending;
-    if (notice == kNoticePlayerJoined) {
-        fieldsBeforeName = kJoinNoticeFieldsBeforeName;
-        sound = platform::GameSound::PlayerJoined;
-        ending = QStringLiteral(" has just joined the session ***");
-    } else if (notice == kNoticePlayerLeft) {
-        fieldsBeforeName = kLeaveNoticeFieldsBeforeName;
-        sound = platform::GameSound::PlayerLeft;
-        ending = QStringLiteral(" has just left the session ***");
-    } else {
-        return;
-    }
-    m_sound.play(sound);
-
-    QString name = QStringLiteral("Someone");
-    bool readable = true;
-    PlayerId player = 0;
-    for (int i = 1; i <= fieldsBeforeName && readable; ++i) {
-        const auto field = message.readLong();
-        readable = field.ok();
-        if (readable && i == kNoticePlayerIdField)
-            player = field.value();
-    }
-    if (notice == kNoticePlayerLeft && player != 0)
-        roundPlayerLeft(player);
-    if (readable) {
-        const QString carried = message.readString().valueOr(QString());
-        if (!carried.isEmpty())
-            name = carried;
-    }
     const QTime now = m_clock ? m_clock() : QTime::currentTime();
     const QString stamp = m_locale.toString(now, QStringLiteral("hh:mm AP"));
-    appendToChat(QStringLiteral("*** ") + stamp + QStringLiteral(" - ") + name + ending);
+    appendToChat(QStringLiteral("*** ") + stamp + QStringLiteral(" - ")
+                 + (name.isEmpty() ? QStringLiteral("Someone") : name) + ending);
+}
+
+void MessageLayer::onPlayerJoined(const PlayerInfo& player)
+{
+    m_sound.play(platform::GameSound::PlayerJoined);
+    noticeLine(player.shortName, QStringLiteral(" has just joined the session ***"));
     refreshRoster();
+}
+
+void MessageLayer::onPlayerLeft(const PlayerInfo& player)
+{
+    m_sound.play(platform::GameSound::PlayerLeft);
+    roundPlayerLeft(player.id);
+    noticeLine(player.shortName, QStringLiteral(" has just left the session ***"));
+    refreshRoster();
+    checkRoster();
 }
 
 void MessageLayer::roundPlayerLeft(PlayerId id)

@@ -9,6 +9,7 @@
 #include "round/RoundState.h"
 
 #include <QLocale>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTime>
@@ -54,14 +55,11 @@ struct RoundHooks {
 };
 
 // Everything between this copy and the other players of the session: sending
-// the two kinds of message, taking incoming ones one at a time, the join and
-// leave lines, chat and private lines, and the dispatch of protocol tags to
-// the round control. The sender of a message is always the player id the
-// session service reports, never anything written in the message.
-//
-// receiveMessage is re-entrant: it runs from several timers, and a box that a
-// handler puts up lets those timers run again before the handler returns.
-// Every call takes at most one message, in queue order.
+// the two kinds of message, acting on incoming ones as the session service
+// hands them out, the join and leave lines, chat and private lines, and the
+// dispatch of protocol tags to the round control. The sender of a message is
+// always the player id the session service reports, never anything written
+// in the message.
 class MessageLayer {
 public:
     // Makes the private window when one is needed; null = a plain PrivateMessageWindow.
@@ -69,8 +67,8 @@ public:
     // The time of day stamped on join and leave lines.
     using Clock = std::function<QTime()>;
 
-    // Attaches itself to `chat` (its Send buttons, phrase buttons, double-click
-    // and receive timer work through this layer from then on).
+    // Attaches itself to `chat` (its Send buttons, phrase buttons and
+    // double-click work through this layer from then on).
     MessageLayer(lobby::ConnectionState& directPlay, round::SessionFlags& flags, MultiPlayerState& state,
                  round::RoundModel& round, platform::SoundBoard& sound, Chat& chat,
                  PrivateWindowFactory privateWindowFactory = {});
@@ -89,11 +87,21 @@ public:
     // A private text to one player, leaving privatePartnerId alone.
     void sendTo(platform::session::PlayerId to, const QString& text);
 
-    // Takes at most one message from the session's queue and acts on it.
-    void receiveMessage();
+    // Acts on one message the session service handed out.
+    void onMessage(platform::session::PlayerId from, const platform::session::Message& received);
+    // A player joined or left the session.
+    void onPlayerJoined(const platform::session::PlayerInfo& player);
+    void onPlayerLeft(const platform::session::PlayerInfo& player);
 
     // Acts on a broadcast protocol text from `senderId` / `senderName`.
     void dispatchTag(platform::session::PlayerId senderId, const QString& senderName, const QString& text);
+
+    // Acts from now on on what the current session service hands out
+    // (done when the layer is made with a service already there).
+    void listen();
+    // From now on nothing the session service hands out reaches this layer
+    // (leaving the session, exit).
+    void stopListening();
 
     // The roster on the chat window's player list.
     void refreshRoster() { m_roster.refreshRoster(); }
@@ -122,7 +130,7 @@ private:
     // a window that is about to be discarded.
     void privateWindowClosing(PrivateMessageWindow* window);
 
-    void onNotice(platform::session::Message& message, qint32 notice);
+    void noticeLine(const QString& name, const QString& ending);
     // A player of the current round has left the session.
     void roundPlayerLeft(platform::session::PlayerId id);
     void appendToChat(const QString& line);
@@ -145,6 +153,8 @@ private:
     PrivateWindowFactory m_privateFactory;
     QPointer<PrivateMessageWindow> m_private;
     Roster m_roster;
+    // Holds the connections to the session service's signals.
+    QObject m_receiver;
     Clock m_clock;
     QLocale m_locale = QLocale::system();
 };

@@ -92,10 +92,6 @@ void PlayerRound::awaitArrival(quint64 round, std::function<bool()> arrived, std
         [this, round, arrived]() {
             if (ended(round))
                 return WaitStep::Drop;
-            if (m_links.receiveOne)
-                m_links.receiveOne();
-            if (ended(round))
-                return WaitStep::Drop;
             return arrived() ? WaitStep::Done : WaitStep::Continue;
         },
         std::move(next));
@@ -265,8 +261,6 @@ void PlayerRound::emptyBoardTakingMessages(quint64 round, bool untilHostLeaves, 
             round::Letters letters = m_s.round.board();
             letters[std::size_t((*cell)++)].clear();
             m_s.round.setBoard(letters);
-            if (m_links.receiveOne)
-                m_links.receiveOne();
             if (over())
                 return WaitStep::Drop;
             return *cell >= round::kCellCount ? WaitStep::Done : WaitStep::Continue;

@@ -136,11 +136,6 @@ ScoreCard::ScoreCard(round::SessionFlags& flags, platform::SoundBoard& sound, Ho
     m_puzzle = new PuzzlePreview(this);
 
     resetScoreCard({});
-
-    m_timer.setObjectName(QStringLiteral("Timer1"));
-    m_timer.setInterval(kScoreCardTickMs);
-    connect(&m_timer, &QTimer::timeout, this, &ScoreCard::cardTick);
-    m_timer.start();
 }
 
 ScoreCard::~ScoreCard() = default;
@@ -388,16 +383,6 @@ void ScoreCard::closeCard()
         m_hooks.waitingForNextGame();
     m_puzzle->hide();
     hide();
-}
-
-void ScoreCard::cardTick()
-{
-    if (m_inTick)
-        return;
-    m_inTick = true;
-    if (m_hooks.receiveOne)
-        m_hooks.receiveOne();
-    m_inTick = false;
 }
 
 void ScoreCard::closeEvent(QCloseEvent* event)

@@ -8,8 +8,7 @@
 //
 // Lifetime: created once, owned by the main window, then only hidden and
 // shown; its contents stay until the next resetScoreCard(), so "View Score
-// Card" shows the last round's card at any time between rounds. From the
-// moment it exists its 200 ms timer takes one incoming message a tick.
+// Card" shows the last round's card at any time between rounds.
 //
 // Who calls what:
 //  - round control (startRound on the host, onStart on a player), once the
@@ -27,7 +26,6 @@
 #include "multiplayer/Scoring.h"
 
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -53,7 +51,6 @@ inline constexpr const char* kScoreCardLegend = "* - Denotes a word that was can
 inline constexpr const char* kCloseCaption = "Close";
 inline constexpr const char* kAllWordsCaption = "&All Words";
 inline constexpr const char* kTotalWhilePlaying = "-";
-inline constexpr int kScoreCardTickMs = 200;
 
 // What the Close button asks the main window to show on a player that does
 // not host: the main window's game status line and its notice panel.
@@ -64,8 +61,6 @@ class ScoreCard : public QWidget {
     Q_OBJECT
 public:
     struct Hooks {
-        // Takes one incoming message (receiveMessage); the card's timer.
-        std::function<void()> receiveOne;
         // The captions of the main window's sixteen cubes, in cell order.
         std::function<QStringList()> cubeCaptions;
         // Host, after scoring: enable the main window's "Start/ Restart".
@@ -113,12 +108,6 @@ public:
 
     const ScoreSheet& sheet() const { return m_sheet; }
     PuzzlePreview& puzzle() { return *m_puzzle; }
-    const QTimer& cardTimer() const { return m_timer; }
-
-public slots:
-    // One tick of the card's timer: take one message. A tick that comes while
-    // a box opened by the previous message is up is skipped.
-    void cardTick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -147,8 +136,6 @@ private:
     QPushButton* m_close = nullptr;
     QPushButton* m_allWords = nullptr;
     PuzzlePreview* m_puzzle = nullptr;
-    QTimer m_timer;
-    bool m_inTick = false;
     bool m_placed = false;
 };
 

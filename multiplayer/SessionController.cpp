@@ -9,7 +9,6 @@
 #include "multiplayer/Roster.h"
 #include "multiplayer/ScoreCard.h"
 
-#include <QEvent>
 #include <QListWidget>
 #include <QTimer>
 
@@ -35,7 +34,6 @@ SessionController::SessionController(lobby::ConnectionState& directPlay, round::
     const RoundServices services{directPlay, flags, round, m_state, display, sound, dialogs};
 
     RoundLinks links;
-    links.receiveOne = [this] { receiveMessage(); };
     links.send = [this](qint32 kind, const QString& text) { send(kind, text); };
     links.rosterNames = [this] { return rosterNames(); };
     links.rosterPlayers = [this] {
@@ -70,8 +68,7 @@ SessionController::SessionController(lobby::ConnectionState& directPlay, round::
 SessionController::~SessionController()
 {
     *m_alive = false;
-    if (m_chat)
-        m_chat->stopPolling();
+    stopListening();
     m_host->stop();
     m_player->stop();
     if (m_gameOver)
@@ -107,7 +104,7 @@ void SessionController::enterSession(const QString& playerName, bool host)
     if (m_layer) {
         // Still in a session: put it away first.
         m_flags.multiPlayer = false;
-        stopPolling();
+        stopListening();
         retireSessionWindows();
         scheduleDiscard();
     }
@@ -143,7 +140,7 @@ void SessionController::enterSession(const QString& playerName, bool host)
     if (host)
         m_state.hostName = name;
     m_layer->refreshRoster();
-    m_chat->startPolling();
+    m_chat->sessionEntered();
     m_display.focusMain();
     if (host) {
         m_host->showHostCaption();
@@ -159,8 +156,6 @@ void SessionController::openSessionWindows()
 {
     m_chat = new Chat(m_directPlay, m_flags, m_state, m_sound);
     m_layer = std::make_unique<MessageLayer>(m_directPlay, m_flags, m_state, m_round, m_sound, *m_chat);
-    // Every receive tick counts as a running session handler.
-    m_chat->filterReceiveTicks(this);
 
     MessageLayer* layer = m_layer.get();
     // Hooks of a layer that has been put away do nothing.
@@ -223,7 +218,7 @@ void SessionController::leave()
 {
     Busy busy(m_depth);
     m_flags.multiPlayer = false;
-    stopPolling();
+    stopListening();
     m_host->stop();
     m_player->stop();
     if (m_gameOver)
@@ -235,10 +230,10 @@ void SessionController::leave()
     scheduleDiscard();
 }
 
-void SessionController::stopPolling()
+void SessionController::stopListening()
 {
-    if (m_chat)
-        m_chat->stopPolling();
+    if (m_layer)
+        m_layer->stopListening();
 }
 
 void SessionController::retireSessionWindows()
@@ -290,17 +285,6 @@ void SessionController::scheduleDiscard()
     });
 }
 
-bool SessionController::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Timer) {
-        // The chat window's receive tick, counted as a session handler.
-        Busy busy(m_depth);
-        watched->event(event);
-        return true;
-    }
-    return QObject::eventFilter(watched, event);
-}
-
 // ---- Links ----------------------------------------------------------------
 
 void SessionController::send(qint32 kind, const QString& text)
@@ -318,7 +302,6 @@ ScoreCard* SessionController::ensureScoreCard()
 {
     if (!m_card && m_layer) {
         ScoreCard::Hooks hooks;
-        hooks.receiveOne = [this] { receiveMessage(); };
         hooks.cubeCaptions = [this] { return m_display.cubeCaptions(); };
         hooks.enableStartButton = [this] { m_display.setStartEnabled(true); };
         hooks.showViewScoreButton = [this] { m_display.setViewScoreVisible(true); };
@@ -336,7 +319,6 @@ GameOverNotice* SessionController::ensureGameOverNotice()
 {
     if (!m_gameOver && m_layer) {
         GameOverWatch::Hooks hooks;
-        hooks.receiveOne = [this] { receiveMessage(); };
         hooks.sendToAll = [this](const QString& text) {
             if (text == QLatin1String(kScoreTag)) {
                 // With it, how many words of each player are in: a player's
@@ -366,13 +348,6 @@ void SessionController::hideScoreCard()
 }
 
 // ---- The main window's hooks ---------------------------------------------
-
-void SessionController::receiveMessage()
-{
-    Busy busy(m_depth);
-    if (m_layer)
-        m_layer->receiveMessage();
-}
 
 void SessionController::startRound()
 {
@@ -437,12 +412,7 @@ void SessionController::roundEndedInSession()
 
 void SessionController::callScores()
 {
-    // Everything the host relayed before its SCORE belongs to the round on
-    // every other copy: take it here too before the card is built. The queue
-    // holds exactly what was relayed so far, in relay order.
-    const auto& service = m_directPlay.service;
-    while (m_layer && service && service->pendingMessages() > 0)
-        m_layer->receiveMessage();
+    // Words relayed after SCORE are late on every copy.
     m_state.ledger.closeWords();
 }
 

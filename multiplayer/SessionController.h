@@ -63,15 +63,15 @@ public:
     void enterAsHost(const QString& playerName);
     // The join window has joined a session and created the player.
     void enterAsGuest(const QString& playerName);
-    // "Leave Multi-Player Game Session": polling stops, the session windows
-    // go, round waits and timers stop, the own player leaves the session.
-    // The caller then releases the session objects and restores the main window.
+    // "Leave Multi-Player Game Session": nothing from the session reaches
+    // this copy any more, the session windows go, round waits and timers
+    // stop, the own player leaves the session. The caller then releases the
+    // session objects and restores the main window.
     void leave();
-    // Stops the message polling (program exit).
-    void stopPolling();
+    // Nothing from the session reaches this copy any more (program exit).
+    void stopListening();
 
     // The main window's hooks.
-    void receiveMessage();
     void startRound();
     void restartRound();
     void endRoundForAll();
@@ -100,9 +100,6 @@ public:
 signals:
     // The score card's "All Words" button was pressed.
     void allWordsRequested();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Counts the controller's calls on the stack; discarded windows wait

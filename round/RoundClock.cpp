@@ -59,12 +59,6 @@ void RoundClock::tick(qint32 remainingMs)
             return;
         }
         m_halfTick = false;
-        if (m_beforeSecond) {
-            m_beforeSecond();
-            // What ran there may have ended or restarted the round.
-            if (!isRunning())
-                return;
-        }
         m_round.setSecondsLeft(m_round.secondsLeft() - 1);
         emit secondCounted();
         text = clockText(m_round.secondsLeft());

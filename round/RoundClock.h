@@ -54,10 +54,6 @@ public:
     // ... and carries on from the second on display.
     bool resume();
 
-    // Runs at each clock second before the second is counted (a session takes
-    // its messages there); when it stops the clock, the second is not counted.
-    void setBeforeSecond(std::function<void()> hook) { m_beforeSecond = std::move(hook); }
-
     platform::Countdown& countdown() const { return *m_countdown; }
 
 signals:
@@ -75,7 +71,6 @@ private:
 
     RoundModel& m_round;
     platform::Countdown* m_countdown = nullptr;
-    std::function<void()> m_beforeSecond;
     // Alternates on every tick: the clock moves on every second tick.
     bool m_halfTick = false;
 };

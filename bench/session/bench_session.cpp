@@ -6,9 +6,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,7 +27,22 @@ constexpr int kBatch = 200;
 
 struct Table {
     std::vector<std::unique_ptr<SessionService>> players;   // [0] hosts
+    // What each player's program does with a message its service hands out.
+    std::function<void(int player, PlayerId from, const Message& message)> heard;
 };
+
+// The machine's load averages (1, 5 and 15 minutes), printed beside each figure.
+QString machineLoad()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("load unknown");
+    const QList<QByteArray> parts = file.readAll().split(' ');
+    if (parts.size() < 3)
+        return QStringLiteral("load unknown");
+    return QStringLiteral("load %1 %2 %3").arg(QString::fromLatin1(parts[0]), QString::fromLatin1(parts[1]),
+                                               QString::fromLatin1(parts[2]));
+}
 
 bool setUp(Table& t)
 {
@@ -61,9 +79,18 @@ bool setUp(Table& t)
         if (all)
             break;
     }
-    for (auto& p : t.players)
-        while (p->receive()) {
-        }
+    // Every service hands out to its player's program from now on.
+    for (int i = 0; i < kPlayers; ++i)
+        QObject::connect(t.players[size_t(i)].get(), &SessionService::messageReceived,
+                         [&t, i](PlayerId from, PlayerId, const Message& m) {
+                             if (t.heard)
+                                 t.heard(i, from, m);
+                         });
+    // The join notices of the set-up go by.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents();
     return true;
 }
 
@@ -89,6 +116,9 @@ int main(int argc, char** argv)
     std::vector<double> latencyUs;
     latencyUs.reserve(kLatencyRounds);
     long lost = 0;
+    int got = 0;
+    t.heard = [&got](int, PlayerId, const Message&) { ++got; };
+    const QString latencyLoad = machineLoad();
     for (int round = 0; round < kLatencyRounds; ++round) {
         const int from = round % kPlayers;
         SessionService& sender = *t.players[size_t(from)];
@@ -97,14 +127,10 @@ int main(int argc, char** argv)
         m.writeString(QStringLiteral("<~~~>WORD=ZANDLE%1").arg(round));
         QElapsedTimer clock;
         clock.start();
+        got = 0;
         sender.send(sender.localPlayerId(), kAllPlayers, m);
-        int got = 0;
-        while (got < kPlayers - 1 && clock.elapsed() < 2000) {
-            QCoreApplication::processEvents();
-            for (int i = 0; i < kPlayers; ++i)
-                if (i != from && t.players[size_t(i)]->receive())
-                    ++got;
-        }
+        while (got < kPlayers - 1 && clock.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (got < kPlayers - 1)
             lost += kPlayers - 1 - got;
         latencyUs.push_back(double(clock.nsecsElapsed()) / 1000.0);
@@ -122,6 +148,19 @@ int main(int argc, char** argv)
         disorderOut = 0;
         // What player i still waits for: everything sent so far except its own.
         auto backlog = [&](int i) { return long(sentTotal - sent[size_t(i)]) - received[size_t(i)]; };
+        t.heard = [&](int i, PlayerId fromId, const Message& message) {
+            int from = -1;
+            for (int k = 0; k < kPlayers; ++k)
+                if (t.players[size_t(k)]->localPlayerId() == fromId)
+                    from = k;
+            Message body = message;
+            const int seq = body.readLong().valueOr(-1);
+            if (from < 0 || seq != nextExpected[size_t(i)][size_t(from)])
+                ++disorderOut;
+            if (from >= 0)
+                nextExpected[size_t(i)][size_t(from)] = seq + 1;
+            ++received[size_t(i)];
+        };
         while (clock.elapsed() < 60000) {
             long inFlight = 0;
             for (int i = 0; i < kPlayers; ++i)
@@ -139,22 +178,6 @@ int main(int argc, char** argv)
                 }
             }
             QCoreApplication::processEvents();
-            for (int i = 0; i < kPlayers; ++i) {
-                SessionService& r = *t.players[size_t(i)];
-                while (auto msg = r.receive()) {
-                    int from = -1;
-                    for (int k = 0; k < kPlayers; ++k)
-                        if (t.players[size_t(k)]->localPlayerId() == msg->from)
-                            from = k;
-                    Message body = msg->message;
-                    const int seq = body.readLong().valueOr(-1);
-                    if (from < 0 || seq != nextExpected[size_t(i)][size_t(from)])
-                        ++disorderOut;
-                    if (from >= 0)
-                        nextExpected[size_t(i)][size_t(from)] = seq + 1;
-                    ++received[size_t(i)];
-                }
-            }
             bool done = sentTotal == perSender * int(senders.size());
             for (int i = 0; i < kPlayers && done; ++i)
                 done = backlog(i) == 0;
@@ -168,20 +191,23 @@ int main(int argc, char** argv)
     };
 
     long lostOne = 0, disorderOne = 0, lostAll = 0, disorderAll = 0;
+    const QString oneLoad = machineLoad();
     const double rateOne = throughput({1}, kThroughputMessages, lostOne, disorderOne);
     std::vector<int> everybody;
     for (int i = 0; i < kPlayers; ++i)
         everybody.push_back(i);
+    const QString allLoad = machineLoad();
     const double rateAll = throughput(everybody, kThroughputMessages, lostAll, disorderAll);
+    t.heard = nullptr;
 
     std::printf("bench_session: %d players on loopback, one process\n", kPlayers);
-    std::printf("broadcast to all %d others (%d rounds): median %.1f us, p99 %.1f us, max %.1f us, lost %ld\n",
+    std::printf("broadcast to all %d others (%d rounds): median %.1f us, p99 %.1f us, max %.1f us, lost %ld  [%s]\n",
                 kPlayers - 1, kLatencyRounds, percentile(latencyUs, 0.5), percentile(latencyUs, 0.99),
-                percentile(latencyUs, 1.0), lost);
-    std::printf("sustained, one sender:  %.0f messages/s (%.0f deliveries/s), %d sent, lost %ld, out of order %ld\n",
-                rateOne, rateOne * (kPlayers - 1), kThroughputMessages, lostOne, disorderOne);
-    std::printf("sustained, all senders: %.0f messages/s (%.0f deliveries/s), %d sent, lost %ld, out of order %ld\n",
-                rateAll, rateAll * (kPlayers - 1), kThroughputMessages, lostAll, disorderAll);
+                percentile(latencyUs, 1.0), lost, qPrintable(latencyLoad));
+    std::printf("sustained, one sender:  %.0f messages/s (%.0f deliveries/s), %d sent, lost %ld, out of order %ld  [%s]\n",
+                rateOne, rateOne * (kPlayers - 1), kThroughputMessages, lostOne, disorderOne, qPrintable(oneLoad));
+    std::printf("sustained, all senders: %.0f messages/s (%.0f deliveries/s), %d sent, lost %ld, out of order %ld  [%s]\n",
+                rateAll, rateAll * (kPlayers - 1), kThroughputMessages, lostAll, disorderAll, qPrintable(allLoad));
     const bool ok = percentile(latencyUs, 0.5) <= 1000.0 && rateOne >= 10000 && rateAll >= 10000 && lost == 0
                     && lostOne == 0 && lostAll == 0 && disorderOne == 0 && disorderAll == 0;
     std::printf("goals (median <= 1 ms, >= 10000 messages/s, nothing lost): %s\n", ok ? "met" : "NOT met");

@@ -34,15 +34,4 @@ private:
     qsizetype m_readPos = 0;
 };
 
-// What SessionService::receive hands out: the message and who sent it to whom.
-// `from` is kSystemSender for the service's notices; `to` is the receiving
-// player (0 before the own player exists).
-struct ReceivedMessage {
-    PlayerId from = 0;
-    PlayerId to = 0;
-    Message message;
-
-    bool isSystem() const { return from == kSystemSender; }
-};
-
 }  // namespace zandle::platform::session

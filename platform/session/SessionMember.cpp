@@ -172,6 +172,7 @@ void SessionMember::loseHost()
         m_state.noteLeft(p, --current);
     }
     m_state.roster = remaining;
+    m_state.noteLost();
     m_tick.stop();
 }
 
@@ -261,7 +262,7 @@ bool SessionMember::handleFrame(quint8 type, const QByteArray& payload)
         const PlayerId from = r.i32();
         const PlayerId to = r.i32();
         const QByteArray body = r.rest();
-        if (!r.ok() || from == kSystemSender)
+        if (!r.ok() || from == 0)
             return false;
         m_state.enqueue(from, to == kAllPlayers ? m_state.localPlayer : to, Message(body));
         return true;

@@ -6,6 +6,7 @@
 #include "platform/session/SessionState.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QRandomGenerator>
 
 namespace zandle::platform::session {
@@ -13,6 +14,10 @@ namespace zandle::platform::session {
 using namespace wire;
 
 namespace {
+
+// At most this many deliveries go out in one turn of the event loop; the rest
+// follow in the next, so a burst never holds the windows up.
+constexpr int kDeliveriesPerTurn = 256;
 
 // Lets a part of the service go once the current step is over: it may be the
 // part whose signal is being handled right now.
@@ -39,8 +44,20 @@ struct SessionService::Impl {
     std::unique_ptr<SessionMember> member;
     std::unique_ptr<SessionSearch> search;
     QHash<QString, QHostAddress> resolved;
+    bool deliveryDue = false;
 
-    Impl(SessionService* owner, SessionOptions options) : q(owner), opt(std::move(options)) {}
+    Impl(SessionService* owner, SessionOptions options) : q(owner), opt(std::move(options))
+    {
+        state.wake = [this] { scheduleDelivery(); };
+    }
+
+    void scheduleDelivery()
+    {
+        if (deliveryDue)
+            return;
+        deliveryDue = true;
+        QMetaObject::invokeMethod(q, [this] { q->deliver(); }, Qt::QueuedConnection);
+    }
 
     enum class Role { Idle, Hosting, Joining, Member, Lost };
     Role role() const
@@ -98,6 +115,51 @@ struct SessionService::Impl {
 SessionService::SessionService(SessionOptions options, QObject* parent)
     : QObject(parent), d(std::make_unique<Impl>(this, std::move(options)))
 {
+    qRegisterMetaType<Message>();
+    qRegisterMetaType<PlayerInfo>();
+}
+
+void SessionService::deliver()
+{
+    d->deliveryDue = false;
+    const QPointer<SessionService> self(this);
+    for (int n = 0; n < kDeliveriesPerTurn; ++n) {
+        std::optional<Delivery> next = d->state.take();
+        if (!next)
+            return;
+        switch (next->kind) {
+        case Delivery::Kind::Message:
+            emit messageReceived(next->from, next->to, next->message);
+            break;
+        case Delivery::Kind::Joined:
+            emit playerJoined(next->player, next->currentPlayers);
+            break;
+        case Delivery::Kind::Left:
+            emit playerLeft(next->player, next->currentPlayers);
+            break;
+        case Delivery::Kind::Lost:
+            emit sessionLost();
+            break;
+        case Delivery::Kind::Barrier:
+            if (next->then)
+                next->then();
+            break;
+        }
+        // A receiver may have deleted the service.
+        if (!self)
+            return;
+    }
+    if (d->state.hasDeliveries())
+        d->scheduleDelivery();
+}
+
+void SessionService::whenDelivered(QObject* context, std::function<void()> then)
+{
+    const QPointer<QObject> guard(context);
+    d->state.noteBarrier([guard, then = std::move(then)] {
+        if (guard && then)
+            then();
+    });
 }
 
 SessionService::~SessionService()
@@ -289,12 +351,6 @@ HResult SessionService::send(PlayerId from, PlayerId to, const Message& message,
     return kOk;
 }
 
-std::optional<ReceivedMessage> SessionService::receive(qint32 flags)
-{
-    Q_UNUSED(flags);
-    return d->state.take();
-}
-
 HResult SessionService::close()
 {
     switch (d->role()) {
@@ -333,7 +389,7 @@ SessionData SessionService::currentSession() const
 }
 
 quint16 SessionService::listeningPort() const { return d->host ? d->host->port() : 0; }
-int SessionService::pendingMessages() const { return int(d->state.inbox.size()); }
+qint64 SessionService::droppedMessages() const { return d->state.droppedMessages(); }
 int SessionService::connectionCount() const { return d->host ? d->host->connectionCount() : 0; }
 
 }  // namespace zandle::platform::session

@@ -4,6 +4,7 @@
 #include "platform/session/SessionTypes.h"
 #include "platform/session/Wire.h"
 
+#include <QMetaType>
 #include <QObject>
 
 #include <functional>
@@ -34,26 +35,18 @@ struct SessionOptions {
     QList<QHostAddress> broadcastAddresses;
 };
 
-// System notices (sender kSystemSender) carry, in this order:
-//   player joined: long 3, then kJoinNoticeFieldsBeforeName longs
-//                  (player type = 1, player id, current players, parent id = 0,
-//                   flags = 0, data size = 0, reserved = 0),
-//                  then the player's short name and formal name as strings;
-//   player left:   long 5, then kLeaveNoticeFieldsBeforeName longs
-//                  (player type = 1, player id, current players, parent id = 0,
-//                   flags = 0, data size = 0, local data size = 0, reserved = 0),
-//                  then the short name and formal name.
-inline constexpr int kJoinNoticeFieldsBeforeName = 7;
-inline constexpr int kLeaveNoticeFieldsBeforeName = 8;
-inline constexpr int kNoticePlayerIdField = 2;   // 1-based among the longs after the notice number
-
 // The network session service of one running copy: host or join one session,
-// find sessions, send and receive messages. Everything runs on the thread that
-// owns the object, through its event loop; calls that must wait for the network
-// (a waiting search, opening a join, creating a player as a member) let pending
-// events run while they wait, so other objects in the same process keep working.
-// No state is shared between objects: a test can run a host and nine members in
-// one process.
+// find sessions, send messages, and tell by signals what arrives. Everything
+// runs on the thread that owns the object, through its event loop; calls that
+// must wait for the network (a waiting search, opening a join, creating a
+// player as a member) let pending events run while they wait, so other objects
+// in the same process keep working. No state is shared between objects: a test
+// can run a host and nine members in one process.
+//
+// What arrives is handed out by the signals below, one at a time, in the order
+// it happened, from the event loop: never from inside a call into the service,
+// so a receiver may send, close or start anything from its slot. What has
+// arrived but not been handed out yet is dropped when the session is closed.
 class SessionService : public QObject {
     Q_OBJECT
 public:
@@ -103,8 +96,11 @@ public:
     // Sends from this copy's player to one player or to kAllPlayers (every other
     // player). Delivery is guaranteed and in order per sender.
     HResult send(PlayerId from, PlayerId to, const Message& message, qint32 flags = kSendGuaranteed);
-    // The next queued message, oldest first, or nothing.
-    std::optional<ReceivedMessage> receive(qint32 flags = kReceiveAll);
+
+    // Runs `then` (unless `context` is gone) once everything that has arrived
+    // so far has been handed out by the signals. Nothing runs when the
+    // session is closed first.
+    void whenDelivered(QObject* context, std::function<void()> then);
 
     // Leaves (member) or ends (host) the session at once; the others are told at once.
     HResult close();
@@ -116,10 +112,26 @@ public:
     PlayerId localPlayerId() const;
     SessionData currentSession() const;
     quint16 listeningPort() const;   // host only; 0 otherwise
-    int pendingMessages() const;
     int connectionCount() const;     // host: TCP connections held, handshaking ones included
+    // Players' messages dropped because they arrived faster than they could be handed out.
+    qint64 droppedMessages() const;
+
+signals:
+    // A player's message to this copy's player (`to` is our own id, also for
+    // a message that went to every player).
+    void messageReceived(zandle::platform::session::PlayerId from, zandle::platform::session::PlayerId to,
+                         const zandle::platform::session::Message& message);
+    // A player joined or left the open session; `currentPlayers` are in it now.
+    // This copy's own player is never announced.
+    void playerJoined(const zandle::platform::session::PlayerInfo& player, int currentPlayers);
+    void playerLeft(const zandle::platform::session::PlayerInfo& player, int currentPlayers);
+    // The host has gone (or broke the protocol): every other player has been
+    // announced as left just before, and send() answers kErrConnectionLost.
+    void sessionLost();
 
 private:
+    void deliver();
+
     struct Impl;
     friend struct Impl;
     std::unique_ptr<Impl> d;
@@ -127,3 +139,6 @@ private:
 };
 
 }  // namespace zandle::platform::session
+
+Q_DECLARE_METATYPE(zandle::platform::session::Message)
+Q_DECLARE_METATYPE(zandle::platform::session::PlayerInfo)

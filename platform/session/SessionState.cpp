@@ -10,43 +10,6 @@
 
 namespace zandle::platform::session {
 
-namespace {
-
-Message joinNotice(const PlayerInfo& player, int currentPlayers)
-{
-    Message m;
-    m.writeLong(kNoticePlayerJoined);
-    m.writeLong(1);   // player type: a player, not a group
-    m.writeLong(player.id);
-    m.writeLong(currentPlayers);
-    m.writeLong(0);   // parent id
-    m.writeLong(0);   // flags
-    m.writeLong(0);   // data size
-    m.writeLong(0);   // reserved
-    m.writeString(player.shortName);
-    m.writeString(player.formalName);
-    return m;
-}
-
-Message leaveNotice(const PlayerInfo& player, int currentPlayers)
-{
-    Message m;
-    m.writeLong(kNoticePlayerLeft);
-    m.writeLong(1);
-    m.writeLong(player.id);
-    m.writeLong(currentPlayers);
-    m.writeLong(0);   // parent id
-    m.writeLong(0);   // flags
-    m.writeLong(0);   // data size
-    m.writeLong(0);   // local data size
-    m.writeLong(0);   // reserved
-    m.writeString(player.shortName);
-    m.writeString(player.formalName);
-    return m;
-}
-
-}  // namespace
-
 PlayerId SessionState::newPlayerId()
 {
     for (;;) {
@@ -66,44 +29,79 @@ int SessionState::rosterIndex(PlayerId id) const
     return -1;
 }
 
+void SessionState::push(Delivery delivery)
+{
+    m_deliveries.push_back(std::move(delivery));
+    if (wake)
+        wake();
+}
+
 void SessionState::enqueue(PlayerId from, PlayerId to, Message message)
 {
     const qint64 size = message.size();
-    if (from != kSystemSender
-        && (inbox.size() >= size_t(wire::kMaxQueuedMessages) || m_queuedBytes + size > wire::kMaxQueuedBytes)) {
+    if (m_deliveries.size() >= size_t(wire::kMaxQueuedMessages) || m_queuedBytes + size > wire::kMaxQueuedBytes) {
         if (m_dropped++ == 0)
-            qWarning("Session: messages arrive faster than they are taken; the excess is dropped");
+            qWarning("Session: messages arrive faster than they are handed out; the excess is dropped");
         return;
     }
     m_queuedBytes += size;
-    inbox.push_back(ReceivedMessage{from, to, std::move(message)});
-}
-
-std::optional<ReceivedMessage> SessionState::take()
-{
-    if (inbox.empty())
-        return std::nullopt;
-    ReceivedMessage next = std::move(inbox.front());
-    inbox.pop_front();
-    m_queuedBytes -= next.message.size();
-    return next;
+    Delivery d;
+    d.kind = Delivery::Kind::Message;
+    d.from = from;
+    d.to = to;
+    d.message = std::move(message);
+    push(std::move(d));
 }
 
 void SessionState::noteJoined(const PlayerInfo& player, int currentPlayers)
 {
-    enqueue(kSystemSender, localPlayer, joinNotice(player, currentPlayers));
+    Delivery d;
+    d.kind = Delivery::Kind::Joined;
+    d.player = player;
+    d.currentPlayers = currentPlayers;
+    push(std::move(d));
 }
 
 void SessionState::noteLeft(const PlayerInfo& player, int currentPlayers)
 {
-    enqueue(kSystemSender, localPlayer, leaveNotice(player, currentPlayers));
+    Delivery d;
+    d.kind = Delivery::Kind::Left;
+    d.player = player;
+    d.currentPlayers = currentPlayers;
+    push(std::move(d));
+}
+
+void SessionState::noteLost()
+{
+    Delivery d;
+    d.kind = Delivery::Kind::Lost;
+    push(std::move(d));
+}
+
+void SessionState::noteBarrier(std::function<void()> then)
+{
+    Delivery d;
+    d.kind = Delivery::Kind::Barrier;
+    d.then = std::move(then);
+    push(std::move(d));
+}
+
+std::optional<Delivery> SessionState::take()
+{
+    if (m_deliveries.empty())
+        return std::nullopt;
+    Delivery next = std::move(m_deliveries.front());
+    m_deliveries.pop_front();
+    if (next.kind == Delivery::Kind::Message)
+        m_queuedBytes -= next.message.size();
+    return next;
 }
 
 void SessionState::reset()
 {
     roster.clear();
     departed.clear();
-    inbox.clear();
+    m_deliveries.clear();
     m_queuedBytes = 0;
     session = SessionData{};
     localPlayer = 0;

@@ -12,12 +12,10 @@
 
 namespace zandle::platform::session {
 
-// A player's id in a session: random, never 0 (0 addresses every player and is
-// the sender of the service's own notices).
+// A player's id in a session: random, never 0 (0 addresses every player).
 using PlayerId = qint32;
 
 inline constexpr PlayerId kAllPlayers = 0;
-inline constexpr PlayerId kSystemSender = 0;
 
 // Session flags (as stored in SessionData::flags).
 inline constexpr qint32 kSessionJoinDisabled = 32;
@@ -34,13 +32,8 @@ inline constexpr qint32 kEnumPasswordRequired = 0x40; // include sessions that n
 inline constexpr qint32 kOpenJoin = 1;
 inline constexpr qint32 kOpenCreate = 2;
 
-// Flags of SessionService::send / receive (delivery is always guaranteed and in order).
+// Flags of SessionService::send (delivery is always guaranteed and in order).
 inline constexpr qint32 kSendGuaranteed = 1;
-inline constexpr qint32 kReceiveAll = 1;
-
-// System notice numbers (first long of a message whose sender is kSystemSender).
-inline constexpr qint32 kNoticePlayerJoined = 3;
-inline constexpr qint32 kNoticePlayerLeft = 5;
 
 // The game's application id: only sessions carrying it are reported by searches.
 inline const QUuid kZandleApplicationGuid{QStringLiteral("{37732A07-1CBC-11d3-9F59-00A0C9EA75AB}")};

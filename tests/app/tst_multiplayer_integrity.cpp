@@ -318,20 +318,17 @@ void MultiPlayerIntegrityTest::forgedWordsAreNotFiled()
     };
     // Eve answers every step of the handshake, like a player would.
     QStringList heard;
-    QTimer listen;
-    QObject::connect(&listen, &QTimer::timeout, [&] {
-        while (auto r = eve.receive()) {
-            session::Message in = r->message;
-            if (r->from == session::kSystemSender || in.readLong().valueOr(0) != 3)
-                continue;
-            const QString text = in.readString().valueOr(QString());
-            heard << text;
-            for (const char* step : {"<~~~>START", "<~~~>TIME=", "<~~~>DICE="})
-                if (text.startsWith(QLatin1String(step)))
-                    say(QStringLiteral("<~~~>READY"));
-        }
-    });
-    listen.start(5);
+    QObject::connect(&eve, &session::SessionService::messageReceived,
+                     [&](session::PlayerId, session::PlayerId, const session::Message& received) {
+                         session::Message in = received;
+                         if (in.readLong().valueOr(0) != 3)
+                             return;
+                         const QString text = in.readString().valueOr(QString());
+                         heard << text;
+                         for (const char* step : {"<~~~>START", "<~~~>TIME=", "<~~~>DICE="})
+                             if (text.startsWith(QLatin1String(step)))
+                                 say(QStringLiteral("<~~~>READY"));
+                     });
     QTRY_COMPARE_WITH_TIMEOUT(sessionOf(t.host)->chat()->playerList().count(), 3, kLong);
     QTRY_COMPARE_WITH_TIMEOUT(sessionOf(t.first)->chat()->playerList().count(), 3, kLong);
 
@@ -405,10 +402,13 @@ void MultiPlayerIntegrityTest::wordInFlightAtScoreIsLateEverywhere()
     QTRY_VERIFY_WITH_TIMEOUT(lateWordSent, multiplayer::kGameOverLimitMs + kLong);
     for (Game* g : t.all)
         QTRY_VERIFY_WITH_TIMEOUT(sessionOf(*g)->scoreCard() && sessionOf(*g)->scoreCard()->isVisible(), kLong);
-    // Whatever was still on its way has arrived.
+    // Whatever was still on its way has arrived: a line Bob sends after
+    // his word comes after it everywhere.
+    multiplayer::Chat* bobChat = sessionOf(t.first)->chat();
+    lineEdit(*bobChat)->setText(QStringLiteral("after the word"));
+    QTest::mouseClick(sendButton(*bobChat), Qt::LeftButton);
     for (Game* g : {&t.host, &t.second})
-        QTRY_VERIFY_WITH_TIMEOUT(sessionOf(*g)->messageLayer() && t.host.copy->directPlay.service
-                                     && g->copy->directPlay.service->pendingMessages() == 0,
+        QTRY_VERIFY_WITH_TIMEOUT(sessionOf(*g)->chat()->conversationText().contains(QStringLiteral("> after the word")),
                                  kLong);
 
     const QString hostCard = cardText(t.host);

@@ -74,6 +74,7 @@ struct Copy {
         dp.formalName = name;
         mp.localPlayerName = name;
         flags.multiPlayer = true;
+        layer.listen();
         layer.refreshRoster();
     }
 
@@ -151,7 +152,7 @@ struct Copy {
     QStringList calls;   // round hooks and status texts, in order
 };
 
-// A host and its players, all polling.
+// A host and its players.
 struct Table {
     session::SessionData hosted;
     std::vector<std::unique_ptr<Copy>> copies;
@@ -159,7 +160,7 @@ struct Table {
 
     Copy& at(int i) { return *copies.at(std::size_t(i)); }
 
-    bool build(const QStringList& names, bool poll = true)
+    bool build(const QStringList& names)
     {
         for (const QString& n : names) {
             copies.push_back(std::make_unique<Copy>(n));
@@ -181,9 +182,6 @@ struct Table {
                 return true;
             }, 10000))
             return false;
-        if (poll)
-            for (auto& c : copies)
-                c->chat.startPolling();
         return true;
     }
 

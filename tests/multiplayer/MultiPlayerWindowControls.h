@@ -32,7 +32,6 @@ Control* controlNamed(const QObject& window, const char* name)
 inline ChatTextBox* conversationBox(const Chat& w) { return controlNamed<ChatTextBox>(w, "txtMsg"); }
 inline QLineEdit* lineEdit(const Chat& w) { return controlNamed<QLineEdit>(w, "txtSend"); }
 inline QPushButton* sendButton(const Chat& w) { return controlNamed<QPushButton>(w, "cmdSend"); }
-inline QTimer* receiveTimer(const Chat& w) { return controlNamed<QTimer>(w, "tmrMSG"); }
 inline QLabel* routerStatusLabel(const Chat& w) { return controlNamed<QLabel>(w, "lblStatus"); }
 inline QLabel* routerHelpLabel(const Chat& w) { return controlNamed<QLabel>(w, "lblStatusHelp"); }
 

@@ -22,17 +22,11 @@ struct FakeRound {
     int playerCount = 1;
     int doneCount = 0;
     QStringList log;
-    std::function<void()> onReceive;  // what the next incoming message does
     std::function<void()> onBuild;  // runs inside the card build
 
     GameOverWatch::Hooks hooks()
     {
         GameOverWatch::Hooks h;
-        h.receiveOne = [this] {
-            log << "receive";
-            if (onReceive)
-                std::exchange(onReceive, nullptr)();
-        };
         h.sendToAll = [this](const QString& text) { log << "send " + text; };
         h.isHost = [this] { return host; };
         h.hostRoundOver = [this] { return hostRoundOver; };
@@ -51,7 +45,7 @@ struct FakeRound {
     int count(const QString& entry) const { return int(log.count(entry)); }
 };
 
-const QStringList kHostScores = {"receive", "send <~~~>SCORE", "hide", "build"};
+const QStringList kHostScores = {"send <~~~>SCORE", "hide", "build"};
 
 }  // namespace
 
@@ -61,7 +55,6 @@ private slots:
     void timersAreSetUp();
     void hostTick_data();
     void hostTick();
-    void lastDoneArrivingInTheTickCounts();
     void limitForcesScoreOnTheNextTick();
     void lateDoneAfterTheLimitStillScores();
     void playerBuildsWhenScoresReady();
@@ -124,22 +117,9 @@ void TestGameOverWatch::hostTick()
     if (scores)
         QCOMPARE(round.log, kHostScores);
     else
-        QCOMPARE(round.log, QStringList{"receive"});
+        QVERIFY(round.log.isEmpty());
     QCOMPARE(watch.isRunning(), !scores);
     QCOMPARE(watch.limitRunning(), limitRunning);
-}
-
-// The message taken at the start of the tick may be the last DONE.
-void TestGameOverWatch::lastDoneArrivingInTheTickCounts()
-{
-    FakeRound round;
-    round.playerCount = 2;
-    round.hostRoundOver = true;
-    round.onReceive = [&] { ++round.doneCount; };
-    GameOverWatch watch(round.hooks());
-    watch.start();
-    watch.tick();
-    QCOMPARE(round.log, kHostScores);
 }
 
 void TestGameOverWatch::limitForcesScoreOnTheNextTick()
@@ -178,7 +158,7 @@ void TestGameOverWatch::lateDoneAfterTheLimitStillScores()
     watch.start();
     watch.tick();
     watch.limitExpired();
-    round.onReceive = [&] { ++round.doneCount; };  // the slow player's DONE
+    ++round.doneCount;  // the slow player's DONE
     round.log.clear();
     watch.tick();
     QCOMPARE(round.doneCount, 3);
@@ -195,13 +175,12 @@ void TestGameOverWatch::playerBuildsWhenScoresReady()
 
     watch.tick();
     watch.tick();
-    QCOMPARE(round.log, (QStringList{"receive", "receive"}));
+    QVERIFY(round.log.isEmpty());
     QVERIFY(watch.isRunning());
 
-    round.onReceive = [&] { round.scoresReady = true; };  // SCORE arrives
-    round.log.clear();
+    round.scoresReady = true;  // SCORE arrives
     watch.tick();
-    QCOMPARE(round.log, (QStringList{"receive", "hide", "build"}));
+    QCOMPARE(round.log, (QStringList{"hide", "build"}));
     QVERIFY(!watch.isRunning());
     QVERIFY(!watch.limitRunning());
 
@@ -220,7 +199,7 @@ void TestGameOverWatch::playerNeverSendsScore()
     watch.start();
     for (int i = 0; i < 3; ++i)
         watch.tick();
-    QCOMPARE(round.log, (QStringList{"receive", "receive", "receive"}));
+    QVERIFY(round.log.isEmpty());
     QVERIFY(!watch.limitRunning());
 }
 
@@ -243,12 +222,6 @@ void TestGameOverWatch::stoppedWatchDoesNothing()
     round.doneCount = 1;
     watch.tick();
     QVERIFY(round.log.isEmpty());
-
-    // A message that leaves the session mid-tick ends the tick there.
-    watch.start();
-    round.onReceive = [&] { watch.stop(); };
-    watch.tick();
-    QCOMPARE(round.log, QStringList{"receive"});
 }
 
 // A box opened while the card is built lets the timers run; a tick delivered
@@ -291,7 +264,7 @@ void TestGameOverWatch::wiredToTheSessionState()
     watch.start();
     log.log.clear();
     watch.tick();
-    QCOMPARE(log.log, QStringList{"receive"});
+    QVERIFY(log.log.isEmpty());
     state.scoresReady = true;
     watch.tick();
     QCOMPARE(log.count("build"), 1);

@@ -430,47 +430,32 @@ private slots:
 
     // ---- Roster ----------------------------------------------------------------
 
-    void rosterKeepsJoinOrderAndFollowsTheCount()
+    // Guards against the player list sorting names or missing a join: rows
+    // keep the session's join order, each row addresses its own player, and
+    // a join reaches every list as it happens.
+    void rosterKeepsJoinOrderAndFollowsJoins()
     {
         Table t;
         // Names that a sorted list would reorder.
-        QVERIFY(t.build({QStringLiteral("Zed"), QStringLiteral("Mia"), QStringLiteral("Bob")}, false));
+        QVERIFY(t.build({QStringLiteral("Zed"), QStringLiteral("Mia"), QStringLiteral("Bob")}));
         Copy& zed = t.at(0);
         Copy& mia = t.at(1);
         Copy& bob = t.at(2);
-        // Filled once after hosting / joining; Zed and Mia have not seen Bob yet.
-        mia.layer.refreshRoster();
-        zed.layer.refreshRoster();
         const QStringList three{"Zed", "Mia", "Bob"};
         for (Copy* c : {&zed, &mia, &bob}) {
-            QCOMPARE(c->rows(), three);
+            QTRY_COMPARE(c->rows(), three);
             for (int r = 0; r < 3; ++r)
                 QCOMPARE(Roster::rowPlayerId(c->chat.playerList(), r), t.at(r).dp.myPlayerId);
         }
 
         t.copies.push_back(std::make_unique<Copy>(QStringLiteral("Al")));
         QVERIFY(t.copies.back()->join(t.hosted));
-        QTRY_COMPARE_WITH_TIMEOUT(mia.players(), 4, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(zed.players(), 4, 10000);
-
-        // Not in a game: the check leaves the list alone.
-        mia.mp.inGame = false;
-        mia.mp.hostName = QStringLiteral("Zed");
-        mia.layer.checkRoster();
-        QCOMPARE(mia.rows(), three);
-
-        // In a game: the changed count rebuilds it, no join line needed.
-        mia.mp.inGame = true;
-        mia.layer.checkRoster();
         const QStringList four{"Zed", "Mia", "Bob", "Al"};
-        QCOMPARE(mia.rows(), four);
-        QCOMPARE(mia.box(), QString());
-        QVERIFY(mia.calls.isEmpty());
-
-        // The join notice refreshes the list as well.
-        zed.layer.receiveMessage();
-        zed.layer.receiveMessage();
-        QCOMPARE(zed.rows(), four);
+        for (Copy* c : {&zed, &mia, &bob}) {
+            QTRY_COMPARE_WITH_TIMEOUT(c->rows(), four, 10000);
+            QVERIFY(c->box().contains(QStringLiteral(" - Al has just joined the session ***")));
+            QVERIFY(c->calls.isEmpty());
+        }
     }
 
     // Guards against a player who carries the host's name hiding the host's
@@ -493,18 +478,10 @@ private slots:
         QCOMPARE(namesake.rows(), QStringList{"Hank (2)"});   // only itself is left
     }
 
-    void hostLeavingIsHandledOnce_data()
-    {
-        QTest::addColumn<bool>("polling");
-        QTest::newRow("roster check only, notices left unread") << false;
-        QTest::newRow("receive timer running") << true;
-    }
-
     void hostLeavingIsHandledOnce()
     {
-        QFETCH(bool, polling);
         Table t;
-        QVERIFY(t.build({QStringLiteral("Hank"), QStringLiteral("Ann"), QStringLiteral("Bea")}, polling));
+        QVERIFY(t.build({QStringLiteral("Hank"), QStringLiteral("Ann"), QStringLiteral("Bea")}));
         Copy& hank = t.at(0);
         Copy& ann = t.at(1);
         Copy& bea = t.at(2);
@@ -513,8 +490,8 @@ private slots:
             c->mp.hostName = QStringLiteral("Hank");
         ann.mp.inGame = true;    // plays the round
         bea.mp.inGame = false;   // joined during a game: no roster check
-        // The host-left handler shows a modal box: a nested loop that lets the
-        // receive timers run meanwhile.
+        // The host-left handler shows a modal box: a nested loop in which
+        // further notices and roster checks arrive.
         int nestedTicks = 0;
         QString boxAtDetection = QStringLiteral("<not detected>");
         ann.layer.hooks.onHostLeft = [&] {
@@ -523,7 +500,6 @@ private slots:
             QTimer other;
             QObject::connect(&other, &QTimer::timeout, [&] {
                 ++nestedTicks;
-                ann.layer.receiveMessage();
                 ann.layer.checkRoster();
             });
             other.start(1);
@@ -537,12 +513,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ann.dp.service->connectionLost(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(bea.dp.service->connectionLost(), 10000);
 
-        if (!polling) {
-            QVERIFY(ann.dp.service->pendingMessages() > 0);   // the leave notices are still queued
-            ann.layer.checkRoster();
-            // Noticed by the roster check alone, before any notice was read.
-            QCOMPARE(boxAtDetection, QString());
-        }
         QTRY_COMPARE_WITH_TIMEOUT(ann.calls, QStringList{"OnHostLeft"}, 10000);
         QVERIFY(nestedTicks >= 20);
         QVERIFY(ann.mp.hostLeft);
@@ -550,8 +520,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             ann.layer.checkRoster();
         QCOMPARE(ann.calls, QStringList{"OnHostLeft"});
-        if (polling)
-            QTRY_VERIFY_WITH_TIMEOUT(ann.box().contains(QStringLiteral("Hank has just left the session ***")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ann.box().contains(QStringLiteral("Hank has just left the session ***")), 10000);
 
         bea.layer.checkRoster();
         QVERIFY(!bea.calls.contains(QStringLiteral("OnHostLeft")));

@@ -304,7 +304,6 @@ private slots:
         ann->ctl.leave();
         QVERIFY(!ann->flags.multiPlayer);
         QVERIFY(!chat->isVisible());
-        QVERIFY(!receiveTimer(*chat)->isActive());
         QVERIFY(!ann->dp.service->isOpen());
         QVERIFY(!ann->ctl.chat() && !ann->ctl.scoreCard() && !ann->ctl.gameOverNotice());
         QTRY_VERIFY(!chat && !card && !puzzle && !notice && !waitWindow);
@@ -452,7 +451,6 @@ private slots:
         QVERIFY(chat && card && notice && wait);
         cy.ctl.leave();
         QVERIFY(!cy.flags.multiPlayer);
-        QVERIFY(!receiveTimer(*chat)->isActive());
         QVERIFY(!cy.dp.service->isOpen());
         QTRY_VERIFY(!chat && !card && !notice && !wait);
         for (Seat* s : {&ann, &bob}) {

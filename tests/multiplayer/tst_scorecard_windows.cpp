@@ -49,11 +49,9 @@ struct Rig {
     platform::SoundBoard sound;
     round::SessionFlags flags{true, false, true};
     QList<SoundEvent> sounds;
-    int receives = 0;
     int startEnabled = 0;
     int viewScoreShown = 0;
     int waitingShown = 0;
-    std::function<void()> onReceive;  // runs inside a receive, as a box would
     std::unique_ptr<ScoreCard> card;
 
     Rig() : sound(dir.path() + "/")
@@ -65,11 +63,6 @@ struct Rig {
         sound.setListener([this](const SoundEvent& e) { sounds << e; });
 
         ScoreCard::Hooks hooks;
-        hooks.receiveOne = [this] {
-            ++receives;
-            if (onReceive)
-                onReceive();
-        };
         hooks.cubeCaptions = [] { return kBoard; };
         hooks.enableStartButton = [this] { ++startEnabled; };
         hooks.showViewScoreButton = [this] { ++viewScoreShown; };
@@ -114,7 +107,6 @@ private slots:
     void closeButton_data();
     void closeButton();
     void viewScoreShowsTheCardAgain();
-    void cardTimerTakesMessages();
     void cardAndPuzzleFitASmallScreen();
     void puzzleShowsTheLetters_data();
     void puzzleShowsTheLetters();
@@ -268,29 +260,6 @@ void TestScoreCardWindows::viewScoreShowsTheCardAgain()
     QVERIFY(rig.card->isHidden());
     QVERIFY(rig.card->puzzle().isHidden());
     QCOMPARE(rig.waitingShown, 1);
-}
-
-// The card takes messages from the moment it exists, shown or not.
-void TestScoreCardWindows::cardTimerTakesMessages()
-{
-    Rig rig;
-    QCOMPARE(rig.card->cardTimer().interval(), 200);
-    QVERIFY(rig.card->cardTimer().isActive());
-    QVERIFY(rig.card->isHidden());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.receives >= 2, 10000);
-
-    // A tick that comes while the previous message's box is up is skipped.
-    const int before = rig.receives;
-    int nested = -1;
-    rig.onReceive = [&] {
-        rig.onReceive = nullptr;
-        const int inside = rig.receives;
-        rig.card->cardTick();
-        nested = rig.receives - inside;
-    };
-    rig.card->cardTick();
-    QCOMPARE(nested, 0);
-    QCOMPARE(rig.receives, before + 1);
 }
 
 void TestScoreCardWindows::cardAndPuzzleFitASmallScreen()

@@ -1,7 +1,8 @@
 #pragma once
 
 // Small helpers shared by the session tests: services with short time-outs,
-// hosting and joining in one call, and reading system notices.
+// hosting and joining in one call, and an inbox that keeps what a service
+// handed out.
 
 #include "platform/session/SessionService.h"
 
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace zandle::nettest {
@@ -30,36 +33,90 @@ inline SessionOptions loopbackOptions()
     return o;
 }
 
+// Everything one service has handed out by its signals, kept in order for a
+// test to look at when it likes.
+struct Heard {
+    enum class Kind { Message, Joined, Left, Lost };
+    Kind kind = Kind::Message;
+    PlayerId from = 0;
+    PlayerId to = 0;
+    Message message;
+    PlayerInfo player;
+    int currentPlayers = 0;
+
+    bool isNotice() const { return kind != Kind::Message; }
+};
+
+class Inbox : public QObject {
+public:
+    explicit Inbox(SessionService& service) : QObject(&service)
+    {
+        setObjectName(QStringLiteral("testInbox"));
+        connect(&service, &SessionService::messageReceived, this,
+                [this](PlayerId from, PlayerId to, const Message& message) {
+                    Heard h;
+                    h.from = from;
+                    h.to = to;
+                    h.message = message;
+                    m_heard.append(h);
+                });
+        connect(&service, &SessionService::playerJoined, this, [this](const PlayerInfo& p, int current) {
+            note(Heard::Kind::Joined, p, current);
+        });
+        connect(&service, &SessionService::playerLeft, this, [this](const PlayerInfo& p, int current) {
+            note(Heard::Kind::Left, p, current);
+        });
+        connect(&service, &SessionService::sessionLost, this, [this] { note(Heard::Kind::Lost, {}, 0); });
+    }
+
+    int pending() const { return int(m_heard.size()); }
+    std::optional<Heard> take()
+    {
+        if (m_heard.isEmpty())
+            return std::nullopt;
+        return m_heard.takeFirst();
+    }
+    QList<Heard> drain() { return std::exchange(m_heard, {}); }
+
+private:
+    void note(Heard::Kind kind, const PlayerInfo& player, int current)
+    {
+        Heard h;
+        h.kind = kind;
+        h.player = player;
+        h.currentPlayers = current;
+        m_heard.append(h);
+    }
+
+    QList<Heard> m_heard;
+};
+
+// The inbox of `service`, made (and listening from now on) the first time.
+inline Inbox& inbox(SessionService& service)
+{
+    if (auto* found = service.findChild<QObject*>(QStringLiteral("testInbox"), Qt::FindDirectChildrenOnly))
+        return *static_cast<Inbox*>(found);
+    return *new Inbox(service);
+}
+
+// Everything that has arrived at `s` so far, once it has been handed out; the
+// inbox is empty afterwards.
+inline QList<Heard> drain(SessionService& s)
+{
+    bool through = false;
+    QObject guard;
+    s.whenDelivered(&guard, [&through] { through = true; });
+    QTest::qWaitFor([&through] { return through; }, 5000);
+    return inbox(s).drain();
+}
+
+// A join or leave notice: who, and by what name.
 struct Notice {
-    qint32 kind = 0;
+    Heard::Kind kind = Heard::Kind::Message;
     PlayerId player = 0;
     QString name;
 };
-
-// Reads a system notice the way the message layer does: the notice number,
-// then 7 (joined) or 8 (left) numeric fields, then the name.
-inline Notice readNotice(Message message)
-{
-    Notice n;
-    message.rewind();
-    n.kind = message.readLong().valueOr(-1);
-    const int skip = n.kind == kNoticePlayerJoined ? 7 : 8;
-    for (int i = 1; i <= skip; ++i) {
-        const qint32 v = message.readLong().valueOr(0);
-        if (i == kNoticePlayerIdField)
-            n.player = v;
-    }
-    n.name = message.readString().valueOr(QStringLiteral("?"));
-    return n;
-}
-
-inline QList<ReceivedMessage> drain(SessionService& s)
-{
-    QList<ReceivedMessage> out;
-    while (auto m = s.receive())
-        out.append(*m);
-    return out;
-}
+inline Notice readNotice(const Heard& h) { return Notice{h.kind, h.player.id, h.player.shortName}; }
 
 inline Message textMessage(qint32 kind, const QString& text)
 {
@@ -77,6 +134,7 @@ public:
     SessionService* add()
     {
         m_services.push_back(std::make_unique<SessionService>(m_options));
+        inbox(*m_services.back());
         return m_services.back().get();
     }
 

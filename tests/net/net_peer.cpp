@@ -14,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -28,32 +27,21 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
-void pump(SessionService& service, bool& lostSaid)
+// Says every event the service hands out, as it comes.
+void report(SessionService& service)
 {
-    while (auto r = service.receive()) {
-        Message m = r->message;
-        const qint32 kind = m.readLong().valueOr(-1);
-        if (r->from == kSystemSender) {
-            const int skip = kind == kNoticePlayerJoined ? kJoinNoticeFieldsBeforeName : kLeaveNoticeFieldsBeforeName;
-            qint32 id = 0;
-            for (int i = 1; i <= skip; ++i) {
-                const qint32 v = m.readLong().valueOr(0);
-                if (i == kNoticePlayerIdField)
-                    id = v;
-            }
-            const QString name = m.readString().valueOr(QString());
-            say(QStringLiteral("%1 %2 %3")
-                    .arg(kind == kNoticePlayerJoined ? QStringLiteral("JOINED") : QStringLiteral("LEFT"))
-                    .arg(id)
-                    .arg(name));
-        } else {
-            say(QStringLiteral("MSG %1 %2").arg(r->from).arg(m.readString().valueOr(QString())));
-        }
-    }
-    if (service.connectionLost() && !lostSaid) {
-        lostSaid = true;
-        say(QStringLiteral("LOST"));
-    }
+    QObject::connect(&service, &SessionService::playerJoined, [](const PlayerInfo& p, int) {
+        say(QStringLiteral("JOINED %1 %2").arg(p.id).arg(p.shortName));
+    });
+    QObject::connect(&service, &SessionService::playerLeft, [](const PlayerInfo& p, int) {
+        say(QStringLiteral("LEFT %1 %2").arg(p.id).arg(p.shortName));
+    });
+    QObject::connect(&service, &SessionService::messageReceived, [](PlayerId from, PlayerId, const Message& in) {
+        Message m = in;
+        (void)m.readLong();
+        say(QStringLiteral("MSG %1 %2").arg(from).arg(m.readString().valueOr(QString())));
+    });
+    QObject::connect(&service, &SessionService::sessionLost, [] { say(QStringLiteral("LOST")); });
 }
 
 }  // namespace
@@ -67,9 +55,7 @@ int main(int argc, char** argv)
         return 2;
     }
     SessionService service;
-    QTimer poll;
-    bool lostSaid = false;
-    QObject::connect(&poll, &QTimer::timeout, &app, [&] { pump(service, lostSaid); });
+    report(service);
 
     const QString mode = args.at(0);
     if (mode == QLatin1String("host") && args.size() >= 2) {
@@ -127,6 +113,5 @@ int main(int argc, char** argv)
         say(QStringLiteral("bad arguments"));
         return 2;
     }
-    poll.start(5);
     return app.exec();
 }

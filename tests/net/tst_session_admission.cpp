@@ -107,8 +107,8 @@ private slots:
         // The real player is still there and heard.
         drain(*host);
         QCOMPARE(real->send(real->localPlayerId(), kAllPlayers, textMessage(3, QStringLiteral("in"))), kOk);
-        QTRY_COMPARE(host->pendingMessages(), 1);
-        QCOMPARE(host->receive()->from, real->localPlayerId());
+        QTRY_COMPARE(inbox(*host).pending(), 1);
+        QCOMPARE(inbox(*host).take()->from, real->localPlayerId());
         trickle.stop();
     }
 

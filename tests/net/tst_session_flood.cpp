@@ -71,34 +71,29 @@ private slots:
         for (SessionService* s : {host, ann, bob})
             drain(*s);
 
-        // Each copy's program takes one message per millisecond, the slowest
-        // a copy of the game has ever taken them; the host answers state requests.
+        // Each copy's program reacts to what its service hands out; the host
+        // answers state requests.
         QElapsedTimer clock;
         clock.start();
         qint64 askedAt = -1;
         qint64 slowestAnswer = 0;
         int answers = 0;
         int floodSeenByAnn = 0;
-        QTimer programs;
-        programs.setInterval(1);
-        connect(&programs, &QTimer::timeout, this, [&] {
-            if (auto m = host->receive()) {
-                Message body = m->message;
-                if (body.readLong().valueOr(0) == kKindPrivate && body.readString().valueOr({}) == "state?")
-                    QCOMPARE(host->send(host->localPlayerId(), m->from, textMessage(kKindPrivate, "state!")), kOk);
+        connect(host, &SessionService::messageReceived, this, [&](PlayerId from, PlayerId, const Message& in) {
+            Message body = in;
+            if (body.readLong().valueOr(0) == kKindPrivate && body.readString().valueOr({}) == "state?")
+                QCOMPARE(host->send(host->localPlayerId(), from, textMessage(kKindPrivate, "state!")), kOk);
+        });
+        connect(ann, &SessionService::messageReceived, this, [&](PlayerId from, PlayerId, const Message& in) {
+            Message body = in;
+            if (from == host->localPlayerId() && askedAt >= 0 && body.readLong().valueOr(0) == kKindPrivate
+                && body.readString().valueOr({}) == "state!") {
+                slowestAnswer = std::max(slowestAnswer, clock.elapsed() - askedAt);
+                askedAt = -1;
+                ++answers;
+            } else if (in.size() > kFloodTextChars) {
+                ++floodSeenByAnn;
             }
-            if (auto m = ann->receive()) {
-                Message body = m->message;
-                if (m->from == host->localPlayerId() && askedAt >= 0 && body.readLong().valueOr(0) == kKindPrivate
-                    && body.readString().valueOr({}) == "state!") {
-                    slowestAnswer = std::max(slowestAnswer, clock.elapsed() - askedAt);
-                    askedAt = -1;
-                    ++answers;
-                } else if (m->message.size() > kFloodTextChars) {
-                    ++floodSeenByAnn;
-                }
-            }
-            bob->receive();
         });
         QTimer ask;
         ask.setInterval(kAskEveryMs);
@@ -115,7 +110,6 @@ private slots:
         QTimer sample;
         sample.setInterval(50);
         connect(&sample, &QTimer::timeout, this, [&] { rssPeak = std::max(rssPeak, rssKb()); });
-        programs.start();
         ask.start();
         sample.start();
 
@@ -132,7 +126,6 @@ private slots:
         });
         const bool finished = QTest::qWaitFor([&] { return done.load(); }, 100000);
         settle(1000);   // whatever was let through arrives
-        programs.stop();
         ask.stop();
         sample.stop();
         flood.join();

@@ -72,17 +72,17 @@ class SessionHostileTest : public QObject {
     // The players see no notice, no message, no change of roster, and still talk.
     void verifyUntouched()
     {
-        QCOMPARE(m_host->pendingMessages(), 0);
-        QCOMPARE(m_ann->pendingMessages(), 0);
-        QCOMPARE(m_bob->pendingMessages(), 0);
+        QCOMPARE(inbox(*m_host).pending(), 0);
+        QCOMPARE(inbox(*m_ann).pending(), 0);
+        QCOMPARE(inbox(*m_bob).pending(), 0);
         for (SessionService* s : {m_host, m_ann, m_bob})
             QCOMPARE(s->enumPlayers()->count(), 3);
         QCOMPARE(m_ann->send(m_ann->localPlayerId(), kAllPlayers, textMessage(3, QStringLiteral("still here"))),
                  kOk);
-        QTRY_COMPARE(m_bob->pendingMessages(), 1);
-        QTRY_COMPARE(m_host->pendingMessages(), 1);
-        QCOMPARE(m_bob->receive()->from, m_ann->localPlayerId());
-        QCOMPARE(m_host->receive()->from, m_ann->localPlayerId());
+        QTRY_COMPARE(inbox(*m_bob).pending(), 1);
+        QTRY_COMPARE(inbox(*m_host).pending(), 1);
+        QCOMPARE(inbox(*m_bob).take()->from, m_ann->localPlayerId());
+        QCOMPARE(inbox(*m_host).take()->from, m_ann->localPlayerId());
         QTRY_COMPARE(m_host->connectionCount(), 2);
     }
 
@@ -99,7 +99,7 @@ private slots:
         m_bob = m_net->join(m_session, QStringLiteral("Bob"));
         QVERIFY(m_ann && m_bob);
         QTRY_COMPARE(m_ann->enumPlayers()->count(), 3);
-        QTRY_COMPARE(m_host->pendingMessages(), 2);
+        QTRY_COMPARE(inbox(*m_host).pending(), 2);
         drain(*m_host);
         drain(*m_ann);
         drain(*m_bob);
@@ -253,7 +253,7 @@ private slots:
         QCOMPARE(cleo->send(cleo->localPlayerId(), kAllPlayers, textMessage(3, QStringLiteral("hello"))), kOk);
         bool heard = false;
         const auto hostHearsCleo = [&] {
-            while (const auto m = host->receive())
+            while (const auto m = inbox(*host).take())
                 heard = heard || m->from == cleo->localPlayerId();
             return heard;
         };
@@ -285,18 +285,19 @@ private slots:
 
         QVERIFY(mallory.write(RawPeer::data(kAllPlayers, QByteArray(bodyBytes, 'm'))));
         if (relayed) {
-            QTRY_COMPARE(m_bob->pendingMessages(), 1);
-            QCOMPARE(m_bob->receive()->message.size(), bodyBytes);
-            QTRY_COMPARE(m_ann->pendingMessages(), 1);
-            QCOMPARE(m_ann->receive()->message.size(), bodyBytes);
+            QTRY_COMPARE(inbox(*m_bob).pending(), 1);
+            QCOMPARE(inbox(*m_bob).take()->message.size(), bodyBytes);
+            QTRY_COMPARE(inbox(*m_ann).pending(), 1);
+            QCOMPARE(inbox(*m_ann).take()->message.size(), bodyBytes);
         } else {
             // The sender broke the protocol: it alone is dropped, as a leave.
             QTRY_VERIFY(!mallory.stillOpen());
             QTRY_COMPARE(m_bob->enumPlayers()->count(), 3);
             for (SessionService* s : {m_host, m_ann, m_bob}) {
-                const QList<ReceivedMessage> heard = drain(*s);
+                QTRY_COMPARE(inbox(*s).pending(), 1);
+                const QList<Heard> heard = drain(*s);
                 QCOMPARE(heard.size(), 1);
-                QCOMPARE(readNotice(heard.first().message).kind, kNoticePlayerLeft);
+                QCOMPARE(readNotice(heard.first()).kind, Heard::Kind::Left);
             }
         }
         QVERIFY(!m_ann->connectionLost() && !m_bob->connectionLost());

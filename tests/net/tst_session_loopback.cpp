@@ -3,6 +3,7 @@
 #include "NetTestSupport.h"
 #include "platform/session/Wire.h"
 
+#include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -67,24 +68,24 @@ private slots:
             QVERIFY2(m, qPrintable(QStringLiteral("member %1").arg(i)));
             members.append(m);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(host->pendingMessages(), 9, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(inbox(*host).pending(), 9, 10000);
 
         // The host hears of each member by name, in join order.
-        const QList<ReceivedMessage> heard = drain(*host);
+        const QList<Heard> heard = drain(*host);
         for (int i = 0; i < 9; ++i) {
-            QCOMPARE(heard.at(i).from, kSystemSender);
-            const Notice n = readNotice(heard.at(i).message);
-            QCOMPARE(n.kind, kNoticePlayerJoined);
+            QVERIFY(heard.at(i).isNotice());
+            const Notice n = readNotice(heard.at(i));
+            QCOMPARE(n.kind, Heard::Kind::Joined);
             QCOMPARE(n.name, QStringLiteral("P%1").arg(i + 1));
             QCOMPARE(n.player, members.at(i)->localPlayerId());
         }
         // Member k hears of the 9 - k who came after it.
         for (int k = 1; k <= 9; ++k) {
             SessionService* m = members.at(k - 1);
-            QTRY_COMPARE_WITH_TIMEOUT(m->pendingMessages(), 9 - k, 5000);
-            const QList<ReceivedMessage> got = drain(*m);
+            QTRY_COMPARE_WITH_TIMEOUT(inbox(*m).pending(), 9 - k, 5000);
+            const QList<Heard> got = drain(*m);
             for (int j = 0; j < got.size(); ++j)
-                QCOMPARE(readNotice(got.at(j).message).name, QStringLiteral("P%1").arg(k + 1 + j));
+                QCOMPARE(readNotice(got.at(j)).name, QStringLiteral("P%1").arg(k + 1 + j));
         }
         // Everybody lists the same players in join order, host first.
         const PlayerList reference = *host->enumPlayers();
@@ -121,13 +122,13 @@ private slots:
                              textMessage(3, QStringLiteral("hello from %1").arg(s->localPlayerId()))),
                      kOk);
         for (SessionService* s : all)
-            QTRY_COMPARE_WITH_TIMEOUT(s->pendingMessages(), 9, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(inbox(*s).pending(), 9, 5000);
         settle(50);
         for (SessionService* s : all) {
-            const QList<ReceivedMessage> got = drain(*s);
+            const QList<Heard> got = drain(*s);
             QCOMPARE(got.size(), 9);
             QSet<PlayerId> senders;
-            for (const ReceivedMessage& r : got) {
+            for (const Heard& r : got) {
                 QVERIFY(r.from != s->localPlayerId());
                 QCOMPARE(r.to, s->localPlayerId());
                 Message m = r.message;
@@ -160,9 +161,9 @@ private slots:
         QCOMPARE(sender->send(sender->localPlayerId(), receiver->localPlayerId(),
                               textMessage(68, QStringLiteral("psst"))),
                  kOk);
-        QTRY_COMPARE_WITH_TIMEOUT(receiver->pendingMessages(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(inbox(*receiver).pending(), 1, 5000);
         settle(100);
-        const auto got = receiver->receive();
+        const auto got = inbox(*receiver).take();
         QVERIFY(got);
         QCOMPARE(got->from, sender->localPlayerId());
         QCOMPARE(got->to, receiver->localPlayerId());
@@ -170,10 +171,12 @@ private slots:
         QCOMPARE(*m.readLong(), 68);
         QCOMPARE(*m.readString(), QStringLiteral("psst"));
         for (SessionService* s : f.all())
-            QCOMPARE(s->pendingMessages(), 0);
+            QCOMPARE(inbox(*s).pending(), 0);
     }
 
-    void messagesFromOneSenderArriveInOrderAlsoWhenPolledFromNestedLoops()
+    // Guards against messages handed out out of order or twice, also while a
+    // receiver's slot runs a modal window's event loop (a box in a handler).
+    void messagesFromOneSenderArriveInOrderAlsoDuringANestedLoop()
     {
         // Order is under test, not the per-player allowance: 2,000 messages at
         // once would be a flood, whose excess the host drops.
@@ -198,34 +201,33 @@ private slots:
             m.writeString(QString(i % 50, QLatin1Char('x')));
             QCOMPARE(a->send(a->localPlayerId(), kAllPlayers, m), kOk);
         }
-        // b takes one message per timer tick, and also from a wait loop that
-        // runs inside a tick, as the round protocol does.
+        // b's 100th message puts up a "box": a nested event loop that runs
+        // until 600 have been seen, as a modal window's exec() would.
         QList<qint32> seen;
-        auto takeOne = [&] {
-            if (auto r = b->receive()) {
-                Message m = r->message;
-                seen.append(m.readLong().valueOr(-1));
-            }
-        };
-        QTimer poll;
-        poll.setInterval(0);
-        bool nested = false;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            takeOne();
-            if (!nested && seen.size() == 100) {
-                nested = true;
-                while (seen.size() < 600) {
-                    takeOne();
-                    QCoreApplication::processEvents();
-                }
-            }
+        int depth = 0;
+        int deepest = 0;
+        connect(b, &SessionService::messageReceived, this, [&](PlayerId, PlayerId, const Message& in) {
+            Message m = in;
+            seen.append(m.readLong().valueOr(-1));
+            if (seen.size() != 100)
+                return;
+            ++depth;
+            deepest = std::max(deepest, depth);
+            QEventLoop box;
+            QTimer check;
+            connect(&check, &QTimer::timeout, &box, [&] {
+                if (seen.size() >= 600)
+                    box.quit();
+            });
+            check.start(1);
+            box.exec();
+            --depth;
         });
-        poll.start();
         QTRY_COMPARE_WITH_TIMEOUT(seen.size(), kCount, 20000);
-        poll.stop();
+        QCOMPARE(deepest, 1);
         for (int i = 0; i < kCount; ++i)
             QCOMPARE(seen.at(i), i);
-        QTRY_COMPARE(host->pendingMessages(), kCount);
+        QTRY_COMPARE(inbox(*host).pending(), kCount);
     }
 
     void sendingBeyondTheAllowanceLosesNothing_data()
@@ -277,20 +279,14 @@ private slots:
             QCOMPARE(a->send(a->localPlayerId(), kAllPlayers, m), kOk);
         }
         QList<qint32> seen;
-        QTimer poll;
-        poll.setInterval(0);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            while (auto r = b->receive()) {
-                Message m = r->message;
-                seen.append(m.readLong().valueOr(-1));
-            }
+        connect(b, &SessionService::messageReceived, this, [&](PlayerId, PlayerId, const Message& in) {
+            Message m = in;
+            seen.append(m.readLong().valueOr(-1));
         });
-        poll.start();
         QTRY_COMPARE_WITH_TIMEOUT(seen.size(), count, 20000);
-        poll.stop();
         for (int i = 0; i < count; ++i)
             QCOMPARE(seen.at(i), i);
-        QTRY_COMPARE(host->pendingMessages(), count);
+        QTRY_COMPARE(inbox(*host).pending(), count);
     }
 
     void closeIsAnnouncedAtOnceWithTheName()
@@ -304,11 +300,11 @@ private slots:
         for (SessionService* s : f.all()) {
             if (s == leaver)
                 continue;
-            QTRY_COMPARE_WITH_TIMEOUT(s->pendingMessages(), 1, 3000);
-            const auto got = s->receive();
-            QCOMPARE(got->from, kSystemSender);
-            const Notice n = readNotice(got->message);
-            QCOMPARE(n.kind, kNoticePlayerLeft);
+            QTRY_COMPARE_WITH_TIMEOUT(inbox(*s).pending(), 1, 3000);
+            const auto got = inbox(*s).take();
+            QVERIFY(got->isNotice());
+            const Notice n = readNotice(*got);
+            QCOMPARE(n.kind, Heard::Kind::Left);
             QCOMPARE(n.player, leaverId);
             QCOMPARE(n.name, QStringLiteral("P5"));
             QCOMPARE(s->enumPlayers()->count(), 9);
@@ -324,13 +320,15 @@ private slots:
         const PlayerId hostId = f.host->localPlayerId();
         QCOMPARE(f.host->close(), kOk);
         for (SessionService* m : f.members) {
-            QTRY_VERIFY_WITH_TIMEOUT(m->connectionLost(), 3000);
-            const QList<ReceivedMessage> got = drain(*m);
-            QCOMPARE(got.size(), 9);   // the host and the eight other members
+            // The host and the eight other members leave, then the session is lost.
+            QTRY_COMPARE_WITH_TIMEOUT(inbox(*m).pending(), 10, 3000);
+            QVERIFY(m->connectionLost());
+            QList<Heard> got = drain(*m);
+            QCOMPARE(got.takeLast().kind, Heard::Kind::Lost);
             QSet<PlayerId> gone;
-            for (const ReceivedMessage& r : got) {
-                const Notice n = readNotice(r.message);
-                QCOMPARE(n.kind, kNoticePlayerLeft);
+            for (const Heard& r : got) {
+                const Notice n = readNotice(r);
+                QCOMPARE(n.kind, Heard::Kind::Left);
                 gone.insert(n.player);
             }
             QVERIFY(gone.contains(hostId));
@@ -383,7 +381,7 @@ private slots:
         QCOMPARE(error, kErrSessionFull);
         settle(100);
         for (SessionService* s : f.all()) {
-            QCOMPARE(s->pendingMessages(), 0);
+            QCOMPARE(inbox(*s).pending(), 0);
             QCOMPARE(s->enumPlayers()->count(), 10);
         }
         // A place that frees up can be taken again.
@@ -449,7 +447,6 @@ private slots:
         QCOMPARE(s.enumSessions(d, 0, 66).error(), kErrFail);
         QCOMPARE(s.createPlayer(QStringLiteral("a"), QStringLiteral("b")).error(), kErrFail);
         QCOMPARE(s.send(1, 0, Message{}), kErrFail);
-        QVERIFY(!s.receive());
         QCOMPARE(s.initializeConnection({}), kOk);
         d.guidApplication = kZandleApplicationGuid;
         d.maxPlayers = 11;
@@ -534,12 +531,12 @@ private slots:
         wire::Writer data;
         data.i32(kAllPlayers).raw(textMessage(3, QStringLiteral("from Mallory")).bytes());
         raw.write(wire::frame(wire::FrameType::Data, data.bytes()));
-        QTRY_COMPARE(bob->pendingMessages(), 1);
-        QCOMPARE(bob->receive()->from, malloryId);
-        QTRY_COMPARE(ann->pendingMessages(), 1);
-        QCOMPARE(ann->receive()->from, malloryId);
-        QTRY_COMPARE(host->pendingMessages(), 1);
-        QCOMPARE(host->receive()->from, malloryId);
+        QTRY_COMPARE(inbox(*bob).pending(), 1);
+        QCOMPARE(inbox(*bob).take()->from, malloryId);
+        QTRY_COMPARE(inbox(*ann).pending(), 1);
+        QCOMPARE(inbox(*ann).take()->from, malloryId);
+        QTRY_COMPARE(inbox(*host).pending(), 1);
+        QCOMPARE(inbox(*host).take()->from, malloryId);
 
         // A relayed frame claiming to come from the host is a protocol breach:
         // Mallory is dropped, and nobody receives a message "from the host".
@@ -548,16 +545,16 @@ private slots:
         raw.write(wire::frame(wire::FrameType::Relayed, forged.bytes()));
         QTRY_COMPARE_WITH_TIMEOUT(raw.state(), QAbstractSocket::UnconnectedState, 5000);
         for (SessionService* s : {ann, bob, host}) {
-            QTRY_COMPARE(s->pendingMessages(), 1);
-            const auto got = s->receive();
-            QCOMPARE(got->from, kSystemSender);
-            const Notice n = readNotice(got->message);
-            QCOMPARE(n.kind, kNoticePlayerLeft);
+            QTRY_COMPARE(inbox(*s).pending(), 1);
+            const auto got = inbox(*s).take();
+            QVERIFY(got->isNotice());
+            const Notice n = readNotice(*got);
+            QCOMPARE(n.kind, Heard::Kind::Left);
             QCOMPARE(n.player, malloryId);
             QCOMPARE(n.name, QStringLiteral("Mallory"));
         }
         settle(100);
-        QCOMPARE(ann->pendingMessages() + bob->pendingMessages() + host->pendingMessages(), 0);
+        QCOMPARE(inbox(*ann).pending() + inbox(*bob).pending() + inbox(*host).pending(), 0);
     }
 
     // ---- Searching ----------------------------------------------------------

@@ -20,13 +20,13 @@ class SessionProcessesTest : public QObject {
 
     QString helper() const { return QStringLiteral(ZANDLE_NET_PEER); }
 
-    static bool leftNotice(const QList<ReceivedMessage>& got, PlayerId id)
+    static bool leftNotice(const QList<Heard>& got, PlayerId id)
     {
-        for (const ReceivedMessage& r : got) {
-            if (r.from != kSystemSender)
+        for (const Heard& r : got) {
+            if (!r.isNotice())
                 continue;
-            const Notice n = readNotice(r.message);
-            if (n.kind == kNoticePlayerLeft && n.player == id)
+            const Notice n = readNotice(r);
+            if (n.kind == Heard::Kind::Left && n.player == id)
                 return true;
         }
         return false;
@@ -62,7 +62,7 @@ private slots:
         QVERIFY(me.createPlayer(QStringLiteral("Me"), QStringLiteral("Me1")));
         QCOMPARE(me.enumPlayers()->count(), 5);
         QTRY_VERIFY(host.has(QStringLiteral("JOINED %1 Me").arg(me.localPlayerId())));
-        QList<ReceivedMessage> got;
+        QList<Heard> got;
 
         // A killed member.
         killed.signal(SIGKILL);
