@@ -42,13 +42,22 @@ void AllWordsView::sessionScored(const round::Letters& board, const QList<round:
 
 void AllWordsView::offer(round::AllWordsList list, const round::Letters& board)
 {
-    if (!m_window)
+    if (!m_window) {
         m_window = new AllWordsWindow(m_light, m_owner);
+        m_window->setDefinitions(m_definitions);
+    }
     m_window->setList(std::move(list), board);
     if (!m_available) {
         m_available = true;
         emit availableChanged(true);
     }
+}
+
+void AllWordsView::setDefinitions(platform::Definitions* definitions)
+{
+    m_definitions = definitions;
+    if (m_window)
+        m_window->setDefinitions(definitions);
 }
 
 void AllWordsView::roundStarted()

@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QPointer>
 
+namespace zandle::platform {
+class Definitions;
+}
 namespace zandle::round {
 class SpellModule;
 }
@@ -34,6 +37,10 @@ public:
     // nothing is offered until that round is over.
     void roundStarted();
 
+    // Where the chosen word's meaning comes from (must outlive the view);
+    // null, as at first: the window shows no meanings.
+    void setDefinitions(platform::Definitions* definitions);
+
     // Shows the window (raised) when a list is on offer.
     void show();
     bool isAvailable() const { return m_available; }
@@ -51,6 +58,7 @@ private:
     AllWordsWindow::LightPath m_light;
     QPointer<QWidget> m_owner;
     QPointer<AllWordsWindow> m_window;
+    platform::Definitions* m_definitions = nullptr;
     bool m_available = false;
     bool m_placed = false;
 };

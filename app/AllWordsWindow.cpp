@@ -1,6 +1,9 @@
 #include "app/AllWordsWindow.h"
 
 #include "multiplayer/ScoreCardLook.h"
+#include "platform/definitions/Definitions.h"
+#include "platform/definitions/ui/DefinitionPane.h"
+#include "platform/definitions/ui/DefinitionTips.h"
 
 #include <QBrush>
 #include <QColor>
@@ -37,6 +40,13 @@ int AllWordsTable::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+platform::DefinitionLookup AllWordsTable::definition(int row) const
+{
+    if (!m_definitions || row < 0 || row >= rowCount())
+        return {};
+    return m_definitions->lookup(m_list.rows()[row].word);
+}
+
 QString AllWordsTable::foundText(const round::AllWordsRow& row, bool session)
 {
     if (!session)
@@ -66,6 +76,10 @@ QVariant AllWordsTable::data(const QModelIndex& index, int role) const
         default:
             return {};
         }
+    case Qt::ToolTipRole:
+        if (index.column() == WordColumn && m_definitions)
+            return platform::DefinitionTips::tooltipHtml(definition(index.row()));
+        return {};
     case Qt::TextAlignmentRole:
         return index.column() == PointsColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                               : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
@@ -201,6 +215,8 @@ AllWordsWindow::AllWordsWindow(LightPath light, QWidget* owner)
         "QTreeView { font-size: 10pt; background: #FFFDF6; alternate-background-color: #F7F0DF;"
         "  border: 1px solid #B9AE94; border-radius: 4px; }"
         "QTreeView::item:selected { background: #3D557A; color: #FFFFFF; }"
+        "QTextBrowser#allWordsDefinition { font-size: 10pt; background: #FFFDF6; color: #2B2618;"
+        "  border: 1px solid #B9AE94; border-radius: 4px; padding: 2px; }"
         "QHeaderView::section { background: #3D557A; color: #FFFFFF; font-weight: bold; padding: 3px 6px;"
         "  border: none; }"));
 
@@ -235,14 +251,19 @@ AllWordsWindow::AllWordsWindow(LightPath light, QWidget* owner)
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     m_board = new PathBoard(this);
+    m_definition = new platform::DefinitionPane(this);
+    m_definition->setObjectName(QStringLiteral("allWordsDefinition"));
+    m_definition->setFixedWidth(280);
+    m_definition->hide();
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_legend, 1);
     buttons->addWidget(m_close);
     auto* middle = new QHBoxLayout;
     auto* boardColumn = new QVBoxLayout;
-    boardColumn->addWidget(m_board);
-    boardColumn->addStretch(1);
+    boardColumn->addWidget(m_board, 0, Qt::AlignHCenter);
+    boardColumn->addWidget(m_definition, 1);
+    boardColumn->addStretch(0);
     middle->addLayout(boardColumn);
     middle->addWidget(m_view, 1);
     auto* layout = new QVBoxLayout(this);
@@ -251,6 +272,10 @@ AllWordsWindow::AllWordsWindow(LightPath light, QWidget* owner)
     layout->addWidget(m_summary);
     layout->addLayout(middle, 1);
     layout->addLayout(buttons);
+
+    // Tab goes from the list to the chosen word's meaning, then to Close.
+    setTabOrder(m_view, m_definition);
+    setTabOrder(m_definition, m_close);
 
     // The chosen word is the current row: the mouse or the arrow keys.
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -283,11 +308,23 @@ QString AllWordsWindow::summaryText() const
     return m_summary->text();
 }
 
+void AllWordsWindow::setDefinitions(platform::Definitions* definitions)
+{
+    m_table.setDefinitions(definitions);
+    m_definition->setVisible(definitions != nullptr);
+    if (definitions)
+        resize(std::max(width(), 780), std::max(height(), 560));
+}
+
 void AllWordsWindow::rowChosen(int row)
 {
     putBoardBack();
-    if (row < 0 || row >= int(list().rows().size()))
+    if (row < 0 || row >= int(list().rows().size())) {
+        m_definition->showNothing();
         return;
+    }
+    if (m_table.hasDefinitions())
+        m_definition->showLookup(m_table.definition(row));
     m_litRow = row;
     m_path = list().rows()[row].path;
     lightNextCube();

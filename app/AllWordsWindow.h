@@ -4,7 +4,8 @@
 // each marked found or missed (in a session: who found it, and whether it was
 // cancelled), under the line "You found 23 of 112 words: 31 of 187 possible
 // points (17%)". Choosing a word lights its cubes on the board one after the
-// other, in the order the word spells them.
+// other, in the order the word spells them, and shows what it means in a pane
+// under the board.
 
 #include "round/AllWordsList.h"
 
@@ -17,6 +18,12 @@
 class QLabel;
 class QPushButton;
 class QTreeView;
+
+namespace zandle::platform {
+class Definitions;
+class DefinitionPane;
+struct DefinitionLookup;
+}
 
 namespace zandle::app {
 
@@ -34,6 +41,14 @@ public:
     void setList(round::AllWordsList list);
     const round::AllWordsList& list() const { return m_list; }
 
+    // Where the words' meanings come from (must outlive the table); null:
+    // none are offered.
+    void setDefinitions(platform::Definitions* definitions) { m_definitions = definitions; }
+    bool hasDefinitions() const { return m_definitions != nullptr; }
+    // What the word of `row` means, looked up now. The word's tooltip says
+    // the same, cut short.
+    platform::DefinitionLookup definition(int row) const;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -45,6 +60,7 @@ public:
 
 private:
     round::AllWordsList m_list;
+    platform::Definitions* m_definitions = nullptr;
 };
 
 // The board drawn small beside the list, with the chosen word's cubes lit
@@ -83,10 +99,14 @@ public:
     // Shows a new list for the board `letters`; nothing is selected and nothing lit.
     void setList(round::AllWordsList list, const round::Letters& letters);
     const round::AllWordsList& list() const { return m_table.list(); }
+    // Where the chosen word's meaning comes from; null: no meanings pane.
+    void setDefinitions(platform::Definitions* definitions);
+    const AllWordsTable& table() const { return m_table; }
 
     QString summaryText() const;
     QTreeView* view() const { return m_view; }
     const PathBoard* board() const { return m_board; }
+    const platform::DefinitionPane* definitionPane() const { return m_definition; }
     // The row whose path is lit (or being lit), -1 for none.
     int litRow() const { return m_litRow; }
 
@@ -105,6 +125,7 @@ private:
     QLabel* m_legend = nullptr;
     QTreeView* m_view = nullptr;
     PathBoard* m_board = nullptr;
+    platform::DefinitionPane* m_definition = nullptr;
     QPushButton* m_close = nullptr;
     QTimer m_step;
     round::CubePath m_path;  // of the chosen word

@@ -44,6 +44,7 @@ GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
 {
     m_sound = std::make_unique<platform::SoundBoard>(m_appFolder);
     m_sound->setBeepFunction([] { QApplication::beep(); });
+    m_definitions = std::make_unique<platform::Definitions>(m_appFolder + QLatin1String(platform::Definitions::kFileName));
     m_settingsStore = m_options.configFolder.isEmpty()
         ? std::make_unique<platform::SettingsStore>()
         : std::make_unique<platform::SettingsStore>(m_options.configFolder);
@@ -115,6 +116,7 @@ bool GameCopy::start()
                 m_main->setHighlightedPath(path);
         },
         m_main);
+    m_allWords->setDefinitions(m_definitions.get());
     connect(m_allWords.get(), &AllWordsView::availableChanged, m_main, &MainWindow::setAllWordsOffered);
     connect(m_main, &MainWindow::roundOver, this, &GameCopy::singleRoundOver);
     connect(m_main, &MainWindow::roundStarting, m_allWords.get(), &AllWordsView::roundStarted);

@@ -4,6 +4,7 @@
 #include "lobby/Connection.h"
 #include "lobby/PublicGameList.h"
 #include "platform/core/AppPaths.h"
+#include "platform/definitions/Definitions.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/web/HelpWindow.h"
 #include "platform/sound/SoundBoard.h"
@@ -85,6 +86,8 @@ public:
     platform::UrlOpener urls;
     round::SpellModule spell;
     lobby::ConnectionState directPlay;
+    // What the game's words mean; the file is read when a word is first looked up.
+    platform::Definitions& definitions() { return *m_definitions; }
 
     MainWindow* mainWindow() const { return m_main; }
     // The round's clock and its end; they exist once start() has run.
@@ -121,6 +124,7 @@ private:
     platform::DataFolder m_data;
     QString m_appFolder;
     std::unique_ptr<platform::SoundBoard> m_sound;
+    std::unique_ptr<platform::Definitions> m_definitions;
     std::unique_ptr<platform::SettingsStore> m_settingsStore;
     std::unique_ptr<scores::HighScoreTable> m_highScores;
     std::unique_ptr<lobby::PublicGameList> m_gameList;  // the main window's client: "Stop" only

@@ -46,15 +46,17 @@ QString sentence(const QString& text)
 
 QString definitionHtml(const DefinitionLookup& lookup, const DefinitionStyle& style)
 {
+    QString html;
+    if (style.heading && !lookup.entry.word.isEmpty())
+        html += QStringLiteral("<p style=\"margin-bottom:4px\"><b>%1</b></p>").arg(lookup.entry.word.toHtmlEscaped());
     switch (lookup.status) {
     case DefinitionLookup::Status::Unavailable:
-        return QStringLiteral("<p>%1</p>").arg(unavailableText(lookup).toHtmlEscaped());
+        return html + QStringLiteral("<p>%1</p>").arg(unavailableText(lookup).toHtmlEscaped());
     case DefinitionLookup::Status::NoEntry:
-        return QStringLiteral("<p>%1</p>").arg(QString::fromLatin1(kNoDefinitionText).toHtmlEscaped());
+        return html + QStringLiteral("<p>%1</p>").arg(QString::fromLatin1(kNoDefinitionText).toHtmlEscaped());
     case DefinitionLookup::Status::Found:
         break;
     }
-    QString html;
     for (const Reading& reading : lookup.entry.readings) {
         html += QStringLiteral("<p style=\"margin-bottom:2px\"><b>%1</b>&nbsp;&nbsp;<i>%2</i></p>")
                     .arg(reading.baseForm.toHtmlEscaped(), partOfSpeechName(reading.partOfSpeech));

@@ -16,15 +16,17 @@ struct DefinitionStyle {
     int meaningsPerReading = -1; // -1: every meaning; otherwise at most this many, then "and N more"
     bool examples = true;        // the example sentences under a meaning
     bool synonyms = true;        // "Also: ..." under a meaning
+    bool heading = true;         // rich text only: the word asked about, above its readings
 };
 
 // Full detail for a pane.
 inline constexpr DefinitionStyle kPaneStyle{};
 // Short enough for a tooltip.
-inline constexpr DefinitionStyle kTooltipStyle{2, false, false};
+inline constexpr DefinitionStyle kTooltipStyle{2, false, false, true};
 
-// Each reading as its base form and part of speech ("cat  noun"), then its
-// meanings numbered; a word with no entry, or an unavailable file, says so.
+// The word, then each reading as its base form and part of speech ("cat
+// noun"), then its meanings numbered; a word with no entry, or an unavailable
+// file, says so.
 QString definitionHtml(const DefinitionLookup& lookup, const DefinitionStyle& style = kPaneStyle);
 // The same in sentences, for a screen reader.
 QString definitionPlainText(const DefinitionLookup& lookup, const DefinitionStyle& style = kPaneStyle);

@@ -6,6 +6,9 @@
 #include "GameFixture.h"
 #include "ReferenceSolver.h"
 #include "app/AllWordsView.h"
+#include "platform/definitions/Definitions.h"
+#include "platform/definitions/DefinitionsBuilder.h"
+#include "platform/definitions/ui/DefinitionPane.h"
 #include "platform/dictionary/Dictionary.h"
 #include "platform/dictionary/DictionaryBuilder.h"
 #include "round/BoardSolver.h"
@@ -13,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
 
@@ -53,6 +57,24 @@ QString names(const round::CubePath& path)
     return text;
 }
 
+// Meanings for two of the grid's words: TAR (through its base form "tar")
+// and QUITE; the others have none.
+QString writeFixtureDefinitions(const QTemporaryDir& dir)
+{
+    platform::DefinitionsBuilder b;
+    const auto tar = *b.addBase("tar", platform::PartOfSpeech::Noun,
+                                {b.addMeaning("any of various dark heavy viscid substances", {}, {"pitch"})});
+    const auto quite = *b.addBase("quite", platform::PartOfSpeech::Adverb,
+                                  {b.addMeaning("to the greatest extent; completely", {"\"you're quite right\""}, {})});
+    b.addWord("TAR", {tar});
+    b.addWord("QUITE", {quite});
+    const QString path = dir.filePath(QStringLiteral("definitions.dat"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(b.build().bytes) <= 0)
+        qFatal("cannot write the fixture definitions");
+    return path;
+}
+
 // Every lighting the window asks for, as cell names ("" = board put back), with when.
 struct Lights {
     QStringList paths;
@@ -75,6 +97,7 @@ class AllWordsWindowTest : public QObject {
 private slots:
     void choosingAWordLightsItsCubesInOrder();
     void closingPutsTheBoardBack();
+    void choosingAWordShowsWhatItMeans();
     void afterASinglePlayerRound();
 };
 
@@ -126,6 +149,53 @@ void AllWordsWindowTest::closingPutsTheBoardBack()
     QCOMPARE(window.board()->path().length, 0);
 }
 
+void AllWordsWindowTest::choosingAWordShowsWhatItMeans()
+{
+    // Guards the meanings beside the board: the chosen word's meaning comes
+    // from the window's model and shows in the pane (which the keyboard
+    // reaches and a screen reader reads), follows the arrow keys, and a word
+    // without one says so.
+    QTemporaryDir dir;
+    platform::Definitions definitions(writeFixtureDefinitions(dir));
+    Lights lights;
+    app::AllWordsWindow window(lights.callback());
+    window.setDefinitions(&definitions);
+    window.setList(round::AllWordsList::forRound(solveGrid(), {}), gridBoard());
+    QVERIFY(!definitions.isLoaded());
+    window.show();  // QUITE, the top row, is chosen
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const platform::DefinitionPane* pane = window.definitionPane();
+    QVERIFY(pane->isVisible());
+    QCOMPARE(pane->word(), QStringLiteral("QUITE"));
+    QCOMPARE(pane->plainMeaning(), QStringLiteral("quite, adverb. 1: to the greatest extent; completely. "
+                                                  "\"you're quite right\""));
+    QCOMPARE(window.table().definition(0).entry.readings[0].baseForm, QStringLiteral("quite"));
+
+    QTest::keyClick(window.view(), Qt::Key_End);  // TAR
+    QCOMPARE(pane->word(), QStringLiteral("TAR"));
+    QCOMPARE(pane->plainMeaning(),
+             QStringLiteral("tar, noun. 1: any of various dark heavy viscid substances. Also: pitch."));
+    QCOMPARE(pane->accessibleName(), QStringLiteral("Meaning of TAR"));
+    QCOMPARE(pane->accessibleDescription(), pane->plainMeaning());
+    const int tarRow = window.view()->currentIndex().row();
+    QVERIFY(window.table()
+                .data(window.table().index(tarRow, app::AllWordsTable::WordColumn), Qt::ToolTipRole)
+                .toString()
+                .contains(QStringLiteral("dark heavy viscid")));
+
+    QTest::keyClick(window.view(), Qt::Key_Up);  // RAT: none
+    QCOMPARE(pane->word(), QStringLiteral("RAT"));
+    QCOMPARE(pane->plainMeaning(), QStringLiteral("No definition in the built-in dictionary"));
+    QVERIFY(pane->toPlainText().contains(QStringLiteral("No definition in the built-in dictionary")));
+
+    // Tab leaves the list for the pane, and the pane lets it go again.
+    window.view()->setFocus();
+    QTest::keyClick(window.view(), Qt::Key_Tab);
+    QTRY_VERIFY(pane->hasFocus());
+    QTest::keyClick(const_cast<platform::DefinitionPane*>(pane), Qt::Key_Tab);
+    QTRY_VERIFY(!pane->hasFocus());
+}
+
 void AllWordsWindowTest::afterASinglePlayerRound()
 {
     // Guards the whole road in the running game: two words found, the round
@@ -162,6 +232,7 @@ void AllWordsWindowTest::afterASinglePlayerRound()
         possible += word.word.size() - 2;
     QVERIFY(expected.size() > 10);
 
+    QVERIFY(!game.copy->definitions().isLoaded());  // start-up and the round read no meanings
     QTest::mouseClick(handles::allWordsButton(w), Qt::LeftButton);
     app::AllWordsWindow* view = game.copy->allWords()->window();
     QVERIFY(view && view->isVisible());
@@ -186,6 +257,10 @@ void AllWordsWindowTest::afterASinglePlayerRound()
     QVERIFY(!game.cube(8)->picked());
     QTRY_VERIFY(game.cube(8)->picked());
     QCOMPARE(names(view->board()->path()), QStringLiteral("cgh"));  // in spelling order
+    // Its meanings, from the shipped file, beside the board.
+    QCOMPARE(view->definitionPane()->word(), QStringLiteral("TIE"));
+    QVERIFY2(view->definitionPane()->plainMeaning().contains(QStringLiteral("tie, verb. 1: ")),
+             qPrintable(view->definitionPane()->plainMeaning()));
     for (int k = 1; k <= 16; ++k)
         if (k != 3 && k != 7 && k != 8)
             QVERIFY(!game.cube(k)->picked());

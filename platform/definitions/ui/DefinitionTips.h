@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/definitions/Definitions.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QAbstractItemView;
+class QModelIndex;
+
+namespace zandle::platform {
+
+// What each word of a list means, on demand:
+//  - the mouse resting on a word shows its meanings in a tooltip;
+//  - Shift+F1 (the "What's This?" key) shows the same for the current word;
+//  - while the list has the keyboard focus, the current word's meanings are
+//    its accessible description, so a screen reader reads them with it.
+// Nothing is looked up until one of these happens.
+class DefinitionTips : public QObject {
+    Q_OBJECT
+public:
+    // The word an index of the view stands for, from the owner's model; an
+    // empty string where there is none.
+    using WordAt = std::function<QString(const QModelIndex&)>;
+
+    // `view` owns this object; `definitions` must outlive the view.
+    DefinitionTips(QAbstractItemView* view, Definitions& definitions, WordAt wordAt);
+
+    // The tooltip text for one word: the word, then its meanings cut short.
+    static QString tooltipHtml(const DefinitionLookup& lookup);
+
+    // Shows the current word's tooltip (what Shift+F1 does); false when
+    // there is no current word.
+    bool showCurrent();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void currentChanged(const QModelIndex& current);
+    void connectSelection();
+
+    QPointer<QAbstractItemView> m_view;
+    Definitions& m_definitions;
+    WordAt m_wordAt;
+};
+
+} // namespace zandle::platform
