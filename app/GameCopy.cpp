@@ -108,7 +108,8 @@ bool GameCopy::start()
     // The port dialog, hidden.
     m_portDialog = new settings::PortDialog(settings, *m_settingsStore, *m_sound, urls, m_main);
     m_multiPlayer = std::make_unique<MultiPlayerMenu>(
-        MultiPlayerMenu::Context{w, directPlay, session, round, settings, dialogs, *m_sound, m_portDialog, spell});
+        MultiPlayerMenu::Context{w, directPlay, session, round, settings, dialogs, *m_sound, m_portDialog, spell,
+                                 m_definitions.get()});
     // "All Words" after each round, lighting words on this window's board.
     m_allWords = std::make_unique<AllWordsView>(
         spell, [this](const round::CubePath& path) {
@@ -117,6 +118,7 @@ bool GameCopy::start()
         },
         m_main);
     m_allWords->setDefinitions(m_definitions.get());
+    w.showMeanings(*m_definitions);
     connect(m_allWords.get(), &AllWordsView::availableChanged, m_main, &MainWindow::setAllWordsOffered);
     connect(m_main, &MainWindow::roundOver, this, &GameCopy::singleRoundOver);
     connect(m_main, &MainWindow::roundStarting, m_allWords.get(), &AllWordsView::roundStarted);

@@ -4,6 +4,7 @@
 #include "app/CubeButton.h"
 #include "app/Version.h"
 #include "app/WordButton.h"
+#include "platform/definitions/ui/DefinitionTips.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NoticeLabel.h"
@@ -1013,6 +1014,23 @@ QAction* MainWindow::addHookItem(QMenu* menu, const QString& caption, const char
             call();
     });
     return item;
+}
+
+void MainWindow::showMeanings(platform::Definitions& definitions)
+{
+    // The words come from the round: the first list in the order entered,
+    // the second in the order it sorts them.
+    new platform::DefinitionTips(m_wordList, definitions, [this](const QModelIndex& index) {
+        const QList<round::FoundWord>& words = m_s.round.words();
+        return index.row() < words.size() ? words[index.row()].word : QString();
+    });
+    new platform::DefinitionTips(m_sortedWordList, definitions, [this](const QModelIndex& index) {
+        QStringList words;
+        for (const round::FoundWord& found : m_s.round.words())
+            words << found.word;
+        words.sort();
+        return index.row() < words.size() ? words[index.row()] : QString();
+    });
 }
 
 void MainWindow::setKeyboardPlay(bool on) { m_typeWithKeyboardAction->setChecked(on); }

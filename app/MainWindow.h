@@ -23,6 +23,7 @@ class QPushButton;
 class QTimer;
 
 namespace zandle::platform {
+class Definitions;
 class Dialogs;
 class NoticeLabel;
 class SoundBoard;
@@ -111,6 +112,11 @@ public:
     // The "All Words" button beside the word lists and its Game menu item,
     // offered from the end of a round until the next one starts.
     void setAllWordsOffered(bool offered);
+
+    // What the entered words mean, on demand: a tooltip on each word of the
+    // word lists, Shift+F1 for the current one, and its description for a
+    // screen reader. `definitions` must outlive the window.
+    void showMeanings(platform::Definitions& definitions);
 
     // The program's shutdown: first the clock and any pending step of a
     // round's end stop for good, then (at the end) the window closes.

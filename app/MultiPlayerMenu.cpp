@@ -133,6 +133,7 @@ multiplayer::SessionController& MultiPlayerMenu::ensureSession()
         connect(m_session.get(), &multiplayer::SessionController::allWordsRequested, this,
                 &MultiPlayerMenu::allWordsRequested);
         m_session->setWordCheck([spell = &m_c.spell](const QString& word) { return spell->isWordCorrect(word); });
+        m_session->setDefinitions(m_c.definitions);
     }
     return *m_session;
 }

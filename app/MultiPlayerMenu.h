@@ -18,6 +18,7 @@ class SessionController;
 }
 
 namespace zandle::platform {
+class Definitions;
 class Dialogs;
 class SoundBoard;
 }  // namespace zandle::platform
@@ -53,6 +54,7 @@ public:
         platform::SoundBoard& sound;
         settings::PortDialog* portDialog;
         round::SpellModule& spell;   // received words are checked with it
+        platform::Definitions* definitions = nullptr;  // what the score card's words mean
     };
 
     explicit MultiPlayerMenu(Context context, QObject* parent = nullptr);

@@ -1,5 +1,9 @@
 #include "multiplayer/ScoreCard.h"
 
+#include "platform/definitions/Definitions.h"
+#include "platform/definitions/ui/DefinitionPane.h"
+#include "platform/definitions/ui/DefinitionTips.h"
+
 #include "multiplayer/PuzzlePreview.h"
 #include "multiplayer/ScoreCardLook.h"
 #include "platform/sound/SoundBoard.h"
@@ -117,6 +121,9 @@ QString cardStyleSheet()
         "QLabel[role=\"heading\"][state=\"winner\"] { background: #F2C230; color: #4A3600; }"
         "QLabel[role=\"totalCaption\"] { color: #5E5A4E; font-size: 9pt; }"
         "QLabel[role=\"total\"] { color: #1F2A44; font-size: 13pt; font-weight: bold; }"
+        "QListWidget::item:selected { background: #F6DF8E; }"
+        "QTextBrowser#scoreCardMeaning { font-size: 10pt; background: #FFFDF6; color: #2B2618;"
+        "  border: 1px solid #B9AE94; border-radius: 6px; padding: 2px; }"
         "QLabel#Winner { background: #FFF3B0; color: #6B3A00; border: 2px solid #D9A21B; border-radius: 8px;"
         "  font-size: 15pt; font-weight: bold; padding: 6px 16px; }"
         "QLabel#Label1 { color: #5E5A4E; font-style: italic; }");
@@ -234,6 +241,45 @@ void ScoreCard::buildUi()
     root->addLayout(bottom);
 }
 
+void ScoreCard::showMeanings(platform::Definitions& definitions)
+{
+    if (m_meaning)
+        return;
+    m_meaning = new platform::DefinitionPane(this);
+    m_meaning->setObjectName(QStringLiteral("scoreCardMeaning"));
+    m_meaning->setFixedHeight(120);
+    auto* root = static_cast<QVBoxLayout*>(layout());
+    root->insertWidget(root->indexOf(m_winner), m_meaning);
+    QWidget* previous = nullptr;
+    for (int i = 0; i < kScoreColumns; ++i) {
+        QListWidget* list = m_columns[std::size_t(i)].list;
+        list->setFocusPolicy(Qt::StrongFocus);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        const auto wordAt = [this, i](const QModelIndex& index) {
+            const QStringList words = m_sheet.words(i);
+            return index.row() < words.size() ? words[index.row()] : QString();
+        };
+        new platform::DefinitionTips(list, definitions, wordAt);
+        // One chosen word on the whole card: choosing one in a column lets
+        // go of the others'.
+        connect(list, &QListWidget::currentRowChanged, this, [this, i, list, wordAt, &definitions](int row) {
+            if (row < 0)
+                return;
+            for (int other = 0; other < kScoreColumns; ++other)
+                if (other != i)
+                    m_columns[std::size_t(other)].list->clearSelection();
+            m_meaning->showLookup(definitions.lookup(wordAt(list->model()->index(row, 0))));
+        });
+        connect(list, &QListWidget::itemPressed, this, [this, list, wordAt, &definitions](QListWidgetItem* item) {
+            m_meaning->showLookup(definitions.lookup(wordAt(list->indexFromItem(item))));
+        });
+        if (previous)
+            setTabOrder(previous, list);
+        previous = list;
+    }
+    setTabOrder(previous, m_meaning);
+}
+
 void ScoreCard::setColumnState(int column, const char* state)
 {
     const Column& c = m_columns[std::size_t(column)];
@@ -263,6 +309,8 @@ void ScoreCard::resetScoreCard(const QStringList& rosterNames)
     m_winner->clear();
     m_winner->hide();
     m_allWords->setEnabled(false);
+    if (m_meaning)
+        m_meaning->showNothing();
 }
 
 int ScoreCard::addPlayerWord(const QString& playerName, const QString& word)

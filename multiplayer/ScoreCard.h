@@ -36,6 +36,8 @@ class QListWidget;
 class QPushButton;
 
 namespace zandle::platform {
+class Definitions;
+class DefinitionPane;
 class SoundBoard;
 }
 namespace zandle::round {
@@ -106,6 +108,13 @@ public:
     // hides the Puzzle window and the card.
     void closeCard();
 
+    // What the card's words mean: each list takes the keyboard focus, and the
+    // chosen word (a click or the arrow keys) shows its meanings in a pane
+    // above the winner line; the mouse resting on a word shows them in a
+    // tooltip. `definitions` must outlive the card.
+    void showMeanings(platform::Definitions& definitions);
+    const platform::DefinitionPane* meaningPane() const { return m_meaning; }
+
     const ScoreSheet& sheet() const { return m_sheet; }
     PuzzlePreview& puzzle() { return *m_puzzle; }
 
@@ -136,6 +145,7 @@ private:
     QPushButton* m_close = nullptr;
     QPushButton* m_allWords = nullptr;
     PuzzlePreview* m_puzzle = nullptr;
+    platform::DefinitionPane* m_meaning = nullptr;
     bool m_placed = false;
 };
 

@@ -311,6 +311,8 @@ ScoreCard* SessionController::ensureScoreCard()
         };
         hooks.showAllWords = [this] { emit allWordsRequested(); };
         m_card = new ScoreCard(m_flags, m_sound, std::move(hooks), m_display.mainWindow());
+        if (m_definitions)
+            m_card->showMeanings(*m_definitions);
     }
     return m_card;
 }

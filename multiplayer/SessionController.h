@@ -37,6 +37,7 @@
 #include <vector>
 
 namespace zandle::platform {
+class Definitions;
 class Dialogs;
 class SoundBoard;
 }  // namespace zandle::platform
@@ -93,6 +94,9 @@ public:
 
     // The dictionary received words are checked with (unset: no word passes).
     void setWordCheck(std::function<bool(const QString& word)> isWord) { m_isWord = std::move(isWord); }
+    // What the score card's words mean (must outlive the controller; unset:
+    // the card shows no meanings).
+    void setDefinitions(platform::Definitions* definitions) { m_definitions = definitions; }
 
     // The host's handshake time-out (tests shorten it).
     void setHandshakeTimeoutMs(int ms) { m_host->setHandshakeTimeoutMs(ms); }
@@ -135,6 +139,7 @@ private:
     platform::Dialogs& m_dialogs;
     RoundDisplay& m_display;
     std::function<bool(const QString&)> m_isWord;
+    platform::Definitions* m_definitions = nullptr;
     MultiPlayerState m_state;
 
     std::unique_ptr<HostRound> m_host;

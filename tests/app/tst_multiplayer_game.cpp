@@ -13,12 +13,14 @@
 #include "multiplayer/GameOverNotice.h"
 #include "multiplayer/ScoreCard.h"
 #include "multiplayer/SessionController.h"
+#include "platform/definitions/ui/DefinitionPane.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QScreen>
 
@@ -118,6 +120,19 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
     QVERIFY(handles::startButton(host.w())->isEnabled());
     QVERIFY(!handles::startButton(guest.w())->isEnabled());
     QVERIFY(!host.copy->session.roundInProgress && !guest.copy->session.roundInProgress);
+
+    // Bob asks what Ann's TIE means: a click on it in her column shows it
+    // under the columns, and the arrow keys go on to her other word.
+    multiplayer::ScoreCard* card = sessionOf(guest)->scoreCard();
+    QListWidget* annWords = card->findChild<QListWidget*>(QStringLiteral("List1_1"));
+    QVERIFY(annWords && annWords->count() == 2 && card->meaningPane());
+    const int tieRow = sessionOf(guest)->scoreCard()->sheet().words(0).indexOf(QStringLiteral("TIE"));
+    QTest::mouseClick(annWords->viewport(), Qt::LeftButton, {}, annWords->visualItemRect(annWords->item(tieRow)).center());
+    QCOMPARE(card->meaningPane()->word(), QStringLiteral("TIE"));
+    QVERIFY2(card->meaningPane()->plainMeaning().contains(QStringLiteral("tie, verb. 1: ")),
+             qPrintable(card->meaningPane()->plainMeaning()));
+    QTest::keyClick(annWords, tieRow == 0 ? Qt::Key_Down : Qt::Key_Up);
+    QCOMPARE(card->meaningPane()->word(), QStringLiteral("CAT"));
 
     // Bob opens "All Words" from his card: who found each word, CAT cancelled.
     QPushButton* allWords = sessionOf(guest)->scoreCard()->findChild<QPushButton*>(QStringLiteral("allWordsBtn"));
