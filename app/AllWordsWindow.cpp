@@ -295,9 +295,12 @@ void AllWordsWindow::setList(round::AllWordsList list, const round::Letters& let
     m_table.setList(std::move(list));
     const round::AllWordsList& shown = m_table.list();
     m_summary->setText(shown.summary());
-    m_legend->setText(shown.isSession()
-                          ? QStringLiteral("A word found by two or more players is cancelled: it scores for nobody.")
-                          : QStringLiteral("Choose a word to see where it lies on the board."));
+    if (shown.isSession())
+        m_legend->setText(QStringLiteral("A word found by two or more players is cancelled: it scores for nobody."));
+    else if (m_table.hasDefinitions())
+        m_legend->setText(QStringLiteral("Choose a word to see where it lies on the board and what it means."));
+    else
+        m_legend->setText(QStringLiteral("Choose a word to see where it lies on the board."));
     m_view->resizeColumnToContents(AllWordsTable::WordColumn);
     m_view->setColumnWidth(AllWordsTable::WordColumn, std::max(m_view->columnWidth(AllWordsTable::WordColumn), 150));
     m_view->resizeColumnToContents(AllWordsTable::PointsColumn);

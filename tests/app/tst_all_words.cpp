@@ -16,7 +16,10 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
+#include <QHelpEvent>
+#include <QListWidget>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QTreeView>
 #include <QtTest>
 
@@ -208,7 +211,7 @@ void AllWordsWindowTest::afterASinglePlayerRound()
     app::MainWindow* w = game.w();
     QVERIFY(!handles::allWordsButton(w)->isVisibleTo(w) && !handles::allWordsAction(w)->isEnabled());
     game.startRoundWithKnownBoard();
-    for (auto cells : {std::initializer_list<int>{1, 2, 3}, std::initializer_list<int>{3, 7, 8}}) {  // CAT, TIE
+    for (auto cells : {std::initializer_list<int>{3, 7, 8}, std::initializer_list<int>{1, 2, 3}}) {  // TIE, CAT
         game.pick(cells);
         QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
     }
@@ -233,6 +236,18 @@ void AllWordsWindowTest::afterASinglePlayerRound()
     QVERIFY(expected.size() > 10);
 
     QVERIFY(!game.copy->definitions().isLoaded());  // start-up and the round read no meanings
+
+    // The word lists tell what their words mean: the first in the order
+    // entered (TIE first), the sorted one alphabetically (CAT first).
+    auto tooltipOfFirstRow = [](QListWidget* list) {
+        const QRect rect = list->visualItemRect(list->item(0));
+        QHelpEvent help(QEvent::ToolTip, rect.center(), list->viewport()->mapToGlobal(rect.center()));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::text();
+    };
+    QVERIFY(tooltipOfFirstRow(handles::wordList(w)).contains(QStringLiteral("<b>tie</b>")));
+    QVERIFY(tooltipOfFirstRow(handles::sortedWordList(w)).contains(QStringLiteral("feline mammal")));
+    QToolTip::hideText();
     QTest::mouseClick(handles::allWordsButton(w), Qt::LeftButton);
     app::AllWordsWindow* view = game.copy->allWords()->window();
     QVERIFY(view && view->isVisible());
