@@ -151,6 +151,7 @@ void GameCopy::initSound()
 {
     // The end-of-round window and the table window are created here, hidden.
     m_highScoresWindow = new scores::HighScoreWindow(*m_highScores, dialogs, *m_sound, m_main);
+    m_highScoresWindow->showMeanings(*m_definitions);
     m_newHighScoreWindow = new scores::NewHighScoreWindow(*m_highScores, *m_highScoresWindow, dialogs, *m_sound,
                                                [this] { return roundResult(); }, m_main);
 }

@@ -1,5 +1,6 @@
 #include "scores/ui/HighScoreWindow.h"
 
+#include "platform/definitions/ui/DefinitionTips.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
 
@@ -333,10 +334,22 @@ void HighScoreWindow::showWordList(int slot)
 {
     m_wordList->clear();
     m_sortedWordList->clear();
-    const QStringList words = splitWordList(m_table.words(slot));
-    m_wordList->addItems(words);
-    m_sortedWordList->addItems(words);
+    m_shownWords = splitWordList(m_table.words(slot));
+    m_wordList->addItems(m_shownWords);
+    m_sortedWordList->addItems(m_shownWords);
     sizeHighScoreWindow(Width::Wide);
+}
+
+void HighScoreWindow::showMeanings(platform::Definitions& definitions)
+{
+    new platform::DefinitionTips(m_wordList, definitions, [this](const QModelIndex& index) {
+        return index.row() < m_shownWords.size() ? m_shownWords[index.row()] : QString();
+    });
+    new platform::DefinitionTips(m_sortedWordList, definitions, [this](const QModelIndex& index) {
+        QStringList sorted = m_shownWords;
+        sorted.sort();
+        return index.row() < sorted.size() ? sorted[index.row()] : QString();
+    });
 }
 
 void HighScoreWindow::highlightSlot(int slot)

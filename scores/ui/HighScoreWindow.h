@@ -8,6 +8,7 @@
 #include "scores/HighScoreTable.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <array>
 
@@ -18,6 +19,7 @@ class QListWidget;
 class QPushButton;
 
 namespace zandle::platform {
+class Definitions;
 class Dialogs;
 class SoundBoard;
 }  // namespace zandle::platform
@@ -49,6 +51,11 @@ public:
 
     // Fills both word lists from slot `slot` (1..10) and makes the window wide.
     void showWordList(int slot);
+
+    // What the entries' words mean: a tooltip on each word of the word
+    // lists, Shift+F1 for the current one, and its description for a screen
+    // reader. `definitions` must outlive the window.
+    void showMeanings(platform::Definitions& definitions);
 
     // The highlight frame: moved onto row `slot` (1..10) and shown.
     void highlightSlot(int slot);
@@ -94,6 +101,7 @@ private:
     HighScoreBoard* m_board = nullptr;
     QFrame* m_highlightFrame = nullptr;
     int m_highlight = 0;
+    QStringList m_shownWords;  // the words in the word lists, in the entry's order
     QWidget* m_wordPanel = nullptr;
     QListWidget* m_wordList = nullptr;
     QListWidget* m_sortedWordList = nullptr;
