@@ -32,17 +32,50 @@ inline constexpr int kMaxEntries = 20000;
 // cannot fill the list. Each address holds at most one entry anyway.
 inline constexpr int kMaxEntriesPerNetwork = 32;
 
-// "KillServer" checks whether the reported host still answers, but bounded:
-// one check per address at a time, its result remembered for a minute, and
-// only a few checks at once; reports beyond that are answered "Kept" at once.
-inline constexpr std::int64_t kProbeCacheSeconds = 60;
-inline constexpr int kMaxConcurrentProbes = 4;
-// A check started longer ago than this no longer counts as running (its
-// process died).
-inline constexpr std::int64_t kProbeStaleSeconds = 15;
+// ---- Reachability checks ---------------------------------------------------
+// A host is listed only once the list server itself has reached its game port
+// (a TCP connection accepted). "Start" checks the announcing host while the
+// request waits, "KillServer" asks for a check and is answered at once; the
+// checks it asks for run in one background checker process per list.
 
-// How long a writer waits for the database lock before giving up (500).
-inline constexpr int kBusyTimeoutMs = 10000;
+// How long a check waits for the host to accept the connection.
+inline constexpr int kDefaultCheckTimeoutMs = 1500;
+// A finished check's answer is reused for this long: a host reported by many
+// players is checked once a minute at most.
+inline constexpr std::int64_t kCheckCacheSeconds = 60;
+// A check started longer ago than this and never finished no longer counts
+// as running (its process died).
+inline constexpr std::int64_t kCheckStaleSeconds = 15;
+// Connections the checker has under way at once.
+inline constexpr int kMaxChecksAtOnce = 32;
+// The checker ends after this long without work; the next request that asks
+// for a check starts it again.
+inline constexpr int kCheckerIdleExitMs = 10000;
+
+// ---- Answers ------------------------------------------------------------------
+// "Start": the game is listed; the list server could not reach it, so it is
+// not listed; or its check is still under way (it is listed once it answers).
+inline constexpr std::string_view kAnswerListed = "OK";
+inline constexpr std::string_view kAnswerUnreachable = "Unreachable";
+inline constexpr std::string_view kAnswerChecking = "Checking";
+// "KillServer": a check of the host is under way or asked for; the last
+// check (less than a minute old) reached it; it did not, and the entry is
+// gone; the host has no live entry.
+inline constexpr std::string_view kAnswerKept = "Kept";
+inline constexpr std::string_view kAnswerRemoved = "Removed";
+inline constexpr std::string_view kAnswerNotListed = "Not listed";
+
+// "List" holds at most this many entries, newest announcement first: the
+// answer's size and cost stop growing with the list, and a joining player
+// sees the games most likely still open.
+inline constexpr int kMaxListAnswerEntries = 1000;
+
+// ---- FastCGI ----------------------------------------------------------------
+// Requests one process of the pool serves at once, and how many of them may
+// be waiting on the check of an announcing host (the others stay free for
+// "List" and the rest).
+inline constexpr int kWorkerThreads = 8;
+inline constexpr int kMaxAnnounceChecksPerProcess = 4;
 
 // The source network of an IPv4 address: its first three numbers ("192.0.2").
 std::string sourceNetwork(const std::string& address);

@@ -1,5 +1,8 @@
-// The list script run directly as a CGI process (the environment a web server
-// gives it, the body on standard input), and its rules on their own.
+// The list program run directly as a CGI process (the environment a web
+// server gives it, the body on standard input), its background checker, and
+// its rules on their own. Hosts are loopback addresses: a game listener on
+// every local address (AnyIPv4) is a live host, a port nobody listens on a
+// dead one; nothing is sent anywhere else.
 
 #include "GameListRules.h"
 
@@ -12,6 +15,7 @@
 #include <QtTest>
 
 #include <ctime>
+#include <functional>
 #include <memory>
 
 namespace rules = zandle::server;
@@ -26,7 +30,7 @@ struct CgiAnswer {
 
 struct CgiCall {
     QByteArray body;
-    QString remote = QStringLiteral("192.0.2.10");
+    QString remote = QStringLiteral("127.0.0.10");
     QString method = QStringLiteral("POST");
     QString contentLength;  // empty = the body's length
     bool sendLength = true;
@@ -37,11 +41,33 @@ struct CgiCall {
 quint16 closedPort()
 {
     QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
+    if (!probe.listen(QHostAddress::AnyIPv4, 0))
         return 0;
     const quint16 port = probe.serverPort();
     probe.close();
     return port;
+}
+
+// A hosted game as the list server sees it: a port that accepts connections
+// on every local address, so 127.0.0.x callers announcing it are reachable.
+struct LiveGame {
+    LiveGame() { listening = server.listen(QHostAddress::AnyIPv4, 0); }
+    QByteArray port() const { return QByteArray::number(server.serverPort()); }
+    QTcpServer server;
+    bool listening = false;
+};
+
+// Lets events run until `done` holds or `ms` have passed.
+bool eventually(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
 }
 
 QByteArray startBody(const QByteArray& name, const QByteArray& port)
@@ -78,12 +104,16 @@ private slots:
     void refusedRequests();
     void myIP_data();
     void myIP();
-    void listKeepsAnnouncementOrder();
+    void listShowsNewestAnnouncementFirst();
     void stopRemovesOnlyTheCallersEntry();
     void storedNames_data();
     void storedNames();
-    void killServerRemovesOnlyUnreachableHosts();
-    void killServerChecksAreBounded();
+    void announcementIsCheckedBeforeListing();
+    void killServerAnswersAtOnceAndChecksInTheBackground();
+    void killServerUsesTheLastMinutesCheck_data();
+    void killServerUsesTheLastMinutesCheck();
+    void oneCheckPerHostAtATime();
+    void oneCheckerPerList();
     void reannouncedEntryOutlivesTheExpiry();
     void oneNetworkCannotFillTheList();
     void expiredEntriesDisappear();
@@ -91,7 +121,7 @@ private slots:
 
 private:
     CgiAnswer run(const CgiCall& call);
-    CgiAnswer post(const QByteArray& body, const QString& remote = QStringLiteral("192.0.2.10"))
+    CgiAnswer post(const QByteArray& body, const QString& remote = QStringLiteral("127.0.0.10"))
     {
         CgiCall call;
         call.body = body;
@@ -100,6 +130,10 @@ private:
     }
     QList<QStringList> rows(const char* sql);
     void execSql(const QByteArray& sql);
+    // Lists `address` as a game that announced `secondsAgo` and passed its
+    // check then (a host that may since have gone).
+    void listDirectly(const QByteArray& address, const QByteArray& port, int secondsAgo = 0);
+    QByteArray checkState(const QByteArray& target);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_db;
@@ -128,6 +162,8 @@ CgiAnswer TestGameListCgi::run(const CgiCall& call)
         env.insert(QStringLiteral("REMOTE_ADDR"), call.remote);
     env.insert(QStringLiteral("ZANDLE_LIST_DB"), m_db);
     env.insert(QStringLiteral("ZANDLE_PROBE_TIMEOUT_MS"), QStringLiteral("1000"));
+    // A checker started by a test ends soon after its last check.
+    env.insert(QStringLiteral("ZANDLE_CHECKER_IDLE_MS"), QStringLiteral("1500"));
     for (auto it = call.extra.begin(); it != call.extra.end(); ++it) {
         if (it.value().isNull())
             env.remove(it.key());
@@ -176,6 +212,22 @@ QList<QStringList> TestGameListCgi::rows(const char* sql)
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return result;
+}
+
+void TestGameListCgi::listDirectly(const QByteArray& address, const QByteArray& port, int secondsAgo)
+{
+    // The program creates the file and its tables on its first request.
+    QCOMPARE(post(kList).status, 200);
+    const QByteArray network = address.left(address.lastIndexOf('.'));
+    execSql("INSERT INTO servers (address, servername, netport, started, network, port, listed) VALUES ('" + address
+            + "', 'Game', '" + port + "', " + QByteArray::number(qint64(std::time(nullptr)) - secondsAgo) + ", '"
+            + network + "', " + port + ", 1); UPDATE meta SET value = value + 1 WHERE key = 'list_version'");
+}
+
+QByteArray TestGameListCgi::checkState(const QByteArray& target)
+{
+    const auto found = rows(("SELECT state FROM checks WHERE target = '" + target + "'").constData());
+    return found.isEmpty() ? QByteArray("none") : found[0][0].toLatin1();
 }
 
 void TestGameListCgi::execSql(const QByteArray& sql)
@@ -286,7 +338,7 @@ void TestGameListCgi::gamePorts()
     QCOMPARE(int(rules::gamePortFromText(text.toStdString())), port);
 }
 
-// ---- The script as a process ------------------------------------------------
+// ---- The program as a process ------------------------------------------------
 
 void TestGameListCgi::refusedRequests_data()
 {
@@ -296,7 +348,7 @@ void TestGameListCgi::refusedRequests_data()
     QTest::addColumn<QString>("remote");
     QTest::addColumn<int>("status");
 
-    const QString caller = QStringLiteral("192.0.2.10");
+    const QString caller = QStringLiteral("127.0.0.10");
     QTest::newRow("get") << "GET" << kList << QString() << caller << 405;
     QTest::newRow("no length") << "POST" << kList << "-" << caller << 411;
     QTest::newRow("bad length") << "POST" << kList << "12x" << caller << 400;
@@ -352,46 +404,60 @@ void TestGameListCgi::myIP()
     QCOMPARE(result.body, answer);
 }
 
-void TestGameListCgi::listKeepsAnnouncementOrder()
+void TestGameListCgi::listShowsNewestAnnouncementFirst()
 {
-    QCOMPARE(post(startBody("A", "0"), "198.51.100.1").body, QByteArray("OK"));
-    QCOMPARE(post(startBody("B", "0"), "198.51.100.2").status, 200);
-    QCOMPARE(post(startBody("C", "0"), "198.51.100.3").status, 200);
-    QCOMPARE(post(kList).body, QByteArray("|198.51.100.1||198.51.100.2||198.51.100.3|"));
-    // A new "Start" replaces the caller's entry and counts as the newest.
-    QCOMPARE(post(startBody("A2", "0"), "198.51.100.1").status, 200);
-    QCOMPARE(post(kList).body, QByteArray("|198.51.100.2||198.51.100.3||198.51.100.1|"));
-    QCOMPARE(rows("SELECT servername FROM servers WHERE address = '198.51.100.1'"),
+    // Guards against a list answer that drifts from the announcements: the
+    // newest announcement first, a repeated "Start" moving its host to the
+    // front without a second entry.
+    LiveGame game;
+    QVERIFY(game.listening);
+    QCOMPARE(post(startBody("A", game.port()), "127.0.0.1").body, QByteArray("OK"));
+    QTest::qWait(1100);  // announcement times are whole seconds
+    QCOMPARE(post(startBody("B", game.port()), "127.0.0.2").status, 200);
+    QTest::qWait(1100);
+    QCOMPARE(post(startBody("C", game.port()), "127.0.0.3").status, 200);
+    QCOMPARE(post(kList).body, QByteArray("|127.0.0.3||127.0.0.2||127.0.0.1|"));
+    QTest::qWait(1100);
+    QCOMPARE(post(startBody("A2", game.port()), "127.0.0.1").body, QByteArray("OK"));
+    QCOMPARE(post(kList).body, QByteArray("|127.0.0.1||127.0.0.3||127.0.0.2|"));
+    QCOMPARE(rows("SELECT servername FROM servers WHERE address = '127.0.0.1'"),
              QList<QStringList>{{QStringLiteral("A2")}});
 }
 
 void TestGameListCgi::stopRemovesOnlyTheCallersEntry()
 {
-    QCOMPARE(post(startBody("First", "0"), "198.51.100.1").status, 200);
-    QCOMPARE(post(startBody("Second", "0"), "198.51.100.2").status, 200);
+    LiveGame game;
+    QVERIFY(game.listening);
+    QCOMPARE(post(startBody("First", game.port()), "127.0.0.1").status, 200);
+    QCOMPARE(post(startBody("Second", game.port()), "127.0.0.2").status, 200);
+    const auto listed = [this] {
+        QStringList hosts = QString::fromLatin1(post(kList).body).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        hosts.sort();
+        return hosts;
+    };
     // Somebody else's "Stop" (even one naming the first host) leaves it alone.
-    QCOMPARE(post(kStop + "&IP_Num=198.51.100.1", "198.51.100.9").status, 200);
-    QCOMPARE(post(kList).body, QByteArray("|198.51.100.1||198.51.100.2|"));
-    QCOMPARE(post(kStop, "198.51.100.2").body, QByteArray("OK"));
-    QCOMPARE(post(kList).body, QByteArray("|198.51.100.1|"));
-    QCOMPARE(post(kStop, "::ffff:198.51.100.1").status, 200);
+    QCOMPARE(post(kStop + "&IP_Num=127.0.0.1", "127.0.0.9").status, 200);
+    QCOMPARE(listed(), (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")}));
+    QCOMPARE(post(kStop, "127.0.0.2").body, QByteArray("OK"));
+    QCOMPARE(listed(), QStringList{QStringLiteral("127.0.0.1")});
+    QCOMPARE(post(kStop, "::ffff:127.0.0.1").status, 200);
     QCOMPARE(post(kList).body, QByteArray());
 }
 
 void TestGameListCgi::storedNames_data()
 {
     QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QByteArray>("port");
+    QTest::addColumn<QByteArray>("port");  // "live": the game's port
     QTest::addColumn<QString>("storedName");
     QTest::addColumn<QString>("storedPort");
-    QTest::newRow("spaces") << QByteArray("Zandle Game") << QByteArray("0") << "Zandle Game" << "0";
-    QTest::newRow("sql") << QByteArray("x'); DROP TABLE servers;--") << QByteArray("1' OR '1'='1")
-                         << "x'); DROP TABLE servers;--" << "1' OR '1'='1";
-    QTest::newRow("delimiter and controls") << QByteArray("|evil|\r\n|10.0.0.1|") << QByteArray("2300")
-                                            << "evil10.0.0.1" << "2300";
-    QTest::newRow("long") << QByteArray(300, 'n') << QByteArray(40, '9') << QString(64, QLatin1Char('n'))
-                          << QString(16, QLatin1Char('9'));
-    QTest::newRow("utf-8") << QByteArray("Sp\xc3\xa9l") << QByteArray("0") << QString::fromUtf8("Sp\xc3\xa9l") << "0";
+    QTest::newRow("spaces") << QByteArray("Zandle Game") << QByteArray("live") << "Zandle Game" << "live";
+    QTest::newRow("sql") << QByteArray("x'); DROP TABLE servers;--") << QByteArray("live' OR '1'='1")
+                         << "x'); DROP TABLE servers;--" << "live' OR '1'='1";
+    QTest::newRow("delimiter and controls") << QByteArray("|evil|\r\n|10.0.0.1|") << QByteArray("live")
+                                            << "evil10.0.0.1" << "live";
+    QTest::newRow("long") << QByteArray(300, 'n') << QByteArray("live") + QByteArray(40, 'x')
+                          << QString(64, QLatin1Char('n')) << "live" + QString(40, QLatin1Char('x'));
+    QTest::newRow("utf-8") << QByteArray("Sp\xc3\xa9l") << QByteArray("live") << QString::fromUtf8("Sp\xc3\xa9l") << "live";
 }
 
 void TestGameListCgi::storedNames()
@@ -400,72 +466,150 @@ void TestGameListCgi::storedNames()
     QFETCH(QByteArray, port);
     QFETCH(QString, storedName);
     QFETCH(QString, storedPort);
-    QCOMPARE(post(startBody(name, port), "198.51.100.4").body, QByteArray("OK"));
+    LiveGame game;
+    QVERIFY(game.listening);
+    // The port text's leading number is the game's port ("live" stands for it).
+    const QByteArray livePort = game.port();
+    port.replace("live", livePort);
+    storedPort.replace(QLatin1String("live"), QString::fromLatin1(livePort));
+    storedPort.truncate(16);
+    QCOMPARE(post(startBody(name, port), "127.0.0.4").body, QByteArray("OK"));
     QCOMPARE(rows("SELECT address, servername, netport FROM servers"),
-             (QList<QStringList>{{QStringLiteral("198.51.100.4"), storedName, storedPort}}));
+             (QList<QStringList>{{QStringLiteral("127.0.0.4"), storedName, storedPort}}));
     // The list answer still holds exactly the one address.
-    QCOMPARE(post(kList).body, QByteArray("|198.51.100.4|"));
+    QCOMPARE(post(kList).body, QByteArray("|127.0.0.4|"));
 }
 
-void TestGameListCgi::killServerRemovesOnlyUnreachableHosts()
+void TestGameListCgi::announcementIsCheckedBeforeListing()
 {
-    QTcpServer game;
-    QVERIFY(game.listen(QHostAddress::LocalHost, 0));
-    const quint16 dead = closedPort();
-    QVERIFY(dead != 0);
+    // Guards against listing hosts that nobody outside can reach (every
+    // joining player would search them in vain): "Start" lists the caller
+    // only once this server reached its game port, and says so.
+    LiveGame game;
+    QVERIFY(game.listening);
+    const QByteArray dead = QByteArray::number(closedPort());
 
-    // 127.0.0.1 plays on a port that answers; 127.0.0.2 (same machine, other
-    // address) announced a port nobody listens on.
-    QCOMPARE(post(startBody("Alive", QByteArray::number(game.serverPort())), "127.0.0.1").status, 200);
-    QCOMPARE(post(startBody("Gone", QByteArray::number(dead)), "127.0.0.2").status, 200);
+    QCOMPARE(post(startBody("Open", game.port()), "127.0.0.5").body, QByteArray("OK"));
+    QCOMPARE(post(startBody("Closed", dead), "127.0.0.6").body, QByteArray("Unreachable"));
+    QCOMPARE(post(kList).body, QByteArray("|127.0.0.5|"));
+    QCOMPARE(rows("SELECT address FROM servers"), QList<QStringList>{{QStringLiteral("127.0.0.5")}});
 
-    QCOMPARE(post(killBody("127.0.0.1"), "203.0.113.50").body, QByteArray("Kept"));
-    QCOMPARE(post(killBody("198.51.100.99"), "203.0.113.50").body, QByteArray("Not listed"));
-    QCOMPARE(post(kList).body, QByteArray("|127.0.0.1||127.0.0.2|"));
-
-    QCOMPARE(post(killBody("127.0.0.2"), "203.0.113.50").body, QByteArray("Removed"));
-    QCOMPARE(post(kList).body, QByteArray("|127.0.0.1|"));
-
-    // Once the game has gone, anyone's report removes it, after the last
-    // check's answer (remembered for a minute) has run out.
-    game.close();
-    QCOMPARE(post(killBody("127.0.0.1"), "203.0.113.51").body, QByteArray("Kept"));
-    execSql("UPDATE probes SET finished = finished - " + QByteArray::number(rules::kProbeCacheSeconds));
-    QCOMPARE(post(killBody("127.0.0.1"), "203.0.113.51").body, QByteArray("Removed"));
+    // A listed game that announces a port nobody answers on leaves the list.
+    QCOMPARE(post(startBody("Open", dead), "127.0.0.5").body, QByteArray("Unreachable"));
     QCOMPARE(post(kList).body, QByteArray());
+    // Once the port answers, the next announcement lists it at once (an
+    // unanswered check is never reused for an announcement).
+    QCOMPARE(post(startBody("Closed", game.port()), "127.0.0.6").body, QByteArray("OK"));
+    QCOMPARE(post(kList).body, QByteArray("|127.0.0.6|"));
 }
 
-void TestGameListCgi::killServerChecksAreBounded()
+void TestGameListCgi::killServerAnswersAtOnceAndChecksInTheBackground()
 {
-    // Guards against reports that each hold a server process for the whole
-    // check: one check per address at a time, a remembered answer reused,
-    // and only a few checks at once; the rest are answered "Kept" at once.
-    const quint16 dead = closedPort();
-    QCOMPARE(post(startBody("Gone", QByteArray::number(dead)), "127.0.0.2").status, 200);
+    // Guards against reports that hold a server process for a whole check:
+    // "KillServer" only asks for a check and answers; the background checker
+    // then removes the host that does not answer and keeps the one that does.
+    LiveGame game;
+    QVERIFY(game.listening);
+    const QByteArray dead = QByteArray::number(closedPort());
+    listDirectly("127.0.0.7", game.port(), 120);
+    listDirectly("127.0.0.8", dead, 120);
+    QCOMPARE(post(kList).body, QByteArray("|127.0.0.8||127.0.0.7|"));
+
+    QCOMPARE(post(killBody("127.0.0.7"), "127.0.0.50").body, QByteArray("Checking"));
+    QCOMPARE(post(killBody("127.0.0.8"), "127.0.0.50").body, QByteArray("Checking"));
+    QCOMPARE(post(killBody("127.0.0.99"), "127.0.0.50").body, QByteArray("Not listed"));
+
+    QVERIFY2(eventually([&] { return post(kList).body == "|127.0.0.7|"; }), post(kList).body.constData());
+    QVERIFY(eventually([&] { return checkState("127.0.0.7:" + game.port()) == "2"; }));
+    QCOMPARE(rows(("SELECT reachable FROM checks WHERE target = '127.0.0.7:" + game.port() + "'").constData()),
+             QList<QStringList>{{QStringLiteral("1")}});
+    // The answer of the finished check settles the next reports at once.
+    QCOMPARE(post(killBody("127.0.0.7"), "127.0.0.51").body, QByteArray("Kept"));
+    QCOMPARE(post(killBody("127.0.0.8"), "127.0.0.51").body, QByteArray("Not listed"));
+}
+
+void TestGameListCgi::killServerUsesTheLastMinutesCheck_data()
+{
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<int>("age");  // seconds since the check finished
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("listedAfterwards");
+    QTest::newRow("reached just now") << true << 0 << QByteArray("Kept") << true;
+    QTest::newRow("missed just now") << false << 0 << QByteArray("Removed") << false;
+    // Too old to reuse: a new check runs, and finds the port closed.
+    QTest::newRow("reached long ago") << true << int(rules::kCheckCacheSeconds) << QByteArray("Checking") << false;
+}
+
+void TestGameListCgi::killServerUsesTheLastMinutesCheck()
+{
+    // Guards against a host checked once per report: a check's answer is
+    // reused for a minute, after which a report asks for a new one.
+    QFETCH(bool, reachable);
+    QFETCH(int, age);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, listedAfterwards);
+    const QByteArray port = QByteArray::number(closedPort());
+    listDirectly("127.0.0.9", port, 60);
+    const QByteArray finished = QByteArray::number(qint64(std::time(nullptr)) - age);
+    execSql("INSERT INTO checks (target, address, port, state, asked, started, finished, reachable) VALUES "
+            "('127.0.0.9:" + port + "', '127.0.0.9', " + port + ", 2, " + finished + ", " + finished + ", " + finished
+            + ", " + (reachable ? "1" : "0") + ")");
+    QCOMPARE(post(killBody("127.0.0.9"), "127.0.0.50").body, answer);
+    const QByteArray expected = listedAfterwards ? QByteArray("|127.0.0.9|") : QByteArray();
+    QVERIFY(eventually([&] { return post(kList).body == expected; }));
+}
+
+void TestGameListCgi::oneCheckPerHostAtATime()
+{
+    // Guards against one host checked by every report at once: while its
+    // check runs, reports only say so, and an announcement during it is
+    // checked again afterwards rather than judged by the older check.
+    LiveGame game;
+    QVERIFY(game.listening);
+    const QByteArray target = "127.0.0.11:" + game.port();
+    listDirectly("127.0.0.11", game.port(), 60);
     const QByteArray now = QByteArray::number(qint64(std::time(nullptr)));
+    execSql("INSERT INTO checks (target, address, port, state, asked, started) VALUES ('" + target
+            + "', '127.0.0.11', " + game.port() + ", 1, " + now + ", " + now + ")");
 
-    // A check of this host is under way elsewhere.
-    execSql("INSERT INTO probes (target, started) VALUES ('127.0.0.2:" + QByteArray::number(dead) + "', " + now + ")");
-    QCOMPARE(post(killBody("127.0.0.2"), "203.0.113.50").body, QByteArray("Kept"));
-    execSql("DELETE FROM probes");
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(post(killBody("127.0.0.11"), QStringLiteral("127.0.0.%1").arg(60 + i)).body, QByteArray("Checking"));
+    QCOMPARE(rows(("SELECT state, started, again FROM checks WHERE target = '" + target + "'").constData()),
+             (QList<QStringList>{{QStringLiteral("1"), QString::fromLatin1(now), QStringLiteral("0")}}));
 
-    // As many checks of other addresses as may run at once.
-    for (int i = 0; i < rules::kMaxConcurrentProbes; ++i)
-        execSql("INSERT INTO probes (target, started) VALUES ('198.51.100." + QByteArray::number(i + 1) + ":47624', "
-                + now + ")");
-    QCOMPARE(post(killBody("127.0.0.2"), "203.0.113.50").body, QByteArray("Kept"));
-    QCOMPARE(post(kList).body, QByteArray("|127.0.0.2|"));
+    // The host announces again meanwhile: still listed (same port), checked afterwards.
+    QCOMPARE(post(startBody("Again", game.port()), "127.0.0.11").body, QByteArray("OK"));
+    QCOMPARE(rows(("SELECT again FROM checks WHERE target = '" + target + "'").constData()),
+             QList<QStringList>{{QStringLiteral("1")}});
 
-    // Checks that died long ago no longer count.
-    execSql("UPDATE probes SET started = started - " + QByteArray::number(rules::kProbeStaleSeconds + 1));
-    QCOMPARE(post(killBody("127.0.0.2"), "203.0.113.50").body, QByteArray("Removed"));
+    // A check whose process died long ago no longer blocks a new one.
+    execSql("UPDATE checks SET started = started - " + QByteArray::number(rules::kCheckStaleSeconds + 1));
+    QCOMPARE(post(killBody("127.0.0.11"), "127.0.0.70").body, QByteArray("Checking"));
+    QVERIFY(eventually([&] { return checkState(target) == "2"; }));
+    QCOMPARE(post(kList).body, QByteArray("|127.0.0.11|"));
+}
 
-    // A remembered "gone" removes a new announcement made before it at once.
-    execSql("INSERT INTO servers (address, servername, netport, started) VALUES ('127.0.0.2', 'Again', '"
-            + QByteArray::number(dead) + "', "
-            + QByteArray::number(qint64(std::time(nullptr)) - 5) + ")");
-    QCOMPARE(post(killBody("127.0.0.2"), "203.0.113.50").body, QByteArray("Removed"));
-    QCOMPARE(post(kList).body, QByteArray());
+void TestGameListCgi::oneCheckerPerList()
+{
+    // Guards against checkers piling up: a second checker for the same list
+    // ends at once, and a checker without work ends by itself.
+    QCOMPARE(post(kList).status, 200);
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("ZANDLE_LIST_DB"), m_db);
+    env.insert(QStringLiteral("ZANDLE_CHECKER_IDLE_MS"), QStringLiteral("3000"));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(ZANDLE_CGI_PATH), {QStringLiteral("--check-hosts")});
+    QVERIFY(first.waitForStarted(5000));
+    QTest::qWait(300);  // it holds its name
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(ZANDLE_CGI_PATH), {QStringLiteral("--check-hosts")});
+    QVERIFY(second.waitForFinished(2000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY(first.waitForFinished(8000));
+    QCOMPARE(first.exitCode(), 0);
 }
 
 void TestGameListCgi::reannouncedEntryOutlivesTheExpiry()
@@ -475,6 +619,8 @@ void TestGameListCgi::reannouncedEntryOutlivesTheExpiry()
     // again stays (and still only once). The expiry comes from the web
     // server's set-up (ZANDLE_LIST_TTL, 15 minutes by default).
     QCOMPARE(rules::kDefaultEntryLifetimeSeconds, 15 * 60);
+    LiveGame game;
+    QVERIFY(game.listening);
     const auto withLifetime = [this](const QByteArray& body, const QString& remote) {
         CgiCall call;
         call.body = body;
@@ -482,48 +628,52 @@ void TestGameListCgi::reannouncedEntryOutlivesTheExpiry()
         call.extra.insert(QStringLiteral("ZANDLE_LIST_TTL"), QStringLiteral("3"));
         return run(call);
     };
-    QCOMPARE(withLifetime(startBody("Staying", "0"), QStringLiteral("198.51.100.1")).status, 200);
-    QCOMPARE(withLifetime(startBody("Vanished", "0"), QStringLiteral("198.51.100.2")).status, 200);
+    QCOMPARE(withLifetime(startBody("Staying", game.port()), QStringLiteral("127.0.0.1")).status, 200);
+    QCOMPARE(withLifetime(startBody("Vanished", game.port()), QStringLiteral("127.0.0.2")).status, 200);
     // Times are kept in whole seconds: 1.6 s + 1.6 s passes 3 s for sure,
     // and the repeat is at most 2 s old at the end.
     QTest::qWait(1600);
-    QCOMPARE(withLifetime(startBody("Staying", "0"), QStringLiteral("198.51.100.1")).status, 200);
+    QCOMPARE(withLifetime(startBody("Staying", game.port()), QStringLiteral("127.0.0.1")).status, 200);
     QTest::qWait(1600);
-    QCOMPARE(withLifetime(kList, QStringLiteral("192.0.2.10")).body, QByteArray("|198.51.100.1|"));
-    QCOMPARE(rows("SELECT servername FROM servers WHERE address = '198.51.100.1'").size(), 1);
+    QCOMPARE(withLifetime(kList, QStringLiteral("127.0.0.10")).body, QByteArray("|127.0.0.1|"));
+    QCOMPARE(rows("SELECT servername FROM servers WHERE address = '127.0.0.1'").size(), 1);
 }
 
 void TestGameListCgi::oneNetworkCannotFillTheList()
 {
     // Guards against a list filled by Starts from one source network, which
     // then refuses honest hosts.
+    LiveGame game;
+    QVERIFY(game.listening);
     for (int i = 0; i < rules::kMaxEntriesPerNetwork; ++i)
-        QCOMPARE(post(startBody("Junk", "0"), QStringLiteral("203.0.113.%1").arg(i + 1)).status, 200);
-    QCOMPARE(post(startBody("Junk", "0"), QStringLiteral("203.0.113.200")).status, 503);
+        QCOMPARE(post(startBody("Junk", game.port()), QStringLiteral("127.0.5.%1").arg(i + 1)).status, 200);
+    QCOMPARE(post(startBody("Junk", game.port()), QStringLiteral("127.0.5.200")).status, 503);
     // The same machine announcing again is no new entry.
-    QCOMPARE(post(startBody("Junk", "0"), QStringLiteral("203.0.113.1")).status, 200);
-    QCOMPARE(post(startBody("Honest", "0"), QStringLiteral("198.51.100.7")).status, 200);
-    QVERIFY(post(kList).body.endsWith("|198.51.100.7|"));
+    QCOMPARE(post(startBody("Junk", game.port()), QStringLiteral("127.0.5.1")).status, 200);
+    QCOMPARE(post(startBody("Honest", game.port()), QStringLiteral("127.0.6.7")).status, 200);
+    QVERIFY(post(kList).body.startsWith("|127.0.6.7|"));
 }
 
 void TestGameListCgi::expiredEntriesDisappear()
 {
-    QCOMPARE(post(startBody("Fresh", "0"), "198.51.100.1").status, 200);
-    QCOMPARE(post(startBody("Old", "0"), "198.51.100.2").status, 200);
+    LiveGame game;
+    QVERIFY(game.listening);
+    QCOMPARE(post(startBody("Fresh", game.port()), "127.0.0.1").status, 200);
+    QCOMPARE(post(startBody("Old", game.port()), "127.0.0.2").status, 200);
     const qint64 longAgo = qint64(std::time(nullptr)) - zandle::server::kDefaultEntryLifetimeSeconds - 1;
-    execSql("UPDATE servers SET started = " + QByteArray::number(longAgo) + " WHERE address = '198.51.100.2'");
+    execSql("UPDATE servers SET started = " + QByteArray::number(longAgo) + " WHERE address = '127.0.0.2'");
 
-    QCOMPARE(post(kList).body, QByteArray("|198.51.100.1|"));
+    QCOMPARE(post(kList).body, QByteArray("|127.0.0.1|"));
     // A shorter lifetime from the web server's set-up applies to the fresh one too.
     CgiCall shortLived;
     shortLived.body = kList;
-    execSql("UPDATE servers SET started = started - 5 WHERE address = '198.51.100.1'");
+    execSql("UPDATE servers SET started = started - 5 WHERE address = '127.0.0.1'");
     shortLived.extra.insert(QStringLiteral("ZANDLE_LIST_TTL"), QStringLiteral("3"));
     QCOMPARE(run(shortLived).body, QByteArray());
     // The next "Start" clears expired rows out of the file.
-    QCOMPARE(post(startBody("New", "0"), "198.51.100.3").status, 200);
+    QCOMPARE(post(startBody("New", game.port()), "127.0.0.3").status, 200);
     QCOMPARE(rows("SELECT address FROM servers ORDER BY id"),
-             (QList<QStringList>{{QStringLiteral("198.51.100.1")}, {QStringLiteral("198.51.100.3")}}));
+             (QList<QStringList>{{QStringLiteral("127.0.0.1")}, {QStringLiteral("127.0.0.3")}}));
 }
 
 void TestGameListCgi::missingDatabaseSettingIsAServerError()

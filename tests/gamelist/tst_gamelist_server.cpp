@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sqlite3.h>
+
+#include <ctime>
 #include <memory>
 
 using namespace zandle;
@@ -73,7 +76,8 @@ private slots:
     void init();
 
     void hostListAndWithdraw();
-    void killServerChecksTheHost();
+    void announcementIsChecked();
+    void reportedDeadHostLeavesTheList();
     void closingTheSessionWithdrawsTheListing();
     void oddSessionNamesAreHarmless();
     void oversizedRequestIsRefused();
@@ -82,6 +86,7 @@ private slots:
 private:
     QStringList currentList();
     bool startServer();
+    bool listDirectly(const QByteArray& address, quint16 port);
 
     QTemporaryDir m_site;
     QProcess m_lighttpd;
@@ -105,6 +110,10 @@ bool TestGameListServer::startServer()
     }
     const QString lighttpd = QStandardPaths::findExecutable(
         QStringLiteral("lighttpd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/bin")});
+    // The checker a request starts ends soon after its last check.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZANDLE_CHECKER_IDLE_MS"), QStringLiteral("2000"));
+    m_lighttpd.setProcessEnvironment(environment);
     m_lighttpd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_lighttpd.start(lighttpd, {QStringLiteral("-D"), QStringLiteral("-f"), m_site.filePath(QStringLiteral("lighttpd.conf"))});
     if (!m_lighttpd.waitForStarted(5000))
@@ -153,6 +162,23 @@ void TestGameListServer::init()
     QCOMPARE(currentList(), QStringList{});
 }
 
+bool TestGameListServer::listDirectly(const QByteArray& address, quint16 port)
+{
+    // A host that passed its check a while ago and has gone since.
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(qPrintable(m_site.filePath(QStringLiteral("gamelist.sqlite"))), &db,
+                              SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    sqlite3_busy_timeout(db, 5000);
+    const QByteArray sql = "INSERT INTO servers (address, servername, netport, started, network, port, listed) VALUES ('"
+                           + address + "', 'Game', '" + QByteArray::number(port) + "', "
+                           + QByteArray::number(qint64(std::time(nullptr)) - 120) + ", '"
+                           + address.left(address.lastIndexOf('.')) + "', " + QByteArray::number(port)
+                           + ", 1); UPDATE meta SET value = value + 1 WHERE key = 'list_version';";
+    ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
 QStringList TestGameListServer::currentList()
 {
     ListWindow join(Window::Join, m_settings);
@@ -190,36 +216,53 @@ void TestGameListServer::hostListAndWithdraw()
     QVERIFY(hosting.boxes.isEmpty() && join.boxes.isEmpty() && main.boxes.isEmpty());
 }
 
-void TestGameListServer::killServerChecksTheHost()
+void TestGameListServer::announcementIsChecked()
 {
+    // Guards against listing a game nobody can reach: the hosting window's
+    // announcement is answered with what the list server's own check found.
     QTcpServer game;
-    QVERIFY(game.listen(QHostAddress::LocalHost, 0));
+    QVERIFY(game.listen(QHostAddress::AnyIPv4, 0));
     ListWindow hosting(Window::Hosting, m_settings);
     ListWindow join(Window::Join, m_settings);
 
     hosting.list->announce(QStringLiteral("Zandle Game"), QString::number(game.serverPort()));
     QVERIFY(hosting.settle());
+    QCOMPARE(hosting.list->lastAnswer(), QStringLiteral("OK"));
+    QCOMPARE(currentList(), QStringList{QStringLiteral("127.0.0.1")});
+    // A report within the minute is settled by that check.
     join.list->dropHost(QStringLiteral("127.0.0.1"));
     QVERIFY(join.settle());
     QCOMPARE(join.list->lastAnswer(), QStringLiteral("Kept"));
-    QCOMPARE(currentList(), QStringList{QStringLiteral("127.0.0.1")});
 
-    // The same host now announces a port nobody listens on.
-    const quint16 dead = closedPort();
-    hosting.list->announce(QStringLiteral("Zandle Game"), QString::number(dead));
+    // The same host now announces a port nobody listens on: off the list.
+    hosting.list->announce(QStringLiteral("Zandle Game"), QString::number(closedPort()));
     QVERIFY(hosting.settle());
+    QCOMPARE(hosting.list->lastAnswer(), QStringLiteral("Unreachable"));
+    QCOMPARE(currentList(), QStringList{});
+    QVERIFY(hosting.boxes.isEmpty() && join.boxes.isEmpty());
+}
+
+void TestGameListServer::reportedDeadHostLeavesTheList()
+{
+    // Guards against reports that wait for the check (each holding a server
+    // process): the report is answered at once, and the checker the server
+    // starts in the background takes the dead host off the list.
+    QVERIFY(listDirectly("127.0.0.1", closedPort()));
     QCOMPARE(currentList(), QStringList{QStringLiteral("127.0.0.1")});
+    ListWindow join(Window::Join, m_settings);
     join.list->dropHost(QStringLiteral("127.0.0.1"));
     QVERIFY(join.settle());
-    QCOMPARE(join.list->lastAnswer(), QStringLiteral("Removed"));
-    QCOMPARE(currentList(), QStringList{});
+    QCOMPARE(join.list->lastAnswer(), QStringLiteral("Checking"));
+    QTRY_COMPARE_WITH_TIMEOUT(currentList(), QStringList{}, kPatienceMs);
     QVERIFY(join.boxes.isEmpty());
 }
 
 void TestGameListServer::closingTheSessionWithdrawsTheListing()
 {
+    QTcpServer game;
+    QVERIFY(game.listen(QHostAddress::AnyIPv4, 0));
     ListWindow hosting(Window::Hosting, m_settings);
-    hosting.list->announce(QStringLiteral("Zandle Game"), QStringLiteral("0"));
+    hosting.list->announce(QStringLiteral("Zandle Game"), QString::number(game.serverPort()));
     QVERIFY(hosting.settle());
     QCOMPARE(currentList(), QStringList{QStringLiteral("127.0.0.1")});
 
@@ -234,10 +277,12 @@ void TestGameListServer::closingTheSessionWithdrawsTheListing()
 
 void TestGameListServer::oddSessionNamesAreHarmless()
 {
+    QTcpServer game;
+    QVERIFY(game.listen(QHostAddress::AnyIPv4, 0));
     ListWindow hosting(Window::Hosting, m_settings);
     for (const QString& name : {QStringLiteral("x'); DROP TABLE servers;--"), QStringLiteral("|10.9.9.9||10.8.8.8|"),
                                 QStringLiteral("Robert\"; DELETE FROM servers; --")}) {
-        hosting.list->announce(name, QStringLiteral("0"));
+        hosting.list->announce(name, QString::number(game.serverPort()));
         QVERIFY(hosting.settle());
         QCOMPARE(hosting.list->lastAnswer(), QStringLiteral("OK"));
         // One entry, this machine's, whatever the name held.

@@ -206,6 +206,9 @@ class LobbyNetnsTest : public QObject {
                                    + address.toLatin1() + "', 'Game', '0', " + QByteArray::number(now) + ")";
             ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
         }
+        // Kept "List" answers see the change.
+        ok = ok && sqlite3_exec(db, "UPDATE meta SET value = value + 1 WHERE key = 'list_version'", nullptr, nullptr,
+                                nullptr) == SQLITE_OK;
         sqlite3_close(db);
         return ok;
     }

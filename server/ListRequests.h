@@ -1,0 +1,77 @@
+#pragma once
+
+// The list's requests: the game posts an unencoded form whose "game_status"
+// field says what it wants.
+//   List       -> the listed entries as "|address|", newest announcement first
+//                 (at most kMaxListAnswerEntries)
+//   MyIP       -> "IP=" + the caller's address
+//   Start      -> the caller (its address as the web server saw it, the session
+//                 name and the port text) replaces its earlier entry; listed
+//                 once this server has reached its game port: "OK" (listed),
+//                 "Unreachable" (not listed) or "Checking" (listed when the
+//                 check, still under way, reaches it)
+//   Stop       -> removes the caller's own entry: "OK"
+//   KillServer -> IP_Num names a listed host the caller could not reach:
+//                 answered at once with "Checking" (a check is asked for or
+//                 under way), "Kept" or "Removed" (the answer of a check of
+//                 the last minute), or "Not listed"; the entry goes only when
+//                 this server cannot reach the host either
+// Anything else is answered with 400.
+
+#include "Checker.h"
+#include "ListAnswer.h"
+#include "ListDatabase.h"
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+namespace zandle::server {
+
+struct Reply {
+    int status = 200;
+    std::string body;
+};
+
+const char* reasonPhrase(int status);
+
+// One request's input and output.
+class RequestIo {
+public:
+    virtual ~RequestIo() = default;
+    // A request value, else the process environment's; empty when neither has it.
+    virtual std::string value(const char* name) const = 0;
+    // Up to `size` bytes of the body; 0 at its end.
+    virtual std::size_t read(char* buffer, std::size_t size) = 0;
+    virtual void write(const char* data, std::size_t size) = 0;
+};
+
+void writeReply(RequestIo& io, const Reply& reply);
+
+// What the requests served by one process share: the kept "List" answer, the
+// number of announcement checks running in it, and how to reach the checker.
+class ServerProcess {
+public:
+    // `announceCheckLimit`: announcement checks that may run in this process
+    // at once (the rest go to the checker); negative for no limit.
+    ServerProcess(std::string programPath, int announceCheckLimit);
+
+    ListAnswerCache& listAnswers() { return m_listAnswers; }
+    bool takeAnnounceCheck();
+    void giveAnnounceCheck();
+    void wakeChecker(const CheckerSettings& settings) const;
+
+private:
+    std::string m_programPath;
+    int m_announceCheckLimit;
+    std::atomic<int> m_announceChecks{0};
+    ListAnswerCache m_listAnswers;
+};
+
+// Reads, checks and answers one request. Request values: REQUEST_METHOD,
+// CONTENT_LENGTH, REMOTE_ADDR from the web server; ZANDLE_LIST_DB (the SQLite
+// file, required), ZANDLE_LIST_TTL (seconds) and ZANDLE_PROBE_TIMEOUT_MS (the
+// reachability check's time-out) from its set-up.
+Reply handleRequest(RequestIo& io, DatabaseHolder& databases, ServerProcess& process);
+
+}  // namespace zandle::server
