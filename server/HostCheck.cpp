@@ -261,17 +261,17 @@ std::optional<CheckEffect> recordCheck(Database& db, const CheckTarget& target, 
     const bool again = record && record->again;
 
     if (reachable) {
-        Statement list(db.handle(), "UPDATE servers SET listed = 1 WHERE address = ?1 AND port = ?2 AND listed = 0");
+        Statement list(db.handle(), "UPDATE servers SET listed = 1 WHERE address = ?1 AND +port = ?2 AND +listed = 0");
         if (!list.bind(1, target.address).bind(2, std::int64_t(target.port)).run())
             return std::nullopt;
         effect.listChanged = db.changes() > 0;
     } else if (!again) {
         Statement listed(db.handle(),
-                         "SELECT EXISTS (SELECT 1 FROM servers WHERE address = ?1 AND port = ?2 AND listed = 1)");
+                         "SELECT EXISTS (SELECT 1 FROM servers WHERE address = ?1 AND +port = ?2 AND +listed = 1)");
         if (listed.bind(1, target.address).bind(2, std::int64_t(target.port)).step() != SQLITE_ROW)
             return std::nullopt;
         effect.listChanged = listed.number(0) != 0;
-        Statement remove(db.handle(), "DELETE FROM servers WHERE address = ?1 AND port = ?2");
+        Statement remove(db.handle(), "DELETE FROM servers WHERE address = ?1 AND +port = ?2");
         if (!remove.bind(1, target.address).bind(2, std::int64_t(target.port)).run())
             return std::nullopt;
     }
@@ -294,7 +294,8 @@ std::optional<CheckEffect> recordCheck(Database& db, const CheckTarget& target, 
             return std::nullopt;
     }
 
-    Statement forget(db.handle(), "DELETE FROM checks WHERE state = 2 AND finished < ?1");
+    // Asked no later than finished: the index on (state, asked) finds them.
+    Statement forget(db.handle(), "DELETE FROM checks WHERE state = 2 AND asked < ?1 AND finished < ?1");
     if (!forget.bind(1, now - kCheckCacheSeconds).run())
         return std::nullopt;
     if (effect.listChanged && !raiseListVersion(db))

@@ -2,7 +2,9 @@
 
 #include "GameListRules.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace zandle::server {
@@ -151,9 +153,24 @@ bool upgradeFromFirstLayout(Database& db)
     return db.exec("DROP TABLE IF EXISTS probes");
 }
 
+// Waiting for another process's write lock: SQLite's own wait sleeps up to
+// 100 ms at a time, so a writer could sleep through many short transactions
+// of others. This one looks again after at most a millisecond.
+int waitForLock(void* /*unused*/, int attempts)
+{
+    constexpr int kLongestSleepUs = 1000;
+    const int sleepUs = std::min(kLongestSleepUs, 20 * (attempts + 1));
+    // Roughly kBusyTimeoutMs in all: the short sleeps first, then whole milliseconds.
+    const long waited = attempts < 50 ? 0 : long(attempts - 50) * kLongestSleepUs / 1000;
+    if (waited >= kBusyTimeoutMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(sleepUs));
+    return 1;
+}
+
 }  // namespace
 
-Database::Database(const std::string& path)
+Database::Database(const std::string& path, std::mutex* writeLock) : m_writeLock(writeLock)
 {
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -162,7 +179,7 @@ Database::Database(const std::string& path)
         m_db = nullptr;
         return;
     }
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_busy_handler(m_db, waitForLock, nullptr);
     // Kept by the file once set.
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
@@ -216,7 +233,18 @@ bool Database::prepareSchema()
 
 // ---- Transactions -------------------------------------------------------------
 
-WriteTransaction::WriteTransaction(Database& db) : m_db(db), m_open(db.exec("BEGIN IMMEDIATE")) {}
+namespace {
+
+std::unique_lock<std::mutex> turnFor(Database& db)
+{
+    return db.writeLock() ? std::unique_lock<std::mutex>(*db.writeLock()) : std::unique_lock<std::mutex>();
+}
+
+}  // namespace
+
+WriteTransaction::WriteTransaction(Database& db) : m_turn(turnFor(db)), m_db(db), m_open(db.exec("BEGIN IMMEDIATE"))
+{
+}
 
 WriteTransaction::~WriteTransaction()
 {
@@ -229,10 +257,12 @@ bool WriteTransaction::commit()
     if (!m_open)
         return false;
     m_open = false;
-    if (m_db.exec("COMMIT"))
-        return true;
-    m_db.exec("ROLLBACK");
-    return false;
+    const bool committed = m_db.exec("COMMIT");
+    if (!committed)
+        m_db.exec("ROLLBACK");
+    if (m_turn.owns_lock())
+        m_turn.unlock();
+    return committed;
 }
 
 ReadTransaction::ReadTransaction(Database& db) : m_db(db), m_open(db.exec("BEGIN")) {}
@@ -261,7 +291,7 @@ Database* DatabaseHolder::get(const std::string& path)
 {
     if (!m_db || m_path != path || !m_db->ok()) {
         m_db.reset();
-        m_db = std::make_unique<Database>(path);
+        m_db = std::make_unique<Database>(path, m_writeLock);
         m_path = path;
     }
     return m_db->ok() ? m_db.get() : nullptr;

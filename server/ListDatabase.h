@@ -15,11 +15,16 @@
 //
 // The file runs in write-ahead-log mode: readers never wait for a writer, and
 // writers queue on the lock instead of failing.
+//
+// Queries that look entries up by address write the other columns as
+// "+listed", "+port": that keeps SQLite on the address index (a handful of
+// rows) instead of the (listed, started) index, which holds the whole list.
 
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -59,14 +64,17 @@ private:
 class Database {
 public:
     // Opens (creating when missing) and brings the layout up to date; ok()
-    // tells whether that worked.
-    explicit Database(const std::string& path);
+    // tells whether that worked. `writeLock`, when given, is taken around each
+    // write transaction: the threads of one process then queue for the file's
+    // write lock in turn instead of polling for it.
+    explicit Database(const std::string& path, std::mutex* writeLock = nullptr);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
     bool ok() const { return m_db != nullptr; }
     sqlite3* handle() const { return m_db; }
+    std::mutex* writeLock() const { return m_writeLock; }
     bool exec(const char* sql);
     // Rows the last statement changed.
     int changes() const { return sqlite3_changes(m_db); }
@@ -75,6 +83,7 @@ private:
     bool prepareSchema();
 
     sqlite3* m_db = nullptr;
+    std::mutex* m_writeLock = nullptr;
 };
 
 // A short write transaction that takes the write lock at once (so it never
@@ -90,6 +99,7 @@ public:
     bool commit();
 
 private:
+    std::unique_lock<std::mutex> m_turn;
     Database& m_db;
     bool m_open;
 };
@@ -117,9 +127,11 @@ bool raiseListVersion(Database& db);
 // The database of one thread: opened at its first request and kept open.
 class DatabaseHolder {
 public:
+    explicit DatabaseHolder(std::mutex* writeLock = nullptr) : m_writeLock(writeLock) {}
     Database* get(const std::string& path);
 
 private:
+    std::mutex* m_writeLock;
     std::unique_ptr<Database> m_db;
     std::string m_path;
 };

@@ -184,10 +184,10 @@ Reply handleStart(Context& ctx, const std::map<std::string, std::string>& form)
         // A repeated "Start" replaces the caller's entry: never two for one
         // address. A listed game announcing again on the same port stays
         // listed while it is checked once more.
-        const auto listedBefore = numberOf(ctx, "SELECT COUNT(*) FROM servers WHERE address = ?1 AND listed = 1",
+        const auto listedBefore = numberOf(ctx, "SELECT COUNT(*) FROM servers WHERE address = ?1 AND +listed = 1",
                                            ctx.caller);
         const auto listedOnPort = numberOf(
-            ctx, "SELECT COUNT(*) FROM servers WHERE address = ?1 AND listed = 1 AND port = ?2", ctx.caller,
+            ctx, "SELECT COUNT(*) FROM servers WHERE address = ?1 AND +listed = 1 AND +port = ?2", ctx.caller,
             std::int64_t(target.port));
         Statement remove(ctx.db.handle(), "DELETE FROM servers WHERE address = ?1");
         if (!listedBefore || !listedOnPort || !remove.bind(1, ctx.caller).run())
@@ -279,7 +279,7 @@ Reply handleStop(Context& ctx)
     WriteTransaction transaction(ctx.db);
     if (!transaction.open())
         return serverError();
-    const auto listed = numberOf(ctx, "SELECT COUNT(*) FROM servers WHERE address = ?1 AND listed = 1", ctx.caller);
+    const auto listed = numberOf(ctx, "SELECT COUNT(*) FROM servers WHERE address = ?1 AND +listed = 1", ctx.caller);
     Statement remove(ctx.db.handle(), "DELETE FROM servers WHERE address = ?1");
     if (!listed || !remove.bind(1, ctx.caller).run())
         return serverError();
@@ -304,7 +304,7 @@ Reply handleKillServer(Context& ctx, const std::map<std::string, std::string>& f
         if (!transaction.open() || !purgeExpired(ctx))
             return serverError();
         Statement find(ctx.db.handle(),
-                       "SELECT port FROM servers WHERE address = ?1 AND listed = 1 AND started > ?2 LIMIT 1");
+                       "SELECT port FROM servers WHERE address = ?1 AND +listed = 1 AND +started > ?2 LIMIT 1");
         const int found = find.bind(1, *address).bind(2, ctx.oldestLive()).step();
         if (found == SQLITE_DONE)
             return transaction.commit() ? answer(kAnswerNotListed) : serverError();
@@ -321,7 +321,7 @@ Reply handleKillServer(Context& ctx, const std::map<std::string, std::string>& f
             break;
         case CheckStanding::Unreachable: {
             // Not reached within the last minute: no need to try again.
-            Statement remove(ctx.db.handle(), "DELETE FROM servers WHERE address = ?1 AND port = ?2");
+            Statement remove(ctx.db.handle(), "DELETE FROM servers WHERE address = ?1 AND +port = ?2");
             if (!remove.bind(1, target.address).bind(2, std::int64_t(target.port)).run() || !raiseListVersion(ctx.db))
                 return serverError();
             reply = kAnswerRemoved;

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string>
 
 namespace zandle::server {
@@ -57,6 +58,8 @@ public:
     ServerProcess(std::string programPath, int announceCheckLimit);
 
     ListAnswerCache& listAnswers() { return m_listAnswers; }
+    // Taken around every write transaction of this process's threads.
+    std::mutex* writeLock() { return &m_writeLock; }
     bool takeAnnounceCheck();
     void giveAnnounceCheck();
     void wakeChecker(const CheckerSettings& settings) const;
@@ -66,6 +69,7 @@ private:
     int m_announceCheckLimit;
     std::atomic<int> m_announceChecks{0};
     ListAnswerCache m_listAnswers;
+    std::mutex m_writeLock;
 };
 
 // Reads, checks and answers one request. Request values: REQUEST_METHOD,

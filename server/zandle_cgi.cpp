@@ -98,7 +98,7 @@ int serveFastCgi(ServerProcess& process)
         FCGX_Request request;
         if (FCGX_InitRequest(&request, 0, 0) != 0)
             return;
-        DatabaseHolder databases;
+        DatabaseHolder databases(process.writeLock());
         for (;;) {
             int accepted;
             {
