@@ -105,6 +105,18 @@ QString requestingListLogLine()
     return QStringLiteral("Requesting games list from CGI script") + kCrLf;
 }
 
+Announcement announcementFromAnswer(const QString& answer)
+{
+    const QString word = answer.trimmed();
+    if (word == QLatin1String("OK"))
+        return Announcement::Listed;
+    if (word == QLatin1String("Unreachable"))
+        return Announcement::Unreachable;
+    if (word == QLatin1String("Checking"))
+        return Announcement::Checking;
+    return Announcement::Unknown;
+}
+
 int responseCode(QNetworkReply::NetworkError error, int httpStatus, bool timedOut)
 {
     if (timedOut || error == QNetworkReply::TimeoutError)

@@ -40,6 +40,13 @@ QString internetIPFromAnswer(const QString& answer);
 // The log line requestGameList writes before sending, CR LF included.
 QString requestingListLogLine();
 
+// What the list server made of an announcement ("Start"): the game is listed;
+// the server could not reach the game's port, so it is not listed; or its
+// check of the game is still under way. List servers before these answers
+// say "OK" whatever happened, and anything else counts as Unknown.
+enum class Announcement { Listed, Unreachable, Checking, Unknown };
+Announcement announcementFromAnswer(const QString& answer);
+
 // ---- Failures ---------------------------------------------------------------
 
 // Response codes of failed requests, as shown in the error boxes:

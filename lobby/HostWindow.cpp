@@ -537,6 +537,11 @@ void HostWindow::hostSession()
         m_ctx.gameList->announceWhileListed(sessionName, currentPortText(), [state] {
             return state->onPublicList && state->service && state->service->isOpen() && state->service->isHost();
         });
+        // The status line (here and in the chat window) tells when the list
+        // server could not reach the game.
+        if (connection.routerPorts)
+            connect(m_ctx.gameList, &PublicGameList::announcementAnswered, connection.routerPorts.get(),
+                    &RouterPorts::setAnnouncement);
         connection.onPublicList = true;
     } else {
         connection.onPublicList = false;

@@ -149,6 +149,11 @@ void PublicGameList::handleAnswer(const Pending& request, const QString& body)
         if (!self)
             return;
     }
+    if (request.kind == Request::Start) {
+        emit announcementAnswered(gamelist::announcementFromAnswer(body));
+        if (!self)
+            return;
+    }
     if (request.done)
         request.done(true, body);
 }

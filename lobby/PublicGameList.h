@@ -126,6 +126,8 @@ signals:
     void gameListFinished(bool succeeded);
     // A request failed with the given response code (after its box, if any).
     void requestFailed(zandle::lobby::gamelist::Request request, int code);
+    // The list server answered an announcement (the first or a repeat).
+    void announcementAnswered(zandle::lobby::gamelist::Announcement announcement);
 
 private:
     struct Pending {

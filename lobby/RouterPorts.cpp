@@ -30,6 +30,18 @@ void RouterPorts::setTcpPort(quint16 tcpPort)
     emit statusChanged(statusLine());
 }
 
+void RouterPorts::setAnnouncement(gamelist::Announcement announcement)
+{
+    // Still checking, or an answer this program does not know: the last word stands.
+    if (announcement != gamelist::Announcement::Listed && announcement != gamelist::Announcement::Unreachable)
+        return;
+    const bool unreachable = announcement == gamelist::Announcement::Unreachable;
+    if (unreachable == m_unreachableFromList)
+        return;
+    m_unreachableFromList = unreachable;
+    emit statusChanged(statusLine());
+}
+
 void RouterPorts::ask()
 {
     m_lease.reset();  // gives back what an earlier request got
@@ -51,6 +63,8 @@ QString RouterPorts::forwardAdvice(quint16 tcpPort)
 
 QString RouterPorts::statusLine() const
 {
+    if (m_unreachableFromList)
+        return QStringLiteral("Announced but not reachable, so not listed: ") + forwardAdvice(m_tcpPort);
     if (!m_lease)
         return QStringLiteral("Automatic router set-up is off: ") + forwardAdvice(m_tcpPort);
     switch (m_lease->state()) {
@@ -72,7 +86,7 @@ QString RouterPorts::statusLine() const
 
 bool RouterPorts::needsForwardingByHand() const
 {
-    return !m_lease || m_lease->state() == PortLease::State::Refused || m_lease->state() == PortLease::State::Lost;
+    return m_unreachableFromList || !m_lease || m_lease->state() == PortLease::State::Refused || m_lease->state() == PortLease::State::Lost;
 }
 
 QString RouterPorts::details() const
@@ -81,6 +95,10 @@ QString RouterPorts::details() const
         return QStringLiteral("Turn on automatic router set-up in Multi-Player > Port Setting, or set up the "
                               "forwarding in your router (see Help: Port setting, firewalls and routers).");
     QStringList lines;
+    if (m_unreachableFromList)
+        lines << QStringLiteral("The public game list's server could not connect to TCP port %1 of this computer, "
+                                "so the game is not on the list.")
+                     .arg(m_tcpPort);
     if (!m_lease->localAddress().isEmpty())
         lines << QStringLiteral("This computer: %1").arg(m_lease->localAddress());
     if (!m_lease->externalAddress().isEmpty())

@@ -7,6 +7,7 @@
 // the copy's session objects (ConnectionState::Router), whose closing gives the
 // ports back.
 
+#include "lobby/GameListProtocol.h"
 #include "platform/portmap/PortMapper.h"
 
 #include <QObject>
@@ -26,6 +27,10 @@ public:
     // The hosting port changed (the one asked for was taken): the router is
     // asked for the new one and the old one is given back.
     void setTcpPort(quint16 tcpPort);
+    // What the public game list's server found when the game was announced:
+    // a game it could not reach is not listed, whatever the router said, and
+    // the line says so.
+    void setAnnouncement(zandle::lobby::gamelist::Announcement announcement);
 
     quint16 tcpPort() const { return m_tcpPort; }
     bool automatic() const { return m_mapper != nullptr; }
@@ -52,6 +57,7 @@ private:
 
     platform::portmap::PortMapper* m_mapper;
     quint16 m_tcpPort;
+    bool m_unreachableFromList = false;
     std::unique_ptr<platform::portmap::PortLease> m_lease;
 };
 

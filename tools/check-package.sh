@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian packages, checks them with lintian (no errors allowed),
-# installs them with apt as a user would, and starts the installed game under
-# Xvfb; the list server's lighttpd snippet must pass lighttpd's own check.
-# Run by .ci/run when ZANDLE_PACKAGE=1 (it installs into the system: root only).
-# Removes both packages again at the end.
+# Builds the Debian packages (package.sh checks them with lintian), installs
+# them with apt as a user would, and starts the installed game under Xvfb; the
+# list server's lighttpd snippet must pass lighttpd's own check, and lighttpd's
+# set-up must still load once the list server is removed and purged with its
+# snippet enabled. Run by .ci/run when ZANDLE_PACKAGE=1 (it installs into the
+# system: root only). Removes both packages again at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD="${ZANDLE_PACKAGE_BUILD_DIR:-build-deb}"
@@ -19,11 +20,6 @@ server_deb="$BUILD/zandle-listserver_${version}_amd64.deb"
 
 dpkg-deb -f "$game_deb" Depends | grep -q 'libqt6widgets6' \
   || fail "the game's dependencies do not name the Qt libraries it links"
-for deb in "$game_deb" "$server_deb"; do
-  echo "lintian $deb"
-  lintian --no-tag-display-limit "$deb" | tee "$BUILD/lintian.log"
-  if grep -q '^E: ' "$BUILD/lintian.log"; then fail "lintian reports errors for $deb"; fi
-done
 
 WORK="$(mktemp -d)"
 cleanup() {
@@ -53,6 +49,21 @@ CGI_WAS_ENABLED=0
 if [ -e /etc/lighttpd/conf-enabled/10-cgi.conf ]; then CGI_WAS_ENABLED=1; fi
 lighty-enable-mod cgi zandle-listserver >/dev/null || true
 lighttpd -tt -f /etc/lighttpd/lighttpd.conf || fail "lighttpd rejects the configuration with the snippet enabled"
+
+# Removing, then purging, the list server with its snippet enabled leaves a
+# configuration lighttpd loads; installing it again brings the snippet back
+# for enabling.
+apt-get remove -y -q zandle-listserver >/dev/null
+[ ! -e /etc/lighttpd/conf-enabled/50-zandle-listserver.conf ] || fail "removing the list server left its snippet enabled"
+lighttpd -tt -f /etc/lighttpd/lighttpd.conf || fail "lighttpd rejects its configuration after the list server's removal"
+lighty-enable-mod zandle-listserver >/dev/null || true
+apt-get purge -y -q zandle-listserver >/dev/null
+[ ! -e /etc/lighttpd/conf-available/50-zandle-listserver.conf ] || fail "purging the list server left its snippet"
+[ ! -L /etc/lighttpd/conf-enabled/50-zandle-listserver.conf ] || fail "purging the list server left a link to its snippet"
+[ ! -e /var/lib/zandle-listserver ] || fail "purging the list server left its database folder"
+lighttpd -tt -f /etc/lighttpd/lighttpd.conf || fail "lighttpd rejects its configuration after the list server's purge"
+apt-get install -y -q "./$server_deb" >/dev/null
+[ -f /etc/lighttpd/conf-available/50-zandle-listserver.conf ] || fail "reinstalling the list server did not bring its snippet back"
 
 # The installed game opens its main window under a real X server, as a user.
 export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/data" XDG_CONFIG_HOME="$WORK/home/config"

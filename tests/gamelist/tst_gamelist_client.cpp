@@ -4,6 +4,7 @@
 #include "lobby/Connection.h"
 #include "lobby/GameListEndpoint.h"
 #include "lobby/PublicGameList.h"
+#include "lobby/RouterPorts.h"
 #include "platform/core/EventPump.h"
 #include "platform/ui/Dialogs.h"
 #include "settings/Settings.h"
@@ -168,6 +169,8 @@ private slots:
     void destroyedClientEndsWaitAndHook();
     void closeConnectionSendsStop();
     void listedGameIsAnnouncedAgainUntilUnlisted();
+    void announcementAnswersReachTheStatusLine_data();
+    void announcementAnswersReachTheStatusLine();
 };
 
 void TestGameListClient::sentRequests_data()
@@ -427,6 +430,50 @@ void TestGameListClient::closeConnectionSendsStop()
     QVERIFY(main.list->waitForPending(kPatienceMs));
     QCOMPARE(http.seen.size(), 1);
     QCOMPARE(http.seen[0].body, QByteArray("=&servername=&netport=&game_status=Stop"));
+}
+
+void TestGameListClient::announcementAnswersReachTheStatusLine_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("announcement");
+    QTest::addColumn<bool>("unreachableLine");
+    QTest::newRow("listed") << QByteArray("OK") << int(lobby::gamelist::Announcement::Listed) << false;
+    QTest::newRow("not reachable") << QByteArray("Unreachable") << int(lobby::gamelist::Announcement::Unreachable) << true;
+    QTest::newRow("still checking") << QByteArray("Checking") << int(lobby::gamelist::Announcement::Checking) << false;
+    QTest::newRow("unknown answer") << QByteArray("Welcome") << int(lobby::gamelist::Announcement::Unknown) << false;
+}
+
+void TestGameListClient::announcementAnswersReachTheStatusLine()
+{
+    // Guards against a host who believes the game is listed when the list
+    // server could not reach it: the answer to "Start" turns the status line
+    // into the forwarding advice, and only that answer does.
+    QFETCH(QByteArray, answer);
+    QFETCH(int, announcement);
+    QFETCH(bool, unreachableLine);
+    ScriptedHttpPeer peer;
+    peer.answer(200, "OK", answer);
+    Client client(Window::Hosting, peer.port(), quickTimeout());
+    lobby::RouterPorts ports(nullptr, 2300);
+    const QString before = ports.statusLine();
+    QObject::connect(client.list.get(), &PublicGameList::announcementAnswered, &ports,
+                     &lobby::RouterPorts::setAnnouncement);
+    QList<int> heard;
+    QObject::connect(client.list.get(), &PublicGameList::announcementAnswered, &ports,
+                     [&heard](lobby::gamelist::Announcement a) { heard << int(a); });
+    client.list->announce(QStringLiteral("Word Fest"), QStringLiteral("2300"));
+    QVERIFY(waitFor([&] { return !heard.isEmpty(); }));
+    QCOMPARE(heard, QList<int>{announcement});
+    if (unreachableLine) {
+        QCOMPARE(ports.statusLine(),
+                 QStringLiteral("Announced but not reachable, so not listed: forward TCP port 2300 and UDP port "
+                                "47624 to this computer"));
+        QVERIFY(ports.needsForwardingByHand());
+        // A later announcement that gets through puts the router's line back.
+        ports.setAnnouncement(lobby::gamelist::Announcement::Listed);
+    }
+    QCOMPARE(ports.statusLine(), before);
+    QVERIFY(client.boxes.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestGameListClient)

@@ -20,6 +20,8 @@ private slots:
     void responseCodes();
     void failureTexts_data();
     void failureTexts();
+    void announcementAnswers_data();
+    void announcementAnswers();
 };
 
 void TestGameListProtocol::requestBodies_data()
@@ -173,6 +175,28 @@ void TestGameListProtocol::failureTexts()
     QFETCH(int, code);
     QFETCH(QString, text);
     QCOMPARE(failureText(Window(window), code, QStringLiteral("Info"), QStringLiteral("help@example.org")), text);
+}
+
+void TestGameListProtocol::announcementAnswers_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("announcement");
+    QTest::newRow("listed") << QStringLiteral("OK") << int(Announcement::Listed);
+    QTest::newRow("listed, line end") << QStringLiteral("OK\r\n") << int(Announcement::Listed);
+    QTest::newRow("not reachable") << QStringLiteral("Unreachable") << int(Announcement::Unreachable);
+    QTest::newRow("checking") << QStringLiteral("Checking") << int(Announcement::Checking);
+    QTest::newRow("case matters") << QStringLiteral("unreachable") << int(Announcement::Unknown);
+    QTest::newRow("empty") << QString() << int(Announcement::Unknown);
+    QTest::newRow("error page") << QStringLiteral("<html>Unreachable</html>") << int(Announcement::Unknown);
+}
+
+void TestGameListProtocol::announcementAnswers()
+{
+    // Guards the reading of the list server's answer to "Start", on which the
+    // hosting status line's forwarding advice depends.
+    QFETCH(QString, answer);
+    QFETCH(int, announcement);
+    QCOMPARE(int(announcementFromAnswer(answer)), announcement);
 }
 
 QTEST_GUILESS_MAIN(TestGameListProtocol)

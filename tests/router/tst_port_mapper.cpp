@@ -115,6 +115,7 @@ private slots:
     void portsGivenBack();
     void statusLine_data();
     void statusLine();
+    void unreachableFromTheListOutranksTheRouter();
     void helpSectionExists();
 };
 
@@ -300,6 +301,41 @@ void PortMapperTest::statusLine()
     }
     QCOMPARE(ports.statusLine(), line);
     QCOMPARE(router->forwardedNow().size(), automatic && answers ? 2 : 0);
+}
+
+void PortMapperTest::unreachableFromTheListOutranksTheRouter()
+{
+    // Guards against "ports opened" staying on the line while the public
+    // list's server cannot reach the game (a second router, a firewall): its
+    // answer wins until an announcement gets through.
+    auto router = std::make_shared<FakeRouter>();
+    router->answers = true;
+    router->external = QStringLiteral("203.0.113.5");
+    PortMapper mapper(protocols(router));
+    RouterPorts ports(&mapper, 27660);
+    QSignalSpy changed(&ports, &RouterPorts::statusChanged);
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 5000);
+    const QString opened = QStringLiteral("Router: ports opened (external address 203.0.113.5)");
+    QCOMPARE(ports.statusLine(), opened);
+    QVERIFY(!ports.needsForwardingByHand());
+
+    ports.setAnnouncement(zandle::lobby::gamelist::Announcement::Unreachable);
+    const QString advice = QStringLiteral("Announced but not reachable, so not listed: forward TCP port 27660 and UDP "
+                                          "port 47624 to this computer");
+    QCOMPARE(ports.statusLine(), advice);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.last().at(0).toString(), advice);
+    QVERIFY(ports.needsForwardingByHand());
+    QVERIFY(ports.details().contains(QStringLiteral("could not connect to TCP port 27660")));
+    // A repeat still checking says nothing new.
+    ports.setAnnouncement(zandle::lobby::gamelist::Announcement::Checking);
+    QCOMPARE(ports.statusLine(), advice);
+    QCOMPARE(changed.count(), 2);
+
+    ports.setAnnouncement(zandle::lobby::gamelist::Announcement::Listed);
+    QCOMPARE(ports.statusLine(), opened);
+    QCOMPARE(changed.count(), 3);
+    QVERIFY(!ports.needsForwardingByHand());
 }
 
 void PortMapperTest::helpSectionExists()
