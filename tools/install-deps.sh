@@ -9,7 +9,7 @@ PKGS=(
   qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libxkbcommon-dev fonts-dejavu-core
   scowl wordnet-base
   libhunspell-dev hunspell-en-us libbenchmark-dev
-  lighttpd libsqlite3-dev libfcgi-dev
+  lighttpd libsqlite3-dev libfcgi-dev curl python3
   xvfb xauth libsm-dev libice-dev
   iproute2
   desktop-file-utils appstream xdotool
