@@ -4,9 +4,10 @@
 #include "platform/definitions/Definitions.h"
 #include "platform/definitions/ui/DefinitionPane.h"
 #include "platform/definitions/ui/DefinitionTips.h"
+#include "platform/look/Palette.h"
+#include "platform/ui/Look.h"
 
 #include <QBrush>
-#include <QColor>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -91,14 +92,17 @@ QVariant AllWordsTable::data(const QModelIndex& index, int role) const
             return font;
         }
         return {};
-    case Qt::ForegroundRole:
+    case Qt::ForegroundRole: {
+        // Colour repeats what the text and the font already say.
+        const platform::look::Palette& colours = platform::look::applicationPalette();
         if (row.cancelled)
-            return QBrush(QColor(0x8A, 0x82, 0x70));
+            return QBrush(colours.cancelled.text);
         if (row.found)
-            return QBrush(QColor(0x1E, 0x6B, 0x2E));
+            return QBrush(colours.found.text);
         if (!m_list.isSession() || row.finders.isEmpty())
-            return QBrush(QColor(0x6B, 0x3A, 0x00));
+            return QBrush(colours.missed.text);
         return {};
+    }
     default:
         return {};
     }
@@ -157,8 +161,9 @@ void PathBoard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x4A, 0x2B, 0x12), 2));
-    p.setBrush(QColor(0x6B, 0x3E, 0x1E));
+    const platform::look::Palette& colours = platform::look::applicationPalette();
+    p.setPen(QPen(colours.trayEdge, 2));
+    p.setBrush(colours.trayBottom);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
 
     std::array<int, round::kCellCount + 1> step{};
@@ -168,13 +173,15 @@ void PathBoard::paintEvent(QPaintEvent*)
 
     for (int cell = 1; cell <= round::kCellCount; ++cell) {
         const bool lit = step[std::size_t(cell)] > 0;
-        p.setPen(QPen(lit ? QColor(0x1F, 0x5F, 0x9A) : QColor(0x9C, 0x8E, 0x6E), 1.5));
-        p.setBrush(lit ? QColor(0xA9, 0xD6, 0xF8) : QColor(0xFD, 0xF8, 0xE8));
+        const platform::look::Ink& cube = lit ? colours.cubePath : colours.cube;
+        // A lit cube has a wider edge as well as its own colour.
+        p.setPen(QPen(cube.edge, lit ? 3.0 : 1.5));
+        p.setBrush(cube.fill);
         p.drawRoundedRect(cellRect(cell), 6, 6);
     }
     // The spelling order, as a line from cube to cube under the letters.
     if (m_path.length > 1) {
-        p.setPen(QPen(QColor(0xE0, 0x6A, 0x10, 150), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(colours.pathLine, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         QPolygonF line;
         for (int i = 0; i < m_path.length; ++i)
@@ -192,7 +199,7 @@ void PathBoard::paintEvent(QPaintEvent*)
         const QString text = shown == QLatin1String("Q") ? QStringLiteral("QU") : shown;
         letterFont.setPixelSize(int(r.height() * (text.size() > 1 ? 0.38 : 0.5)));
         p.setFont(letterFont);
-        p.setPen(at > 0 ? QColor(0x0E, 0x2A, 0x48) : QColor(0x1F, 0x2A, 0x44));
+        p.setPen(at > 0 ? colours.cubePath.text : colours.cube.text);
         p.drawText(r, Qt::AlignCenter, text);
         if (at > 0) {
             stepFont.setPixelSize(int(r.height() * 0.24));
@@ -207,21 +214,17 @@ AllWordsWindow::AllWordsWindow(LightPath light, QWidget* owner)
 {
     setObjectName(QStringLiteral("AllWords"));
     setWindowTitle(QStringLiteral("All Words"));
+    // Sizes and fonts only: the colours come from the theme.
     setStyleSheet(multiplayer::scoreCardStyleSheet() + QStringLiteral(
-        "QWidget#AllWords { background: #EFE6D2; }"
-        "QLabel#allWordsSummary { background: #FFF3B0; color: #6B3A00; border: 2px solid #D9A21B;"
-        "  border-radius: 8px; font-size: 12pt; font-weight: bold; padding: 6px 12px; }"
-        "QLabel#allWordsLegend { color: #5E5A4E; font-style: italic; }"
-        "QTreeView { font-size: 10pt; background: #FFFDF6; alternate-background-color: #F7F0DF;"
-        "  border: 1px solid #B9AE94; border-radius: 4px; }"
-        "QTreeView::item:selected { background: #3D557A; color: #FFFFFF; }"
-        "QTextBrowser#allWordsDefinition { font-size: 10pt; background: #FFFDF6; color: #2B2618;"
-        "  border: 1px solid #B9AE94; border-radius: 4px; padding: 2px; }"
-        "QHeaderView::section { background: #3D557A; color: #FFFFFF; font-weight: bold; padding: 3px 6px;"
-        "  border: none; }"));
+        "QLabel#allWordsSummary { border-radius: 8px; font-size: 12pt; font-weight: bold; padding: 6px 12px; }"
+        "QLabel#allWordsLegend { font-style: italic; }"
+        "QTreeView { font-size: 10pt; border-radius: 4px; }"
+        "QTextBrowser#allWordsDefinition { font-size: 10pt; border-radius: 4px; padding: 2px; }"
+        "QHeaderView::section { font-weight: bold; padding: 3px 6px; }"));
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("allWordsSummary"));
+    platform::setLook(m_summary, platform::look::Role::Summary);
     m_summary->setAlignment(Qt::AlignCenter);
     m_summary->setWordWrap(true);
 
@@ -242,6 +245,7 @@ AllWordsWindow::AllWordsWindow(LightPath light, QWidget* owner)
 
     m_legend = new QLabel(this);
     m_legend->setObjectName(QStringLiteral("allWordsLegend"));
+    platform::setLook(m_legend, platform::look::Role::Quiet);
     m_legend->setWordWrap(true);
 
     m_close = new QPushButton(QStringLiteral("Close"), this);

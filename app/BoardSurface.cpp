@@ -1,5 +1,7 @@
 #include "app/BoardSurface.h"
 
+#include "platform/look/Palette.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -37,9 +39,10 @@ void BoardSurface::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const platform::look::Palette& colours = platform::look::applicationPalette();
     QLinearGradient background(0, 0, 0, height());
-    background.setColorAt(0.0, QColor(0x1E, 0x4D, 0x5C));
-    background.setColorAt(1.0, QColor(0x12, 0x33, 0x40));
+    background.setColorAt(0.0, colours.feltTop);
+    background.setColorAt(1.0, colours.feltBottom);
     p.fillRect(rect(), background);
 
     if (m_tray.isValid()) {
@@ -47,14 +50,14 @@ void BoardSurface::paintEvent(QPaintEvent*)
         QPainterPath path;
         path.addRoundedRect(tray, 18, 18);
         QLinearGradient wood(tray.topLeft(), tray.bottomRight());
-        wood.setColorAt(0.0, QColor(0x7A, 0x4B, 0x2A));
-        wood.setColorAt(1.0, QColor(0x55, 0x30, 0x17));
+        wood.setColorAt(0.0, colours.trayTop);
+        wood.setColorAt(1.0, colours.trayBottom);
         p.fillPath(path, wood);
-        p.setPen(QPen(QColor(0x3A, 0x1E, 0x0C), 2));
+        p.setPen(QPen(colours.trayEdge, 2));
         p.drawPath(path);
         QPainterPath well;
         well.addRoundedRect(QRectF(m_tray).adjusted(-5, -5, 5, 5), 12, 12);
-        p.fillPath(well, QColor(0x2B, 0x17, 0x09, 150));
+        p.fillPath(well, colours.trayWell);
     }
 }
 

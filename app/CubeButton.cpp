@@ -1,5 +1,7 @@
 #include "app/CubeButton.h"
 
+#include "platform/look/Palette.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QMouseEvent>
@@ -7,6 +9,8 @@
 #include <QPainterPath>
 
 namespace zandle::app {
+
+namespace look = platform::look;
 
 namespace {
 
@@ -131,59 +135,57 @@ void CubeButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
 
+    const look::Palette& colours = look::applicationPalette();
     const qreal side = std::min(width(), height()) - 6.0;
-    const QRectF face((width() - side) / 2.0, (height() - side) / 2.0 - 1.0, side, side);
+    const qreal lift = side * 0.045;
+    // A picked cube is pressed into the tray: its shadow gone and its face
+    // down by the shadow's depth, with a wide edge, so it differs from the
+    // others in shape as well as in colour.
+    const qreal sunk = m_picked ? lift : 0.0;
+    const QRectF face((width() - side) / 2.0, (height() - side) / 2.0 - 1.0 + sunk, side, side);
     const qreal radius = side * 0.16;
 
     // Shadow under the die.
-    QPainterPath shadow;
-    shadow.addRoundedRect(face.translated(0, side * 0.045), radius, radius);
-    p.fillPath(shadow, QColor(0, 0, 0, 90));
-
-    QColor top, bottom, edge, ink;
-    if (m_picked) {
-        top = QColor(0xFF, 0xD8, 0x6B);
-        bottom = QColor(0xF2, 0xA5, 0x2B);
-        edge = QColor(0xB8, 0x62, 0x0E);
-        ink = QColor(0x4A, 0x22, 0x00);
-    } else if (m_pathStep > 0) {
-        top = QColor(0xC9, 0xE8, 0xFF);
-        bottom = QColor(0x7F, 0xBF, 0xF0);
-        edge = QColor(0x1F, 0x5F, 0x9A);
-        ink = QColor(0x0E, 0x2A, 0x48);
-    } else if (isEnabled()) {
-        top = m_hover ? QColor(0xFF, 0xFF, 0xF4) : QColor(0xFD, 0xF8, 0xE8);
-        bottom = QColor(0xE6, 0xDC, 0xC2);
-        edge = QColor(0x9C, 0x8E, 0x6E);
-        ink = QColor(0x1F, 0x2A, 0x44);
-    } else {
-        top = QColor(0xE9, 0xE6, 0xDD);
-        bottom = QColor(0xCF, 0xCA, 0xBE);
-        edge = QColor(0x93, 0x8D, 0x80);
-        ink = QColor(0x4E, 0x52, 0x5C);
+    if (!m_picked) {
+        QPainterPath shadow;
+        shadow.addRoundedRect(face.translated(0, lift), radius, radius);
+        p.fillPath(shadow, colours.cubeShadow);
     }
 
+    const look::Ink& paint = m_picked ? colours.cubePicked
+                           : m_pathStep > 0 ? colours.cubePath
+                           : !isEnabled() ? colours.cubeIdle
+                           : m_hover ? colours.cubeHover
+                                     : colours.cube;
+    const QColor top = paint.fill;
+    const QColor bottom = paint.fillEnd;
+    const QColor edge = paint.edge;
+    const QColor letter = paint.text;
     QLinearGradient gradient(face.topLeft(), face.bottomRight());
     gradient.setColorAt(0.0, top);
     gradient.setColorAt(1.0, bottom);
     QPainterPath body;
     body.addRoundedRect(face, radius, radius);
     p.fillPath(body, gradient);
-    p.setPen(QPen(edge, std::max(1.5, side * 0.025)));
+    p.setPen(QPen(edge, m_picked ? std::max(3.0, side * 0.06) : std::max(1.5, side * 0.025)));
     p.drawPath(body);
 
     // A soft highlight along the top edge gives the face some depth.
     QPainterPath gloss;
     const QRectF glossRect = face.adjusted(side * 0.08, side * 0.06, -side * 0.08, -side * 0.55);
     gloss.addRoundedRect(glossRect, radius * 0.7, radius * 0.7);
-    p.fillPath(gloss, QColor(255, 255, 255, m_picked ? 60 : 80));
+    // (Little of it under a light letter: it would pale the letter's ground.)
+    QColor shine = colours.cubeGloss;
+    if (letter.lightnessF() > top.lightnessF())
+        shine.setAlpha(shine.alpha() / 4);
+    p.fillPath(gloss, shine);
 
     QFont font = this->font();
     font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
     font.setBold(true);
     font.setPixelSize(int(side * (m_text.size() > 1 ? 0.40 : 0.56)));
     p.setFont(font);
-    p.setPen(ink);
+    p.setPen(letter);
     p.drawText(face, Qt::AlignCenter, m_text);
 
     if (m_pathStep > 0) {
@@ -198,7 +200,7 @@ void CubeButton::paintEvent(QPaintEvent*)
     // M and W look alike upside down on a real die; mark the letter's foot.
     if (m_text == QLatin1String("M") || m_text == QLatin1String("W")) {
         const qreal y = face.center().y() + side * 0.27;
-        p.setPen(QPen(ink, std::max(1.5, side * 0.03), Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(letter, std::max(1.5, side * 0.03), Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(face.center().x() - side * 0.16, y), QPointF(face.center().x() + side * 0.16, y));
     }
 }

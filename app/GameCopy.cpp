@@ -42,6 +42,7 @@ GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
                                            : platform::DataFolder{platform::withTrailingSeparator(m_options.appFolder)}),
       m_appFolder(m_data.path)
 {
+    m_look = std::make_unique<platform::Look>();
     m_sound = std::make_unique<platform::SoundBoard>(m_appFolder);
     m_sound->setBeepFunction([] { QApplication::beep(); });
     m_definitions = std::make_unique<platform::Definitions>(m_appFolder + QLatin1String(platform::Definitions::kFileName));
@@ -127,6 +128,11 @@ bool GameCopy::start()
     // The saved settings.
     m_portDialog->loadSettings();
     w.setKeyboardPlay(settings.keyboardPlay);
+    // The windows in the saved theme from the start.
+    const platform::look::Theme theme = platform::look::themeFromSettingText(settings.theme);
+    m_look->setTheme(theme);
+    w.setTheme(theme);
+    connect(&w, &MainWindow::themeChosen, this, &GameCopy::chooseTheme);
     connect(&w, &MainWindow::keyboardPlayToggled, this, [this](bool on) { settings.keyboardPlay = on; });
     // The dictionary. Without it no word can be judged, so start-up ends here.
     QString dictionaryError;
@@ -145,6 +151,12 @@ bool GameCopy::start()
     m_highScoresWindow->startUp();
     w.show();
     return true;
+}
+
+void GameCopy::chooseTheme(platform::look::Theme theme)
+{
+    settings.theme = platform::look::themeSettingText(theme);
+    m_look->setTheme(theme);
 }
 
 void GameCopy::initSound()

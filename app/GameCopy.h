@@ -9,6 +9,7 @@
 #include "platform/web/HelpWindow.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Look.h"
 #include "platform/web/UrlOpener.h"
 #include "round/RoundClock.h"
 #include "round/RoundEnd.h"
@@ -83,6 +84,8 @@ public:
     settings::Settings settings;
     platform::Dialogs dialogs;
     platform::SoundBoard& sound() { return *m_sound; }
+    // The theme the windows are drawn in (Game > Theme, kept in the settings).
+    platform::Look& look() { return *m_look; }
     platform::UrlOpener urls;
     round::SpellModule spell;
     lobby::ConnectionState directPlay;
@@ -114,6 +117,7 @@ private:
     void showHelp();
     void showAbout();
     void initSound();
+    void chooseTheme(platform::look::Theme theme);
     void singleRoundOver();
     void showSessionAllWords();
     void closeModalWindows();
@@ -125,6 +129,7 @@ private:
     QString m_appFolder;
     std::unique_ptr<platform::SoundBoard> m_sound;
     std::unique_ptr<platform::Definitions> m_definitions;
+    std::unique_ptr<platform::Look> m_look;
     std::unique_ptr<platform::SettingsStore> m_settingsStore;
     std::unique_ptr<scores::HighScoreTable> m_highScores;
     std::unique_ptr<lobby::PublicGameList> m_gameList;  // the main window's client: "Stop" only

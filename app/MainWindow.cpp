@@ -7,6 +7,7 @@
 #include "platform/definitions/ui/DefinitionTips.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Look.h"
 #include "platform/ui/NoticeLabel.h"
 #include "round/RoundClock.h"
 #include "round/RoundEnd.h"
@@ -47,6 +48,7 @@ QGroupBox* panel(const QString& title, QWidget* parent)
 {
     auto* box = new QGroupBox(title, parent);
     box->setObjectName(QStringLiteral("panel"));
+    platform::setLook(box, platform::look::Role::Panel);
     return box;
 }
 
@@ -86,26 +88,18 @@ void MainWindow::buildControls()
 {
     m_board = new BoardSurface(this);
     setCentralWidget(m_board);
+    // Sizes and fonts only: the colours come from the theme (platform::Look).
     m_board->setStyleSheet(QStringLiteral(
-        "QGroupBox#panel, QGroupBox#JoinStat { background: #F4EFE3; border: 1px solid #B9AE94; border-radius: 8px;"
-        "  margin-top: 14px; padding: 10px 8px 6px 8px; font-weight: bold; color: #23343B; }"
+        "QGroupBox#panel, QGroupBox#JoinStat { border-radius: 8px; margin-top: 14px; padding: 10px 8px 6px 8px;"
+        "  font-weight: bold; }"
         "QGroupBox#panel::title, QGroupBox#JoinStat::title { subcontrol-origin: margin; left: 8px; padding: 0 4px;"
-        "  background: #F4EFE3; border: 1px solid #B9AE94; border-radius: 4px; }"
-        "QLabel#Label4, QLabel#Wrds, QLabel#Scor { font-size: 22pt; font-weight: bold; color: #1F2A44; }"
-        "QPushButton { padding: 6px 12px; border-radius: 6px; border: 1px solid #6C5A3A;"
-        "  background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #FFF9EA, stop:1 #E7DABC); color: #1F2A44; }"
-        "QPushButton:hover { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #FFFFF6, stop:1 #F0E4C8); }"
-        "QPushButton:pressed { background: #DCCDA8; }"
-        "QPushButton:disabled { color: #8A8676; border-color: #A89F88; background: #E4DED0; }"
-        "QPushButton#ReZanBtn { font-weight: bold; background: qlineargradient(x1:0,y1:0,x2:0,y2:1,"
-        "  stop:0 #8FD694, stop:1 #4EA85A); color: #0D2E12; border-color: #2F6B36; }"
-        "QPushButton#ReZanBtn:disabled { background: #C9D8C9; color: #6F7F6F; }"
-        "QPushButton#WordEnter { font-size: 20pt; font-weight: bold; letter-spacing: 2px; min-height: 44px;"
-        "  background: #FDF8E8; border: 2px solid #B8620E; color: #4A2200; }"
-        "QLabel#Goof { background: #FFF3B0; color: #8A1C0C; border: 2px solid #C0392B; border-radius: 8px;"
-        "  font-size: 15pt; font-weight: bold; padding: 6px 14px; }"
-        "QListWidget { font-size: 11pt; background: #FFFDF6; border: 1px solid #B9AE94; }"
-        "QCheckBox { color: #23343B; }"));
+        "  border-radius: 4px; }"
+        "QLabel#Label4, QLabel#Wrds, QLabel#Scor { font-size: 22pt; font-weight: bold; }"
+        "QPushButton { padding: 6px 12px; }"
+        "QPushButton#ReZanBtn { font-weight: bold; }"
+        "QPushButton#WordEnter { font-size: 20pt; font-weight: bold; letter-spacing: 2px; min-height: 44px; }"
+        "QLabel#Goof { border-radius: 8px; font-size: 15pt; font-weight: bold; padding: 6px 14px; }"
+        "QListWidget { font-size: 11pt; }"));
 
     auto* outer = new QHBoxLayout(m_board);
     outer->setContentsMargins(28, 26, 18, 16);
@@ -129,6 +123,7 @@ void MainWindow::buildControls()
 
     m_wordButton = new WordButton(m_board);
     m_wordButton->setObjectName(QStringLiteral("WordEnter"));
+    platform::setLook(m_wordButton, platform::look::Role::Word);
     m_wordButton->setToolTip(tr("The word being built: click it (or press the right mouse button) to enter it"));
     left->addWidget(m_wordButton);
 
@@ -191,6 +186,7 @@ void MainWindow::buildControls()
     auto* roundButtons = new QGridLayout;
     m_startButton = new QPushButton(QStringLiteral("Start/ Restart"), m_board);
     m_startButton->setObjectName(QStringLiteral("ReZanBtn"));
+    platform::setLook(m_startButton, platform::look::Role::Start);
     m_pauseButton = new QPushButton(QStringLiteral("Pause"), m_board);
     m_pauseButton->setObjectName(QStringLiteral("PauseBtn"));
     m_endRoundButton = new QPushButton(QStringLiteral("End This Round"), m_board);
@@ -219,6 +215,7 @@ void MainWindow::buildControls()
 
     m_noticePanel = new platform::NoticeLabel(m_board);
     m_noticePanel->setObjectName(QStringLiteral("Goof"));
+    platform::setLook(m_noticePanel, platform::look::Role::Notice);
     m_noticePanel->setAccessibleDescription(QStringLiteral("Notice"));
     m_noticePanel->setAlignment(Qt::AlignCenter);
     m_noticePanel->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -287,6 +284,20 @@ void MainWindow::buildMenus()
     m_enableSoundAction->setChecked(true);
     m_enableSoundAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(m_enableSoundAction, &QAction::toggled, this, [this](bool on) { m_s.sound.setEnabled(on); });
+    m_themeMenu = m_gameMenu->addMenu(QStringLiteral("The&me"));
+    m_themeMenu->setObjectName(QStringLiteral("themeMenu"));
+    auto* themes = new QActionGroup(this);
+    themes->setExclusive(true);
+    for (std::size_t i = 0; i < platform::look::kThemes.size(); ++i) {
+        const platform::look::Theme theme = platform::look::kThemes[i];
+        QAction* item = m_themeMenu->addAction(platform::look::themeCaption(theme));
+        item->setObjectName(QStringLiteral("theme") + platform::look::themeSettingText(theme));
+        item->setCheckable(true);
+        themes->addAction(item);
+        connect(item, &QAction::triggered, this, [this, theme] { emit themeChosen(theme); });
+        m_themeActions[i] = item;
+    }
+    m_themeActions[0]->setChecked(true);
     m_gameMenu->addSeparator();
     m_typeWithKeyboardAction = m_gameMenu->addAction(QStringLiteral("Type &Words With Keyboard"));
     m_typeWithKeyboardAction->setObjectName(QStringLiteral("typeWithKeyboard"));
@@ -1034,6 +1045,12 @@ void MainWindow::showMeanings(platform::Definitions& definitions)
 }
 
 void MainWindow::setKeyboardPlay(bool on) { m_typeWithKeyboardAction->setChecked(on); }
+
+void MainWindow::setTheme(platform::look::Theme theme)
+{
+    for (std::size_t i = 0; i < platform::look::kThemes.size(); ++i)
+        m_themeActions[i]->setChecked(platform::look::kThemes[i] == theme);
+}
 
 void MainWindow::showNothingPlayed()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/look/Theme.h"
 #include "round/RoundModel.h"
 #include "round/RoundState.h"
 #include "round/WordPath.h"
@@ -89,6 +90,8 @@ public:
     void readGameLengthAtLoad();
     // "Type Words With Keyboard", as saved; a change is told by keyboardPlayToggled.
     void setKeyboardPlay(bool on);
+    // The Game > Theme item checked, as saved; a choice is told by themeChosen.
+    void setTheme(platform::look::Theme theme);
     // Score and word count at nothing and the cubes dead, before any round.
     void showNothingPlayed();
 
@@ -168,6 +171,8 @@ signals:
     void roundStarting();
     // The player switched "Type Words With Keyboard".
     void keyboardPlayToggled(bool on);
+    // The player chose an item of Game > Theme.
+    void themeChosen(platform::look::Theme theme);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -244,6 +249,8 @@ private:
     QAction* m_longRoundAction = nullptr;
     QMenu* m_soundMenu = nullptr;
     QAction* m_enableSoundAction = nullptr;
+    QMenu* m_themeMenu = nullptr;
+    std::array<QAction*, platform::look::kThemes.size()> m_themeActions{};
     QAction* m_typeWithKeyboardAction = nullptr;  // keyboard play, off unless switched on
     QAction* m_highScoresAction = nullptr;
     QAction* m_allWordsAction = nullptr;

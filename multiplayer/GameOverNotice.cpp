@@ -1,6 +1,7 @@
 #include "multiplayer/GameOverNotice.h"
 
 #include "multiplayer/ScoreCardLook.h"
+#include "platform/look/Palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,9 +23,10 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor wood(0x8A, 0x5A, 0x2B);
-        const QColor glass(0xFF, 0xFD, 0xF6);
-        const QColor sand(0xE3, 0xA8, 0x3B);
+        const platform::look::Palette& colours = platform::look::applicationPalette();
+        const QColor wood = colours.trayTop;
+        const QColor glass = colours.field.fill;
+        const QColor sand = colours.cubePicked.fillEnd;
         const qreal w = width(), h = height();
 
         QPainterPath bulbs;
@@ -52,7 +54,7 @@ protected:
         p.setPen(QPen(sand, 1.2));
         p.drawLine(QPointF(w * 0.50, h * 0.47), QPointF(w * 0.50, h * 0.78));
 
-        p.setPen(QPen(QColor(0x6C, 0x5A, 0x3A), 1.4));
+        p.setPen(QPen(colours.field.edge, 1.4));
         p.setBrush(Qt::NoBrush);
         p.drawPath(bulbs);
         p.setPen(Qt::NoPen);
@@ -87,7 +89,6 @@ GameOverNotice::GameOverNotice(GameOverWatch::Hooks hooks, QWidget* owner) : QDi
     font.setPointSizeF(font.pointSizeF() * 1.15);
     font.setBold(true);
     m_label->setFont(font);
-    m_label->setStyleSheet(QStringLiteral("color: #1F2A44;"));
     root->addWidget(m_label, 0, Qt::AlignVCenter);
 }
 

@@ -1,6 +1,7 @@
 #include "multiplayer/PuzzlePreview.h"
 
 #include "multiplayer/ScoreCardLook.h"
+#include "platform/look/Palette.h"
 
 #include <QGridLayout>
 #include <QPainter>
@@ -24,10 +25,12 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+        // The same wooden tray as on the main window's board.
+        const platform::look::Palette& colours = platform::look::applicationPalette();
         QLinearGradient fill(box.topLeft(), box.bottomLeft());
-        fill.setColorAt(0.0, QColor(0x3D, 0x55, 0x7A));
-        fill.setColorAt(1.0, QColor(0x2A, 0x3D, 0x5C));
-        p.setPen(QPen(QColor(0x1F, 0x2A, 0x44), 2));
+        fill.setColorAt(0.0, colours.trayTop);
+        fill.setColorAt(1.0, colours.trayBottom);
+        p.setPen(QPen(colours.trayEdge, 2));
         p.setBrush(fill);
         p.drawRoundedRect(box, 10, 10);
     }
@@ -54,23 +57,24 @@ void PuzzleCube::paintEvent(QPaintEvent*)
     const QRectF face((width() - side) / 2.0, (height() - side) / 2.0 - 1.0, side, side);
     const qreal radius = side * 0.16;
 
+    const platform::look::Palette& colours = platform::look::applicationPalette();
     QPainterPath shadow;
     shadow.addRoundedRect(face.translated(0, side * 0.05), radius, radius);
-    p.fillPath(shadow, QColor(0, 0, 0, 90));
+    p.fillPath(shadow, colours.cubeShadow);
 
     QLinearGradient gradient(face.topLeft(), face.bottomRight());
-    gradient.setColorAt(0.0, QColor(0xFD, 0xF8, 0xE8));
-    gradient.setColorAt(1.0, QColor(0xE6, 0xDC, 0xC2));
+    gradient.setColorAt(0.0, colours.cube.fill);
+    gradient.setColorAt(1.0, colours.cube.fillEnd);
     QPainterPath body;
     body.addRoundedRect(face, radius, radius);
     p.fillPath(body, gradient);
-    p.setPen(QPen(QColor(0x9C, 0x8E, 0x6E), 1.2));
+    p.setPen(QPen(colours.cube.edge, 1.2));
     p.drawPath(body);
 
     QPainterPath gloss;
     gloss.addRoundedRect(face.adjusted(side * 0.08, side * 0.06, -side * 0.08, -side * 0.55), radius * 0.7,
                          radius * 0.7);
-    p.fillPath(gloss, QColor(255, 255, 255, 80));
+    p.fillPath(gloss, colours.cubeGloss);
 
     const QString letter = text();
     QFont font = this->font();
@@ -78,7 +82,7 @@ void PuzzleCube::paintEvent(QPaintEvent*)
     font.setBold(true);
     font.setPixelSize(int(side * (letter.size() > 1 ? 0.40 : 0.56)));
     p.setFont(font);
-    const QColor ink(0x1F, 0x2A, 0x44);
+    const QColor ink = colours.cube.text;
     p.setPen(ink);
     p.drawText(face, Qt::AlignCenter, letter);
 

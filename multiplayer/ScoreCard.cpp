@@ -6,6 +6,8 @@
 
 #include "multiplayer/PuzzlePreview.h"
 #include "multiplayer/ScoreCardLook.h"
+#include "platform/look/Palette.h"
+#include "platform/ui/Look.h"
 #include "platform/sound/SoundBoard.h"
 #include "round/RoundState.h"
 
@@ -50,9 +52,13 @@ protected:
         option.initFrom(this);
         style()->drawPrimitive(QStyle::PE_Widget, &option, &p, this);
         const QRect area = rect().adjusted(7, 0, -7, 0);
+        // The style sheet's colour for the heading's state; the winner's name
+        // also carries a star, so it is not told by colour alone.
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(font());
-        p.drawText(area, Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+        const bool winner = property("state").toString() == QLatin1String("winner");
+        const QString shown = winner ? QStringLiteral("\u2605 ") + text() : text();
+        p.drawText(area, Qt::AlignCenter, fontMetrics().elidedText(shown, Qt::ElideRight, area.width()));
     }
 };
 
@@ -88,6 +94,7 @@ public:
         }
 
         const QRect area = opt.rect.adjusted(6, 0, -6, 0);
+        const platform::look::Palette& colours = platform::look::applicationPalette();
         painter->save();
         QFont font = opt.font;
         const QFontMetrics metrics(font);
@@ -96,12 +103,12 @@ public:
             QFont markFont = font;
             markFont.setBold(true);
             painter->setFont(markFont);
-            painter->setPen(cancelled ? QColor(0xB0, 0x2A, 0x1C) : QColor(0x2F, 0x7D, 0x3A));
+            painter->setPen(cancelled ? colours.cancelMark.text : colours.points.text);
             painter->drawText(area, Qt::AlignRight | Qt::AlignVCenter, mark);
         }
         font.setStrikeOut(cancelled);
         painter->setFont(font);
-        painter->setPen(cancelled ? QColor(0x8A, 0x82, 0x70) : QColor(0x1F, 0x2A, 0x44));
+        painter->setPen(cancelled ? colours.cancelled.text : colours.field.text);
         const QRect wordArea = area.adjusted(0, 0, -markWidth, 0);
         painter->drawText(wordArea, Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(font).elidedText(word, Qt::ElideRight, wordArea.width()));
@@ -111,22 +118,16 @@ public:
 
 QString cardStyleSheet()
 {
+    // Sizes and fonts only: the colours come from the theme.
     return scoreCardStyleSheet() + QStringLiteral(
-        "QFrame#column { background: #F8F3E7; border: 1px solid #B9AE94; border-radius: 8px; }"
-        "QFrame#column[state=\"unused\"] { background: #EAE3D3; border: 1px dashed #C2B79F; }"
-        "QLabel[role=\"heading\"] { background: #3D557A; color: #FFFFFF; border-radius: 5px;"
-        "  font-weight: bold; min-height: 24px; }"
-        "QLabel[role=\"heading\"][state=\"unused\"] { background: #D6CEBC; color: #8A8270; font-style: italic;"
-        "  font-weight: normal; }"
-        "QLabel[role=\"heading\"][state=\"winner\"] { background: #F2C230; color: #4A3600; }"
-        "QLabel[role=\"totalCaption\"] { color: #5E5A4E; font-size: 9pt; }"
-        "QLabel[role=\"total\"] { color: #1F2A44; font-size: 13pt; font-weight: bold; }"
-        "QListWidget::item:selected { background: #F6DF8E; }"
-        "QTextBrowser#scoreCardMeaning { font-size: 10pt; background: #FFFDF6; color: #2B2618;"
-        "  border: 1px solid #B9AE94; border-radius: 6px; padding: 2px; }"
-        "QLabel#Winner { background: #FFF3B0; color: #6B3A00; border: 2px solid #D9A21B; border-radius: 8px;"
-        "  font-size: 15pt; font-weight: bold; padding: 6px 16px; }"
-        "QLabel#Label1 { color: #5E5A4E; font-style: italic; }");
+        "QFrame#column { border-radius: 8px; }"
+        "QLabel[role=\"heading\"], QLabel[look=\"heading\"] { border-radius: 5px; font-weight: bold; min-height: 24px; }"
+        "QLabel[look=\"heading\"][state=\"unused\"] { font-style: italic; font-weight: normal; }"
+        "QLabel[role=\"totalCaption\"] { font-size: 9pt; }"
+        "QLabel[role=\"total\"] { font-size: 13pt; font-weight: bold; }"
+        "QTextBrowser#scoreCardMeaning { font-size: 10pt; border-radius: 6px; padding: 2px; }"
+        "QLabel#Winner { border-radius: 8px; font-size: 15pt; font-weight: bold; padding: 6px 16px; }"
+        "QLabel#Label1 { font-style: italic; }");
 }
 
 }  // namespace
@@ -166,6 +167,7 @@ void ScoreCard::buildUi()
 
         auto* panel = new QFrame(this);
         panel->setObjectName(QStringLiteral("column"));
+        platform::setLook(panel, platform::look::Role::Column);
         panel->setFixedWidth(kColumnWidth);
         column.panel = panel;
         auto* box = new QVBoxLayout(panel);
@@ -174,7 +176,7 @@ void ScoreCard::buildUi()
 
         column.name = new HeadingLabel(panel);
         column.name->setObjectName(QStringLiteral("PName%1").arg(n));
-        column.name->setProperty("role", QStringLiteral("heading"));
+        platform::setLook(column.name, platform::look::Role::Heading);
         box->addWidget(column.name);
 
         column.list = new QListWidget(panel);
@@ -191,9 +193,11 @@ void ScoreCard::buildUi()
         footer->setContentsMargins(4, 0, 4, 0);
         column.totalCaption = new QLabel(QStringLiteral("Total"), panel);
         column.totalCaption->setProperty("role", QStringLiteral("totalCaption"));
+        platform::setLook(column.totalCaption, platform::look::Role::FieldQuiet);
         column.total = new QLabel(panel);
         column.total->setObjectName(QStringLiteral("Pts%1").arg(n));
         column.total->setProperty("role", QStringLiteral("total"));
+        platform::setLook(column.total, platform::look::Role::FieldText);
         column.total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         for (QLabel* label : {column.totalCaption, column.total}) {
             QSizePolicy policy = label->sizePolicy();
@@ -210,6 +214,7 @@ void ScoreCard::buildUi()
 
     m_winner = new QLabel(this);
     m_winner->setObjectName(QStringLiteral("Winner"));
+    platform::setLook(m_winner, platform::look::Role::Summary);
     m_winner->setAlignment(Qt::AlignCenter);
     m_winner->setWordWrap(true);
     {
@@ -222,6 +227,7 @@ void ScoreCard::buildUi()
     auto* bottom = new QHBoxLayout;
     m_legend = new QLabel(QString::fromLatin1(kScoreCardLegend), this);
     m_legend->setObjectName(QStringLiteral("Label1"));
+    platform::setLook(m_legend, platform::look::Role::Quiet);
     bottom->addWidget(m_legend, 1);
     m_allWords = new QPushButton(QString::fromLatin1(kAllWordsCaption), this);
     m_allWords->setObjectName(QStringLiteral("allWordsBtn"));

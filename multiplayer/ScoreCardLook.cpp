@@ -47,17 +47,12 @@ void placeBeside(QWidget& window, const QWidget& anchor)
 
 QString scoreCardStyleSheet()
 {
+    // Sizes and fonts only: the colours come from the theme (platform::Look).
     return QStringLiteral(
-        "QWidget#ScoreCard, QWidget#GameOv, QWidget#PuzzPrev { background: #EFE6D2; }"
-        "QLabel { color: #23343B; }"
-        "QListWidget { font-size: 10pt; background: #FFFDF6; border: 1px solid #B9AE94; border-radius: 4px; }"
+        "QListWidget { font-size: 10pt; border-radius: 4px; }"
         "QListWidget:disabled { background: transparent; border: none; }"
         "QListWidget::item { padding: 0px 3px; }"
-        "QPushButton { padding: 6px 22px; border-radius: 6px; border: 1px solid #6C5A3A;"
-        "  background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #FFF9EA, stop:1 #E7DABC); color: #1F2A44; }"
-        "QPushButton:hover { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #FFFFF6, stop:1 #F0E4C8); }"
-        "QPushButton:pressed { background: #DCCDA8; }"
-        "QPushButton:focus { border: 2px solid #B8620E; }");
+        "QPushButton { padding: 6px 22px; }");
 }
 
 }  // namespace zandle::multiplayer

@@ -1,7 +1,8 @@
 #pragma once
 
-// Placement and colours shared by the score card, the Game Over notice and
-// the Puzzle window, so the three read as one family with the main window.
+// Placement and sizes shared by the score card, the Game Over notice and
+// the Puzzle window, so the three read as one family with the main window
+// (their colours come from the theme).
 
 #include <QString>
 
@@ -22,7 +23,7 @@ void centreAboveMiddle(QWidget& window);
 // centreAboveMiddle() does. Tops are aligned.
 void placeBeside(QWidget& window, const QWidget& anchor);
 
-// The style sheet of the three windows (background, panels, lists, buttons).
+// The style sheet of the three windows: sizes of lists and buttons.
 QString scoreCardStyleSheet();
 
 }  // namespace zandle::multiplayer

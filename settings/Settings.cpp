@@ -33,6 +33,7 @@ void loadSettings(Settings& settings, const platform::SettingsStore& store)
                             == QLatin1String("1");
     settings.routerSetUp =
         store.GetSettingString(settingsKey(), QString::fromLatin1(kRouterSetUpValue)).trimmed() != QLatin1String("0");
+    settings.theme = readOrDefault(store, kThemeValue, kDefaultTheme).trimmed();
 }
 
 bool saveSettings(const Settings& settings, platform::SettingsStore& store)
@@ -48,6 +49,7 @@ bool saveSettings(const Settings& settings, platform::SettingsStore& store)
                                           settings.keyboardPlay ? QStringLiteral("1") : QStringLiteral("0"));
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kRouterSetUpValue),
                                           settings.routerSetUp ? QStringLiteral("1") : QStringLiteral("0"));
+    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kThemeValue), settings.theme);
     return allWritten;
 }
 

@@ -28,12 +28,16 @@ inline constexpr char kWebServerHostValue[] = "Web_Server_Host";
 // "1": hosting over the Internet asks the router to forward the game's ports;
 // "0": it never does.
 inline constexpr char kRouterSetUpValue[] = "Router_Port_Mapping";
+// The colours the game is drawn in (Game > Theme): "System" (the desktop's
+// light or dark scheme), "Light", "Dark" or "HighContrast".
+inline constexpr char kThemeValue[] = "Theme";
 
 inline constexpr char kDefaultHostSessionName[] = "Zandle Game";
 inline constexpr char kDefaultHostPlayerName[] = "Host";
 inline constexpr char kDefaultJoinPlayerName[] = "Name";
 inline constexpr char kDefaultPortSetting[] = "0";
 inline constexpr char kDefaultWebServerHost[] = "www.tolvanesoftware.com";
+inline constexpr char kDefaultTheme[] = "System";
 
 // The settings of one running copy, held in memory for the whole run. All are
 // texts; the port is kept exactly as the player typed it.
@@ -46,17 +50,18 @@ struct Settings {
     bool keyboardPlay = false;  // off unless the player switched it on
     // Automatic port forwarding on the router for games hosted over the Internet.
     bool routerSetUp = true;
+    QString theme = QString::fromLatin1(kDefaultTheme);
 };
 
 // Reads "Host_Session_Name", "Host_Player_Name", "Join_Player_Name" and
 // "Port_Setting" in this order, then "Web_Server_Host", "Keyboard_Play" and
-// "Router_Port_Mapping"; a value that reads as empty takes its default
+// "Router_Port_Mapping", then "Theme"; a value that reads as empty takes its default
 // (automatic router set-up is on unless the value is "0"). Lets pending window
 // events run once before the first read and once at the end.
 void loadSettings(Settings& settings, const platform::SettingsStore& store);
 
-// Writes the four player values in the same order, then "Keyboard_Play" and
-// "Router_Port_Mapping", then lets pending window events run once. Returns
+// Writes the four player values in the same order, then "Keyboard_Play",
+// "Router_Port_Mapping" and "Theme", then lets pending window events run once. Returns
 // false when any of them could not be written
 // (callers may ignore it; the values in memory stay as they are).
 bool saveSettings(const Settings& settings, platform::SettingsStore& store);

@@ -2,6 +2,9 @@
 
 #include "platform/core/AppPaths.h"
 #include "platform/web/UrlOpener.h"
+#include "platform/look/StyleSheet.h"
+
+#include <QScrollBar>
 
 #include <QAction>
 #include <QFileInfo>
@@ -23,6 +26,23 @@ bool isLocalPage(const QUrl& url)
     const QString scheme = url.scheme().toLower();
     return scheme.isEmpty() || scheme == QLatin1String("file");
 }
+
+// Shows the manual's pages in the theme's colours: their own style sheet is
+// followed by the theme's.
+class ManualBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        QVariant loaded = QTextBrowser::loadResource(type, name);
+        if (type != QTextDocument::StyleSheetResource)
+            return loaded;
+        const QString own = loaded.typeId() == QMetaType::QByteArray ? QString::fromUtf8(loaded.toByteArray())
+                                                                       : loaded.toString();
+        return QVariant(own + QLatin1Char('\n') + look::helpStyleSheet(look::applicationPalette()));
+    }
+};
 
 }  // namespace
 
@@ -49,7 +69,7 @@ HelpWindow::HelpWindow(QString helpFilePath, UrlOpener& opener, QWidget* parent)
     m_back->setEnabled(false);
     m_forward->setEnabled(false);
 
-    m_browser = new QTextBrowser(this);
+    m_browser = new ManualBrowser(this);
     m_browser->setObjectName(QStringLiteral("helpText"));
     m_browser->setAccessibleName(QStringLiteral("Help page"));
     // Every link comes through followLink(): pages of the manual open here,
@@ -127,6 +147,17 @@ void HelpWindow::followLink(const QUrl& link)
     if (!file.isEmpty() && !QFileInfo(file).absoluteFilePath().startsWith(helpFolder + QLatin1Char('/')))
         return;
     m_browser->setSource(target);
+}
+
+void HelpWindow::changeEvent(QEvent* event)
+{
+    // A new theme: the page is shown again in its colours, where it was.
+    if (event->type() == QEvent::PaletteChange && !m_missing && m_browser && m_browser->source().isValid()) {
+        const int scrolled = m_browser->verticalScrollBar()->value();
+        m_browser->reload();
+        m_browser->verticalScrollBar()->setValue(scrolled);
+    }
+    QWidget::changeEvent(event);
 }
 
 void HelpWindow::showMissingNotice()

@@ -40,6 +40,9 @@ public:
     // against the page shown).
     void followLink(const QUrl& link);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void showMissingNotice();
     void updateTitle();

@@ -1,5 +1,7 @@
 #include "platform/web/LinkLabel.h"
 
+#include "platform/ui/Look.h"
+
 #include <QMouseEvent>
 
 namespace zandle::platform {
@@ -16,13 +18,13 @@ void LinkLabel::setLinkLook(bool on)
     QFont f = font();
     f.setUnderline(on);
     setFont(f);
+    // The theme gives the link its colour, also when the theme changes.
     if (on) {
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, p.color(QPalette::Link));
-        setPalette(p);
+        setLook(this, look::Role::Link);
         setCursor(Qt::PointingHandCursor);
     } else {
-        setPalette(QPalette());
+        setProperty(look::kRoleProperty, QVariant());
+        setLookState(this, "");
         unsetCursor();
     }
 }

@@ -2,7 +2,9 @@
 
 #include "platform/definitions/ui/DefinitionTips.h"
 #include "platform/sound/SoundBoard.h"
+#include "platform/look/Palette.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Look.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,22 +30,15 @@ const char* const kRankTexts[kHighScoreSlots] = {"1st", "2nd", "3rd", "4th", "5t
 const char* const kRowTip = "Click for word list";
 const char* const kSlotProperty = "zandleSlot";
 
-// Rank badge colours: gold, silver and bronze for the podium, slate after.
-QString badgeStyle(int slot)
+// Rank badges: gold, silver and bronze for the podium, plain after.
+platform::look::Role badgeRole(int slot)
 {
-    const char* fill = "#5b7db1";
-    const char* text = "#ffffff";
-    const char* edge = "#46689b";
-    if (slot == 1) {
-        fill = "#f2c230"; text = "#4a3600"; edge = "#c99a12";
-    } else if (slot == 2) {
-        fill = "#cfd6de"; text = "#2f3a46"; edge = "#a7b1bc";
-    } else if (slot == 3) {
-        fill = "#d9925a"; text = "#3f2208"; edge = "#b26f3a";
+    switch (slot) {
+    case 1: return platform::look::Role::Gold;
+    case 2: return platform::look::Role::Silver;
+    case 3: return platform::look::Role::Bronze;
+    default: return platform::look::Role::Rank;
     }
-    return QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3;"
-                          " border-radius: 6px; font-weight: bold; padding: 2px 6px; }")
-        .arg(QLatin1String(fill), QLatin1String(text), QLatin1String(edge));
 }
 
 }  // namespace
@@ -72,13 +67,14 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QColor(0x8a, 0x7a, 0x5c));
-        p.setBrush(QColor(0xff, 0xfd, 0xf6));
+        const platform::look::Palette& colours = platform::look::applicationPalette();
+        p.setPen(colours.field.edge);
+        p.setBrush(colours.field.fill);
         p.drawRoundedRect(outer, 8, 8);
         if (headerFirst) {
             const QRect h = headerFirst->geometry();
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0x3d, 0x55, 0x7a));
+            p.setBrush(colours.heading.fill);
             QPainterPath band;
             band.addRoundedRect(QRectF(1, 1, width() - 2, h.bottom() + 3), 7, 7);
             p.drawPath(band);
@@ -88,7 +84,7 @@ protected:
             if (!rowFirst[i] || i % 2 == 0)
                 continue;
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0xf3, 0xec, 0xdc));
+            p.setBrush(colours.fieldAlternate.fill);
             p.drawRoundedRect(stripe(i), 5, 5);
         }
     }
@@ -109,10 +105,13 @@ HighScoreWindow::HighScoreWindow(HighScoreTable& table, platform::Dialogs& dialo
 
 void HighScoreWindow::buildUi()
 {
+    // Sizes only: the colours come from the theme.
     setStyleSheet(QStringLiteral(
-        "QDialog#hscores { background: #efe6d2; }"
-        "QListWidget { background: #fffdf6; border: 1px solid #8a7a5c; border-radius: 6px; }"
-        "QListWidget::item { padding: 1px 4px; }"));
+        "QListWidget { border-radius: 6px; }"
+        "QListWidget::item { padding: 1px 4px; }"
+        "QLabel[look=\"gold\"], QLabel[look=\"silver\"], QLabel[look=\"bronze\"], QLabel[look=\"rank\"] {"
+        " border-radius: 6px; font-weight: bold; padding: 2px 6px; }"
+        "QFrame#HiLiter { border-radius: 7px; }"));
 
     auto* root = new QVBoxLayout(this);
     root->setSizeConstraint(QLayout::SetFixedSize);
@@ -149,7 +148,8 @@ void HighScoreWindow::buildUi()
         auto* h = new QLabel(headers[c], m_board);
         h->setObjectName(QStringLiteral("Header%1").arg(c + 1));
         h->setFont(headerFont);
-        h->setStyleSheet(QStringLiteral("color: #fdf6e3;"));
+        // On the header band, which is drawn in the heading's fill.
+        platform::setLook(h, platform::look::Role::BandText);
         h->setAlignment(headerAlign[c] | Qt::AlignVCenter);
         h->installEventFilter(this);
         grid->addWidget(h, 0, headerColumn[c], 1, c == 5 ? 2 : 1);
@@ -175,7 +175,7 @@ void HighScoreWindow::buildUi()
         };
         row.slot = make(QStringLiteral("Slot"), Qt::AlignCenter);
         row.slot->setText(QString::fromLatin1(kRankTexts[i]));
-        row.slot->setStyleSheet(badgeStyle(slot));
+        platform::setLook(row.slot, badgeRole(slot));
         row.slot->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("10th")) + 22);
         row.name = make(QStringLiteral("HSname"), Qt::AlignLeft);
         row.name->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('M')) * 13);
@@ -192,7 +192,7 @@ void HighScoreWindow::buildUi()
         row.points->setFont(pointsFont);
         row.pts = make(QStringLiteral("Label13_"), Qt::AlignLeft);
         row.pts->setText(QStringLiteral("pts"));
-        row.pts->setStyleSheet(QStringLiteral("color: #6b5d45;"));
+        platform::setLook(row.pts, platform::look::Role::FieldQuiet);
 
         const int r = slot;
         grid->addWidget(row.slot, r, 0);
@@ -210,9 +210,7 @@ void HighScoreWindow::buildUi()
     m_highlightFrame = new QFrame(m_board);
     m_highlightFrame->setObjectName(QStringLiteral("HiLiter"));
     m_highlightFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_highlightFrame->setStyleSheet(QStringLiteral(
-        "QFrame#HiLiter { border: 3px solid #e4572e; border-radius: 7px;"
-        " background: rgba(228, 87, 46, 38); }"));
+    platform::setLook(m_highlightFrame, platform::look::Role::Chosen);
     m_highlightFrame->hide();
 
     auto* buttons = new QHBoxLayout;
@@ -274,9 +272,7 @@ void HighScoreWindow::fillRows()
         const bool unused = fields == splitHighScoreRecord(kEmptyRecord);
         for (QLabel* label : {m_rows[i].name, m_rows[i].date, m_rows[i].timer, m_rows[i].words,
                               m_rows[i].points}) {
-            QPalette pal = label->palette();
-            pal.setColor(QPalette::WindowText, unused ? QColor(0x9a, 0x8f, 0x7a) : QColor(0x22, 0x2a, 0x36));
-            label->setPalette(pal);
+            platform::setLook(label, platform::look::Role::FieldText, unused ? "empty" : "");
         }
     }
 }

@@ -37,11 +37,6 @@ NewHighScoreWindow::NewHighScoreWindow(HighScoreTable& table, HighScoreWindow& t
     setObjectName(QStringLiteral("hiscore"));
     setWindowTitle(QString::fromLatin1(platform::kProgramTitle) + QStringLiteral(" - New High Score"));
     setModal(true);
-    setStyleSheet(QStringLiteral(
-        "QDialog#hiscore { background: #efe6d2; }"
-        "QLabel#Label1 { color: #2b3d5c; }"
-        "QLineEdit#Text1 { background: #fffdf6; border: 1px solid #8a7a5c; border-radius: 5px;"
-        " padding: 3px 6px; }"));
 
     auto* root = new QVBoxLayout(this);
     root->setSizeConstraint(QLayout::SetFixedSize);
@@ -83,7 +78,6 @@ NewHighScoreWindow::NewHighScoreWindow(HighScoreTable& table, HighScoreWindow& t
     nameLayout->setSpacing(12);
     auto* rule = new QFrame(m_nameRow);
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: #b9a983;"));
     nameLayout->addWidget(rule);
     auto* entry = new QHBoxLayout;
     m_namePrompt = new QLabel(QStringLiteral("Enter your name >"), m_nameRow);

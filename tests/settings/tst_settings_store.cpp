@@ -102,6 +102,8 @@ private slots:
     void hostSettingIsNeverWritten();
     void routerSetUpSwitch_data();
     void routerSetUpSwitch();
+    void themeSetting_data();
+    void themeSetting();
     void versionLine();
 };
 
@@ -426,9 +428,9 @@ void SettingsStoreTest::hostSettingIsNeverWritten()
     QVERIFY(zandle::settings::saveSettings(s, store));
     QSettings raw(store.filePath(zandle::settings::settingsKey()), QSettings::IniFormat);
     QVERIFY(!raw.contains(QStringLiteral("Web_Server_Host")));
-    // The four player values, the keyboard-play switch and the router switch,
-    // nothing else.
-    QCOMPARE(raw.allKeys().size(), 6);
+    // The four player values, the keyboard-play switch, the router switch
+    // and the theme, nothing else.
+    QCOMPARE(raw.allKeys().size(), 7);
 
     // A host set in memory but not usable never reaches an address.
     s.webServerHost = QStringLiteral("evil.example/x?");
@@ -470,6 +472,38 @@ void SettingsStoreTest::routerSetUpSwitch()
     Settings again;
     zandle::settings::loadSettings(again, SettingsStore(dir.path()));
     QCOMPARE(again.routerSetUp, !on);
+}
+
+void SettingsStoreTest::themeSetting_data()
+{
+    QTest::addColumn<QVariant>("stored");  // invalid: the value is missing
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("missing: System") << QVariant() << "System";
+    QTest::newRow("empty: System") << QVariant(QString()) << "System";
+    QTest::newRow("Dark") << QVariant(QStringLiteral("Dark")) << "Dark";
+    QTest::newRow("with blanks") << QVariant(QStringLiteral(" HighContrast ")) << "HighContrast";
+}
+
+void SettingsStoreTest::themeSetting()
+{
+    // Guards a theme that does not survive a restart, and a player who never
+    // chose one not getting the desktop's.
+    QFETCH(QVariant, stored);
+    QFETCH(QString, theme);
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    if (stored.isValid()) {
+        QSettings raw(store.filePath(zandle::settings::settingsKey()), QSettings::IniFormat);
+        raw.setValue(QStringLiteral("Theme"), stored);
+    }
+    Settings s;
+    zandle::settings::loadSettings(s, store);
+    QCOMPARE(s.theme, theme);
+    s.theme = QStringLiteral("Light");
+    QVERIFY(zandle::settings::saveSettings(s, store));
+    Settings again;
+    zandle::settings::loadSettings(again, SettingsStore(dir.path()));
+    QCOMPARE(again.theme, QStringLiteral("Light"));
 }
 
 void SettingsStoreTest::versionLine()
