@@ -248,6 +248,18 @@ void AllWordsWindowTest::afterASinglePlayerRound()
     QVERIFY(tooltipOfFirstRow(handles::wordList(w)).contains(QStringLiteral("<b>tie</b>")));
     QVERIFY(tooltipOfFirstRow(handles::sortedWordList(w)).contains(QStringLiteral("feline mammal")));
     QToolTip::hideText();
+    // From the keyboard: the current word's meaning is its description for a
+    // screen reader, and Shift+F1 shows the tooltip.
+    QListWidget* entered = handles::wordList(w);
+    w->activateWindow();
+    entered->setFocus();
+    QTRY_VERIFY(entered->hasFocus());
+    entered->setCurrentRow(1);  // CAT
+    QVERIFY(entered->item(1)->data(Qt::AccessibleDescriptionRole).toString().startsWith(QStringLiteral("cat, noun. 1: ")));
+    QTest::keyClick(entered, Qt::Key_F1, Qt::ShiftModifier);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY(QToolTip::text().contains(QStringLiteral("<b>CAT</b>")));
+    QToolTip::hideText();
     QTest::mouseClick(handles::allWordsButton(w), Qt::LeftButton);
     app::AllWordsWindow* view = game.copy->allWords()->window();
     QVERIFY(view && view->isVisible());

@@ -29,15 +29,29 @@ QString DefinitionTips::tooltipHtml(const DefinitionLookup& lookup)
 
 void DefinitionTips::connectSelection()
 {
-    if (QItemSelectionModel* selection = m_view->selectionModel())
+    if (QItemSelectionModel* selection = m_view->selectionModel()) {
+        if (selection == m_selection)
+            return;
+        m_selection = selection;
         connect(selection, &QItemSelectionModel::currentChanged, this,
-                [this](const QModelIndex& current) { currentChanged(current); }, Qt::UniqueConnection);
+                [this](const QModelIndex& current) { currentChanged(current); });
+    }
+    if (QAbstractItemModel* model = m_view->model(); model && model != m_model) {
+        m_model = model;
+        // A list rewritten in place: the current row may now hold another word.
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                    if (!(roles.isEmpty() || roles.contains(Qt::DisplayRole)))
+                        return;
+                    const QModelIndex current = m_view->currentIndex();
+                    if (current.isValid() && current.row() >= from.row() && current.row() <= to.row())
+                        currentChanged(current);
+                });
+    }
 }
 
 bool DefinitionTips::showCurrent()
 {
-    if (!m_view)
-        return false;
     const QModelIndex current = m_view->currentIndex();
     const QString word = current.isValid() ? m_wordAt(current) : QString();
     if (word.isEmpty())
@@ -50,7 +64,7 @@ bool DefinitionTips::showCurrent()
 
 void DefinitionTips::currentChanged(const QModelIndex& current)
 {
-    if (!m_view || !m_view->hasFocus() || !current.isValid())
+    if (!m_view->hasFocus() || !current.isValid())
         return;
     const QString word = m_wordAt(current);
     if (word.isEmpty())
@@ -65,7 +79,9 @@ void DefinitionTips::currentChanged(const QModelIndex& current)
 
 bool DefinitionTips::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_view)
+    // Only these two events are looked at; the view is not touched for any
+    // other (it may be part way through being destroyed).
+    if (event->type() != QEvent::FocusIn && event->type() != QEvent::ToolTip)
         return false;
     if (watched == m_view && event->type() == QEvent::FocusIn) {
         // The view may have been given a new model since; follow it, and

@@ -2,13 +2,14 @@
 
 #include "platform/definitions/Definitions.h"
 
+#include <QAbstractItemModel>
+#include <QItemSelectionModel>
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 
 class QAbstractItemView;
-class QModelIndex;
 
 namespace zandle::platform {
 
@@ -42,7 +43,10 @@ private:
     void currentChanged(const QModelIndex& current);
     void connectSelection();
 
-    QPointer<QAbstractItemView> m_view;
+    // The view owns this object, so it is there for as long as this is.
+    QAbstractItemView* const m_view;
+    QPointer<QItemSelectionModel> m_selection; // followed for the current word
+    QPointer<QAbstractItemModel> m_model;      // followed for rows rewritten in place
     Definitions& m_definitions;
     WordAt m_wordAt;
 };
