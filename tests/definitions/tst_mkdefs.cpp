@@ -1,8 +1,9 @@
-// The mkdefs tool on a small database in WordNet's format: each word is keyed
-// to the base forms WordNet's look-up finds (the word itself, the exception
-// lists, the first suffix rule that gives a lemma), glosses are split into
-// definition and examples, proper-name senses are left out beside common ones,
-// the licence is copied, and a faulty database stops the build with a reason.
+// The mkdefs tool on a small database in WordNet's format (made by
+// wordnet-fixture/make-fixture.py): each word is keyed to the base forms
+// WordNet's look-up finds (the word itself, the exception lists, the first
+// suffix rule that gives a lemma), less names and abbreviations; glosses are
+// split into definition and examples; the licence is copied; and a faulty
+// database stops the build with a reason.
 
 #include "platform/definitions/DefinitionsFile.h"
 #include "platform/dictionary/DictionaryBuilder.h"
@@ -24,7 +25,8 @@ const QStringList kWords = {
     QStringLiteral("TALLER"),  QStringLiteral("BIGGER"),  QStringLiteral("BETTER"), QStringLiteral("GLASS"),
     QStringLiteral("GLASSES"), QStringLiteral("BOXES"),   QStringLiteral("HOPED"),  QStringLiteral("RUNS"),
     QStringLiteral("CHINA"),   QStringLiteral("MARS"),    QStringLiteral("SPOONSFUL"), QStringLiteral("QUIXOTRY"),
-    QStringLiteral("TALL"),    QStringLiteral("LARGEST"), QStringLiteral("GLAS"),
+    QStringLiteral("TALL"),    QStringLiteral("LARGEST"), QStringLiteral("GLAS"),   QStringLiteral("WAS"),
+    QStringLiteral("SAT"),     QStringLiteral("VIKINGS"), QStringLiteral("ITS"),    QStringLiteral("HAZMAT"),
 };
 
 struct Run {
@@ -119,6 +121,12 @@ void TestMkdefs::baseForms_data()
     QTest::newRow("noun plural and verb -s") << "RUNS" << "run/noun run/verb";
     QTest::newRow("-sful plural") << "SPOONSFUL" << "spoonful/noun";
     QTest::newRow("base form itself") << "TALL" << "tall/adjective";
+    QTest::newRow("an abbreviation is left out") << "WAS" << "be/verb";
+    QTest::newRow("an abbreviation all it reaches") << "ITS" << "";
+    QTest::newRow("an abbreviation that is the word itself") << "HAZMAT" << "hazmat/noun";
+    QTest::newRow("a name beside an ordinary reading is left out") << "SAT" << "sit/verb";
+    QTest::newRow("a name that is the word itself and all it has") << "MARS" << "mars/noun";
+    QTest::newRow("a name reached through an ending and all it has") << "VIKINGS" << "viking/noun";
     QTest::newRow("no base form") << "QUIXOTRY" << "";
     QTest::newRow("a rule result that is no lemma") << "GLAS" << "";
 }

@@ -6,8 +6,9 @@
 //          --output definitions.dat [--licence definitions-LICENSE.txt]
 //
 // Every word of the dictionary is keyed to the base forms it reaches (see
-// BaseForms.h). The written file is read back and every word's entry compared
-// with what was meant to be written before the program reports success.
+// BaseForms.h), less names and abbreviations (see Conversion.h). The written
+// file is read back and every word's entry compared with what was meant to be
+// written before the program reports success.
 
 #include "platform/definitions/DefinitionsFile.h"
 #include "platform/dictionary/Dictionary.h"
@@ -91,7 +92,8 @@ int run(const QStringList& args)
         return failWith(QStringLiteral("cannot read back: %1").arg(back.error));
     std::size_t meaningsRead = 0;
     for (const std::string& word : words) {
-        const std::vector<tools::BaseForm> forms = tools::baseForms(wordNet, QString::fromStdString(word).toLower().toStdString());
+        const std::vector<tools::BaseForm> forms =
+            tools::shownBaseForms(wordNet, QString::fromStdString(word).toLower().toStdString());
         const platform::WordDefinition entry = back.index.lookup(QString::fromStdString(word));
         bool same = entry.readings.size() == qsizetype(forms.size());
         for (qsizetype i = 0; same && i < entry.readings.size(); ++i) {
@@ -110,8 +112,10 @@ int run(const QStringList& args)
     std::printf("mkdefs: %zu dictionary words, %zu with a definition (%.1f%%)\n", conversion.words,
                 conversion.wordsFound,
                 conversion.words ? 100.0 * double(conversion.wordsFound) / double(conversion.words) : 0.0);
-    std::printf("mkdefs: %zu base forms, %zu senses (%zu proper-name senses left out), %zu shown in all\n",
-                conversion.bases, conversion.meanings, conversion.properDropped, meaningsRead);
+    std::printf("mkdefs: %zu base forms, %zu senses, %zu shown in all; left out: %zu senses of names beside "
+                "common ones, %zu of abbreviations beside others, %zu base forms reached\n",
+                conversion.bases, conversion.meanings, meaningsRead, conversion.namesDropped,
+                conversion.abbreviationsDropped, conversion.basesDropped);
     std::printf("mkdefs: %zu bytes of text, %lld bytes -> %s\n", built.textLength,
                 static_cast<long long>(built.bytes.size()), qPrintable(outputPath));
 
