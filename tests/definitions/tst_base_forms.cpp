@@ -25,6 +25,8 @@ private slots:
     void initTestCase();
     void reaches_data();
     void reaches();
+    void leavesOutNamesAndAbbreviations_data();
+    void leavesOutNamesAndAbbreviations();
     void keyedByTheDictionary();
     void licenceShipsAlongside();
 
@@ -96,6 +98,36 @@ void TestBaseForms::reaches()
         QVERIFY2(at >= 0, qPrintable(QStringLiteral("%1 shows %2").arg(word, shown.join(QLatin1Char(' ')))));
         from = at + 1;
     }
+}
+
+void TestBaseForms::leavesOutNamesAndAbbreviations_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("shown");  // base/part of speech that stays
+    QTest::addColumn<QString>("absent"); // a reading, or words of a meaning, that must not show
+
+    QTest::newRow("abbreviation through an ending") << "WAS" << "be/verb" << "wa/noun";
+    QTest::newRow("abbreviation through an ending, again") << "HAS" << "have/verb" << "ha/noun";
+    QTest::newRow("name beside a common reading") << "SAT" << "sit/verb" << "sat/noun";
+    QTest::newRow("name senses beside common senses") << "JOHN" << "john/noun" << "Apostle";
+    QTest::newRow("country beside porcelain") << "CHINA" << "china/noun" << "communist";
+}
+
+// Guards the meanings a player reads against noise from names and
+// abbreviations that a word only seems to reach.
+void TestBaseForms::leavesOutNamesAndAbbreviations()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, shown);
+    QFETCH(QString, absent);
+    QString all;
+    for (const Reading& r : m_index.lookup(word).readings) {
+        all += r.baseForm + QLatin1Char('/') + partOfSpeechName(r.partOfSpeech) + QLatin1Char(' ');
+        for (const Meaning& m : r.meanings)
+            all += m.definition + QLatin1Char(' ');
+    }
+    QVERIFY2(all.contains(shown + QLatin1Char(' ')), qPrintable(all));
+    QVERIFY2(!all.contains(absent), qPrintable(all));
 }
 
 // Guards the keying: the file answers for the game's words and nothing
