@@ -1,5 +1,7 @@
 #include "app/AllWordsView.h"
 
+#include "platform/core/WindowPlacement.h"
+
 #include "round/BoardSolver.h"
 #include "round/SpellModule.h"
 
@@ -88,19 +90,18 @@ void AllWordsView::show()
 // screen's right edge, over the word lists rather than over the board.
 void AllWordsView::place()
 {
+    // Beside the main window when its screen has room, else over its right
+    // part (the board stays in sight), always wholly on that screen. The
+    // window's frame is not known before it is first shown: the main
+    // window's decorations stand in for it.
     const QWidget& main = *m_owner->window();
     QScreen* screen = main.screen() ? main.screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const QRect anchor = main.frameGeometry();
-    const QSize size = m_window->frameGeometry().size();
-    const int gap = 8;
-    int left = area.right() + 1 - size.width();
-    if (anchor.right() + gap + size.width() <= area.right())
-        left = anchor.right() + gap;
-    else if (anchor.left() - gap - size.width() >= area.left())
-        left = anchor.left() - gap - size.width();
-    const int top = std::clamp(anchor.top(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
-    m_window->move(std::max(area.left(), left), top);
+    const QWidget& framed = m_window->isVisible() ? static_cast<const QWidget&>(*m_window) : main;
+    const QMargins decorations = platform::marginsBetween(framed.frameGeometry(), framed.geometry());
+    const QRect frame = platform::besideOrOver(platform::withFrame(m_window->size(), decorations),
+                                               main.frameGeometry(), area);
+    m_window->move(frame.topLeft());
 }
 
 round::Letters lettersFromCaptions(const QStringList& captions)

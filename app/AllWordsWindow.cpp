@@ -7,6 +7,7 @@
 #include "platform/look/Palette.h"
 #include "platform/ui/Look.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QFont>
 #include <QHBoxLayout>
@@ -80,6 +81,9 @@ QVariant AllWordsTable::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         if (index.column() == WordColumn && m_definitions)
             return platform::DefinitionTips::tooltipHtml(definition(index.row()));
+        // Every finder, however narrow the column.
+        if (index.column() == FoundColumn && m_list.isSession() && !row.finders.isEmpty())
+            return foundText(row, true);
         return {};
     case Qt::TextAlignmentRole:
         return index.column() == PointsColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
@@ -122,6 +126,32 @@ QVariant AllWordsTable::headerData(int section, Qt::Orientation orientation, int
     default:
         return {};
     }
+}
+
+FindersDelegate::FindersDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QString FindersDelegate::fitted(const QString& text, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    // The names give way; the mark stays whole.
+    const QString mark = QStringLiteral(" (cancelled)");
+    if (!text.endsWith(mark))
+        return metrics.elidedText(text, Qt::ElideRight, width);
+    const QString names = text.chopped(mark.size());
+    return metrics.elidedText(names, Qt::ElideRight, std::max(0, width - metrics.horizontalAdvance(mark))) + mark;
+}
+
+void FindersDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QRect textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).adjusted(3, 0, -3, 0);
+    cell.text = fitted(cell.text, QFontMetrics(cell.font), textArea.width());
+    cell.textElideMode = Qt::ElideNone;
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
 }
 
 PathBoard::PathBoard(QWidget* parent) : QWidget(parent)
@@ -240,6 +270,7 @@ AllWordsWindow::AllWordsWindow(LightPath light, QWidget* owner)
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->header()->setStretchLastSection(true);
+    m_view->setItemDelegateForColumn(AllWordsTable::FoundColumn, new FindersDelegate(m_view));
     m_view->header()->setSectionsMovable(false);
     m_view->setMinimumSize(360, 320);
 

@@ -10,6 +10,7 @@
 #include "round/AllWordsList.h"
 
 #include <QAbstractTableModel>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWidget>
 
@@ -61,6 +62,21 @@ public:
 private:
     round::AllWordsList m_list;
     platform::Definitions* m_definitions = nullptr;
+};
+
+// The "Found by" column: a list of finders too long for the column gives way
+// from its end, but "(cancelled)" after it always shows; the whole list is
+// the cell's tooltip.
+class FindersDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit FindersDelegate(QObject* parent = nullptr);
+
+    // `text` as it fits in `width`: whole, or its names cut short with "..."
+    // and " (cancelled)" kept.
+    static QString fitted(const QString& text, const QFontMetrics& metrics, int width);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 // The board drawn small beside the list, with the chosen word's cubes lit

@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Look.h"
 #include "platform/ui/NoticeLabel.h"
+#include "platform/ui/WordPoints.h"
 #include "round/RoundClock.h"
 #include "round/RoundEnd.h"
 #include "round/Rules.h"
@@ -99,7 +100,8 @@ void MainWindow::buildControls()
         "QPushButton#ReZanBtn { font-weight: bold; }"
         "QPushButton#WordEnter { font-size: 20pt; font-weight: bold; letter-spacing: 2px; min-height: 44px; }"
         "QLabel#Goof { border-radius: 8px; font-size: 15pt; font-weight: bold; padding: 6px 14px; }"
-        "QListWidget { font-size: 11pt; }"));
+        "QListWidget { font-size: 11pt; }"
+        "QListWidget::item { padding: 1px 4px; }"));
 
     auto* outer = new QHBoxLayout(m_board);
     outer->setContentsMargins(28, 26, 18, 16);
@@ -166,6 +168,8 @@ void MainWindow::buildControls()
     m_sortedWordList->setObjectName(QStringLiteral("List2"));
     m_sortedWordList->setAccessibleName(QStringLiteral("Words entered, sorted"));
     m_sortedWordList->setSortingEnabled(true);
+    for (QListWidget* list : {m_wordList, m_sortedWordList})
+        list->setItemDelegate(new platform::WordPointsDelegate(list));
     lists->addWidget(m_wordList);
     lists->addWidget(m_sortedWordList);
     m_sortedWordList->hide();
@@ -475,9 +479,13 @@ void MainWindow::renderSelection()
 
 void MainWindow::renderWordAdded(const round::FoundWord& found, int)
 {
-    m_wordList->addItem(found.word);
+    // The word as it is, its points right-aligned beside it.
+    for (QListWidget* list : {m_wordList, m_sortedWordList}) {
+        auto* item = new QListWidgetItem(found.word);
+        platform::setWordPoints(item, found.points);
+        list->addItem(item);
+    }
     m_wordList->setCurrentRow(m_wordList->count() - 1);
-    m_sortedWordList->addItem(found.word);
     const QList<QListWidgetItem*> sorted = m_sortedWordList->findItems(found.word, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (!sorted.isEmpty())
         m_sortedWordList->setCurrentItem(sorted.first());

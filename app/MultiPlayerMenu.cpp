@@ -15,6 +15,7 @@
 #include "multiplayer/ScoreCard.h"
 #include "multiplayer/SessionController.h"
 #include "round/SpellModule.h"
+#include "platform/core/WindowPlacement.h"
 #include "platform/countdown/Countdown.h"
 #include "settings/ui/PortDialog.h"
 
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 namespace zandle::app {
 
@@ -32,7 +34,6 @@ namespace {
 // Where the main window and the chat window sit during a session on a screen
 // larger than 800 x 600 (500 and 8704 twips at 15 twips a pixel).
 constexpr int kSessionMainTop = 500 / 15;
-constexpr int kSessionChatTop = 8704 / 15;
 }  // namespace
 
 // The main window as the multi-player round control sees it.
@@ -183,23 +184,31 @@ void MultiPlayerMenu::placeForSession()
     const QScreen* screen = m_c.main.screen();
     if (!screen)
         return;
-    const QRect area = screen->geometry();
+    // The main window at the top of its screen; the chat clear of it (below,
+    // else beside it, shorter or narrower where that makes room), never
+    // under it, and wholly on the same screen.
+    const QRect area = screen->availableGeometry();
+    const int mainTop = area.width() > 800 && area.height() > 600 ? area.y() + kSessionMainTop : area.y();
+    QRect mainFrame = m_c.main.frameGeometry();
+    mainFrame.moveTop(mainTop);
+    mainFrame = platform::keptWithin(mainFrame, area);
+    m_c.main.move(mainFrame.topLeft());
     QWidget* chat = m_session ? static_cast<QWidget*>(m_session->chat()) : nullptr;
-    if (area.width() > 800 && area.height() > 600) {
-        m_c.main.move(m_c.main.x(), area.y() + kSessionMainTop);
-        if (chat) {
-            // Below the main window where the screen allows, so the chat does
-            // not cover the board; never past the bottom of the screen.
-            const int below = m_c.main.frameGeometry().bottom() + 1;
-            int top = std::max(area.y() + kSessionChatTop, below);
-            top = std::min(top, area.y() + area.height() - chat->frameGeometry().height());
-            chat->move(chat->x(), std::max(area.y(), top));
-        }
-    } else {
-        m_c.main.move(m_c.main.x(), area.y());
-        if (chat)
-            chat->move(chat->x(), area.y() + area.height() - chat->frameGeometry().height());
-    }
+    if (!chat)
+        return;
+    const QWidget& framed = chat->isVisible() ? *chat : static_cast<const QWidget&>(m_c.main);
+    const QMargins decorations = platform::marginsBetween(framed.frameGeometry(), framed.geometry());
+    const QSize size = chat->isVisible() ? chat->size() : chat->sizeHint();
+    const QRect frame = platform::clearOf(platform::withFrame(size, decorations),
+                                          platform::withFrame(chat->minimumSizeHint(), decorations), mainFrame, area);
+    chat->resize(frame.size().shrunkBy(decorations));
+    chat->move(frame.topLeft());
+    // Where the screen is too small for both, the window manager keeps the
+    // chat above the main window.
+    if (!chat->windowHandle())
+        chat->winId();
+    if (chat->windowHandle() && m_c.main.windowHandle())
+        chat->windowHandle()->setTransientParent(m_c.main.windowHandle());
 }
 
 void MultiPlayerMenu::sessionHosted(const lobby::HostedSession& hosted)

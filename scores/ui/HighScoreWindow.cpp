@@ -5,6 +5,8 @@
 #include "platform/look/Palette.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Look.h"
+#include "platform/ui/WordPoints.h"
+#include "round/Rules.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -243,8 +245,9 @@ void HighScoreWindow::buildUi()
     m_sortedWordList->setObjectName(QStringLiteral("HiScSorted"));
     m_sortedWordList->setAccessibleName(QStringLiteral("Words of the chosen entry, sorted"));
     m_sortedWordList->setSortingEnabled(true);
-    const int listWidth = QFontMetrics(rowFont).horizontalAdvance(QLatin1Char('W')) * 11;
+    const int listWidth = QFontMetrics(rowFont).horizontalAdvance(QLatin1Char('W')) * 13;
     for (QListWidget* list : {m_wordList, m_sortedWordList}) {
+        list->setItemDelegate(new platform::WordPointsDelegate(list));
         list->setFont(rowFont);
         list->setFixedWidth(listWidth);
         list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -331,8 +334,16 @@ void HighScoreWindow::showWordList(int slot)
     m_wordList->clear();
     m_sortedWordList->clear();
     m_shownWords = splitWordList(m_table.words(slot));
-    m_wordList->addItems(m_shownWords);
-    m_sortedWordList->addItems(m_shownWords);
+    // Each word with its points beside it (an empty line, of a slot never
+    // used, has none).
+    for (QListWidget* list : {m_wordList, m_sortedWordList}) {
+        for (const QString& word : m_shownWords) {
+            auto* item = new QListWidgetItem(word);
+            if (!word.isEmpty())
+                platform::setWordPoints(item, round::wordPoints(word));
+            list->addItem(item);
+        }
+    }
     sizeHighScoreWindow(Width::Wide);
 }
 
