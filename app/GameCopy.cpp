@@ -32,7 +32,6 @@ namespace zandle::app {
 
 namespace {
 constexpr int kStopRequestGraceMs = 2000;
-constexpr int kStopRequestPollMs = 20;
 }
 
 GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
@@ -50,7 +49,7 @@ GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
         ? std::make_unique<platform::SettingsStore>()
         : std::make_unique<platform::SettingsStore>(m_options.configFolder);
     m_highScores = std::make_unique<scores::HighScoreTable>(highScoreFilePath());
-    m_gameList = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Main, dialogs,
+    m_gameList = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Main,
                                                          lobby::gameListEndpoint(settings));
     directPlay.withdrawListing = m_gameList->withdrawListingHook();
     directPlay.routerMapper = std::make_unique<platform::portmap::PortMapper>();
@@ -308,22 +307,29 @@ void GameCopy::exitProgram()
     if (m_main)
         m_main->unloadForExit();
     // A withdrawal from the public list gets a moment to leave before the
-    // program ends; the event loop keeps running meanwhile.
+    // program ends: the exit finishes when no request is left, or after the
+    // grace period; the event loop keeps running meanwhile.
     if (m_gameList->pendingCount() == 0) {
         finishExit();
         return;
     }
-    auto* wait = new QTimer(this);
-    wait->setInterval(kStopRequestPollMs);
-    QDeadlineTimer deadline(kStopRequestGraceMs);
-    connect(wait, &QTimer::timeout, this, [this, wait, deadline] {
-        if (m_gameList->pendingCount() > 0 && !deadline.hasExpired())
+    auto* grace = new QTimer(this);
+    grace->setSingleShot(true);
+    const auto finishOnce = [this, grace] {
+        if (!grace->isActive())
             return;
-        wait->stop();
-        wait->deleteLater();
+        grace->stop();
+        grace->deleteLater();
+        m_gameList->disconnect(this);
+        finishExit();
+    };
+    connect(m_gameList.get(), &lobby::PublicGameList::idle, this, finishOnce);
+    connect(grace, &QTimer::timeout, this, [this, grace] {
+        grace->deleteLater();
+        m_gameList->disconnect(this);
         finishExit();
     });
-    wait->start();
+    grace->start(kStopRequestGraceMs);
 }
 
 void GameCopy::finishExit() { emit exited(0); }

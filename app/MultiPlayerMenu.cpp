@@ -5,8 +5,8 @@
 #include "app/MainWindow.h"
 #include "lobby/Connection.h"
 #include "lobby/GameListEndpoint.h"
-#include "lobby/HostWindow.h"
-#include "lobby/JoinWindow.h"
+#include "lobby/ui/HostWindow.h"
+#include "lobby/ui/JoinWindow.h"
 #include "lobby/LocalAddress.h"
 #include "lobby/PublicGameList.h"
 #include "multiplayer/Chat.h"
@@ -143,7 +143,7 @@ void MultiPlayerMenu::host()
 {
     lobby::startSockets();
     if (!m_hostList)
-        m_hostList = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Hosting, m_c.dialogs,
+        m_hostList = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Hosting,
                                                              lobby::gameListEndpoint(m_c.settings));
     lobby::HostWindowContext context{m_c.dp, m_c.settings, m_c.dialogs, m_c.sound,
                                      [this] { return m_c.portDialog ? m_c.portDialog->portText() : QString(); },
@@ -160,7 +160,7 @@ void MultiPlayerMenu::join()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (!m_joinList)
-        m_joinList = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Join, m_c.dialogs,
+        m_joinList = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Join,
                                                              lobby::gameListEndpoint(m_c.settings));
     lobby::JoinWindowContext context{m_c.dp, m_c.settings, m_c.dialogs, m_c.sound, m_joinList.get(),
                                      [this](const lobby::JoinedSession& joined) { sessionJoined(joined); },

@@ -1,18 +1,29 @@
 #include "lobby/Connection.h"
 
-#include "platform/ui/Dialogs.h"
-
 namespace zandle::lobby {
 
 using namespace platform::session;
 
+namespace {
+// Lets the service go: it may be the one whose signal is being handled.
+void retire(std::unique_ptr<SessionService>& service)
+{
+    if (!service)
+        return;
+    service->disconnect();
+    service->close();
+    service->stopSearch();
+    service.release()->deleteLater();
+}
+}  // namespace
+
 void createService(ConnectionState& state)
 {
-    state.service.reset();
+    retire(state.service);
     state.service = std::make_unique<SessionService>(state.serviceOptions);
 }
 
-void initConnection(ConnectionState& state, platform::Dialogs& dialogs, int port, int mode)
+HResult initConnection(ConnectionState& state, int port, int mode)
 {
     HResult result = kErrFail;
     switch (mode) {
@@ -34,13 +45,12 @@ void initConnection(ConnectionState& state, platform::Dialogs& dialogs, int port
     }
     if (result != kErrInvalidParams && state.service)
         result = state.service->initializeConnection(state.address);
-    if (result != kOk)
-        dialogs.inform(nullptr, QStringLiteral("Could not initialize connection!"));
+    return result;
 }
 
 void closeConnection(ConnectionState& state)
 {
-    state.service.reset();
+    retire(state.service);
     state.address = NetAddress{};
     state.message = Message{};
     // The router forwards the ports no longer (asked on the mapper's own thread).

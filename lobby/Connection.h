@@ -9,10 +9,6 @@
 #include <functional>
 #include <memory>
 
-namespace zandle::platform {
-class Dialogs;
-}
-
 namespace zandle::lobby {
 
 namespace session = zandle::platform::session;
@@ -52,19 +48,23 @@ struct ConnectionState {
     std::function<void(const QString& page)> showHelp;
 };
 
-// Fresh session objects: every search and the hosting start here.
+// Fresh session objects: every search and the hosting start here. The old
+// service is closed at once and deleted from the event loop (this may run
+// inside one of its signals).
 void createService(ConnectionState& state);
 
 // Sets up the connection with the address chosen by `mode`:
 //   1, 2: sessionAddress, port 0 (port ignored)
 //   3:    no address, port 0
 //   5:    sessionAddress and `port`; no address and port 0 when sessionAddress is empty
-// On any failure (no service, a session still open, an unknown mode) shows
-// "Could not initialize connection!" and returns normally. Lets events run.
-void initConnection(ConnectionState& state, platform::Dialogs& dialogs, int port, int mode);
+// kOk, or the failure (no service, a session still open, an unknown mode)
+// that callers report with kInitConnectionFailedText and then carry on.
+session::HResult initConnection(ConnectionState& state, int port, int mode);
+inline constexpr char kInitConnectionFailedText[] = "Could not initialize connection!";
 
 // Releases the session objects and the router's ports, then withdraws a
-// public listing when onPublicList is set (which it leaves unchanged). Callers close the session first.
+// public listing when onPublicList is set (which it leaves unchanged). Callers
+// close the session first. The service is deleted from the event loop.
 void closeConnection(ConnectionState& state);
 
 // Run once at start-up.

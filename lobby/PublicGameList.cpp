@@ -1,15 +1,10 @@
 #include "lobby/PublicGameList.h"
 
-#include "platform/core/EventPump.h"
-#include "platform/ui/Dialogs.h"
-
-#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -35,11 +30,9 @@ QString readWholeBody(QNetworkReply* reply)
 }
 }  // namespace
 
-PublicGameList::PublicGameList(Window window, platform::Dialogs& dialogs, Endpoint endpoint,
-                               PublicGameListOptions options, QObject* parent)
+PublicGameList::PublicGameList(Window window, Endpoint endpoint, PublicGameListOptions options, QObject* parent)
     : QObject(parent),
       m_window(window),
-      m_dialogs(dialogs),
       m_endpoint(std::move(endpoint)),
       m_options(std::move(options)),
       m_network(new QNetworkAccessManager(this))
@@ -58,12 +51,7 @@ PublicGameList::~PublicGameList()
     }
 }
 
-void PublicGameList::setBoxOwner(QWidget* owner)
-{
-    m_boxOwner = owner;
-}
-
-bool PublicGameList::send(Request kind, const QString& body, std::function<void(bool, const QString&)> done)
+bool PublicGameList::send(Request kind, const QString& body, bool quiet, int timeoutMs)
 {
     const QUrl url(m_endpoint ? m_endpoint() : QString(), QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty())
@@ -77,13 +65,32 @@ bool PublicGameList::send(Request kind, const QString& body, std::function<void(
     if (!reply)
         return false;
 
-    m_pending.push_back(Pending{kind, reply, false, m_boxOwner, !m_boxOwner.isNull(), false, std::move(done)});
+    m_pending.push_back(Pending{kind, reply, false, quiet});
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, [this, reply] { onTimeout(reply); });
-    timer->start(std::max(m_options.timeoutMs, 1));
+    timer->start(std::max(timeoutMs, 1));
     return true;
+}
+
+void PublicGameList::failLater(Request kind)
+{
+    // A request that could not start ends like any other: from the event loop.
+    QTimer::singleShot(0, this, [this, kind] {
+        switch (kind) {
+        case Request::List:
+            // No list to read: an empty one.
+            m_hosts.clear();
+            emit gameListFinished(true);
+            break;
+        case Request::MyIP:
+            emit internetAddressFetched(QString());
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 void PublicGameList::onTimeout(QNetworkReply* reply)
@@ -96,99 +103,90 @@ void PublicGameList::onTimeout(QNetworkReply* reply)
     reply->abort();  // finishes the reply, which reports the time-out
 }
 
+void PublicGameList::drop(std::vector<Pending>::iterator it)
+{
+    const Pending request = *it;
+    m_pending.erase(it);
+    disconnect(request.reply, nullptr, this, nullptr);
+    request.reply->abort();
+    request.reply->deleteLater();
+}
+
 void PublicGameList::onFinished(QNetworkReply* reply)
 {
     const auto it = std::find_if(m_pending.begin(), m_pending.end(),
                                  [reply](const Pending& p) { return p.reply == reply; });
     if (it == m_pending.end())
         return;
-    const Pending request = std::move(*it);
+    const Pending request = *it;
     m_pending.erase(it);
     reply->deleteLater();
+    if (request.kind == Request::KillServer) {
+        --m_reportsInFlight;
+        sendQueuedReports();
+    }
 
     const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!request.timedOut && reply->error() == QNetworkReply::NoError) {
         handleAnswer(request, readWholeBody(reply));
-        return;
+    } else {
+        const int code = gamelist::responseCode(reply->error(), httpStatus >= 400 ? httpStatus : 0, request.timedOut);
+        QString info = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        if (info.isEmpty() || httpStatus < 400)
+            info = reply->errorString();
+        handleFailure(request, code, info);
     }
-    const int code = gamelist::responseCode(reply->error(), httpStatus >= 400 ? httpStatus : 0, request.timedOut);
-    QString info = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    if (info.isEmpty() || httpStatus < 400)
-        info = reply->errorString();
-    handleFailure(request, code, info);
+    checkIdle();
 }
 
 void PublicGameList::handleAnswer(const Pending& request, const QString& body)
 {
-    QPointer<PublicGameList> self(this);
-    if (m_window != Window::Main) {
-        platform::yieldToEvents();
-        if (!self)
-            return;
-        m_lastAnswer.clear();
-        m_lastAnswer = body;
-        emit responseStored(m_lastAnswer);
-        if (!self)
-            return;
-        if (m_window == Window::Join && request.kind == Request::List) {
-            m_hosts = gamelist::parseGameList(m_lastAnswer);
-            QString lines;
-            for (const QString& entry : m_hosts)
-                lines += QStringLiteral("CGI returned: ") + entry + QStringLiteral("\r\n");
-            if (!lines.isEmpty())
-                appendLog(lines);
-            if (!self)
-                return;
-        }
-    }
-    if (request.kind == Request::List) {
-        if (m_window != Window::Join)
-            m_hosts = gamelist::parseGameList(body);
-        m_gameListReady = true;
-        emit gameListFinished(true);
-        if (!self)
-            return;
-    }
+    if (m_window == Window::Main)
+        return;
     if (request.kind == Request::Start) {
+        // Repeats too: the status line follows the list server's latest word.
         emit announcementAnswered(gamelist::announcementFromAnswer(body));
-        if (!self)
-            return;
     }
-    if (request.done)
-        request.done(true, body);
+    if (request.quiet)
+        return;
+    m_lastAnswer = body;
+    emit responseStored(m_lastAnswer);
+    switch (request.kind) {
+    case Request::List: {
+        QString lines;
+        m_hosts = gamelist::parseGameList(m_lastAnswer, &lines);
+        if (!lines.isEmpty())
+            appendLog(lines);
+        emit gameListFinished(true);
+        return;
+    }
+    case Request::MyIP:
+        emit internetAddressFetched(gamelist::internetIPFromAnswer(body));
+        return;
+    default:
+        return;
+    }
 }
 
 void PublicGameList::handleFailure(const Pending& request, int code, const QString& info)
 {
-    QPointer<PublicGameList> self(this);
-    m_lastErrorCode = code;
-    const bool askerGone = request.silent || (request.hadOwner && (!request.owner || !request.owner->isVisible()));
-    if (m_window != Window::Main && !askerGone) {
-        platform::yieldToEvents();
-        if (!self)
-            return;
-        if (code != gamelist::kTimeoutCode && m_beforeErrorBox)
-            m_beforeErrorBox();
-        const QString text = gamelist::failureText(m_window, code, info, m_options.supportAddress);
-        m_dialogs.messageBox(m_boxOwner.data(),
-                             platform::MessageRequest{text, QString::fromLatin1(platform::kProgramTitle),
-                                                      platform::MsgIcon::None, platform::MsgButtons::Ok});
-        if (!self)
-            return;
-    }
-    if (request.kind == Request::List) {
-        // A failed list ends the wait with no hosts rather than the old ones.
-        m_hosts.clear();
-        m_gameListReady = true;
-        emit gameListFinished(false);
-        if (!self)
-            return;
-    }
-    emit requestFailed(request.kind, code);
-    if (!self)
+    if (request.quiet)
         return;
-    if (request.done)
-        request.done(false, QString());
+    m_lastErrorCode = code;
+    const bool shown = m_window != Window::Main && request.kind != Request::KillServer;
+    emit requestFailed(request.kind, code, info, shown);
+    switch (request.kind) {
+    case Request::List:
+        // A failed list ends with no hosts rather than the old ones.
+        m_hosts.clear();
+        emit gameListFinished(false);
+        return;
+    case Request::MyIP:
+        emit internetAddressFetched(QString());
+        return;
+    default:
+        return;
+    }
 }
 
 void PublicGameList::appendLog(const QString& text)
@@ -197,9 +195,15 @@ void PublicGameList::appendLog(const QString& text)
     emit logAppended(text);
 }
 
+void PublicGameList::checkIdle()
+{
+    if (m_pending.empty() && m_queuedReports.empty())
+        emit idle();
+}
+
 void PublicGameList::announce(const QString& sessionName, const QString& portText)
 {
-    send(Request::Start, gamelist::startBody(sessionName, portText));
+    send(Request::Start, gamelist::startBody(sessionName, portText), false, m_options.timeoutMs);
 }
 
 void PublicGameList::announceWhileListed(const QString& sessionName, const QString& portText,
@@ -217,8 +221,7 @@ void PublicGameList::announceWhileListed(const QString& sessionName, const QStri
                 return;
             }
             // Nobody waits for a repeat: its failure shows nothing, the next one tries again.
-            if (send(Request::Start, gamelist::startBody(m_announcedName, m_announcedPort)))
-                m_pending.back().silent = true;
+            send(Request::Start, gamelist::startBody(m_announcedName, m_announcedPort), true, m_options.timeoutMs);
         });
     }
     m_reannounce->start(std::max(m_options.reannounceIntervalMs, 1));
@@ -231,57 +234,77 @@ bool PublicGameList::announcing() const
 
 void PublicGameList::withdrawListing()
 {
-    send(Request::Stop, gamelist::stopBody());
+    send(Request::Stop, gamelist::stopBody(), false, m_options.timeoutMs);
 }
 
 void PublicGameList::requestGameList()
 {
     appendLog(gamelist::requestingListLogLine());
-    m_gameListReady = false;
-    if (!send(Request::List, gamelist::listBody())) {
-        // Nothing will answer: the wait must not hang.
-        m_hosts.clear();
-        m_gameListReady = true;
+    // Only the newest list counts.
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (it->kind == Request::List) {
+            drop(it);
+            it = m_pending.begin();
+            continue;
+        }
+        ++it;
     }
+    if (!send(Request::List, gamelist::listBody(), false, m_options.timeoutMs))
+        failLater(Request::List);
 }
 
 void PublicGameList::dropHost(const QString& hostAddress)
 {
-    send(Request::KillServer, gamelist::killServerBody(hostAddress));
+    if (int(m_queuedReports.size()) >= kMaxQueuedReports)
+        return;
+    m_queuedReports.push_back(hostAddress);
+    sendQueuedReports();
 }
 
-QString PublicGameList::fetchInternetAddress(const std::function<bool()>& abandon)
+void PublicGameList::sendQueuedReports()
 {
-    struct Outcome {
-        bool finished = false;
-        QString answer;
-    };
-    auto outcome = std::make_shared<Outcome>();
+    while (m_reportsInFlight < kMaxReportsAtOnce && !m_queuedReports.empty()) {
+        const QString host = m_queuedReports.front();
+        m_queuedReports.pop_front();
+        if (send(Request::KillServer, gamelist::killServerBody(host), false, kReportTimeoutMs))
+            ++m_reportsInFlight;
+    }
+}
+
+void PublicGameList::requestInternetAddress()
+{
+    abandonInternetAddress();
     if (m_window != Window::Main)
         m_lastAnswer.clear();
-    const bool started = send(Request::MyIP, gamelist::myIpBody(), [outcome](bool ok, const QString& body) {
-        outcome->finished = true;
-        if (ok)
-            outcome->answer = body;
-    });
-    if (!started)
-        return {};
-    QNetworkReply* const reply = m_pending.back().reply;
-    QPointer<PublicGameList> self(this);
-    platform::waitUntil([&] { return outcome->finished || !self; }, [&] { return !self || (abandon && abandon()); });
-    if (!self)
-        return {};
-    if (!outcome->finished) {
-        // Nobody waits for the answer any more: drop the request quietly.
-        const auto it = std::find_if(m_pending.begin(), m_pending.end(),
-                                     [reply](const Pending& p) { return p.reply == reply; });
-        if (it != m_pending.end()) {
-            it->silent = true;
-            reply->abort();
+    if (!send(Request::MyIP, gamelist::myIpBody(), false, m_options.timeoutMs))
+        failLater(Request::MyIP);
+}
+
+void PublicGameList::abandonInternetAddress()
+{
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (it->kind == Request::MyIP) {
+            drop(it);
+            it = m_pending.begin();
+            continue;
         }
-        return {};
+        ++it;
     }
-    return gamelist::internetIPFromAnswer(outcome->answer);
+}
+
+void PublicGameList::abandonAll()
+{
+    m_queuedReports.clear();
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (it->kind != Request::Stop) {
+            if (it->kind == Request::KillServer)
+                --m_reportsInFlight;
+            drop(it);
+            it = m_pending.begin();
+            continue;
+        }
+        ++it;
+    }
 }
 
 std::function<void()> PublicGameList::withdrawListingHook()
@@ -290,22 +313,6 @@ std::function<void()> PublicGameList::withdrawListingHook()
         if (self)
             self->withdrawListing();
     };
-}
-
-bool PublicGameList::waitForGameList()
-{
-    QPointer<PublicGameList> self(this);
-    const bool ended = platform::waitUntil([&] { return !self || self->m_gameListReady; }, [&] { return !self; });
-    return ended && self;
-}
-
-bool PublicGameList::waitForPending(int maxMs)
-{
-    QPointer<PublicGameList> self(this);
-    const QDeadlineTimer deadline(std::max(maxMs, 0));
-    platform::waitUntil([&] { return !self || self->m_pending.empty(); },
-                        [&] { return !self || deadline.hasExpired(); });
-    return self && self->m_pending.empty();
 }
 
 }  // namespace zandle::lobby

@@ -13,6 +13,7 @@
 //  - chat: 1,000 lines from one copy until all nine others show every one
 //    (goal: <= 2 s, none lost).
 
+#include "tests/net/SessionSteps.h"
 #include "FakeRoundDisplay.h"
 
 #include "lobby/Connection.h"
@@ -87,15 +88,15 @@ struct Copy {
             hosted.guidApplication = session::kZandleApplicationGuid;
             hosted.sessionName = QStringLiteral("Bench");
             hosted.maxPlayers = kCopies;
-            if (dp.service->open(hosted, session::kOpenCreate) != session::kOk)
+            if (nettest::openAndWait(*dp.service, hosted, session::kOpenCreate) != session::kOk)
                 return false;
         } else {
             session::SessionData target = hosted;
             target.hostAddress = QHostAddress(QHostAddress::LocalHost);
-            if (dp.service->open(target, session::kOpenJoin) != session::kOk)
+            if (nettest::openAndWait(*dp.service, target, session::kOpenJoin) != session::kOk)
                 return false;
         }
-        const auto id = dp.service->createPlayer(name, name);
+        const auto id = nettest::createPlayerAndWait(*dp.service, name, name);
         if (!id)
             return false;
         dp.myPlayerId = *id;

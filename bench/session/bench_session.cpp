@@ -2,6 +2,7 @@
 // reach the nine others, and how many broadcasts per second get through
 // without loss. Prints the figures; goals: median <= 1 ms, >= 10,000 messages/s.
 
+#include "tests/net/SessionSteps.h"
 #include "platform/session/SessionService.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,8 @@
 #include <vector>
 
 using namespace zandle::platform::session;
+using zandle::nettest::createPlayerAndWait;
+using zandle::nettest::openAndWait;
 
 namespace {
 
@@ -57,7 +60,7 @@ bool setUp(Table& t)
     session.guidApplication = kZandleApplicationGuid;
     session.sessionName = QStringLiteral("Bench");
     session.maxPlayers = kPlayers;
-    if (host->open(session, kOpenCreate) != kOk || !host->createPlayer(QStringLiteral("Host"), QString()))
+    if (openAndWait(*host, session, kOpenCreate) != kOk || !createPlayerAndWait(*host, QStringLiteral("Host"), QString()))
         return false;
     t.players.push_back(std::move(host));
     for (int i = 1; i < kPlayers; ++i) {
@@ -65,7 +68,7 @@ bool setUp(Table& t)
         m->initializeConnection({});
         SessionData target = session;
         target.hostAddress = QHostAddress(QHostAddress::LocalHost);
-        if (m->open(target, kOpenJoin) != kOk || !m->createPlayer(QStringLiteral("P%1").arg(i), QString()))
+        if (openAndWait(*m, target, kOpenJoin) != kOk || !createPlayerAndWait(*m, QStringLiteral("P%1").arg(i), QString()))
             return false;
         t.players.push_back(std::move(m));
     }

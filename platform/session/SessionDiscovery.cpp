@@ -2,6 +2,8 @@
 
 #include "platform/session/Connection.h"
 
+#include <utility>
+
 #include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -18,18 +20,17 @@ namespace {
 
 // A search drops answers beyond this many sessions (a flood of forged replies).
 constexpr int kMaxFoundSessions = 256;
-// A background search that nobody asked for results this long stops by itself.
-constexpr int kAsyncSearchIdleMs = 10000;
 
-QHostAddress plainIPv4(const QHostAddress& address)
+}  // namespace
+
+QHostAddress plainIPv4Address(const QHostAddress& address)
 {
     bool isV4 = false;
     const quint32 v4 = address.toIPv4Address(&isV4);
     return isV4 ? QHostAddress(v4) : address;
 }
 
-// Whether `found` is worth listing; cleans its name.
-bool usable(SessionData& found)
+bool usableSession(SessionData& found)
 {
     if (found.guidInstance.isNull() || found.hostPort == 0)
         return false;
@@ -37,108 +38,10 @@ bool usable(SessionData& found)
     return true;
 }
 
-}  // namespace
-
-// ---- Resolving ------------------------------------------------------------------
-
-HResult SessionSearch::resolve(const NetAddress& address, const SessionOptions& options,
-                               QHash<QString, QHostAddress>& cache, const std::weak_ptr<bool>& alive,
-                               Target& target)
+QList<QHostAddress> localBroadcastAddresses(const SessionOptions& options)
 {
-    if (address.isNone())
-        return kOk;
-    if (address.port < 0 || address.port > 65535)
-        return kErrInvalidParams;
-    target.directed = true;
-    target.port = address.port ? quint16(address.port) : options.discoveryPort;
-    const QString host = address.host.trimmed();
-    QHostAddress literal;
-    switch (classifyHostText(host, &literal)) {
-    case HostTextKind::Malformed:
-        return kErrInvalidParams;
-    case HostTextKind::ReservedInvalid:
-        return kErrUnexpected;
-    case HostTextKind::Literal:
-        target.address = literal;
-        return kOk;
-    case HostTextKind::Name:
-        break;
-    }
-    const QString key = host.toLower();
-    if (cache.contains(key)) {
-        target.address = cache.value(key);
-        return kOk;
-    }
-    bool answered = false;
-    QHostAddress found;
-    auto context = std::make_unique<QObject>();
-    const int lookupId = QHostInfo::lookupHost(host, context.get(), [&](const QHostInfo& info) {
-        answered = true;
-        const QList<QHostAddress> addresses = info.addresses();
-        for (const QHostAddress& a : addresses)
-            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                found = a;
-                return;
-            }
-        if (!addresses.isEmpty())
-            found = addresses.first();
-    });
-    const WaitResult waited = waitUntil(alive, [&] { return answered; }, options.resolveTimeoutMs);
-    if (waited == WaitResult::Destroyed)
-        return kErrFail;
-    if (!answered)
-        QHostInfo::abortHostLookup(lookupId);
-    if (found.isNull())
-        return kErrUnexpected;
-    cache.insert(key, found);
-    target.address = found;
-    return kOk;
-}
-
-// ---- Searching ------------------------------------------------------------------
-
-SessionSearch::SessionSearch(const SessionOptions& options, const Target& target, const QUuid& application,
-                             bool async, quint32 queryId, QObject* parent)
-    : QObject(parent), m_options(options), m_target(target), m_application(application), m_async(async),
-      m_queryId(queryId)
-{
-    m_clock.start();
-    m_udp = new QUdpSocket(this);
-    m_udp->bind(QHostAddress::AnyIPv4, 0);
-    connect(m_udp, &QUdpSocket::readyRead, this, &SessionSearch::onDatagrams);
-    if (m_target.directed)
-        askOverTcp();
-    sendQueries();
-    if (m_async) {
-        m_resend = new QTimer(this);
-        connect(m_resend, &QTimer::timeout, this, [this] {
-            if (m_clock.elapsed() - m_lastPoll > kAsyncSearchIdleMs) {
-                m_resend->stop();
-                emit idle();
-                return;
-            }
-            sendQueries();
-        });
-        m_resend->start(std::max(m_options.enumResendMs, 10));
-    }
-}
-
-SessionSearch::~SessionSearch()
-{
-    if (m_tcp)
-        m_tcp->abort();
-}
-
-bool SessionSearch::asks(const Target& target, const QUuid& application) const
-{
-    return m_application == application && m_target.directed == target.directed
-           && m_target.address == target.address && m_target.port == target.port;
-}
-
-QList<QHostAddress> SessionSearch::broadcastTargets() const
-{
-    if (!m_options.broadcastAddresses.isEmpty())
-        return m_options.broadcastAddresses;
+    if (!options.broadcastAddresses.isEmpty())
+        return options.broadcastAddresses;
     QList<QHostAddress> out;
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface& nic : interfaces) {
@@ -158,45 +61,243 @@ QList<QHostAddress> SessionSearch::broadcastTargets() const
     return out;
 }
 
+// ---- Addresses ------------------------------------------------------------------
+
+HResult classifyAddress(const NetAddress& address, quint16 defaultPort, SearchTarget& target, QString* needsLookup)
+{
+    target = SearchTarget{};
+    if (needsLookup)
+        needsLookup->clear();
+    if (address.isNone())
+        return kOk;
+    if (address.port < 0 || address.port > 65535)
+        return kErrInvalidParams;
+    target.directed = true;
+    target.port = address.port ? quint16(address.port) : defaultPort;
+    const QString host = address.host.trimmed();
+    QHostAddress literal;
+    switch (classifyHostText(host, &literal)) {
+    case HostTextKind::Malformed:
+        return kErrInvalidParams;
+    case HostTextKind::ReservedInvalid:
+        return kErrUnexpected;
+    case HostTextKind::Literal:
+        target.address = literal;
+        return kOk;
+    case HostTextKind::Name:
+        break;
+    }
+    if (needsLookup)
+        *needsLookup = host;
+    return kOk;
+}
+
+NameLookup::NameLookup(const QString& name, int timeoutMs, std::function<void(const QHostAddress&)> done,
+                       QObject* parent)
+    : QObject(parent), m_done(std::move(done))
+{
+    m_timeout.setSingleShot(true);
+    connect(&m_timeout, &QTimer::timeout, this, [this] { answer({}); });
+    m_timeout.start(std::max(timeoutMs, 1));
+    m_lookupId = QHostInfo::lookupHost(name, this, [this](const QHostInfo& info) {
+        m_lookupId = -1;
+        const QList<QHostAddress> addresses = info.addresses();
+        for (const QHostAddress& a : addresses)
+            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                answer(a);
+                return;
+            }
+        answer(addresses.isEmpty() ? QHostAddress() : addresses.first());
+    });
+}
+
+NameLookup::~NameLookup() { cancel(); }
+
+void NameLookup::cancel()
+{
+    m_done = {};
+    m_timeout.stop();
+    if (m_lookupId >= 0) {
+        QHostInfo::abortHostLookup(m_lookupId);
+        m_lookupId = -1;
+    }
+}
+
+void NameLookup::answer(const QHostAddress& address)
+{
+    if (!m_done)
+        return;
+    m_timeout.stop();
+    if (m_lookupId >= 0) {
+        QHostInfo::abortHostLookup(m_lookupId);
+        m_lookupId = -1;
+    }
+    // The callee may delete this object: nothing is touched after the call.
+    const auto done = std::exchange(m_done, {});
+    done(address);
+}
+
+// ---- Searching ------------------------------------------------------------------
+
+SessionSearch::SessionSearch(SessionOptions options, NetAddress address, QUuid application, int waitMs,
+                             quint32 queryId, std::shared_ptr<ResolvedNames> resolved, QObject* parent)
+    : QObject(parent),
+      m_options(std::move(options)),
+      m_address(std::move(address)),
+      m_application(application),
+      m_waitMs(std::max(waitMs, 1)),
+      m_queryId(queryId),
+      m_resolved(std::move(resolved))
+{
+    m_resend.setInterval(std::max(m_options.enumResendMs, 10));
+    connect(&m_resend, &QTimer::timeout, this, &SessionSearch::sendQueries);
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &SessionSearch::finish);
+}
+
+SessionSearch::~SessionSearch() { stop(); }
+
+void SessionSearch::stop()
+{
+    m_done = true;
+    if (m_lookup) {
+        // It may be the object whose answer is being handled right now.
+        m_lookup->cancel();
+        m_lookup.release()->deleteLater();
+    }
+    m_resend.stop();
+    m_deadline.stop();
+    if (m_tcp) {
+        disconnect(m_tcp, nullptr, this, nullptr);
+        m_tcp->abort();
+        m_tcp->deleteLater();
+        m_tcp = nullptr;
+    }
+    if (m_udp) {
+        disconnect(m_udp, nullptr, this, nullptr);
+        m_udp->close();
+    }
+}
+
+void SessionSearch::start()
+{
+    // Every outcome, even an address refused at once, comes from the event loop.
+    QTimer::singleShot(0, this, [this] {
+        if (m_done)
+            return;
+        QString name;
+        const HResult checked = classifyAddress(m_address, m_options.discoveryPort, m_target, &name);
+        if (checked != kOk) {
+            fail(checked);
+            return;
+        }
+        if (name.isEmpty()) {
+            begin();
+            return;
+        }
+        const QString key = name.toLower();
+        if (m_resolved && m_resolved->contains(key)) {
+            m_target.address = m_resolved->value(key);
+            begin();
+            return;
+        }
+        m_lookup = std::make_unique<NameLookup>(name, m_options.resolveTimeoutMs, [this, key](const QHostAddress& a) {
+            m_lookup.release()->deleteLater();
+            if (a.isNull()) {
+                fail(kErrUnexpected);
+                return;
+            }
+            if (m_resolved)
+                m_resolved->insert(key, a);
+            m_target.address = a;
+            begin();
+        });
+    });
+}
+
+void SessionSearch::begin()
+{
+    m_udp = new QUdpSocket(this);
+    m_udp->bind(QHostAddress::AnyIPv4, 0);
+    connect(m_udp, &QUdpSocket::readyRead, this, &SessionSearch::onDatagrams);
+    if (m_target.directed)
+        askOverTcp();
+    sendQueries();
+    m_resend.start();
+    m_deadline.start(m_waitMs);
+}
+
+void SessionSearch::fail(HResult error)
+{
+    if (m_done)
+        return;
+    stop();
+    emit failed(error);
+}
+
+void SessionSearch::finish()
+{
+    if (m_done)
+        return;
+    stop();
+    emit finished();
+}
+
 void SessionSearch::sendQueries()
 {
+    if (!m_udp)
+        return;
     const QByteArray query = queryDatagram(m_queryId, m_application);
     if (m_target.directed) {
         m_udp->writeDatagram(query, m_target.address, m_target.port);
         return;
     }
-    for (const QHostAddress& broadcast : broadcastTargets())
+    for (const QHostAddress& broadcast : localBroadcastAddresses(m_options))
         m_udp->writeDatagram(query, broadcast, m_options.discoveryPort);
 }
 
-void SessionSearch::addFound(SessionData found)
+void SessionSearch::addFound(SessionData found, bool authoritative)
 {
-    if (!usable(found))
+    if (!usableSession(found))
         return;
-    for (SessionData& known : m_found) {
-        if (known.guidInstance == found.guidInstance) {
-            // Keep the first address it answered from, take the fresher counts.
-            known.currentPlayers = found.currentPlayers;
-            known.maxPlayers = found.maxPlayers;
-            known.flags = found.flags;
-            known.sessionName = found.sessionName;
+    for (qsizetype i = 0; i < m_found.size(); ++i) {
+        SessionData& known = m_found[i];
+        if (known.guidInstance != found.guidInstance)
+            continue;
+        if (authoritative) {
+            // Answers over TCP come first: they name the host at this very port.
+            m_found.removeAt(i);
+            m_found.prepend(found);
             return;
         }
+        // Keep the first address it answered from, take the fresher counts.
+        known.currentPlayers = found.currentPlayers;
+        known.maxPlayers = found.maxPlayers;
+        known.flags = found.flags;
+        known.sessionName = found.sessionName;
+        return;
     }
-    if (m_found.size() < kMaxFoundSessions)
-        m_found.append(std::move(found));
+    if (m_found.size() >= kMaxFoundSessions)
+        return;
+    if (authoritative)
+        m_found.prepend(found);
+    else
+        m_found.append(found);
+    emit sessionFound(found);
 }
 
 void SessionSearch::onDatagrams()
 {
-    while (m_udp->hasPendingDatagrams()) {
+    while (m_udp && m_udp->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_udp->receiveDatagram(kQueryDatagramBytes + 1);
         const auto reply = parseReply(datagram.data());
         if (!reply || reply->queryId != m_queryId)
             continue;
         SessionData found = reply->session;
-        found.hostAddress = plainIPv4(datagram.senderAddress());
-        addFound(std::move(found));
+        found.hostAddress = plainIPv4Address(datagram.senderAddress());
+        addFound(std::move(found), false);
+        if (m_done)
+            return;
     }
 }
 
@@ -206,21 +307,26 @@ void SessionSearch::onDescription(quint8 type, const QByteArray& payload)
         Reader r(payload);
         SessionData found = readSession(r);
         if (r.finished()) {
-            found.hostAddress = plainIPv4(m_target.address);
-            // Answers over TCP come first: they name the host at this very port.
-            if (usable(found)) {
-                m_found.erase(std::remove_if(m_found.begin(), m_found.end(),
-                                             [&](const SessionData& d) {
-                                                 return d.guidInstance == found.guidInstance;
-                                             }),
-                              m_found.end());
-                m_found.prepend(found);
-            }
+            found.hostAddress = plainIPv4Address(m_target.address);
+            addFound(found, true);
+            if (m_done)
+                return;
         }
     }
+    tcpDone();
+}
+
+void SessionSearch::tcpDone()
+{
     m_tcpAnswered = true;
-    m_tcp->abort();
-    m_tcp->deleteLater();
+    if (m_tcp) {
+        disconnect(m_tcp, nullptr, this, nullptr);
+        m_tcp->abort();
+        m_tcp->deleteLater();
+        m_tcp = nullptr;
+    }
+    if (directedAnswered())
+        finish();
 }
 
 void SessionSearch::askOverTcp()
@@ -231,15 +337,8 @@ void SessionSearch::askOverTcp()
         tcp->send(FrameType::Hello, helloPayload(HelloPurpose::Describe, m_application, QUuid()));
     });
     connect(tcp, &Connection::frameReceived, this, &SessionSearch::onDescription);
-    connect(tcp, &Connection::closed, this, [this, tcp] {
-        m_tcpAnswered = true;
-        tcp->deleteLater();
-    });
-    QTimer::singleShot(m_options.connectTimeoutMs, tcp, [this, tcp] {
-        m_tcpAnswered = true;
-        tcp->abort();
-        tcp->deleteLater();
-    });
+    connect(tcp, &Connection::closed, this, &SessionSearch::tcpDone);
+    QTimer::singleShot(m_options.connectTimeoutMs, tcp, [this] { tcpDone(); });
     tcp->connectTo(m_target.address, m_target.port);
 }
 

@@ -18,6 +18,14 @@ SessionMember::SessionMember(SessionState& state, const SessionOptions& options,
     m_paceTimer.setSingleShot(true);
     m_paceTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_paceTimer, &QTimer::timeout, this, &SessionMember::sendPaced);
+    m_joinTimer.setSingleShot(true);
+    connect(&m_joinTimer, &QTimer::timeout, this, &SessionMember::onJoinTimeout);
+    m_playerTimer.setSingleShot(true);
+    connect(&m_playerTimer, &QTimer::timeout, this, [this] {
+        // No answer in time: the host is unusable for us.
+        if (m_playerPending)
+            loseHost();
+    });
 }
 
 SessionMember::~SessionMember() { abandon(); }
@@ -27,7 +35,7 @@ void SessionMember::startJoin(const SessionData& target)
     m_stage = Stage::Joining;
     m_handshake = Handshake::Hello;
     m_joinFinished = false;
-    m_joinOutcome = kErrNoSessions;
+    m_joinTimeExtended = false;
     m_password = target.password.left(kMaxPasswordChars);
     m_target = target;
     // Slow on purpose; done before the connection's clock starts.
@@ -41,6 +49,21 @@ void SessionMember::startJoin(const SessionData& target)
     connect(m_link, &Connection::frameReceived, this, &SessionMember::onFrame);
     connect(m_link, &Connection::closed, this, &SessionMember::loseHost);
     m_link->connectTo(target.hostAddress, target.hostPort);
+    m_joinTimer.start(m_options.connectTimeoutMs);
+}
+
+void SessionMember::onJoinTimeout()
+{
+    if (m_joinFinished)
+        return;
+    if (m_handshake == Handshake::Proof && !m_joinTimeExtended) {
+        // The host holds its answer after wrong passwords from this address.
+        m_joinTimeExtended = true;
+        m_joinTimer.start(kMaxWrongPasswordDelayMs + m_options.connectTimeoutMs);
+        return;
+    }
+    finishJoin(kErrNoSessions);
+    dropLink();
 }
 
 void SessionMember::finishJoin(HResult outcome)
@@ -48,7 +71,17 @@ void SessionMember::finishJoin(HResult outcome)
     if (m_joinFinished)
         return;
     m_joinFinished = true;
-    m_joinOutcome = outcome;
+    m_joinTimer.stop();
+    emit joinFinished(outcome);
+}
+
+void SessionMember::answerPlayer(HResult outcome)
+{
+    if (!m_playerPending)
+        return;
+    m_playerPending = false;
+    m_playerTimer.stop();
+    emit playerAnswered(outcome);
 }
 
 void SessionMember::requestPlayer(const QString& shortName, const QString& formalName)
@@ -56,7 +89,7 @@ void SessionMember::requestPlayer(const QString& shortName, const QString& forma
     Writer w;
     w.str(shortName).str(formalName);
     m_playerPending = true;
-    m_playerOutcome = kErrFail;
+    m_playerTimer.start(m_options.connectTimeoutMs);
     if (m_link)
         m_link->send(FrameType::CreatePlayer, w.bytes());
 }
@@ -139,23 +172,25 @@ void SessionMember::leave()
 void SessionMember::abandon()
 {
     m_tick.stop();
-    finishJoin(kErrFail);
+    m_joinTimer.stop();
+    m_playerTimer.stop();
+    // Whoever abandons the link no longer waits for an answer: no signal.
+    m_joinFinished = true;
+    m_playerPending = false;
     dropLink();
 }
 
 void SessionMember::loseHost()
 {
     if (m_stage == Stage::Joining) {
-        finishJoin(kErrNoSessions);
         dropLink();
+        finishJoin(kErrNoSessions);
         return;
     }
     if (m_stage != Stage::Joined)
         return;
     m_stage = Stage::Lost;
     dropLink();
-    m_playerPending = false;
-    m_playerOutcome = kErrConnectionLost;
     const PlayerId self = m_state.localPlayer;
     QList<PlayerInfo> remaining;
     for (const PlayerInfo& p : std::as_const(m_state.roster)) {
@@ -174,6 +209,7 @@ void SessionMember::loseHost()
     m_state.roster = remaining;
     m_state.noteLost();
     m_tick.stop();
+    answerPlayer(kErrConnectionLost);
 }
 
 void SessionMember::onFrame(quint8 type, const QByteArray& payload)
@@ -207,8 +243,8 @@ bool SessionMember::handleJoinFrame(quint8 type, const QByteArray& payload)
             return false;
         const bool known = code == kErrInvalidPassword || code == kErrNoSessions || code == kErrSessionFull
                            || code == kErrJoinDisabled;
-        finishJoin(known ? code : kErrFail);
         dropLink();
+        finishJoin(known ? code : kErrFail);
         return true;
     }
     case FrameType::Welcome: {
@@ -276,16 +312,14 @@ bool SessionMember::handleFrame(quint8 type, const QByteArray& payload)
             return false;
         m_state.localPlayer = p.id;
         m_state.roster.append(p);
-        m_playerPending = false;
-        m_playerOutcome = kOk;
+        answerPlayer(kOk);
         return true;
     }
     case FrameType::Refused: {
         const HResult code = r.i32();
         if (!r.finished() || !m_playerPending)
             return false;
-        m_playerPending = false;
-        m_playerOutcome = code == kErrSessionFull ? code : kErrFail;
+        answerPlayer(code == kErrSessionFull ? code : kErrFail);
         return true;
     }
     case FrameType::PlayerJoined: {

@@ -27,20 +27,16 @@ public:
 
     Stage stage() const { return m_stage; }
 
-    // Connects to the host of `target` and offers target.password. The outcome
-    // is known once joinFinished() turns true.
+    // Connects to the host of `target` and offers target.password; joinFinished()
+    // tells the outcome. The host gets options.connectTimeoutMs to answer, and
+    // wire::kMaxWrongPasswordDelayMs more once the password proof is out (it
+    // holds its answer after wrong passwords from this address).
     void startJoin(const SessionData& target);
-    bool joinFinished() const { return m_joinFinished; }
-    // Its proof is sent and the host has not answered yet (an answer after a
-    // wrong password may take up to wire::kMaxWrongPasswordDelayMs).
-    bool awaitingVerdict() const { return !m_joinFinished && m_handshake == Handshake::Proof; }
-    HResult joinOutcome() const { return m_joinOutcome; }
 
-    // Asks the host for this copy's player; the answer is in once
-    // playerPending() turns false.
+    // Asks the host for this copy's player; playerAnswered() tells the outcome.
+    // Without an answer within options.connectTimeoutMs the host is taken for lost.
     void requestPlayer(const QString& shortName, const QString& formalName);
     bool playerPending() const { return m_playerPending; }
-    HResult playerOutcome() const { return m_playerOutcome; }
 
     // Sends through the host, paced to stay inside the host's allowance:
     // what would go beyond it waits here (in order) until it fits, so no
@@ -57,11 +53,20 @@ public:
     // The host is gone (or broke the protocol): everybody else has left for us.
     void loseHost();
 
+signals:
+    // The join ended: kOk (this copy is in the session), or why not. Once per startJoin.
+    void joinFinished(zandle::platform::session::HResult outcome);
+    // The host answered the player request (kOk: the id is in the state's
+    // localPlayer), or the host was lost meanwhile. Once per requestPlayer.
+    void playerAnswered(zandle::platform::session::HResult outcome);
+
 private:
     void onFrame(quint8 type, const QByteArray& payload);
     bool handleJoinFrame(quint8 type, const QByteArray& payload);
     bool handleFrame(quint8 type, const QByteArray& payload);
     void finishJoin(HResult outcome);
+    void onJoinTimeout();
+    void answerPlayer(HResult outcome);
     void dropLink();
     void onTick();
     void sendPaced();
@@ -77,8 +82,9 @@ private:
     qint64 m_lastPing = 0;
 
     enum class Handshake { Hello, Proof, Done } m_handshake = Handshake::Hello;
-    bool m_joinFinished = false;
-    HResult m_joinOutcome = kErrNoSessions;
+    bool m_joinFinished = true;
+    QTimer m_joinTimer;
+    bool m_joinTimeExtended = false;
     QString m_password;
     QByteArray m_joinKey;
     SessionData m_target;
@@ -91,7 +97,7 @@ private:
     bool m_backlogWarned = false;
 
     bool m_playerPending = false;
-    HResult m_playerOutcome = kOk;
+    QTimer m_playerTimer;
 };
 
 }  // namespace zandle::platform::session

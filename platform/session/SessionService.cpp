@@ -5,9 +5,9 @@
 #include "platform/session/SessionMember.h"
 #include "platform/session/SessionState.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QTimer>
 
 namespace zandle::platform::session {
 
@@ -35,7 +35,6 @@ void retire(std::unique_ptr<Part>& part)
 struct SessionService::Impl {
     SessionService* q;
     SessionOptions opt;
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     QRandomGenerator rng{QRandomGenerator::system()->generate()};
     bool initialized = false;
     NetAddress address;
@@ -43,8 +42,17 @@ struct SessionService::Impl {
     std::unique_ptr<SessionHost> host;
     std::unique_ptr<SessionMember> member;
     std::unique_ptr<SessionSearch> search;
-    QHash<QString, QHostAddress> resolved;
     bool deliveryDue = false;
+    std::shared_ptr<ResolvedNames> resolved = std::make_shared<ResolvedNames>();
+    // What the current search keeps (its filter).
+    SessionData searchFilter;
+    qint32 searchFlags = 0;
+    // Outcomes decided at once but reported from the event loop. Each kind of
+    // operation counts its attempts: a report of an attempt that was replaced
+    // or ended meanwhile is dropped.
+    quint64 openAttempt = 0;
+    quint64 playerAttempt = 0;
+    quint64 searchAttempt = 0;
 
     Impl(SessionService* owner, SessionOptions options) : q(owner), opt(std::move(options))
     {
@@ -79,23 +87,41 @@ struct SessionService::Impl {
 
     void stopSearch()
     {
-        if (search)
-            QObject::disconnect(search.get(), nullptr, q, nullptr);
+        ++searchAttempt;
+        if (!search)
+            return;
+        QObject::disconnect(search.get(), nullptr, q, nullptr);
+        search->stop();
         retire(search);
     }
 
-    void startSearch(const SessionSearch::Target& target, const QUuid& application, bool async)
+    bool keeps(const SessionData& s) const
     {
-        stopSearch();
-        search = std::make_unique<SessionSearch>(opt, target, application, async, rng.generate() | 1u, q);
-        search->touch();
-        QObject::connect(search.get(), &SessionSearch::idle, q, [this] { stopSearch(); });
+        if (!searchFilter.guidApplication.isNull() && s.guidApplication != searchFilter.guidApplication)
+            return false;
+        if (s.requiresPassword() && !(searchFlags & kEnumPasswordRequired))
+            return false;
+        if (!(searchFlags & kEnumAll) && (s.joinDisabled() || s.isFull()))
+            return false;
+        return true;
+    }
+
+    // Calls `report` from the event loop unless the attempt counted by
+    // `attempt` has been replaced or ended by then.
+    void later(quint64 Impl::*attempt, std::function<void()> report)
+    {
+        const quint64 current = this->*attempt;
+        QTimer::singleShot(0, q, [this, attempt, current, report = std::move(report)] {
+            if (this->*attempt == current)
+                report();
+        });
     }
 
     void endMember(bool politely)
     {
         if (!member)
             return;
+        QObject::disconnect(member.get(), nullptr, q, nullptr);
         if (politely)
             member->leave();
         else
@@ -117,6 +143,8 @@ SessionService::SessionService(SessionOptions options, QObject* parent)
 {
     qRegisterMetaType<Message>();
     qRegisterMetaType<PlayerInfo>();
+    qRegisterMetaType<SessionData>();
+    qRegisterMetaType<SessionList>();
 }
 
 void SessionService::deliver()
@@ -166,7 +194,10 @@ SessionService::~SessionService()
 {
     close();
     d->stopSearch();
-    d->alive.reset();
+    // The parts were handed to deleteLater(); they go now, while the state they share still exists.
+    const auto parts = findChildren<QObject*>(Qt::FindDirectChildrenOnly);
+    for (QObject* part : parts)
+        delete part;
 }
 
 PlayerId SessionService::localPlayerId() const { return d->state.localPlayer; }
@@ -184,132 +215,131 @@ HResult SessionService::initializeConnection(const NetAddress& address)
     return kOk;
 }
 
-Result<SessionList> SessionService::enumSessions(const SessionData& filter, int timeoutMs, qint32 flags)
+void SessionService::enumSessions(const SessionData& filter, int waitMs, qint32 flags)
 {
-    if (flags & kEnumStopAsync) {
-        d->stopSearch();
-        return SessionList{};
-    }
-    if (!d->initialized || d->role() != Impl::Role::Idle)
-        return fail(kErrFail);
-
-    const std::weak_ptr<bool> token = d->alive;
-    SessionSearch::Target target;
-    const HResult resolvedOk = SessionSearch::resolve(d->address, d->opt, d->resolved, token, target);
-    if (token.expired())
-        return fail(kErrFail);
-    if (resolvedOk != kOk)
-        return fail(resolvedOk);
-
-    const auto pick = [&filter, flags](const QList<SessionData>& found) {
-        QList<SessionData> out;
-        for (const SessionData& s : found) {
-            if (!filter.guidApplication.isNull() && s.guidApplication != filter.guidApplication)
-                continue;
-            if (s.requiresPassword() && !(flags & kEnumPasswordRequired))
-                continue;
-            if (!(flags & kEnumAll) && (s.joinDisabled() || s.isFull()))
-                continue;
-            out.append(s);
-        }
-        return SessionList(out);
-    };
-
-    if (flags & kEnumAsync) {
-        if (!d->search || !d->search->isAsync() || !d->search->asks(target, filter.guidApplication))
-            d->startSearch(target, filter.guidApplication, true);
-        // What has been found so far; the caller asks again from its own timer.
-        d->search->touch();
-        return pick(d->search->found());
-    }
-
-    d->startSearch(target, filter.guidApplication, false);
-    SessionSearch* s = d->search.get();
-    const int wait = timeoutMs > 0 ? timeoutMs : d->opt.enumWaitMs;
-    const WaitResult waited =
-        waitUntil(token, [this, s] { return d->search.get() != s || s->directedAnswered(); }, wait);
-    if (waited == WaitResult::Destroyed || d->search.get() != s)
-        return fail(kErrFail);
-    const SessionList out = pick(s->found());
     d->stopSearch();
-    return out;
+    if (!d->initialized || d->role() != Impl::Role::Idle) {
+        d->later(&Impl::searchAttempt, [this] { emit searchFailed(kErrFail); });
+        return;
+    }
+    d->searchFilter = filter;
+    d->searchFlags = flags;
+    const int wait = waitMs > 0 ? waitMs : d->opt.enumWaitMs;
+    d->search = std::make_unique<SessionSearch>(d->opt, d->address, filter.guidApplication, wait,
+                                                d->rng.generate() | 1u, d->resolved, this);
+    SessionSearch* search = d->search.get();
+    connect(search, &SessionSearch::sessionFound, this, [this](const SessionData& found) {
+        if (d->keeps(found))
+            emit sessionFound(found);
+    });
+    connect(search, &SessionSearch::finished, this, [this, search] {
+        QList<SessionData> kept;
+        for (const SessionData& s : search->found())
+            if (d->keeps(s))
+                kept.append(s);
+        d->stopSearch();
+        emit searchFinished(SessionList(kept));
+    });
+    connect(search, &SessionSearch::failed, this, [this](HResult error) {
+        d->stopSearch();
+        emit searchFailed(error);
+    });
+    search->start();
 }
 
-HResult SessionService::open(SessionData& session, qint32 flags)
+void SessionService::stopSearch() { d->stopSearch(); }
+
+bool SessionService::isSearching() const { return d->search != nullptr; }
+
+void SessionService::open(const SessionData& requested, qint32 flags)
 {
-    if (!d->initialized || d->role() != Impl::Role::Idle)
-        return kErrFail;
+    ++d->openAttempt;
+    const auto failLater = [this](HResult error) {
+        d->later(&Impl::openAttempt, [this, error] { emit openFailed(error); });
+    };
+    if (!d->initialized || d->role() != Impl::Role::Idle) {
+        failLater(kErrFail);
+        return;
+    }
     d->stopSearch();
     d->state.reset();
     if (flags == kOpenCreate) {
-        if (session.guidApplication.isNull())
-            return kErrInvalidParams;
+        if (requested.guidApplication.isNull()) {
+            failLater(kErrInvalidParams);
+            return;
+        }
         d->host = std::make_unique<SessionHost>(d->state, d->opt, this);
+        SessionData session = requested;
         const HResult opened = d->host->open(session, m_hostPort);
-        if (opened != kOk)
+        if (opened != kOk) {
             d->endHost();
-        return opened;
+            failLater(opened);
+            return;
+        }
+        d->later(&Impl::openAttempt, [this, session] { emit this->opened(session); });
+        return;
     }
-    if (flags != kOpenJoin)
-        return kErrInvalidParams;
-    if (session.hostAddress.isNull() || session.hostPort == 0)
-        return kErrInvalidParams;
+    if (flags != kOpenJoin || requested.hostAddress.isNull() || requested.hostPort == 0) {
+        failLater(kErrInvalidParams);
+        return;
+    }
 
     d->member = std::make_unique<SessionMember>(d->state, d->opt, this);
     SessionMember* member = d->member.get();
-    member->startJoin(session);
-    const std::weak_ptr<bool> token = d->alive;
-    const auto joinDone = [this, member] { return d->member.get() != member || member->joinFinished(); };
-    WaitResult waited = waitUntil(token, joinDone, d->opt.connectTimeoutMs);
-    if (waited == WaitResult::TimedOut && member->awaitingVerdict()) {
-        // The host holds its answer after wrong passwords from this address.
-        waited = waitUntil(token, joinDone, kMaxWrongPasswordDelayMs + d->opt.connectTimeoutMs);
-    }
-    if (waited == WaitResult::Destroyed || d->member.get() != member)
-        return kErrFail;
-    if (!member->joinFinished() || member->joinOutcome() != kOk) {
-        const HResult outcome = member->joinFinished() ? member->joinOutcome() : kErrNoSessions;
-        d->endMember(false);
-        d->state.reset();
-        return outcome;
-    }
-    const SessionData& joined = d->state.session;
-    session.currentPlayers = joined.currentPlayers;
-    session.maxPlayers = joined.maxPlayers;
-    session.flags = joined.flags;
-    session.sessionName = joined.sessionName;
-    return kOk;
+    connect(member, &SessionMember::joinFinished, this, [this, requested](HResult outcome) {
+        ++d->openAttempt;
+        if (outcome != kOk) {
+            d->endMember(false);
+            d->state.reset();
+            emit openFailed(outcome);
+            return;
+        }
+        SessionData session = requested;
+        const SessionData& joined = d->state.session;
+        session.currentPlayers = joined.currentPlayers;
+        session.maxPlayers = joined.maxPlayers;
+        session.flags = joined.flags;
+        session.sessionName = joined.sessionName;
+        emit opened(session);
+    });
+    connect(member, &SessionMember::playerAnswered, this, [this](HResult outcome) {
+        ++d->playerAttempt;
+        if (outcome == kOk)
+            emit playerCreated(d->state.localPlayer);
+        else
+            emit playerCreationFailed(outcome);
+    });
+    member->startJoin(requested);
 }
 
-Result<PlayerId> SessionService::createPlayer(const QString& friendlyName, const QString& formalName)
+void SessionService::createPlayer(const QString& friendlyName, const QString& formalName)
 {
+    ++d->playerAttempt;
+    const auto failLater = [this](HResult error) {
+        d->later(&Impl::playerAttempt, [this, error] { emit playerCreationFailed(error); });
+    };
     const Impl::Role role = d->role();
-    if (role == Impl::Role::Lost)
-        return fail(kErrConnectionLost);
+    if (role == Impl::Role::Lost) {
+        failLater(kErrConnectionLost);
+        return;
+    }
     if ((role != Impl::Role::Hosting && role != Impl::Role::Member) || d->state.localPlayer != 0
-        || (d->member && d->member->playerPending()))
-        return fail(kErrFail);
+        || (d->member && d->member->playerPending())) {
+        failLater(kErrFail);
+        return;
+    }
     const QString shortName = cleanName(friendlyName);
     const QString formal = cleanName(formalName);
-    if (role == Impl::Role::Hosting)
-        return d->host->createLocalPlayer(shortName, formal);
-
-    SessionMember* member = d->member.get();
-    member->requestPlayer(shortName, formal);
-    const std::weak_ptr<bool> token = d->alive;
-    const WaitResult waited =
-        waitUntil(token, [this, member] { return d->member.get() != member || !member->playerPending(); },
-                  d->opt.connectTimeoutMs);
-    if (waited == WaitResult::Destroyed || d->member.get() != member)
-        return fail(kErrFail);
-    if (member->playerPending()) {
-        // No answer in time: the host is unusable for us.
-        member->loseHost();
-        return fail(kErrConnectionLost);
+    if (role == Impl::Role::Hosting) {
+        const Result<PlayerId> id = d->host->createLocalPlayer(shortName, formal);
+        if (!id) {
+            failLater(id.error());
+            return;
+        }
+        d->later(&Impl::playerAttempt, [this, player = *id] { emit playerCreated(player); });
+        return;
     }
-    if (member->playerOutcome() != kOk)
-        return fail(member->playerOutcome());
-    return d->state.localPlayer;
+    d->member->requestPlayer(shortName, formal);
 }
 
 Result<PlayerList> SessionService::enumPlayers() const
@@ -353,6 +383,8 @@ HResult SessionService::send(PlayerId from, PlayerId to, const Message& message,
 
 HResult SessionService::close()
 {
+    ++d->openAttempt;
+    ++d->playerAttempt;
     switch (d->role()) {
     case Impl::Role::Hosting:
         d->endHost();

@@ -36,17 +36,22 @@ struct SessionOptions {
 };
 
 // The network session service of one running copy: host or join one session,
-// find sessions, send messages, and tell by signals what arrives. Everything
-// runs on the thread that owns the object, through its event loop; calls that
-// must wait for the network (a waiting search, opening a join, creating a
-// player as a member) let pending events run while they wait, so other objects
-// in the same process keep working. No state is shared between objects: a test
-// can run a host and nine members in one process.
+// find sessions, send messages, and tell by signals what happens. Everything
+// runs on the thread that owns the object, through its event loop; nothing
+// here waits.
+//
+// Operations that wait on the network (a search, opening a session, creating
+// the own player) return at once and end in a signal: done with the result,
+// or failed with an error number. Starting the same kind of operation again,
+// close() or deleting the service ends the one under way without a signal.
 //
 // What arrives is handed out by the signals below, one at a time, in the order
-// it happened, from the event loop: never from inside a call into the service,
-// so a receiver may send, close or start anything from its slot. What has
-// arrived but not been handed out yet is dropped when the session is closed.
+// it happened. Every signal comes from the event loop, never from inside a
+// call into the service, so a receiver may send, close or start anything from
+// its slot; it deletes the service only with deleteLater(). What has arrived
+// but not been handed out yet is dropped when the session is closed.
+// No state is shared between objects: a test can run a host and nine members
+// in one process.
 class SessionService : public QObject {
     Q_OBJECT
 public:
@@ -66,27 +71,36 @@ public:
 
     // Sets up the connection with `address` (none: host, or search the local
     // network). Needed before every search, open and player creation. Stops a
-    // background search and forgets its results; a closed or lost session is
-    // cleared. Fails with kErrFail while a session is open.
+    // search under way; a closed or lost session is cleared. Fails with kErrFail
+    // while a session is open or being joined.
     HResult initializeConnection(const NetAddress& address);
 
-    // Sessions whose application id equals filter.guidApplication (any when null).
-    // flags: kEnumAll (else only joinable sessions), kEnumPasswordRequired (else no
-    // password sessions), kEnumAsync (start or continue a background search and
-    // return what has been found so far), kEnumStopAsync. A waiting search
-    // listens timeoutMs (0 = the configured default); a search of one address
-    // ends early once that address answered.
-    Result<SessionList> enumSessions(const SessionData& filter, int timeoutMs, qint32 flags);
+    // Looks for sessions at the address set up (none: the local network) whose
+    // application id equals filter.guidApplication (any when null).
+    // flags: kEnumAll (else only joinable sessions), kEnumPasswordRequired (else
+    // no password sessions). sessionFound() reports each session as it
+    // answers; searchFinished() ends the search with all of them once it has
+    // listened for `waitMs` (0 = the configured default) — a search of one
+    // address ends as soon as that address answered. searchFailed(): the
+    // address is malformed or its port out of range (kErrInvalidParams), the
+    // name cannot be located (kErrUnexpected), or no connection is set up or a
+    // session is open (kErrFail).
+    void enumSessions(const SessionData& filter, int waitMs, qint32 flags);
+    // Ends the search under way, without a signal.
+    void stopSearch();
+    bool isSearching() const;
 
     // kOpenCreate: hosts `session` (application id, name, maximum players 1..10,
-    // password, flags) and fills in its instance id, flags and port.
-    // kOpenJoin: joins a session found by a search, offering session.password.
-    // Errors: kErrInvalidPassword, kErrNoSessions, kErrSessionFull,
-    // kErrJoinDisabled, kErrInvalidParams, kErrFail.
-    HResult open(SessionData& session, qint32 flags);
-
-    // Creates this copy's player (one per service object) and returns its id.
-    Result<PlayerId> createPlayer(const QString& friendlyName, const QString& formalName);
+    // password, flags); opened() gives it back with its instance id, flags and port.
+    // kOpenJoin: joins a session found by a search, offering session.password;
+    // opened() gives the session as the host described it.
+    // openFailed(): kErrInvalidPassword, kErrNoSessions (nobody answered in
+    // time), kErrSessionFull, kErrJoinDisabled, kErrInvalidParams, kErrFail.
+    void open(const SessionData& session, qint32 flags);
+    // Creates this copy's player (one per service object): playerCreated() with
+    // its id, or playerCreationFailed() (kErrSessionFull, kErrConnectionLost,
+    // kErrFail).
+    void createPlayer(const QString& friendlyName, const QString& formalName);
 
     // Players of the open session in join order (this copy's own player included).
     Result<PlayerList> enumPlayers() const;
@@ -102,7 +116,8 @@ public:
     // session is closed first.
     void whenDelivered(QObject* context, std::function<void()> then);
 
-    // Leaves (member) or ends (host) the session at once; the others are told at once.
+    // Leaves (member) or ends (host) the session at once, and ends a join or a
+    // player creation under way; the others are told at once.
     HResult close();
 
     // -- Inspection ---------------------------------------------------------
@@ -129,6 +144,17 @@ signals:
     // announced as left just before, and send() answers kErrConnectionLost.
     void sessionLost();
 
+    // enumSessions: a session that answered, and the end of the search.
+    void sessionFound(const zandle::platform::session::SessionData& session);
+    void searchFinished(const zandle::platform::session::SessionList& sessions);
+    void searchFailed(zandle::platform::session::HResult error);
+    // open.
+    void opened(const zandle::platform::session::SessionData& session);
+    void openFailed(zandle::platform::session::HResult error);
+    // createPlayer.
+    void playerCreated(zandle::platform::session::PlayerId id);
+    void playerCreationFailed(zandle::platform::session::HResult error);
+
 private:
     void deliver();
 
@@ -142,3 +168,5 @@ private:
 
 Q_DECLARE_METATYPE(zandle::platform::session::Message)
 Q_DECLARE_METATYPE(zandle::platform::session::PlayerInfo)
+Q_DECLARE_METATYPE(zandle::platform::session::SessionData)
+Q_DECLARE_METATYPE(zandle::platform::session::SessionList)

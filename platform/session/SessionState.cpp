@@ -2,9 +2,6 @@
 
 #include "platform/session/Wire.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -105,25 +102,6 @@ void SessionState::reset()
     m_queuedBytes = 0;
     session = SessionData{};
     localPlayer = 0;
-}
-
-WaitResult waitUntil(const std::weak_ptr<bool>& alive, const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(std::max(timeoutMs, 0));
-    for (;;) {
-        if (done())
-            return WaitResult::Done;
-        if (deadline.hasExpired())
-            return WaitResult::TimedOut;
-        {
-            QTimer wake;
-            wake.setSingleShot(true);
-            wake.start(int(std::clamp<qint64>(deadline.remainingTime(), 1, 20)));
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        }
-        if (alive.expired())
-            return WaitResult::Destroyed;
-    }
 }
 
 }  // namespace zandle::platform::session

@@ -12,8 +12,6 @@
 #include <QRandomGenerator>
 
 #include <deque>
-#include <functional>
-#include <memory>
 #include <optional>
 
 namespace zandle::platform::session {
@@ -79,12 +77,5 @@ private:
     qint64 m_dropped = 0;
     QRandomGenerator m_rng{QRandomGenerator::system()->generate()};
 };
-
-// Lets events run until `done` answers true or `timeoutMs` pass. Used only by
-// the service's blocking calls (a waiting search, opening a join, creating a
-// player as a member). Destroyed: `alive` expired meanwhile (the service was
-// deleted) and the caller must return without touching it.
-enum class WaitResult { Done, TimedOut, Destroyed };
-WaitResult waitUntil(const std::weak_ptr<bool>& alive, const std::function<bool()>& done, int timeoutMs);
 
 }  // namespace zandle::platform::session

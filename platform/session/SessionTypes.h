@@ -21,11 +21,10 @@ inline constexpr PlayerId kAllPlayers = 0;
 inline constexpr qint32 kSessionJoinDisabled = 32;
 inline constexpr qint32 kSessionPasswordRequired = 1024;
 
-// Flags of SessionService::enumSessions.
+// Flags of SessionService::enumSessions (every search runs in the background
+// and reports through signals).
 inline constexpr qint32 kEnumAvailable = 0x01;        // only sessions that can be joined now
 inline constexpr qint32 kEnumAll = 0x02;              // full and join-disabled sessions too
-inline constexpr qint32 kEnumAsync = 0x10;            // background search, return what is known so far
-inline constexpr qint32 kEnumStopAsync = 0x20;        // stop the background search
 inline constexpr qint32 kEnumPasswordRequired = 0x40; // include sessions that need a password
 
 // Modes of SessionService::open.

@@ -125,9 +125,15 @@ inline constexpr int kHandshakeTimeoutMs = 10000;
 inline constexpr int kHeartbeatIntervalMs = 2000;
 inline constexpr int kPeerTimeoutMs = 6000;      // + one check interval stays well under 10 s
 inline constexpr int kConnectTimeoutMs = 5000;   // a join or an address search waiting for the host
-inline constexpr int kEnumWaitMs = 1500;         // a waiting search listens this long for answers
-inline constexpr int kEnumResendMs = 500;        // a background search asks again this often
+inline constexpr int kEnumWaitMs = 1500;         // a search listens this long for answers
+inline constexpr int kEnumResendMs = 500;        // a search asks again this often while it listens
 inline constexpr int kResolveTimeoutMs = 5000;
+
+// ---- Probing many listed hosts (HostProbe) ----------------------------------
+// Hosts asked at the same time (through one UDP socket); the rest wait their turn.
+inline constexpr int kMaxProbesAtOnce = 256;
+// Host names looked up at the same time.
+inline constexpr int kMaxLookupsAtOnce = 8;
 
 // ---- Frame types ------------------------------------------------------------
 enum class FrameType : quint8 {

@@ -2,13 +2,14 @@
 // join by typed address through the real menus) play whole rounds: every copy
 // must end with the same score card, whatever the names, the words, the typed
 // chat lines, or a client that forges protocol texts.
+#include "tests/net/SessionSteps.h"
 #include "GameFixture.h"
 #include "MainWindowHandles.h"
 
 #include "app/MultiPlayerMenu.h"
-#include "lobby/HostWindow.h"
+#include "lobby/ui/HostWindow.h"
 #include "tests/net/LobbyWindowControls.h"
-#include "lobby/JoinWindow.h"
+#include "lobby/ui/JoinWindow.h"
 #include "multiplayer/Chat.h"
 #include "tests/multiplayer/MultiPlayerWindowControls.h"
 #include "multiplayer/GameOverNotice.h"
@@ -104,11 +105,15 @@ struct Table {
             typedAddressButton(*window)->click();
             addressEdit(*window)->setText(QStringLiteral("127.0.0.1:%1").arg(at));
             QTest::mouseClick(refreshButton(*window), Qt::LeftButton);
-            if (!QTest::qWaitFor([&] { return sessionList(*window)->count() == 1; }, kLong)) {
+            if (!QTest::qWaitFor([&] { return sessionList(*window)->model()->rowCount() == 1; }, kLong)) {
                 window->reject();   // fail the test rather than hang in the window
                 return;
             }
             window->chooseSessionRow(0);
+            if (!QTest::qWaitFor([&] { return window->controller().sessionChosen(); }, kLong)) {
+                window->reject();
+                return;
+            }
             playerNameEdit(*window)->setText(name);
             QTest::mouseClick(okButton(*window), Qt::LeftButton);
         });
@@ -307,8 +312,8 @@ void MultiPlayerIntegrityTest::forgedWordsAreNotFiled()
                                                     : session::SessionData{};
     target.hostAddress = QHostAddress(QHostAddress::LocalHost);
     target.hostPort = t.port();
-    QCOMPARE(eve.open(target, session::kOpenJoin), session::kOk);
-    const auto eveId = eve.createPlayer(QStringLiteral("Eve"), QStringLiteral("Eve"));
+    QCOMPARE(zandle::nettest::openAndWait(eve, target, session::kOpenJoin), session::kOk);
+    const auto eveId = zandle::nettest::createPlayerAndWait(eve, QStringLiteral("Eve"), QStringLiteral("Eve"));
     QVERIFY(eveId.ok());
     auto say = [&](const QString& text) {
         session::Message m = session::SessionService::createMessage();

@@ -7,7 +7,7 @@
 
 #include "app/AllWordsView.h"
 #include "app/MultiPlayerMenu.h"
-#include "lobby/HostWindow.h"
+#include "lobby/ui/HostWindow.h"
 #include "multiplayer/Chat.h"
 #include "multiplayer/GameOverNotice.h"
 #include "multiplayer/ScoreCard.h"

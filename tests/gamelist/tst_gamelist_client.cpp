@@ -1,12 +1,11 @@
 // The public-list client against a scripted HTTP peer on 127.0.0.1: what goes
-// on the wire, how answers are read, and every failure path with its box.
+// on the wire, how answers are read, and every failure path with the box its
+// window shows for it. Every request ends in a signal; the tests wait for it.
 
 #include "lobby/Connection.h"
 #include "lobby/GameListEndpoint.h"
 #include "lobby/PublicGameList.h"
 #include "lobby/RouterPorts.h"
-#include "platform/core/EventPump.h"
-#include "platform/ui/Dialogs.h"
 #include "settings/Settings.h"
 
 #include <QTcpServer>
@@ -111,27 +110,49 @@ quint16 closedPort()
 
 bool waitFor(const std::function<bool()>& done)
 {
-    QDeadlineTimer deadline(kPatienceMs);
-    return platform::waitUntil(done, [&] { return deadline.hasExpired(); });
+    return QTest::qWaitFor(done, kPatienceMs);
 }
 
-// One window's client with its own settings, message boxes and box log.
+// One window's client with its own settings and the boxes its window would
+// show (the failures the client marks as shown, in the window's words).
 struct Client {
     explicit Client(Window window, quint16 port, lobby::PublicGameListOptions options = {})
     {
         settings.webServerHost = QStringLiteral("127.0.0.1:%1").arg(port);
-        dialogs.setInterceptor([this](const platform::MessageRequest& box) {
-            events << QStringLiteral("box");
-            boxes << box;
-            return platform::MsgResult::Ok;
+        list = std::make_unique<PublicGameList>(window, lobby::gameListEndpoint(settings), options);
+        QObject::connect(list.get(), &PublicGameList::requestFailed, list.get(),
+                         [this, window, options](lobby::gamelist::Request, int code, const QString& info, bool shown) {
+                             if (shown)
+                                 boxes << lobby::gamelist::failureText(window, code, info, options.supportAddress);
+                         });
+        QObject::connect(list.get(), &PublicGameList::gameListFinished, list.get(), [this](bool ok) {
+            listOutcomes << ok;
         });
-        list = std::make_unique<PublicGameList>(window, dialogs, lobby::gameListEndpoint(settings), options);
-        list->setBeforeErrorBox([this] { events << QStringLiteral("hook"); });
+        QObject::connect(list.get(), &PublicGameList::internetAddressFetched, list.get(),
+                         [this](const QString& a) { addresses << a; });
     }
+    // Asks for the list and waits for its end; false when it never came.
+    bool requestList()
+    {
+        const qsizetype before = listOutcomes.size();
+        list->requestGameList();
+        return waitFor([&] { return listOutcomes.size() > before; });
+    }
+    // Asks for the Internet address and waits for it.
+    QString fetchAddress()
+    {
+        const qsizetype before = addresses.size();
+        list->requestInternetAddress();
+        if (!waitFor([&] { return addresses.size() > before; }))
+            return QStringLiteral("<no answer>");
+        return addresses.last();
+    }
+    bool settle() { return waitFor([this] { return list->pendingCount() == 0; }); }
+
     settings::Settings settings;
-    platform::Dialogs dialogs;
-    QList<platform::MessageRequest> boxes;
-    QStringList events;
+    QStringList boxes;
+    QList<bool> listOutcomes;
+    QStringList addresses;
     std::unique_ptr<PublicGameList> list;
 };
 
@@ -166,7 +187,8 @@ private slots:
     void failedRequestLeavesTempText();
     void mainWindowClientShowsNothing();
     void unusableAddressEndsWaitsAtOnce();
-    void destroyedClientEndsWaitAndHook();
+    void destroyedClientLeavesAHookThatDoesNothing();
+    void reportsOfDeadHostsAreBoundedAndSilent();
     void closeConnectionSendsStop();
     void listedGameIsAnnouncedAgainUntilUnlisted();
     void announcementAnswersReachTheStatusLine_data();
@@ -196,9 +218,9 @@ void TestGameListClient::sentRequests()
     case 1: client.list->withdrawListing(); break;
     case 2: client.list->requestGameList(); break;
     case 3: client.list->dropHost(QStringLiteral("203.0.113.9")); break;
-    case 4: QCOMPARE(client.list->fetchInternetAddress(), QStringLiteral("127.0.0.1")); break;
+    case 4: QCOMPARE(client.fetchAddress(), QStringLiteral("127.0.0.1")); break;
     }
-    QVERIFY(waitFor([&] { return client.list->pendingCount() == 0; }));
+    QVERIFY(client.settle());
     QCOMPARE(peer.seen.size(), 1);
     QCOMPARE(peer.seen[0].requestLine, QByteArray("POST /cgi-bin/zandleserver/zandle.cgi HTTP/1.1"));
     QCOMPARE(peer.seen[0].body, body);
@@ -231,9 +253,7 @@ void TestGameListClient::listAnswers()
     Client join(Window::Join, peer.port());
     QSignalSpy finished(join.list.get(), &PublicGameList::gameListFinished);
 
-    join.list->requestGameList();
-    QVERIFY(!join.list->gameListReady());
-    QVERIFY(join.list->waitForGameList());
+    QVERIFY(join.requestList());
 
     QCOMPARE(join.list->hosts(), hosts);
     QCOMPARE(join.list->lastAnswer(), QString::fromLatin1(answer));
@@ -262,7 +282,7 @@ void TestGameListClient::internetIP()
     ScriptedHttpPeer peer;
     peer.answer(200, "OK", answer);
     Client host(Window::Hosting, peer.port());
-    QCOMPARE(host.list->fetchInternetAddress(), address);
+    QCOMPARE(host.fetchAddress(), address);
     QCOMPARE(host.list->lastAnswer(), QString::fromLatin1(answer));
     QVERIFY(host.boxes.isEmpty());
 }
@@ -273,7 +293,7 @@ void TestGameListClient::failures_data()
     QTest::addColumn<int>("request");  // 2 = List, 3 = KillServer, 4 = MyIP, 0 = Start
     QTest::addColumn<QString>("peer");  // "400", "500", "silent", "hangup", "closed"
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("boxStart");
+    QTest::addColumn<QString>("boxStart");   // empty: no box
     QTest::addColumn<QString>("boxEnd");
 
     const int join = int(Window::Join);
@@ -288,8 +308,9 @@ void TestGameListClient::failures_data()
                                        << QStringLiteral("An error has occured: Error # 12029: ") << kJoinLastLine;
     QTest::newRow("join list hang-up") << join << 2 << "hangup" << 12030
                                        << QStringLiteral("An error has occured: Error # 12030: ") << kJoinLastLine;
-    QTest::newRow("join kill 400") << join << 3 << "400" << 400
-                                   << QStringLiteral("An error has occured: Error # 400: Bad Request") << kJoinLastLine;
+    // A report of a dead host is never waited on: its failure shows nothing.
+    QTest::newRow("join kill 400") << join << 3 << "400" << 400 << QString() << QString();
+    QTest::newRow("join kill refused") << join << 3 << "closed" << 12029 << QString() << QString();
     QTest::newRow("hosting my ip time-out") << hosting << 4 << "silent" << 12002 << kTimeoutBox << QString();
     QTest::newRow("hosting my ip 500") << hosting << 4 << "500" << 500
                                        << QStringLiteral("An error has occured: Error # 500: Internal Server Error")
@@ -325,29 +346,27 @@ void TestGameListClient::failures()
     switch (request) {
     case 0: client.list->announce(QStringLiteral("Zandle Game"), QStringLiteral("0")); break;
     case 2:
-        client.list->requestGameList();
-        QVERIFY(client.list->waitForGameList());
-        QVERIFY(client.list->gameListReady());
+        QVERIFY(client.requestList());
+        QCOMPARE(client.listOutcomes, QList<bool>{false});
         QVERIFY(client.list->hosts().isEmpty());
         break;
     case 3: client.list->dropHost(QStringLiteral("203.0.113.9")); break;
-    case 4: QCOMPARE(client.list->fetchInternetAddress(), QString()); break;
+    case 4: QCOMPARE(client.fetchAddress(), QString()); break;
     }
     QVERIFY(waitFor([&] { return client.list->pendingCount() == 0 && !failed.isEmpty(); }));
 
-    QCOMPARE(client.boxes.size(), 1);
-    const platform::MessageRequest& box = client.boxes[0];
-    QVERIFY2(box.text.startsWith(boxStart), qPrintable(box.text));
-    QVERIFY2(box.text.endsWith(boxEnd), qPrintable(box.text));
-    QCOMPARE(box.title, QStringLiteral("Zandle Word Game"));
-    QCOMPARE(box.buttons, platform::MsgButtons::Ok);
+    if (boxStart.isEmpty()) {
+        QVERIFY(client.boxes.isEmpty());
+    } else {
+        QCOMPARE(client.boxes.size(), 1);
+        const QString& box = client.boxes[0];
+        QVERIFY2(box.startsWith(boxStart), qPrintable(box));
+        QVERIFY2(box.endsWith(boxEnd), qPrintable(box));
+    }
     QCOMPARE(client.list->lastErrorCode(), code);
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed[0][1].toInt(), code);
-    // The join window's pointer/panel hook runs before every box but the time-out one.
-    const bool hookExpected = code != 12002 && window == int(Window::Join);
-    if (window == int(Window::Join))
-        QCOMPARE(client.events, hookExpected ? (QStringList{"hook", "box"}) : (QStringList{"box"}));
+    QCOMPARE(failed[0][3].toBool(), !boxStart.isEmpty());
 }
 
 void TestGameListClient::failedRequestLeavesTempText()
@@ -355,13 +374,11 @@ void TestGameListClient::failedRequestLeavesTempText()
     ScriptedHttpPeer http;
     http.answer(200, "OK", "|198.51.100.7|");
     Client join(Window::Join, http.port(), quickTimeout());
-    join.list->requestGameList();
-    QVERIFY(join.list->waitForGameList());
+    QVERIFY(join.requestList());
     QCOMPARE(join.list->hosts(), QStringList{QStringLiteral("198.51.100.7")});
 
     http.answer(503, "Service Unavailable", "busy");
-    join.list->requestGameList();
-    QVERIFY(join.list->waitForGameList());
+    QVERIFY(join.requestList());
     QCOMPARE(join.list->lastAnswer(), QStringLiteral("|198.51.100.7|"));
     QVERIFY(join.list->hosts().isEmpty());
     QCOMPARE(join.boxes.size(), 1);
@@ -374,7 +391,7 @@ void TestGameListClient::mainWindowClientShowsNothing()
         http.setMode(mode);
         Client main(Window::Main, http.port(), quickTimeout());
         main.list->withdrawListing();
-        QVERIFY(main.list->waitForPending(kPatienceMs));
+        QVERIFY(main.settle());
         QVERIFY(main.boxes.isEmpty());
         QVERIFY(main.list->lastAnswer().isEmpty());
         // Qt's HTTP client sends a request once more after a hang-up.
@@ -386,34 +403,65 @@ void TestGameListClient::mainWindowClientShowsNothing()
 
 void TestGameListClient::unusableAddressEndsWaitsAtOnce()
 {
-    platform::Dialogs dialogs;
-    int boxes = 0;
-    dialogs.setInterceptor([&](const platform::MessageRequest&) { ++boxes; return platform::MsgResult::Ok; });
-    PublicGameList join(Window::Join, dialogs, [] { return QStringLiteral("not an address"); });
+    // Guards against a window left waiting for ever: a request that cannot
+    // start still ends, from the event loop, with nothing to show.
+    PublicGameList join(Window::Join, [] { return QStringLiteral("not an address"); });
+    QSignalSpy listed(&join, &PublicGameList::gameListFinished);
+    QSignalSpy failed(&join, &PublicGameList::requestFailed);
     join.requestGameList();
-    QVERIFY(join.gameListReady());
+    QCOMPARE(listed.size(), 0);   // not from inside the call
+    QTRY_COMPARE(listed.size(), 1);
     QVERIFY(join.hosts().isEmpty());
     QCOMPARE(join.pendingCount(), 0);
 
-    PublicGameList host(Window::Hosting, dialogs, PublicGameList::Endpoint{});
-    QCOMPARE(host.fetchInternetAddress(), QString());
+    PublicGameList host(Window::Hosting, PublicGameList::Endpoint{});
+    QSignalSpy address(&host, &PublicGameList::internetAddressFetched);
+    host.requestInternetAddress();
+    QTRY_COMPARE(address.size(), 1);
+    QCOMPARE(address[0][0].toString(), QString());
     host.announce(QStringLiteral("Zandle Game"), QStringLiteral("0"));
     QCOMPARE(host.pendingCount(), 0);
-    QCOMPARE(boxes, 0);
+    QCOMPARE(failed.size(), 0);
 }
 
-void TestGameListClient::destroyedClientEndsWaitAndHook()
+void TestGameListClient::destroyedClientLeavesAHookThatDoesNothing()
 {
+    // Guards against the exit path calling into a hosting window's client
+    // that is already gone.
     ScriptedHttpPeer http;
     http.setMode(ScriptedHttpPeer::Mode::Silent);
-    Client host(Window::Hosting, http.port());  // 60-second time-out: only the deletion can end the wait
+    Client host(Window::Hosting, http.port());
     std::function<void()> stop = host.list->withdrawListingHook();
-    // The hosting window goes away while it waits for its address.
-    QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { host.list.reset(); }); });
-    QCOMPARE(host.list->fetchInternetAddress(), QString());
-    QVERIFY(!host.list);
+    host.list->requestInternetAddress();
+    QTRY_COMPARE(http.seen.size(), 1);
+    host.list.reset();
     stop();  // must do nothing now
+    QTest::qWait(100);
+    QCOMPARE(http.seen.size(), 1);
     QVERIFY(host.boxes.isEmpty());
+}
+
+void TestGameListClient::reportsOfDeadHostsAreBoundedAndSilent()
+{
+    // Guards against a refresh flooding the list with reports of dead hosts
+    // (hundreds at once, each holding a server process) and against reports
+    // that time out into boxes: at most kMaxReportsAtOnce go out at a time,
+    // at most kMaxQueuedReports wait, and none is ever waited on or shown.
+    ScriptedHttpPeer http;
+    http.setMode(ScriptedHttpPeer::Mode::Silent);
+    Client join(Window::Join, http.port());
+    for (int i = 0; i < lobby::kMaxQueuedReports + 100; ++i)
+        join.list->dropHost(QStringLiteral("198.18.%1.%2").arg(i / 250).arg(i % 250 + 1));
+    QTRY_COMPARE(http.seen.size(), lobby::kMaxReportsAtOnce);
+    QTest::qWait(300);
+    QCOMPARE(http.seen.size(), lobby::kMaxReportsAtOnce);
+    QCOMPARE(join.list->pendingCount(), lobby::kMaxReportsAtOnce + lobby::kMaxQueuedReports);
+    for (const auto& request : http.seen)
+        QVERIFY(request.body.contains("game_status=KillServer&IP_Num=198.18.0."));
+    QVERIFY(join.boxes.isEmpty());
+    // The join window going away drops what is left.
+    join.list->abandonAll();
+    QCOMPARE(join.list->pendingCount(), 0);
 }
 
 void TestGameListClient::closeConnectionSendsStop()
@@ -427,7 +475,7 @@ void TestGameListClient::closeConnectionSendsStop()
     lobby::closeConnection(state);  // not listed: nothing goes out
     state.onPublicList = true;
     lobby::closeConnection(state);
-    QVERIFY(main.list->waitForPending(kPatienceMs));
+    QVERIFY(main.settle());
     QCOMPARE(http.seen.size(), 1);
     QCOMPARE(http.seen[0].body, QByteArray("=&servername=&netport=&game_status=Stop"));
 }

@@ -5,7 +5,6 @@
 #include "lobby/Connection.h"
 #include "lobby/GameListEndpoint.h"
 #include "lobby/PublicGameList.h"
-#include "platform/core/EventPump.h"
 #include "platform/ui/Dialogs.h"
 #include "settings/Settings.h"
 
@@ -43,8 +42,7 @@ quint16 closedPort()
 
 bool waitFor(const std::function<bool()>& done)
 {
-    QDeadlineTimer deadline(kPatienceMs);
-    return platform::waitUntil(done, [&] { return deadline.hasExpired(); });
+    return QTest::qWaitFor(done, kPatienceMs);
 }
 
 struct ListWindow {
@@ -52,18 +50,40 @@ struct ListWindow {
     {
         lobby::PublicGameListOptions options;
         options.supportAddress = QStringLiteral("help@example.org");
-        dialogs.setInterceptor([this](const platform::MessageRequest& box) {
-            boxes << box.text;
-            return platform::MsgResult::Ok;
-        });
-        list = std::make_unique<PublicGameList>(window, dialogs, lobby::gameListEndpoint(settings), options);
+        list = std::make_unique<PublicGameList>(window, lobby::gameListEndpoint(settings), options);
+        // The boxes the window would show for this client's failures.
+        QObject::connect(list.get(), &PublicGameList::requestFailed, list.get(),
+                         [this, window, options](lobby::gamelist::Request, int code, const QString& info, bool shown) {
+                             if (shown)
+                                 boxes << lobby::gamelist::failureText(window, code, info, options.supportAddress);
+                         });
+        QObject::connect(list.get(), &PublicGameList::gameListFinished, list.get(), [this] { ++listsFinished; });
+        QObject::connect(list.get(), &PublicGameList::internetAddressFetched, list.get(),
+                         [this](const QString& a) { addresses << a; });
     }
-    platform::Dialogs dialogs;
     QStringList boxes;
+    int listsFinished = 0;
+    QStringList addresses;
     std::unique_ptr<PublicGameList> list;
 
     // Waits until every request of this client has its answer (or failed).
     bool settle() { return waitFor([this] { return list->pendingCount() == 0; }); }
+    // Asks for the list and waits for it.
+    bool requestList()
+    {
+        const int before = listsFinished;
+        list->requestGameList();
+        return waitFor([this, before] { return listsFinished > before; });
+    }
+    // Asks for this machine's Internet address and waits for it.
+    QString fetchAddress()
+    {
+        const qsizetype before = addresses.size();
+        list->requestInternetAddress();
+        if (!waitFor([this, before] { return addresses.size() > before; }))
+            return QStringLiteral("<no answer>");
+        return addresses.last();
+    }
 };
 
 }  // namespace
@@ -158,7 +178,7 @@ void TestGameListServer::init()
     // Every test starts with this machine off the list.
     ListWindow main(Window::Main, m_settings);
     main.list->withdrawListing();
-    QVERIFY(main.list->waitForPending(kPatienceMs));
+    QVERIFY(main.settle());
     QCOMPARE(currentList(), QStringList{});
 }
 
@@ -182,8 +202,7 @@ bool TestGameListServer::listDirectly(const QByteArray& address, quint16 port)
 QStringList TestGameListServer::currentList()
 {
     ListWindow join(Window::Join, m_settings);
-    join.list->requestGameList();
-    if (!join.list->waitForGameList() || !join.boxes.isEmpty())
+    if (!join.requestList() || !join.boxes.isEmpty())
         return {QStringLiteral("<failed>")};
     return join.list->hosts();
 }
@@ -194,24 +213,22 @@ void TestGameListServer::hostListAndWithdraw()
     QVERIFY(game.listen(QHostAddress::LocalHost, 0));
 
     ListWindow hosting(Window::Hosting, m_settings);
-    QCOMPARE(hosting.list->fetchInternetAddress(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(hosting.fetchAddress(), QStringLiteral("127.0.0.1"));
     QCOMPARE(hosting.list->lastAnswer(), QStringLiteral("IP=127.0.0.1"));
     hosting.list->announce(QStringLiteral("Zandle Game"), QString::number(game.serverPort()));
     QVERIFY(hosting.settle());
     QCOMPARE(hosting.list->lastAnswer(), QStringLiteral("OK"));
 
     ListWindow join(Window::Join, m_settings);
-    join.list->requestGameList();
-    QVERIFY(join.list->waitForGameList());
+    QVERIFY(join.requestList());
     QCOMPARE(join.list->hosts(), QStringList{QStringLiteral("127.0.0.1")});
     QCOMPARE(join.list->log(),
              QStringLiteral("Requesting games list from CGI script\r\nCGI returned: 127.0.0.1\r\n"));
 
     ListWindow main(Window::Main, m_settings);
     main.list->withdrawListing();
-    QVERIFY(main.list->waitForPending(kPatienceMs));
-    join.list->requestGameList();
-    QVERIFY(join.list->waitForGameList());
+    QVERIFY(main.settle());
+    QVERIFY(join.requestList());
     QCOMPARE(join.list->hosts(), QStringList{});
     QVERIFY(hosting.boxes.isEmpty() && join.boxes.isEmpty() && main.boxes.isEmpty());
 }
@@ -271,7 +288,7 @@ void TestGameListServer::closingTheSessionWithdrawsTheListing()
     state.withdrawListing = main.list->withdrawListingHook();
     state.onPublicList = true;
     lobby::closeConnection(state);
-    QVERIFY(main.list->waitForPending(kPatienceMs));
+    QVERIFY(main.settle());
     QCOMPARE(currentList(), QStringList{});
 }
 
@@ -313,15 +330,13 @@ void TestGameListServer::unknownStatusIsABadRequest()
     QVERIFY(waitFor([&] { return reply->isFinished(); }));
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);
 
-    // A bad address in "KillServer" is refused the same way, and the join
-    // window reports it and goes on.
+    // A bad address in "KillServer" is refused the same way; nobody waits
+    // for a report, so the join window shows no box for it and goes on.
     ListWindow join(Window::Join, m_settings);
     join.list->dropHost(QStringLiteral("not-an-address"));
     QVERIFY(join.settle());
     QCOMPARE(join.list->lastErrorCode(), 400);
-    QCOMPARE(join.boxes,
-             QStringList{QStringLiteral("An error has occured: Error # 400: Bad Request\r"
-                                        "Failed to receive response from Internet.")});
+    QVERIFY(join.boxes.isEmpty());
     QCOMPARE(currentList(), QStringList{});
 }
 

@@ -4,6 +4,7 @@
 // own session objects, state, sound board, chat window and message layer, and
 // talks to the others over real loopback sockets with short time-outs.
 
+#include "tests/net/SessionSteps.h"
 #include "lobby/Connection.h"
 #include "multiplayer/Chat.h"
 #include "tests/multiplayer/MultiPlayerWindowControls.h"
@@ -88,9 +89,9 @@ struct Copy {
         made.guidApplication = session::kZandleApplicationGuid;
         made.sessionName = QStringLiteral("Chat Test");
         made.maxPlayers = 10;
-        if (dp.service->open(made, session::kOpenCreate) != session::kOk)
+        if (nettest::openAndWait(*dp.service, made, session::kOpenCreate) != session::kOk)
             return false;
-        const auto id = dp.service->createPlayer(name, name);
+        const auto id = nettest::createPlayerAndWait(*dp.service, name, name);
         if (!id)
             return false;
         flags.isHost = true;
@@ -108,9 +109,9 @@ struct Copy {
             return false;
         session::SessionData target = hosted;
         target.hostAddress = QHostAddress(QHostAddress::LocalHost);
-        if (dp.service->open(target, session::kOpenJoin) != session::kOk)
+        if (nettest::openAndWait(*dp.service, target, session::kOpenJoin) != session::kOk)
             return false;
-        const auto id = dp.service->createPlayer(name, name);
+        const auto id = nettest::createPlayerAndWait(*dp.service, name, name);
         if (!id)
             return false;
         flags.isHost = false;

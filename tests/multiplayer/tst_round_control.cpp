@@ -2,6 +2,7 @@
 // a complete copy of the session side (own session objects, flags, round
 // state, sounds, boxes and a stand-in main window) in one process.
 
+#include "tests/net/SessionSteps.h"
 #include "FakeRoundDisplay.h"
 
 #include "lobby/Connection.h"
@@ -99,7 +100,7 @@ struct Seat {
         made.guidApplication = session::kZandleApplicationGuid;
         made.sessionName = QStringLiteral("Round Test");
         made.maxPlayers = 10;
-        if (dp.service->open(made, session::kOpenCreate) != session::kOk)
+        if (nettest::openAndWait(*dp.service, made, session::kOpenCreate) != session::kOk)
             return false;
         if (!createPlayer())
             return false;
@@ -114,7 +115,7 @@ struct Seat {
             return false;
         session::SessionData target = hosted;
         target.hostAddress = QHostAddress(QHostAddress::LocalHost);
-        if (dp.service->open(target, session::kOpenJoin) != session::kOk)
+        if (nettest::openAndWait(*dp.service, target, session::kOpenJoin) != session::kOk)
             return false;
         if (!createPlayer())
             return false;
@@ -124,7 +125,7 @@ struct Seat {
 
     bool createPlayer()
     {
-        const auto id = dp.service->createPlayer(name, name + QStringLiteral("7"));
+        const auto id = nettest::createPlayerAndWait(*dp.service, name, name + QStringLiteral("7"));
         if (!id)
             return false;
         dp.myPlayerId = *id;

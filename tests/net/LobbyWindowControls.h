@@ -4,15 +4,15 @@
 // object name each control keeps for that purpose. A control that is missing
 // ends the test run at once, naming the window and the control.
 
-#include "lobby/HostWindow.h"
-#include "lobby/JoinWindow.h"
+#include "lobby/ui/HostWindow.h"
+#include "lobby/ui/JoinWindow.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -55,17 +55,27 @@ inline QFrame* sourceFrame(const JoinWindow& w) { return controlNamed<QFrame>(w,
 inline QRadioButton* publicListButton(const JoinWindow& w) { return controlNamed<QRadioButton>(w, "GSource_0"); }
 inline QRadioButton* typedAddressButton(const JoinWindow& w) { return controlNamed<QRadioButton>(w, "GSource_1"); }
 inline QPushButton* refreshButton(const JoinWindow& w) { return controlNamed<QPushButton>(w, "Command1"); }
-inline QListWidget* sessionList(const JoinWindow& w) { return controlNamed<QListWidget>(w, "lstSessions"); }
+inline QListView* sessionList(const JoinWindow& w) { return controlNamed<QListView>(w, "lstSessions"); }
 inline QLineEdit* playerNameEdit(const JoinWindow& w) { return controlNamed<QLineEdit>(w, "txtNickName"); }
 inline QLineEdit* realNameEdit(const JoinWindow& w) { return controlNamed<QLineEdit>(w, "txtRealName"); }
 inline QLabel* passwordLabel(const JoinWindow& w) { return controlNamed<QLabel>(w, "lblPassword"); }
 inline QPushButton* okButton(const JoinWindow& w) { return controlNamed<QPushButton>(w, "cmdDoneJoin"); }
 inline QPushButton* cancelButton(const JoinWindow& w) { return controlNamed<QPushButton>(w, "cmdExit"); }
 inline QPlainTextEdit* eventLogView(const JoinWindow& w) { return controlNamed<QPlainTextEdit>(w, "ELog"); }
-inline QListWidget* publicHostList(const JoinWindow& w) { return controlNamed<QListWidget>(w, "IP_MasterList"); }
-inline QListWidget* searchingList(const JoinWindow& w) { return controlNamed<QListWidget>(w, "SessName_TempList"); }
+inline QListView* publicHostList(const JoinWindow& w) { return controlNamed<QListView>(w, "IP_MasterList"); }
+inline QListView* searchingList(const JoinWindow& w) { return controlNamed<QListView>(w, "SessName_TempList"); }
 inline QLineEdit* lastAnswerEdit(const JoinWindow& w) { return controlNamed<QLineEdit>(w, "TempText"); }
-inline QListWidget* rowAddressList(const JoinWindow& w) { return controlNamed<QListWidget>(w, "IP_SessionList"); }
-inline QListWidget* rowSessionIdList(const JoinWindow& w) { return controlNamed<QListWidget>(w, "SessGUID"); }
+inline QListView* rowAddressList(const JoinWindow& w) { return controlNamed<QListView>(w, "IP_SessionList"); }
+inline QListView* rowSessionIdList(const JoinWindow& w) { return controlNamed<QListView>(w, "SessGUID"); }
+
+// The texts a list shows, top to bottom.
+inline QStringList listTexts(const QListView* list)
+{
+    QStringList out;
+    const QAbstractItemModel* model = list->model();
+    for (int i = 0; model && i < model->rowCount(); ++i)
+        out << model->index(i, list->modelColumn()).data().toString();
+    return out;
+}
 
 }  // namespace zandle::lobby

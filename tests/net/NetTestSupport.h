@@ -1,10 +1,11 @@
 #pragma once
 
 // Small helpers shared by the session tests: services with short time-outs,
-// hosting and joining in one call, and an inbox that keeps what a service
-// handed out.
+// hosting and joining in one call (waiting for the signals), and an inbox
+// that keeps what a service handed out.
 
 #include "platform/session/SessionService.h"
+#include "tests/net/SessionSteps.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -151,9 +152,9 @@ public:
         session.sessionName = sessionName;
         session.maxPlayers = maxPlayers;
         session.password = password;
-        if (s->open(session, kOpenCreate) != kOk)
+        if (openAndWait(*s, session, kOpenCreate) != kOk)
             return nullptr;
-        if (!s->createPlayer(playerName, playerName + QStringLiteral("7")))
+        if (!createPlayerAndWait(*s, playerName, playerName + QStringLiteral("7")))
             return nullptr;
         return s;
     }
@@ -167,12 +168,12 @@ public:
         SessionData target = session;
         target.hostAddress = QHostAddress(QHostAddress::LocalHost);
         target.password = password;
-        const HResult opened = s->open(target, kOpenJoin);
+        const HResult opened = openAndWait(*s, target, kOpenJoin);
         if (error)
             *error = opened;
         if (opened != kOk)
             return nullptr;
-        const auto id = s->createPlayer(playerName, playerName + QStringLiteral("3"));
+        const auto id = createPlayerAndWait(*s, playerName, playerName + QStringLiteral("3"));
         if (!id) {
             if (error)
                 *error = id.error();

@@ -11,6 +11,7 @@
 // "MSG <from> <text>" and "LOST" until they are killed.
 
 #include "platform/session/SessionService.h"
+#include "tests/net/SessionSteps.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -18,6 +19,9 @@
 #include <cstdio>
 
 using namespace zandle::platform::session;
+using zandle::nettest::createPlayerAndWait;
+using zandle::nettest::openAndWait;
+using zandle::nettest::searchAndWait;
 
 namespace {
 
@@ -65,12 +69,12 @@ int main(int argc, char** argv)
         s.sessionName = args.at(1);
         s.maxPlayers = args.size() >= 3 ? args.at(2).toInt() : 10;
         s.password = args.size() >= 4 ? args.at(3) : QString();
-        const HResult opened = service.open(s, kOpenCreate);
+        const HResult opened = openAndWait(service, s, kOpenCreate);
         if (opened != kOk) {
             say(QStringLiteral("ERROR %1").arg(opened));
             return 1;
         }
-        const auto id = service.createPlayer(QStringLiteral("Host"), QStringLiteral("Host1"));
+        const auto id = createPlayerAndWait(service, QStringLiteral("Host"), QStringLiteral("Host1"));
         say(QStringLiteral("PORT %1").arg(service.listeningPort()));
         say(QStringLiteral("GUID %1").arg(s.guidInstance.toString()));
         say(QStringLiteral("ID %1").arg(id.valueOr(0)));
@@ -78,24 +82,24 @@ int main(int argc, char** argv)
         service.initializeConnection(SessionService::createINetAddress(args.at(1), args.at(2).toInt()));
         SessionData filter;
         filter.guidApplication = kZandleApplicationGuid;
-        const auto found = service.enumSessions(filter, 3000, kEnumAll | kEnumPasswordRequired);
+        const auto found = searchAndWait(service, filter, 3000, kEnumAll | kEnumPasswordRequired);
         if (!found || found->count() == 0) {
             say(QStringLiteral("ERROR %1").arg(found ? kErrNoSessions : found.error()));
             return 1;
         }
         SessionData chosen = found->item(1);
-        const HResult opened = service.open(chosen, kOpenJoin);
+        const HResult opened = openAndWait(service, chosen, kOpenJoin);
         if (opened != kOk) {
             say(QStringLiteral("ERROR %1").arg(opened));
             return 1;
         }
-        const auto id = service.createPlayer(args.at(3), args.at(3) + QStringLiteral("1"));
+        const auto id = createPlayerAndWait(service, args.at(3), args.at(3) + QStringLiteral("1"));
         say(QStringLiteral("ID %1").arg(id.valueOr(0)));
     } else if (mode == QLatin1String("search") && args.size() >= 2) {
         service.initializeConnection({});
         SessionData filter;
         filter.guidApplication = kZandleApplicationGuid;
-        const auto found = service.enumSessions(filter, args.at(1).toInt(), kEnumAll | kEnumPasswordRequired);
+        const auto found = searchAndWait(service, filter, args.at(1).toInt(), kEnumAll | kEnumPasswordRequired);
         if (!found) {
             say(QStringLiteral("ERROR %1").arg(found.error()));
             return 1;

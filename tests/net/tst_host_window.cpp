@@ -3,9 +3,8 @@
 // game-list script on 127.0.0.1), the hosting port, and a failed attempt.
 
 #include "lobby/Connection.h"
-#include "lobby/HostWindow.h"
+#include "lobby/ui/HostWindow.h"
 #include "lobby/PublicGameList.h"
-#include "platform/core/EventPump.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
 #include "settings/Settings.h"
@@ -147,7 +146,7 @@ struct Copy {
             boxes << b;
             return platform::MsgResult::Ok;
         });
-        list = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Hosting, dialogs,
+        list = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Hosting,
                                                        [this] { return script.address(); });
     }
 
@@ -179,6 +178,13 @@ struct Copy {
     }
 
     void clickOK() { QTest::mouseClick(okButton(*window), Qt::LeftButton); }
+    // "OK", then the wait for its outcome: the hand-over or a box.
+    bool host()
+    {
+        const auto before = hosted.size() + boxes.size();
+        clickOK();
+        return QTest::qWaitFor([&] { return hosted.size() + boxes.size() > before; }, kPatienceMs);
+    }
 
     // The host's player as the session itself lists it.
     std::optional<session::PlayerInfo> hostPlayer() const
@@ -218,7 +224,7 @@ std::optional<session::SessionData> findOnNetwork(const QString& name)
             return std::nullopt;
         session::SessionData filter;
         filter.guidApplication = session::kZandleApplicationGuid;
-        const auto found = finder.enumSessions(filter, 0, 66);
+        const auto found = nettest::searchAndWait(finder, filter, 0, 66);
         if (found)
             for (const session::SessionData& s : found->all())
                 if (s.sessionName == name)
@@ -283,6 +289,8 @@ private slots:
     void switchingBackToLan();
     void lanChosenWhileAddressIsFetched();
     void cancelWhileAddressIsFetchedLeavesNoBox();
+    void cancelWhileHostingLeavesNoSession_data();
+    void cancelWhileHostingLeavesNoSession();
     void hostingPort_data();
     void hostingPort();
     void refusedFormKeepsTheWindow();
@@ -360,13 +368,16 @@ void TestHostWindow::validateHost()
     HostWindow& w = c.open();
     c.fill(sessionName, player, maxPlayers);
 
-    QCOMPARE(w.validateForm(), faults.isEmpty());
+    QCOMPARE(lobby::HostController::formFaults(w.form()), lines(faults));
+    QVERIFY(c.host());
     if (faults.isEmpty()) {
         QVERIFY(c.boxes.isEmpty());
+        QCOMPARE(c.hosted.size(), 1);
     } else {
         QCOMPARE(c.boxes.size(), 1);
         QCOMPARE(c.boxes[0].text, lines(faults));
         QVERIFY(c.boxes[0].title.isEmpty() || c.boxes[0].title == QLatin1String(platform::kProgramTitle));
+        QVERIFY(c.hosted.isEmpty());
     }
 }
 
@@ -392,7 +403,7 @@ void TestHostWindow::hostsOnTheLocalNetwork()
     maxPlayersEdit(w)->clear();
     QTest::keyClicks(maxPlayersEdit(w), QStringLiteral("4"));
     QTest::keyClicks(passwordEdit(w), QStringLiteral("secret"));
-    c.clickOK();
+    QVERIFY(c.host());
 
     QCOMPARE(c.boxes.size(), 0);
     QCOMPARE(c.hosted.size(), 1);
@@ -436,10 +447,10 @@ void TestHostWindow::hostsOnTheLocalNetwork()
     QCOMPARE(member.initializeConnection({}), session::kOk);
     session::SessionData target = *found;
     target.password = QStringLiteral("secret");
-    QCOMPARE(member.open(target, session::kOpenJoin), session::kOk);
+    QCOMPARE(nettest::openAndWait(member, target, session::kOpenJoin), session::kOk);
 
     // Nothing went to the public list.
-    platform::pauseResponsive(50);
+    QTest::qWait(50);
     QVERIFY(c.script.bodies.isEmpty());
 }
 
@@ -469,7 +480,7 @@ void TestHostWindow::playerNames()
     c.random = random;
     c.open();
     c.fill(QStringLiteral("Names"), typed, QStringLiteral("10"));
-    c.clickOK();
+    QVERIFY(c.host());
 
     QCOMPARE(c.hosted.size(), 1);
     const auto me = c.hostPlayer();
@@ -497,7 +508,7 @@ void TestHostWindow::internetAnnouncement()
     QTest::mouseClick(internetButton(w), Qt::LeftButton, {}, QPoint(6, internetButton(w)->height() / 2));
     QVERIFY(internetButton(w)->isChecked());
     QCOMPARE(addressLabel(w)->text(), QStringLiteral("Internet IP:"));
-    QCOMPARE(addressEdit(w)->text(), kInternetIP);
+    QTRY_COMPARE(addressEdit(w)->text(), kInternetIP);
     QCOMPARE(addressEdit(w)->toolTip(), kInternetIP);
     QVERIFY(publicListCheck(w)->isVisible());
     QVERIFY(publicListLabel(w)->isVisible());
@@ -507,7 +518,7 @@ void TestHostWindow::internetAnnouncement()
         QTest::mouseClick(publicListCheck(w), Qt::LeftButton, {}, QPoint(6, publicListCheck(w)->height() / 2));
     QCOMPARE(publicListCheck(w)->isChecked(), listed);
     c.fill(QStringLiteral("Zandle Game"), QStringLiteral("Maria"), QStringLiteral("10"));
-    c.clickOK();
+    QVERIFY(c.host());
 
     QCOMPARE(c.boxes.size(), 0);
     QCOMPARE(c.hosted.size(), 1);
@@ -521,8 +532,8 @@ void TestHostWindow::internetAnnouncement()
         QCOMPARE(c.script.bodies[1], QStringLiteral("=&servername=Zandle Game&netport=27660&game_status=Start"));
     } else {
         // Give a stray request every chance to arrive before concluding there is none.
-        QVERIFY(c.list->waitForPending(kPatienceMs));
-        platform::pauseResponsive(100);
+        QTRY_COMPARE_WITH_TIMEOUT(c.list->pendingCount(), 0, kPatienceMs);
+        QTest::qWait(100);
         QCOMPARE(c.script.bodies.size(), 1);
     }
 }
@@ -532,7 +543,7 @@ void TestHostWindow::switchingBackToLan()
     Copy c;
     HostWindow& w = c.open();
     internetButton(w)->click();
-    QCOMPARE(addressEdit(w)->text(), kInternetIP);
+    QTRY_COMPARE(addressEdit(w)->text(), kInternetIP);
     lanButton(w)->click();
     QCOMPARE(addressLabel(w)->text(), QStringLiteral("Local IP:"));
     QCOMPARE(addressEdit(w)->text(), kLocalIP);
@@ -541,47 +552,41 @@ void TestHostWindow::switchingBackToLan()
     QVERIFY(!publicListLabel(w)->isVisible());
 
     c.fill(QStringLiteral("Zandle Game"), QStringLiteral("Maria"), QStringLiteral("10"));
-    c.clickOK();
+    QVERIFY(c.host());
     QCOMPARE(c.hosted.size(), 1);
     QVERIFY(c.hosted[0].lan);
     QCOMPARE(c.hosted[0].ipText, kLocalIP);
     QVERIFY(!c.dp.onPublicList);
-    QVERIFY(c.list->waitForPending(kPatienceMs));
+    QTRY_COMPARE_WITH_TIMEOUT(c.list->pendingCount(), 0, kPatienceMs);
     QCOMPARE(c.script.bodies.size(), 1);   // the "MyIP" only
 }
 
 void TestHostWindow::lanChosenWhileAddressIsFetched()
 {
+    // Guards against "OK" hosting with an address still on its way, and
+    // against a late Internet address overwriting the local one after the
+    // player went back to LAN.
     Copy c;
     HostWindow& w = c.open();
     c.fill(QStringLiteral("Zandle Game"), QStringLiteral("Maria"), QStringLiteral("10"));
     c.script.hold = true;
-
-    // Runs inside the address request's wait, once the request has arrived.
-    bool okWasLocked = false;
-    QTimer watcher;
-    connect(&watcher, &QTimer::timeout, this, [&] {
-        if (c.script.bodies.isEmpty())
-            return;
-        watcher.stop();
-        okWasLocked = !okButton(w)->isEnabled();
-        c.clickOK();                      // ignored until the address is known
-        lanButton(w)->click();              // the player changes his mind
-        c.script.release();
-    });
-    watcher.start(5);
     internetButton(w)->click();
-
-    QVERIFY(okWasLocked);
-    QVERIFY(c.hosted.isEmpty());
+    QTRY_COMPARE(c.script.bodies.size(), 1);
+    QVERIFY(!okButton(w)->isEnabled());
+    w.controller().host(w.form());         // ignored until the address is known
     QVERIFY(c.dp.service == nullptr);
+    lanButton(w)->click();                   // the player changes his mind
+    QVERIFY(okButton(w)->isEnabled());
+    c.script.release();
+    QTest::qWait(200);
+
+    QVERIFY(c.hosted.isEmpty());
     QVERIFY(lanButton(w)->isChecked());
     QCOMPARE(addressLabel(w)->text(), QStringLiteral("Local IP:"));
     QCOMPARE(addressEdit(w)->text(), kLocalIP);
     QVERIFY(!publicListCheck(w)->isVisible());
-    QVERIFY(okButton(w)->isEnabled());
 
-    c.clickOK();
+    QVERIFY(c.host());
     QCOMPARE(c.hosted.size(), 1);
     QVERIFY(c.hosted[0].lan);
     QCOMPARE(c.hosted[0].ipText, kLocalIP);
@@ -595,27 +600,51 @@ void TestHostWindow::cancelWhileAddressIsFetchedLeavesNoBox()
     Copy c;
     lobby::PublicGameListOptions quick;
     quick.timeoutMs = 500;
-    c.list = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Hosting, c.dialogs,
+    c.list = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Hosting,
                                                      [&c] { return c.script.address(); }, quick);
     HostWindow& w = c.open();
     c.script.hold = true;
-    QTimer watcher;
-    connect(&watcher, &QTimer::timeout, this, [&] {
-        if (c.script.bodies.isEmpty())
-            return;
-        watcher.stop();
-        QTest::mouseClick(cancelButton(w), Qt::LeftButton);
-    });
-    watcher.start(5);
-    QElapsedTimer clock;
-    clock.start();
     internetButton(w)->click();
-    QVERIFY(clock.elapsed() < quick.timeoutMs);
+    QTRY_COMPARE(c.script.bodies.size(), 1);
+    QTest::mouseClick(cancelButton(w), Qt::LeftButton);
     QVERIFY(!w.isVisible());
+    c.window.reset();   // the menu deletes the closed window
+    QCOMPARE(c.list->pendingCount(), 0);
     // Well past the request's time-out: still no box.
     QTest::qWait(quick.timeoutMs * 3);
     QVERIFY(c.boxes.isEmpty());
-    QCOMPARE(c.list->pendingCount(), 0);
+}
+
+void TestHostWindow::cancelWhileHostingLeavesNoSession_data()
+{
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("the window closed") << true;
+}
+
+void TestHostWindow::cancelWhileHostingLeavesNoSession()
+{
+    // Guards against a hosting attempt that goes on after the window was
+    // closed: a session left open that the program never switched to, or a
+    // hand-over to a window already gone.
+    QFETCH(bool, closeBox);
+    Copy c;
+    HostWindow& w = c.open();
+    c.fill(QStringLiteral("Half Hosted"), QStringLiteral("maria"), QStringLiteral("10"));
+    c.clickOK();
+    QVERIFY(w.controller().isBusy());
+    QVERIFY(QApplication::overrideCursor() != nullptr);
+    if (closeBox)
+        w.close();
+    else
+        QTest::mouseClick(cancelButton(w), Qt::LeftButton);
+    QVERIFY(!w.isVisible());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QTest::qWait(300);
+    QVERIFY(c.hosted.isEmpty());
+    QVERIFY(c.boxes.isEmpty());
+    QVERIFY(!c.dp.service || !c.dp.service->isOpen());
+    QVERIFY(!findOnNetwork(QStringLiteral("Half Hosted")).has_value());
 }
 
 void TestHostWindow::hostingPort_data()
@@ -649,7 +678,7 @@ void TestHostWindow::hostingPort()
         c.portText = portText;
         c.open();
         c.fill(QStringLiteral("Port Game"), QStringLiteral("Maria"), QStringLiteral("10"));
-        c.clickOK();
+        QVERIFY(c.host());
 
         QCOMPARE(c.hosted.size(), 1);
         QVERIFY(c.dp.service && c.dp.service->isOpen());
@@ -671,7 +700,7 @@ void TestHostWindow::refusedFormKeepsTheWindow()
     Copy c;
     HostWindow& w = c.open();
     c.fill(QStringLiteral("Zandle Game"), QStringLiteral("host"), QStringLiteral("10"));
-    c.clickOK();
+    QVERIFY(c.host());
 
     QCOMPARE(c.boxes.size(), 1);
     QCOMPARE(c.boxes[0].text, lines({QStringLiteral("Please enter a Player Name.")}));
@@ -707,8 +736,7 @@ void TestHostWindow::failedOpenShowsTheErrorAndKeepsTheWindow()
         QVERIFY(exhausted.ok());
         c.clickOK();
     }
-
-    QCOMPARE(c.boxes.size(), 1);
+    QTRY_COMPARE(c.boxes.size(), 1);
     QCOMPARE(c.boxes[0].text,
              QStringLiteral("An error has occured while attempting to create the session.\r\r"
                             "Error #-2147467259 : ")
@@ -725,7 +753,7 @@ void TestHostWindow::failedOpenShowsTheErrorAndKeepsTheWindow()
     QCOMPARE(c.settings.hostPlayerName, QStringLiteral("Maria"));
 
     // With sockets available again a second press hosts on fresh objects.
-    c.clickOK();
+    QVERIFY(c.host());
     QCOMPARE(c.boxes.size(), 1);
     QCOMPARE(c.hosted.size(), 1);
     QVERIFY(c.dp.service && c.dp.service->isOpen());
@@ -757,7 +785,7 @@ void TestHostWindow::rendersBothChoices()
 
     for (QRadioButton* choice : {lanButton(w), internetButton(w)}) {
         choice->click();
-        QCoreApplication::processEvents();
+        QTest::qWait(50);
         // Every visible control lies inside the window, and no two of the
         // rows' controls overlap.
         QList<QWidget*> shown;

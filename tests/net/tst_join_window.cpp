@@ -1,15 +1,14 @@
 // The join window against real sessions on loopback: the three ways of
 // refreshing, the second look at a clicked row, the form checks, every join
 // outcome, the diagnostics panel and the public list through a scripted
-// HTTP peer.
+// HTTP peer. Every step ends from the event loop: the helpers wait for it.
 
 #include "lobby/GameListEndpoint.h"
-#include "lobby/JoinWindow.h"
+#include "lobby/ui/JoinWindow.h"
 #include "lobby/PublicGameList.h"
 #include "tests/net/LobbyWindowControls.h"
 #include "lobby/SessionSearch.h"
 #include "NetTestSupport.h"
-#include "platform/core/EventPump.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
 #include "settings/Settings.h"
@@ -21,7 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,13 +28,18 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
+
+#include <sys/resource.h>
 
 using namespace zandle;
 using namespace zandle::nettest;
 using lobby::JoinWindow;
+using lobby::listTexts;
 
 namespace {
 
@@ -64,6 +68,8 @@ public:
         m_silent = silent;
     }
     QList<QByteArray> bodies;
+    // Reports of dead hosts ("KillServer") are answered with a server error.
+    bool failReports = false;
 
 private:
     void onData(QTcpSocket* socket)
@@ -83,6 +89,11 @@ private:
         buffer.clear();
         if (m_silent)
             return;
+        if (failReports && bodies.back().contains("KillServer")) {
+            socket->write("HTTP/1.1 500 X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " X\r\nContent-Type: text/plain\r\n"
                       "Connection: close\r\nContent-Length: " + QByteArray::number(m_body.size()) + "\r\n\r\n"
                       + m_body);
@@ -119,7 +130,7 @@ struct Joiner {
         if (listPort) {
             lobby::PublicGameListOptions o;
             o.timeoutMs = 3000;
-            list = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Join, dialogs,
+            list = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Join,
                                                            lobby::gameListEndpoint(settings), o);
         }
         lobby::JoinWindowContext context{dp, settings, dialogs, sound, list.get(),
@@ -134,7 +145,16 @@ struct Joiner {
         window->show();
     }
 
-    void refresh() { QTest::mouseClick(refreshButton(*window), Qt::LeftButton); }
+    // Waits until no step is under way any more.
+    bool settled(int ms = kPatienceMs)
+    {
+        return QTest::qWaitFor([this] { return !window->controller().isBusy(); }, ms);
+    }
+    void refresh()
+    {
+        QTest::mouseClick(refreshButton(*window), Qt::LeftButton);
+        QVERIFY(settled());
+    }
     void chooseInternet(bool specifyIp, const QString& address = {})
     {
         QTest::mouseClick(internetButton(*window), Qt::LeftButton);
@@ -143,19 +163,21 @@ struct Joiner {
     }
     void clickRow(int row)
     {
-        QListWidget* list = sessionList(*window);
-        const QRect r = list->visualItemRect(list->item(row));
+        QListView* list = sessionList(*window);
+        const QRect r = list->visualRect(list->model()->index(row, list->modelColumn()));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QVERIFY(settled());
     }
-    void ok() { QTest::mouseClick(okButton(*window), Qt::LeftButton); }
-    QStringList logLines() const { return window->eventLog().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts); }
-    QStringList rows() const
+    void ok()
     {
-        QStringList out;
-        for (int i = 0; i < sessionList(*window)->count(); ++i)
-            out << sessionList(*window)->item(i)->text();
-        return out;
+        QTest::mouseClick(okButton(*window), Qt::LeftButton);
+        QVERIFY(settled());
     }
+    QStringList logLines() const
+    {
+        return window->controller().eventLog().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+    QStringList rows() const { return listTexts(sessionList(*window)); }
 
     lobby::ConnectionState dp;
     settings::Settings settings;
@@ -193,9 +215,9 @@ class JoinWindowTest : public QObject {
         made.maxPlayers = maxPlayers;
         made.password = password;
         made.flags = flags;
-        if (s->open(made, kOpenCreate) != kOk)
+        if (openAndWait(*s, made, kOpenCreate) != kOk)
             return nullptr;
-        if (!s->createPlayer(QStringLiteral("Hoster"), QStringLiteral("Hoster7")))
+        if (!createPlayerAndWait(*s, QStringLiteral("Hoster"), QStringLiteral("Hoster7")))
             return nullptr;
         return s;
     }
@@ -231,7 +253,7 @@ private slots:
         QCOMPARE(passwordEdit(w)->echoMode(), QLineEdit::Password);
         QVERIFY(!waitPanel(w)->isVisible());
         QVERIFY(!realNameEdit(w)->isVisible());
-        QVERIFY(!w.sessionChosen());
+        QVERIFY(!w.controller().sessionChosen());
         // The diagnostics panel lies beyond the window's edge.
         QVERIFY(eventLogView(w)->geometry().left() >= JoinWindow::kNarrowWidth);
 
@@ -252,8 +274,8 @@ private slots:
         Joiner j(m_options);
         j.refresh();
         QCOMPARE(j.rows(), QStringList{QStringLiteral("Word Fest    (1/10)")});
-        QCOMPARE(rowAddressList(*j.window)->item(0)->text(), QString());
-        QCOMPARE(rowSessionIdList(*j.window)->item(0)->text(), lobby::search::guidText(made.guidInstance));
+        QCOMPARE(listTexts(rowAddressList(*j.window)), QStringList{QString()});
+        QCOMPARE(listTexts(rowSessionIdList(*j.window)), QStringList{lobby::search::guidText(made.guidInstance)});
         QCOMPARE(j.logLines(), QStringList({
                                    QStringLiteral("Refresh Sessions (LAN)"),
                                    QStringLiteral("EnumSessions: IP="),
@@ -263,7 +285,7 @@ private slots:
                                    QStringLiteral("EnumSessions: Enumerate..."),
                                    QStringLiteral("EnumSessions: Found Session 'Word Fest'"),
                                }));
-        QVERIFY(j.window->eventLog().endsWith(QStringLiteral("'Word Fest'\r\n")));
+        QVERIFY(j.window->controller().eventLog().endsWith(QStringLiteral("'Word Fest'\r\n")));
         QCOMPARE(j.heard, QStringList{QStringLiteral("Wave6.wav@3")});
         QVERIFY(j.boxes.isEmpty());
         QVERIFY(!waitPanel(*j.window)->isVisible());
@@ -282,25 +304,17 @@ private slots:
         QStringList found = j.rows();
         found.sort();
         QCOMPARE(found, QStringList({QStringLiteral("Alpha    (1/10)"), QStringLiteral("Beta    (1/10)")}));
-        QCOMPARE(rowSessionIdList(*j.window)->count(), 2);
+        QCOMPARE(listTexts(rowSessionIdList(*j.window)).size(), 2);
 
-        // Rows as earlier refreshes left them, one per session; both sessions
-        // answer every local-network look, so only the id tells them apart.
+        // Both sessions answer every local-network look, so only the id tells
+        // them apart: each click takes the session its row lists.
         JoinWindow& w = *j.window;
-        sessionList(w)->clear();
-        rowAddressList(w)->clear();
-        rowSessionIdList(w)->clear();
-        for (const SessionData* s : {&alpha, &beta, &alpha}) {
-            sessionList(w)->addItem(lobby::search::sessionRowText(s->sessionName, 1, 10));
-            rowAddressList(w)->addItem(QString());
-            rowSessionIdList(w)->addItem(lobby::search::guidText(s->guidInstance));
-        }
-        const QList<const SessionData*> expected{&alpha, &beta, &alpha};
-        for (int row = 0; row < 3; ++row) {
+        for (int row : {1, 0, 1}) {
             j.clickRow(row);
-            QVERIFY(w.sessionChosen());
-            QCOMPARE(j.dp.chosenSession.guidInstance, expected[row]->guidInstance);
-            QVERIFY(j.logLines().contains(QStringLiteral("Session OK: ") + expected[row]->sessionName));
+            QVERIFY(w.controller().sessionChosen());
+            const lobby::FoundSession& listed = w.controller().sessions().at(row);
+            QCOMPARE(j.dp.chosenSession.guidInstance, listed.session.guidInstance);
+            QVERIFY(j.logLines().contains(QStringLiteral("Session OK: ") + listed.session.sessionName));
         }
         QVERIFY(j.boxes.isEmpty());
     }
@@ -351,11 +365,11 @@ private slots:
             QCOMPARE(j.logLines().value(1), QStringLiteral("EnumSessions: IP=") + address);
             QCOMPARE(j.logLines().last(), logLine);
         } else {
-            QVERIFY(j.window->eventLog().isEmpty());
+            QVERIFY(j.window->controller().eventLog().isEmpty());
         }
         if (rows == 1) {
             QCOMPARE(j.rows().first(), QStringLiteral("Word Fest    (1/10)"));
-            QCOMPARE(rowAddressList(*j.window)->item(0)->text(), address);   // the port stays
+            QCOMPARE(listTexts(rowAddressList(*j.window)).value(0), address);   // the port stays
         }
         QVERIFY(!j.window->isBusy());
         QVERIFY(!waitPanel(*j.window)->isVisible());
@@ -380,7 +394,7 @@ private slots:
         QCOMPARE(j.rows().size(), 1);
         const int before = j.logLines().size();
         j.clickRow(0);
-        QVERIFY(j.window->sessionChosen());
+        QVERIFY(j.window->controller().sessionChosen());
         QCOMPARE(j.dp.chosenSession.guidInstance, made.guidInstance);
         const bool protectedSession = !password.isEmpty();
         QCOMPARE(passwordEdit(*j.window)->isEnabled(), protectedSession);
@@ -450,13 +464,7 @@ private slots:
         QFETCH(bool, passwordNeeded);
         QFETCH(QString, password);
         QFETCH(QString, faults);
-        Joiner j(m_options);
-        playerNameEdit(*j.window)->setText(name);
-        passwordEdit(*j.window)->setEnabled(passwordNeeded);
-        passwordEdit(*j.window)->setText(password);
-        QCOMPARE(j.window->joinFormFaults(), faults);
-        QCOMPARE(j.window->validateForm(), faults.isEmpty());
-        QCOMPARE(j.boxes, faults.isEmpty() ? QStringList{} : QStringList{faults});
+        QCOMPARE(lobby::JoinController::formFaults(name, passwordNeeded, password), faults);
     }
 
     void refusedJoin_data()
@@ -498,7 +506,7 @@ private slots:
         j.refresh();
         QCOMPARE(j.rows().size(), 1);
         j.clickRow(0);
-        QVERIFY(j.window->sessionChosen());
+        QVERIFY(j.window->controller().sessionChosen());
         playerNameEdit(*j.window)->setText(name);
         passwordEdit(*j.window)->setText(typedPassword);
         j.ok();
@@ -537,7 +545,7 @@ private slots:
         j.clickRow(0);
         playerNameEdit(*j.window)->setText(QStringLiteral("alice"));
         passwordEdit(*j.window)->setText(password);
-        // Clicks that arrive while the join lets events run change nothing.
+        // Clicks that arrive while the join is under way change nothing.
         bool nestedClicksRan = false;
         QTimer::singleShot(0, j.window.get(), [&] {
             nestedClicksRan = true;
@@ -587,7 +595,7 @@ private slots:
         j.clickRow(0);
         QCOMPARE(j.boxes, QStringList{kGone});
         QCOMPARE(j.logLines().last(), QStringLiteral("EnumSessionsSilent: No session found."));
-        QVERIFY(!j.window->sessionChosen());
+        QVERIFY(!j.window->controller().sessionChosen());
         QVERIFY(j.dp.chosenSession.guidInstance.isNull());
         QVERIFY(!j.window->isBusy());
         j.ok();
@@ -609,7 +617,7 @@ private slots:
         QVERIFY(host(second, 10, {}, QStringLiteral("Word Fest")));
         j.clickRow(0);
         QCOMPARE(j.boxes, QStringList{kGone});
-        QVERIFY(!j.window->sessionChosen());
+        QVERIFY(!j.window->controller().sessionChosen());
     }
 
     void vexorRevealsThePanel_data()
@@ -653,15 +661,17 @@ private slots:
         j.chooseInternet(false);
         j.refresh();
         QCOMPARE(j.rows(), QStringList{QStringLiteral("Word Fest    (1/10)")});
-        QCOMPARE(rowAddressList(*j.window)->item(0)->text(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(publicHostList(*j.window)->count(), 3);
+        QCOMPARE(listTexts(rowAddressList(*j.window)).value(0), QStringLiteral("127.0.0.1"));
+        QCOMPARE(listTexts(publicHostList(*j.window)).size(), 3);
         const QStringList log = j.logLines();
         QCOMPARE(log.first(), QStringLiteral("Refresh Sessions (Public List)"));
         QVERIFY(log.contains(QStringLiteral("Requesting games list from CGI script")));
         QCOMPARE(log.count(QStringLiteral("CGI returned: 127.0.0.1")), 2);
         QVERIFY(log.contains(QStringLiteral("EnumSessionsMulti: IP=nohost.invalid")));
         QCOMPARE(log.count(QStringLiteral("EnumSessionsMulti: Found Session 'Word Fest'")), 1);
-        QVERIFY(j.window->publicListSearched());
+        QVERIFY(j.window->controller().publicListSearched());
+        // What could not be reached is told in one line.
+        QCOMPARE(j.logLines().filter(QStringLiteral("did not answer")).size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(
             peer.bodies.contains("=&servername=&netport=&game_status=KillServer&IP_Num=nohost.invalid"), kPatienceMs);
         QCOMPARE(peer.bodies.first(), QByteArray("=&servername=&netport=&game_status=List"));
@@ -669,8 +679,70 @@ private slots:
 
         // The row's second look goes to the listed address.
         j.clickRow(0);
-        QVERIFY(j.window->sessionChosen());
+        QVERIFY(j.window->controller().sessionChosen());
         QCOMPARE(j.dp.chosenSession.guidInstance, made.guidInstance);
+    }
+
+    void longPublicListRefresh_data()
+    {
+        QTest::addColumn<int>("names");
+        QTest::addColumn<int>("dead");
+        QTest::addColumn<int>("refreshes");
+        QTest::addColumn<bool>("closeWhileSearching");
+        QTest::newRow("names and dead addresses at 1,024 open files, refreshed twice") << 40 << 600 << 2 << false;
+        QTest::newRow("dead addresses at 1,024 open files, closed while searching") << 0 << 1500 << 1 << true;
+    }
+
+    void longPublicListRefresh()
+    {
+        // Guards against the use of searches after they were deleted (under
+        // UBSan: "member call on address ... which does not point to an object
+        // of type 'QObject'" in the search's destructor and in the service's
+        // retire step) when a refresh of a long public list ran out of open
+        // files, refreshes overlapped and the window closed mid-search; and
+        // against a live game missing behind hundreds of dead entries. A
+        // sanitizer report fails the test in the sanitizer build's ctest run.
+        QFETCH(int, names);
+        QFETCH(int, dead);
+        QFETCH(int, refreshes);
+        QFETCH(bool, closeWhileSearching);
+        rlimit saved{};
+        QVERIFY(getrlimit(RLIMIT_NOFILE, &saved) == 0);
+        rlimit desktop = saved;
+        desktop.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
+        QVERIFY(setrlimit(RLIMIT_NOFILE, &desktop) == 0);
+        const auto restore = qScopeGuard([&saved] { setrlimit(RLIMIT_NOFILE, &saved); });
+
+        SessionData made;
+        QVERIFY(host(made));
+        QByteArray answer;
+        for (int i = 0; i < names; ++i)
+            answer += "|host" + QByteArray::number(i) + ".example|";
+        for (int i = 0; i < dead; ++i)
+            answer += "|198.18." + QByteArray::number(i / 250) + "." + QByteArray::number(i % 250 + 1) + "|";
+        answer += "|127.0.0.1|";   // the live game, listed last
+        ScriptedHttpPeer peer;
+        peer.answer(200, answer);
+        peer.failReports = true;
+        Joiner j(m_options, peer.port());
+        j.chooseInternet(false);
+        for (int i = 0; i < refreshes; ++i) {
+            // A second refresh while the first one searches replaces it.
+            QTimer::singleShot(50, j.window.get(), [&j] { j.window->refreshSessions(); });
+            QTest::mouseClick(refreshButton(*j.window), Qt::LeftButton);
+            QTest::qWait(100);
+            QVERIFY(j.settled(60000));
+        }
+        QCOMPARE(j.rows(), QStringList{QStringLiteral("Word Fest    (1/10)")});
+        if (closeWhileSearching) {
+            QTimer::singleShot(100, j.window.get(), [&j] { j.window->close(); });
+            QTest::mouseClick(refreshButton(*j.window), Qt::LeftButton);
+            QTRY_VERIFY(!j.window->isVisible());
+            QVERIFY(!j.window->controller().isBusy());
+            QTest::qWait(1000);
+        }
+        // No box for a dead host, nor for a report the list could not take.
+        QVERIFY(j.boxes.isEmpty());
     }
 
     void emptyPublicListShowsTheNoticeOncePerOpening()
@@ -685,7 +757,7 @@ private slots:
             QStringLiteral("There are no games listed on the Zandle Public Game List.\r\nIn order")));
         QVERIFY(j.boxes.first().endsWith(QStringLiteral(
             "\r\n\r\nAlternatively, you could also try specifying their IP address if you know what it is.")));
-        QVERIFY(j.window->noGamesNoticeShown());
+        QVERIFY(j.window->controller().noGamesNoticeShown());
         j.refresh();
         QCOMPARE(j.boxes.size(), 1);
         QCOMPARE(j.logLines().count(QStringLiteral("No sessions found.")), 2);
@@ -703,43 +775,82 @@ private slots:
         QCOMPARE(j.boxes.size(), 1);
         QVERIFY(j.boxes.first().startsWith(QStringLiteral("An error has occured: Error # 500")));
         QVERIFY(j.boxes.first().endsWith(QStringLiteral("Failed to receive response from Internet.")));
-        QVERIFY(!j.window->noGamesNoticeShown());
+        QVERIFY(!j.window->controller().noGamesNoticeShown());
         QCOMPARE(j.logLines().last(), QStringLiteral("No sessions found."));
         QVERIFY(!j.window->isBusy());
         QVERIFY(!waitPanel(*j.window)->isVisible());
     }
 
-    void waitsEndWhenTheWindowCloses_data()
+    void closingEndsTheStep_data()
     {
-        QTest::addColumn<bool>("publicList");
-        QTest::newRow("pause between local-network looks") << false;
-        QTest::newRow("waiting for the game list") << true;
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("useCancel");
+        QTest::newRow("local-network search, closed") << 0 << false;
+        QTest::newRow("local-network search, Cancel") << 0 << true;
+        QTest::newRow("waiting for the game list, closed") << 1 << false;
+        QTest::newRow("waiting for the game list, Cancel") << 1 << true;
+        QTest::newRow("joining, closed") << 2 << false;
+        QTest::newRow("joining, Cancel") << 2 << true;
     }
 
-    void waitsEndWhenTheWindowCloses()
+    void closingEndsTheStep()
     {
-        QFETCH(bool, publicList);
+        // Guards against a step that goes on after its window closed (the
+        // search, the list request or the join reporting into a window that is
+        // gone, or a session joined that nobody switched to): closing or
+        // Cancel ends it at once, with nothing more reported.
+        QFETCH(int, step);
+        QFETCH(bool, useCancel);
         ScriptedHttpPeer peer;
         peer.answer(200, "", true);   // never answers
+        SessionData made;
+        SessionService* h = host(made, 10, QStringLiteral("sesame"));
+        QVERIFY(h);
         Joiner j(m_options, peer.port());
-        // A window with waits far longer than the test.
         lobby::JoinWindowContext context{j.dp, j.settings, j.dialogs, j.sound, j.list.get(), {}, {}};
-        context.lanPauseMs = 60000;
+        int joined = 0;
+        context.sessionJoined = [&joined](const lobby::JoinedSession&) { ++joined; };
+        context.lanPauseMs = 60000;   // far longer than the test
         JoinWindow w(context);
         w.show();
-        if (publicList) {
-            internetButton(w)->setChecked(true);
-            w.chooseNetwork(1);
+        if (step == 1) {
+            internetButton(w)->click();
+        } else if (step == 2) {
+            internetButton(w)->click();
+            typedAddressButton(w)->click();
+            addressEdit(w)->setText(typed(h));
+            w.refreshSessions();
+            QTRY_VERIFY_WITH_TIMEOUT(!w.controller().isBusy(), kPatienceMs);
+            w.chooseSessionRow(0);
+            QTRY_VERIFY_WITH_TIMEOUT(w.controller().sessionChosen(), kPatienceMs);
+            // A wrong password: the host holds its answer for a while.
+            passwordEdit(w)->setText(QStringLiteral("wrong"));
+            playerNameEdit(w)->setText(QStringLiteral("Zed"));
         }
-        QTimer::singleShot(300, &w, [&w] { w.close(); });
+        if (step == 2)
+            w.joinChosenSession();
+        else
+            w.refreshSessions();
+        QVERIFY(w.controller().isBusy());
+        QVERIFY(QApplication::overrideCursor());
+        QTest::qWait(100);
         QElapsedTimer clock;
         clock.start();
-        w.refreshSessions();
-        QVERIFY(clock.elapsed() < 30000);
-        QVERIFY(w.isClosing());
+        if (useCancel)
+            QTest::mouseClick(cancelButton(w), Qt::LeftButton);
+        else
+            w.close();
+        QVERIFY(clock.elapsed() < 1000);
         QVERIFY(!w.isVisible());
+        QVERIFY(!w.controller().isBusy());
         QVERIFY(!w.isBusy());
         QVERIFY(!QApplication::overrideCursor());
+        const int boxes = int(j.boxes.size());
+        QTest::qWait(2500);
+        QCOMPARE(int(j.boxes.size()), boxes);
+        QCOMPARE(joined, 0);
+        QCOMPARE(h->enumPlayers()->count(), 1);
+        QVERIFY(!j.dp.service || !j.dp.service->isOpen());
     }
 
     void cancelCloses()
@@ -786,10 +897,16 @@ private slots:
         JoinWindow& w = *j.window;
         j.chooseInternet(true, typed(h));
         j.refresh();
-        sessionList(w)->addItem(QStringLiteral("Friday Words    (3/8)"));
-        sessionList(w)->addItem(QStringLiteral("Lunch Break    (10/10)"));
+        for (const auto& [name, players, most] : {std::tuple{"Friday Words", 3, 8}, std::tuple{"Lunch Break", 10, 10}}) {
+            SessionData extra;
+            extra.guidInstance = QUuid::createUuid();
+            extra.sessionName = QString::fromLatin1(name);
+            extra.currentPlayers = players;
+            extra.maxPlayers = most;
+            w.controller().sessions().add(QStringLiteral("198.51.100.7"), extra);
+        }
         j.clickRow(0);
-        sessionList(w)->setCurrentRow(0);
+        sessionList(w)->setCurrentIndex(sessionList(w)->model()->index(0, 0));
         const QString out = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("join-shots"));
         QDir().mkpath(out);
         QVERIFY(w.grab().save(out + QStringLiteral("/join-narrow.png")));
@@ -801,9 +918,15 @@ private slots:
         sessionList(w)->setFocus();
         QTRY_VERIFY(w.diagnosticsShown());
         QVERIFY(w.grab().save(out + QStringLiteral("/join-wide.png")));
-        waitPanel(w)->show();
-        waitCaption(w)->setText(QStringLiteral("Looking for Zandle Session(s)..."));
+        internetButton(w)->click();
+        publicListButton(w)->click();
+        ScriptedHttpPeer silent;
+        silent.answer(200, "", true);
+        j.settings.webServerHost = QStringLiteral("127.0.0.1:%1").arg(silent.port());
+        w.refreshSessions();
+        QCOMPARE(waitCaption(w)->text(), QStringLiteral("Looking for Zandle Session(s)..."));
         QVERIFY(w.grab().save(out + QStringLiteral("/join-wait.png")));
+        w.controller().cancel();
     }
 };
 

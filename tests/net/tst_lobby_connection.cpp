@@ -4,8 +4,8 @@
 #include "lobby/Connection.h"
 #include "lobby/LocalAddress.h"
 #include "NetTestSupport.h"
-#include "platform/ui/Dialogs.h"
 
+#include <QPointer>
 #include <QtTest>
 
 using namespace zandle;
@@ -15,18 +15,7 @@ using namespace zandle::nettest;
 class LobbyConnectionTest : public QObject {
     Q_OBJECT
 
-    platform::Dialogs m_dialogs;
-    QList<platform::MessageRequest> m_boxes;
-
 private slots:
-    void init()
-    {
-        m_boxes.clear();
-        m_dialogs.setInterceptor([this](const platform::MessageRequest& r) {
-            m_boxes.append(r);
-            return platform::MsgResult::Ok;
-        });
-    }
 
     void initConnectionPicksTheAddressByMode_data()
     {
@@ -54,13 +43,12 @@ private slots:
         createService(state);
         QVERIFY(state.service);
         state.sessionAddress = sessionAddress;
-        initConnection(state, m_dialogs, port, qint16(mode));
+        QCOMPARE(initConnection(state, port, qint16(mode)), session::kOk);
         QCOMPARE(state.address.host, host);
         QCOMPARE(state.address.port, expectedPort);
-        QVERIFY(m_boxes.isEmpty());
     }
 
-    void initConnectionFailureShowsTheBoxAndCarriesOn_data()
+    void initConnectionReportsItsFailure_data()
     {
         QTest::addColumn<int>("situation");
         QTest::newRow("no service created") << 0;
@@ -68,28 +56,27 @@ private slots:
         QTest::newRow("unknown mode") << 2;
     }
 
-    void initConnectionFailureShowsTheBoxAndCarriesOn()
+    void initConnectionReportsItsFailure()
     {
+        // The failure is returned for the caller's box ("Could not initialize
+        // connection!", shown by the windows); nothing here stops or waits.
         QFETCH(int, situation);
         ConnectionState state;
         state.serviceOptions = loopbackOptions();
         qint16 mode = 1;
         if (situation >= 1) {
             createService(state);
-            initConnection(state, m_dialogs, 0, 1);
+            QCOMPARE(initConnection(state, 0, 1), session::kOk);
         }
         if (situation == 1) {
             state.chosenSession.guidApplication = session::kZandleApplicationGuid;
             state.chosenSession.maxPlayers = 2;
-            QCOMPARE(state.service->open(state.chosenSession, session::kOpenCreate), session::kOk);
+            QCOMPARE(openAndWait(*state.service, state.chosenSession, session::kOpenCreate), session::kOk);
         }
         if (situation == 2)
             mode = 4;
-        initConnection(state, m_dialogs, 0, mode);
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes.first().text, QStringLiteral("Could not initialize connection!"));
-        QVERIFY(m_boxes.first().title.isEmpty());   // the program's own title
-        QCOMPARE(m_boxes.first().buttons, platform::MsgButtons::Ok);
+        QVERIFY(initConnection(state, 0, mode) != session::kOk);
+        QCOMPARE(QString::fromLatin1(kInitConnectionFailedText), QStringLiteral("Could not initialize connection!"));
     }
 
     void hostAndFindThroughTheModule()
@@ -98,16 +85,17 @@ private slots:
         hostState.serviceOptions = loopbackOptions();
         createService(hostState);
         hostState.sessionAddress.clear();
-        initConnection(hostState, m_dialogs, 0, 1);
+        QCOMPARE(initConnection(hostState, 0, 1), session::kOk);
         hostState.service->setHostPort(hostingPortFromSetting(QStringLiteral("0")));
         hostState.chosenSession = session::SessionService::createSessionData();
         hostState.chosenSession.guidApplication = session::kZandleApplicationGuid;
         hostState.chosenSession.sessionName = QStringLiteral("Module Game");
         hostState.chosenSession.maxPlayers = 4;
         hostState.chosenSession.flags = 8192;
-        QCOMPARE(hostState.service->open(hostState.chosenSession, session::kOpenCreate), session::kOk);
+        QCOMPARE(openAndWait(*hostState.service, hostState.chosenSession, session::kOpenCreate), session::kOk);
         hostState.playerName = QStringLiteral("Hank");
-        hostState.myPlayerId = hostState.service->createPlayer(QStringLiteral("Hank"), QStringLiteral("Hank12")).valueOr(0);
+        hostState.myPlayerId =
+            createPlayerAndWait(*hostState.service, QStringLiteral("Hank"), QStringLiteral("Hank12")).valueOr(0);
         QVERIFY(hostState.myPlayerId != 0);
 
         // A typed address with its port, as the join window's search does it.
@@ -115,19 +103,47 @@ private slots:
         joinState.serviceOptions = loopbackOptions();
         createService(joinState);
         joinState.sessionAddress = QStringLiteral("127.0.0.1");
-        initConnection(joinState, m_dialogs, hostState.service->listeningPort(), 5);
+        QCOMPARE(initConnection(joinState, hostState.service->listeningPort(), 5), session::kOk);
         session::SessionData filter = session::SessionService::createSessionData();
         filter.guidApplication = session::kZandleApplicationGuid;
-        const auto found = joinState.service->enumSessions(filter, 0, 66);
+        const auto found = searchAndWait(*joinState.service, filter, 0, 66);
         QVERIFY(found);
         QVERIFY(found->count() >= 1);
         QCOMPARE(found->item(1).sessionName, QStringLiteral("Module Game"));
         QCOMPARE(found->item(1).guidInstance, hostState.chosenSession.guidInstance);
-        QVERIFY(m_boxes.isEmpty());
 
-        hostState.service->close();
+        // Closing lets the host's session go at once, though the service
+        // object itself goes from the event loop.
+        QPointer<session::SessionService> old = hostState.service.get();
         closeConnection(hostState);
         QVERIFY(!hostState.service);
+        QVERIFY(old && !old->isOpen());
+        QTRY_VERIFY(!old);
+    }
+
+    void createServiceInsideItsOwnSignal()
+    {
+        // Guards against a search result handler that starts the next search
+        // (a refresh while one is under way): the old service must survive
+        // its own signal and go afterwards, without a word more.
+        ConnectionState state;
+        state.serviceOptions = loopbackOptions();
+        createService(state);
+        QCOMPARE(initConnection(state, 0, 2), session::kOk);
+        QPointer<session::SessionService> first = state.service.get();
+        int finished = 0;
+        QObject context;
+        connect(first, &session::SessionService::searchFinished, &context, [&] {
+            ++finished;
+            createService(state);
+            initConnection(state, 0, 2);
+        });
+        session::SessionData filter;
+        first->enumSessions(filter, 50, 66);
+        QTRY_COMPARE(finished, 1);
+        QVERIFY(state.service.get() != first);
+        QTRY_VERIFY(!first);
+        QCOMPARE(finished, 1);
     }
 
     void closeConnectionWithdrawsAPublicListing_data()
@@ -157,7 +173,6 @@ private slots:
         QVERIFY(state.address.isNone());
         QCOMPARE(stops, onPublicList ? 1 : 0);
         QCOMPARE(state.onPublicList, onPublicList);   // left as it was
-        QVERIFY(m_boxes.isEmpty());
     }
 
     void errorDescriptions_data()

@@ -4,11 +4,10 @@
 // the list program) runs beside the join window. Needs root; skips otherwise.
 
 #include "lobby/GameListEndpoint.h"
-#include "lobby/JoinWindow.h"
+#include "lobby/ui/JoinWindow.h"
 #include "lobby/PublicGameList.h"
 #include "tests/net/LobbyWindowControls.h"
 #include "PeerProcess.h"
-#include "platform/core/EventPump.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
 #include "settings/Settings.h"
@@ -17,7 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QListView>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -61,8 +60,7 @@ bool run(const QStringList& command, QString* output = nullptr)
 
 bool waitFor(const std::function<bool()>& done, int ms = kPatienceMs)
 {
-    QDeadlineTimer deadline(ms);
-    return platform::waitUntil(done, [&] { return deadline.hasExpired(); });
+    return QTest::qWaitFor(done, ms);
 }
 
 // One joining copy of the program with its join window, on the real timings.
@@ -74,7 +72,7 @@ struct Joiner {
             boxes << r.text;
             return platform::MsgResult::Ok;
         });
-        list = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Join, dialogs,
+        list = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Join,
                                                        lobby::gameListEndpoint(settings));
         lobby::JoinWindowContext context{dp, settings, dialogs, sound, list.get(), {}, {}};
         window = std::make_unique<lobby::JoinWindow>(context);
@@ -82,11 +80,15 @@ struct Joiner {
     }
     QStringList rows() const
     {
-        QStringList out;
-        for (int i = 0; i < sessionList(*window)->count(); ++i)
-            out << sessionList(*window)->item(i)->text();
+        QStringList out = lobby::listTexts(sessionList(*window));
         out.sort();
         return out;
+    }
+    // Refresh, then the wait for its end.
+    bool refresh(int ms = kPatienceMs)
+    {
+        QTest::mouseClick(refreshButton(*window), Qt::LeftButton);
+        return waitFor([this] { return !window->controller().isBusy(); }, ms);
     }
 
     lobby::ConnectionState dp;
@@ -246,7 +248,7 @@ private slots:
         QVERIFY2(!beta.waitFor(QStringLiteral("ID ")).isEmpty(), qPrintable(beta.lines().join(QLatin1Char('|'))));
 
         Joiner j;
-        QTest::mouseClick(refreshButton(*j.window), Qt::LeftButton);
+        QVERIFY(j.refresh());
         QCOMPARE(j.rows(), QStringList({QStringLiteral("Alpha    (1/10)"), QStringLiteral("Beta    (1/10)")}));
         QVERIFY(j.boxes.isEmpty());
     }
@@ -271,7 +273,7 @@ private slots:
         QTest::mouseClick(publicListButton(*j.window), Qt::LeftButton);
         QElapsedTimer clock;
         clock.start();
-        QTest::mouseClick(refreshButton(*j.window), Qt::LeftButton);
+        QVERIFY(j.refresh());
         const qint64 elapsed = clock.elapsed();
         qInfo("refresh with 3 dead entries and 1 live host: %lld ms", elapsed);
         QCOMPARE(j.rows(), QStringList{QStringLiteral("Live    (1/10)")});

@@ -1,9 +1,11 @@
 // A host and up to nine members in one process, over real loopback sockets.
 
 #include "NetTestSupport.h"
+#include "platform/session/HostProbe.h"
 #include "platform/session/Wire.h"
 
 #include <QEventLoop>
+#include <QDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -412,7 +414,7 @@ private slots:
         session.sessionName = QStringLiteral("Closed");
         session.maxPlayers = 4;
         session.flags = kSessionJoinDisabled;
-        QCOMPARE(host->open(session, kOpenCreate), kOk);
+        QCOMPARE(openAndWait(*host, session, kOpenCreate), kOk);
         HResult error = kOk;
         QVERIFY(!net.join(session, QStringLiteral("Guest"), &error));
         QCOMPARE(error, kErrJoinDisabled);
@@ -443,23 +445,24 @@ private slots:
     {
         SessionService s(loopbackOptions());
         SessionData d;
-        QCOMPARE(s.open(d, kOpenCreate), kErrFail);                  // no connection set up
-        QCOMPARE(s.enumSessions(d, 0, 66).error(), kErrFail);
-        QCOMPARE(s.createPlayer(QStringLiteral("a"), QStringLiteral("b")).error(), kErrFail);
+        QCOMPARE(openAndWait(s, d, kOpenCreate), kErrFail);                  // no connection set up
+        QCOMPARE(searchAndWait(s, d, 0, 66).error(), kErrFail);
+        QCOMPARE(createPlayerAndWait(s, QStringLiteral("a"), QStringLiteral("b")).error(), kErrFail);
         QCOMPARE(s.send(1, 0, Message{}), kErrFail);
         QCOMPARE(s.initializeConnection({}), kOk);
         d.guidApplication = kZandleApplicationGuid;
         d.maxPlayers = 11;
-        QCOMPARE(s.open(d, kOpenCreate), kErrInvalidParams);
+        QCOMPARE(openAndWait(s, d, kOpenCreate), kErrInvalidParams);
         d.maxPlayers = 0;
-        QCOMPARE(s.open(d, kOpenCreate), kErrInvalidParams);
+        QCOMPARE(openAndWait(s, d, kOpenCreate), kErrInvalidParams);
         d.maxPlayers = 3;
-        QCOMPARE(s.open(d, kOpenCreate), kOk);
+        QCOMPARE(openAndWait(s, d, kOpenCreate), kOk);
         QCOMPARE(s.initializeConnection({}), kErrFail);              // a session is open
-        QCOMPARE(s.open(d, kOpenCreate), kErrFail);
-        const auto id = s.createPlayer(QStringLiteral("Hank"), QStringLiteral("Hank1"));
+        SessionData again = d;
+        QCOMPARE(openAndWait(s, again, kOpenCreate), kErrFail);
+        const auto id = createPlayerAndWait(s, QStringLiteral("Hank"), QStringLiteral("Hank1"));
         QVERIFY(id);
-        QCOMPARE(s.createPlayer(QStringLiteral("Again"), QString()).error(), kErrFail);
+        QCOMPARE(createPlayerAndWait(s, QStringLiteral("Again"), QString()).error(), kErrFail);
         Message big;
         big.writeString(QString(wire::kMaxMessageBytes, QLatin1Char('a')));
         QCOMPARE(s.send(*id, 0, big), kErrInvalidParams);
@@ -468,10 +471,179 @@ private slots:
         // Names are capped and cleaned of control characters.
         QCOMPARE(s.close(), kOk);
         QCOMPARE(s.initializeConnection({}), kOk);
-        QCOMPARE(s.open(d, kOpenCreate), kOk);
-        const auto longId = s.createPlayer(QString(200, QLatin1Char('n')) + QStringLiteral("\r\n"), QString());
+        QCOMPARE(openAndWait(s, d, kOpenCreate), kOk);
+        const auto longId = createPlayerAndWait(s, QString(200, QLatin1Char('n')) + QStringLiteral("\r\n"), QString());
         QVERIFY(longId);
         QCOMPARE(s.playerFriendlyName(*longId)->size(), wire::kMaxNameChars);
+    }
+
+    void outcomesComeFromTheEventLoop_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::newRow("host a session") << 0;
+        QTest::newRow("open refused at once") << 1;
+        QTest::newRow("create the host's player") << 2;
+        QTest::newRow("search a malformed address") << 3;
+        QTest::newRow("join") << 4;
+    }
+
+    void outcomesComeFromTheEventLoop()
+    {
+        // Guards against an operation that answers from inside the call that
+        // started it: the caller's code after the call would run after its
+        // own result handler (the re-entry the lobby windows once had to survive).
+        QFETCH(int, operation);
+        Net net;
+        SessionData hosted;
+        SessionService* host = operation == 4 ? net.host(hosted, QStringLiteral("Hank")) : nullptr;
+        SessionService& s = *net.add();
+        QSignalSpy opened(&s, &SessionService::opened);
+        QSignalSpy openFailed(&s, &SessionService::openFailed);
+        QSignalSpy created(&s, &SessionService::playerCreated);
+        QSignalSpy searchFailed(&s, &SessionService::searchFailed);
+        SessionData d;
+        d.guidApplication = kZandleApplicationGuid;
+        d.maxPlayers = 4;
+        switch (operation) {
+        case 0:
+            QCOMPARE(s.initializeConnection({}), kOk);
+            s.open(d, kOpenCreate);
+            break;
+        case 1:
+            s.open(d, kOpenCreate);   // no connection set up
+            break;
+        case 2:
+            QCOMPARE(s.initializeConnection({}), kOk);
+            QCOMPARE(openAndWait(s, d, kOpenCreate), kOk);
+            opened.clear();
+            s.createPlayer(QStringLiteral("Hank"), QStringLiteral("Hank1"));
+            break;
+        case 3:
+            QCOMPARE(s.initializeConnection(SessionService::createINetAddress(QStringLiteral("10.0.0.300"), 0)), kOk);
+            s.enumSessions(d, 0, 66);
+            break;
+        case 4: {
+            QVERIFY(host);
+            QCOMPARE(s.initializeConnection({}), kOk);
+            SessionData target = hosted;
+            target.hostAddress = QHostAddress(QHostAddress::LocalHost);
+            s.open(target, kOpenJoin);
+            break;
+        }
+        }
+        const int now = int(opened.size() + openFailed.size() + created.size() + searchFailed.size());
+        QCOMPARE(now, 0);
+        QTRY_COMPARE(int(opened.size() + openFailed.size() + created.size() + searchFailed.size()), 1);
+        settle(50);
+        QCOMPARE(int(opened.size() + openFailed.size() + created.size() + searchFailed.size()), 1);
+    }
+
+    void endedOperationsSayNothing_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::newRow("close during a join") << 0;
+        QTest::newRow("service deleted during a join") << 1;
+        QTest::newRow("search stopped") << 2;
+        QTest::newRow("service deleted during a search") << 3;
+        QTest::newRow("close before the host's open is reported") << 4;
+    }
+
+    void endedOperationsSayNothing()
+    {
+        // Guards against a window's Cancel (or the program's exit) leaving an
+        // operation running that reports into a window already gone: after
+        // close(), stopSearch() or deletion nothing more is reported, and the
+        // connection to the other side is let go at once. The other side here
+        // takes the connection and never answers, so the step is still under
+        // way when it is ended.
+        QFETCH(int, ending);
+        QTcpServer mute;
+        QVERIFY(mute.listen(QHostAddress::LocalHost, 0));
+        QList<QTcpSocket*> accepted;
+        connect(&mute, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* socket = mute.nextPendingConnection())
+                accepted.append(socket);
+        });
+        auto owned = std::make_unique<SessionService>(loopbackOptions());
+        SessionService* s = owned.get();
+        QObject watcher;
+        int reported = 0;
+        for (auto signal : {&SessionService::openFailed, &SessionService::searchFailed})
+            connect(s, signal, &watcher, [&reported] { ++reported; });
+        connect(s, &SessionService::opened, &watcher, [&reported] { ++reported; });
+        connect(s, &SessionService::sessionFound, &watcher, [&reported] { ++reported; });
+        connect(s, &SessionService::searchFinished, &watcher, [&reported] { ++reported; });
+        SessionData target;
+        target.guidApplication = kZandleApplicationGuid;
+        target.guidInstance = QUuid::createUuid();
+        target.hostAddress = QHostAddress(QHostAddress::LocalHost);
+        target.hostPort = mute.serverPort();
+        SessionData filter;
+        filter.guidApplication = kZandleApplicationGuid;
+        switch (ending) {
+        case 0:
+        case 1:
+            QCOMPARE(s->initializeConnection({}), kOk);
+            s->open(target, kOpenJoin);
+            break;
+        case 2:
+        case 3:
+            QCOMPARE(s->initializeConnection(
+                         SessionService::createINetAddress(QStringLiteral("127.0.0.1"), mute.serverPort())),
+                     kOk);
+            s->enumSessions(filter, 5000, kEnumAll | kEnumPasswordRequired);
+            break;
+        case 4: {
+            QCOMPARE(s->initializeConnection({}), kOk);
+            SessionData own;
+            own.guidApplication = kZandleApplicationGuid;
+            own.maxPlayers = 2;
+            s->open(own, kOpenCreate);
+            break;
+        }
+        }
+        if (ending != 4)
+            QTRY_COMPARE(accepted.size(), 1);   // the step is under way
+        switch (ending) {
+        case 0:
+        case 4:
+            s->close();
+            break;
+        case 2:
+            s->stopSearch();
+            QVERIFY(!s->isSearching());
+            break;
+        default:
+            owned.reset();
+            break;
+        }
+        if (ending != 4)
+            QTRY_COMPARE_WITH_TIMEOUT(accepted.first()->state(), QAbstractSocket::UnconnectedState, 1000);
+        settle(ending == 4 ? 100 : 1000);
+        QCOMPARE(reported, 0);
+    }
+
+    void joinWithNobodyAnsweringEndsAfterTheTimeOut()
+    {
+        // Guards against a join to a host that takes the connection and never
+        // answers: it must end in kErrNoSessions after the connect time-out,
+        // not wait for ever.
+        QTcpServer mute;
+        QVERIFY(mute.listen(QHostAddress::LocalHost, 0));
+        SessionOptions options = loopbackOptions();
+        options.connectTimeoutMs = 300;
+        SessionService s(options);
+        QCOMPARE(s.initializeConnection({}), kOk);
+        SessionData target;
+        target.guidApplication = kZandleApplicationGuid;
+        target.guidInstance = QUuid::createUuid();
+        target.hostAddress = QHostAddress(QHostAddress::LocalHost);
+        target.hostPort = mute.serverPort();
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(openAndWait(s, target, kOpenJoin, 5000), kErrNoSessions);
+        QVERIFY(clock.elapsed() >= 250);
+        QVERIFY(!s.isOpen());
     }
 
     void forgedSenderIsNeverBelieved()
@@ -580,14 +752,17 @@ private slots:
         foreign.guidApplication = QUuid::createUuid();
         foreign.sessionName = QStringLiteral("Other Program");
         foreign.maxPlayers = 5;
-        QCOMPARE(other->open(foreign, kOpenCreate), kOk);
+        QCOMPARE(openAndWait(*other, foreign, kOpenCreate), kOk);
 
         SessionService* searcher = net.add();
         QCOMPARE(searcher->initializeConnection(SessionService::createINetAddress(QString(), 0)), kOk);
         SessionData filter = SessionService::createSessionData();
         filter.guidApplication = kZandleApplicationGuid;
-        const auto found = searcher->enumSessions(filter, 0, kEnumAll | kEnumPasswordRequired);
+        QSignalSpy heard(searcher, &SessionService::sessionFound);
+        const auto found = searchAndWait(*searcher, filter, 0, kEnumAll | kEnumPasswordRequired);
         QVERIFY(found);
+        // Each session is reported once as it answers, and again in the whole list.
+        QCOMPARE(heard.size(), found->count());
         QHash<QUuid, SessionData> byId;
         for (const SessionData& s : found->all()) {
             QVERIFY(!byId.contains(s.guidInstance));
@@ -612,7 +787,7 @@ private slots:
         QVERIFY(b.password.isEmpty());   // never travels
 
         // Without the password flag, password sessions are left out.
-        const auto withoutLocked = searcher->enumSessions(filter, 0, kEnumAll);
+        const auto withoutLocked = searchAndWait(*searcher, filter, 0, kEnumAll);
         QVERIFY(withoutLocked);
         for (const SessionData& s : withoutLocked->all())
             QVERIFY(s.guidInstance != locked.guidInstance);
@@ -621,11 +796,14 @@ private slots:
         SessionData chosen = a;
         SessionService* joiner = net.add();
         joiner->initializeConnection({});
-        QCOMPARE(joiner->open(chosen, kOpenJoin), kOk);
+        QCOMPARE(openAndWait(*joiner, chosen, kOpenJoin), kOk);
     }
 
-    void backgroundSearchReturnsWhatIsFoundSoFar()
+    void searchReportsSessionsAsTheyAnswer()
     {
+        // Guards against a search that shows nothing until its whole wait is
+        // over: a session is reported the moment it answers, long before the
+        // end of a long search, and a stopped search reports nothing more.
         Net net;
         SessionData session;
         QVERIFY(net.host(session, QStringLiteral("Hank"), 10, QString(), QStringLiteral("Async Game")));
@@ -633,30 +811,107 @@ private slots:
         searcher->initializeConnection({});
         SessionData filter;
         filter.guidApplication = kZandleApplicationGuid;
-        auto contains = [&](const SessionList& list) {
-            for (const SessionData& s : list.all())
-                if (s.guidInstance == session.guidInstance)
-                    return true;
-            return false;
-        };
-        const auto first = searcher->enumSessions(filter, 0, 82);
-        QVERIFY(first);
-        // Later calls return what the running search has collected meanwhile.
-        QTRY_VERIFY_WITH_TIMEOUT(contains(*searcher->enumSessions(filter, 0, 82)), 5000);
-        // A player joining shows in the next answers.
+        QSignalSpy heard(searcher, &SessionService::sessionFound);
+        QSignalSpy finished(searcher, &SessionService::searchFinished);
+        QElapsedTimer clock;
+        clock.start();
+        searcher->enumSessions(filter, 20000, kEnumAll | kEnumPasswordRequired);
+        QVERIFY(searcher->isSearching());
+        QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, 5000);
+        QVERIFY(clock.elapsed() < 5000);
+        QCOMPARE(heard.at(0).at(0).value<SessionData>().guidInstance, session.guidInstance);
+        searcher->stopSearch();
+        settle(300);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(heard.size(), 1);
+
+        // A player joining shows in the next search.
         QVERIFY(net.join(session, QStringLiteral("Ann")));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                const auto now = searcher->enumSessions(filter, 0, 82);
-                if (!now)
-                    return false;
-                for (const SessionData& s : now->all())
-                    if (s.guidInstance == session.guidInstance)
-                        return s.currentPlayers == 2;
-                return false;
-            }(),
-            5000);
-        QVERIFY(searcher->enumSessions(filter, 0, kEnumStopAsync));
+        const auto again = searchAndWait(*searcher, filter, 0, kEnumAll | kEnumPasswordRequired);
+        QVERIFY(again);
+        QCOMPARE(again->count(), 1);
+        QCOMPARE(again->item(1).currentPlayers, 2);
+    }
+
+    void hostProbeAsksManyHostsInABoundedPool()
+    {
+        // Guards against a refresh of a long public list that opens sockets
+        // for every listed host at once (a desktop's 1,024 open files ran out
+        // and live games after the 600th entry went missing): hundreds of
+        // silent hosts and a live one listed last are all asked through one
+        // socket, at most kMaxProbesAtOnce at a time, each reported once; the
+        // live game is found, the silent ones reported as such, malformed and
+        // unknown entries at once.
+        SessionOptions options = loopbackOptions();
+        options.discoveryPort = freePort();
+        options.enumWaitMs = 300;
+        Net net(options);
+        SessionData live;
+        QVERIFY(net.host(live, QStringLiteral("Hank"), 10, QString(), QStringLiteral("Listed Game")));
+        const quint16 nobody = freePort();   // datagrams there go unanswered
+
+        const int silentHosts = 600;
+        QList<NetAddress> hosts;
+        hosts << NetAddress{QStringLiteral("10.0.0.300"), 0} << NetAddress{QStringLiteral("gone.invalid"), 0};
+        for (int i = 0; i < silentHosts; ++i)
+            hosts << NetAddress{QStringLiteral("127.0.0.1"), nobody};
+        hosts << NetAddress{QStringLiteral("127.0.0.1"), 0};
+        const int liveIndex = int(hosts.size()) - 1;
+
+        const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+        const auto filesBefore = openFiles();
+        HostProbe probe(options);
+        QHash<int, QList<HResult>> outcomes;
+        QList<SessionData> found;
+        uint mostFiles = 0;
+        connect(&probe, &HostProbe::hostDone, this, [&](int host, HResult outcome) {
+            outcomes[host].append(outcome);
+            mostFiles = std::max(mostFiles, openFiles());
+        });
+        connect(&probe, &HostProbe::sessionFound, this, [&](int host, const SessionData& session) {
+            QCOMPARE(host, liveIndex);
+            found.append(session);
+        });
+        QSignalSpy finished(&probe, &HostProbe::finished);
+        probe.start(hosts, kZandleApplicationGuid);
+        QCOMPARE(outcomes.size(), 0);   // nothing from inside start()
+        QVERIFY(finished.wait(30000));
+
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().guidInstance, live.guidInstance);
+        QCOMPARE(found.first().sessionName, QStringLiteral("Listed Game"));
+        QCOMPARE(outcomes.size(), int(hosts.size()));
+        for (auto it = outcomes.cbegin(); it != outcomes.cend(); ++it)
+            QCOMPARE(it.value().size(), 1);
+        QCOMPARE(outcomes.value(0).first(), kErrInvalidParams);
+        QCOMPARE(outcomes.value(1).first(), kErrUnexpected);
+        QCOMPARE(outcomes.value(2).first(), kErrNoSessions);
+        QCOMPARE(outcomes.value(liveIndex).first(), kOk);
+        QCOMPARE(probe.mostHostsInFlight(), wire::kMaxProbesAtOnce);
+        // One socket for the whole list, whatever its length.
+        QVERIFY2(mostFiles <= filesBefore + 4, qPrintable(QStringLiteral("%1 -> %2").arg(filesBefore).arg(mostFiles)));
+        QCOMPARE(finished.size(), 1);
+    }
+
+    void hostProbeStoppedSaysNothing()
+    {
+        // Guards against a probe that goes on reporting into a join window
+        // that was closed: after stop() nothing is reported.
+        SessionOptions options = loopbackOptions();
+        options.discoveryPort = freePort();
+        Net net(options);
+        SessionData live;
+        QVERIFY(net.host(live, QStringLiteral("Hank")));
+        HostProbe probe(options);
+        int reported = 0;
+        connect(&probe, &HostProbe::hostDone, this, [&] { ++reported; });
+        connect(&probe, &HostProbe::sessionFound, this, [&] { ++reported; });
+        connect(&probe, &HostProbe::finished, this, [&] { ++reported; });
+        probe.start({NetAddress{QStringLiteral("127.0.0.1"), 0}, NetAddress{QStringLiteral("10.0.0.300"), 0}},
+                    kZandleApplicationGuid);
+        probe.stop();
+        settle(600);
+        QCOMPARE(reported, 0);
     }
 
     void typedAddressWithPortFindsThatSession()
@@ -676,7 +931,7 @@ private slots:
             QCOMPARE(searcher->initializeConnection(
                          SessionService::createINetAddress(QStringLiteral("127.0.0.1"), host->listeningPort())),
                      kOk);
-            const auto found = searcher->enumSessions(filter, 2000, 66);
+            const auto found = searchAndWait(*searcher, filter, 2000, 66);
             QVERIFY(found);
             QVERIFY(found->count() >= 1);
             const SessionData item = found->item(1);
@@ -701,7 +956,7 @@ private slots:
         s.initializeConnection(SessionService::createINetAddress(QStringLiteral("127.0.0.1"), port));
         SessionData filter;
         filter.guidApplication = kZandleApplicationGuid;
-        const auto found = s.enumSessions(filter, 300, 66);
+        const auto found = searchAndWait(s, filter, 300, 66);
         QVERIFY(found);
         QCOMPARE(found->count(), 0);
     }
@@ -733,8 +988,9 @@ private slots:
         QCOMPARE(s.initializeConnection(SessionService::createINetAddress(host, port)), kOk);
         SessionData filter;
         filter.guidApplication = kZandleApplicationGuid;
-        QCOMPARE(s.enumSessions(filter, 0, 66).error(), expected);
-        QCOMPARE(s.enumSessions(filter, 0, 82).error(), expected);
+        QCOMPARE(searchAndWait(s, filter, 0, 66).error(), expected);
+        // A second search of the same address: the same answer.
+        QCOMPARE(searchAndWait(s, filter, 0, kEnumAll).error(), expected);
     }
 };
 

@@ -54,12 +54,12 @@ private slots:
         me.initializeConnection(SessionService::createINetAddress(QStringLiteral("127.0.0.1"), portText.toInt()));
         SessionData filter;
         filter.guidApplication = kZandleApplicationGuid;
-        const auto found = me.enumSessions(filter, 3000, 66);
+        const auto found = searchAndWait(me, filter, 3000, 66);
         QVERIFY(found && found->count() >= 1);
         SessionData chosen = found->item(1);
         QCOMPARE(chosen.sessionName, QStringLiteral("Far Game"));
-        QCOMPARE(me.open(chosen, kOpenJoin), kOk);
-        QVERIFY(me.createPlayer(QStringLiteral("Me"), QStringLiteral("Me1")));
+        QCOMPARE(openAndWait(me, chosen, kOpenJoin), kOk);
+        QVERIFY(createPlayerAndWait(me, QStringLiteral("Me"), QStringLiteral("Me1")));
         QCOMPARE(me.enumPlayers()->count(), 5);
         QTRY_VERIFY(host.has(QStringLiteral("JOINED %1 Me").arg(me.localPlayerId())));
         QList<Heard> got;

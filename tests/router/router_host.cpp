@@ -22,7 +22,7 @@
 #include "app/GameCopy.h"
 #include "../app/MainWindowHandles.h"
 #include "app/MainWindow.h"
-#include "lobby/HostWindow.h"
+#include "lobby/ui/HostWindow.h"
 #include "tests/net/LobbyWindowControls.h"
 #include "multiplayer/Chat.h"
 #include "tests/multiplayer/MultiPlayerWindowControls.h"

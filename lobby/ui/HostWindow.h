@@ -6,11 +6,9 @@
 // in through HostWindowContext; when the session is up the window hands over to
 // the program through sessionHosted and closes.
 
-#include "lobby/Connection.h"
-#include "lobby/RouterPorts.h"
+#include "lobby/HostController.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -36,17 +34,6 @@ namespace zandle::lobby {
 
 class PublicGameList;
 
-// What the program needs to switch the main window to hosting.
-struct HostedSession {
-    // The host's player name as hosted (first letter upper-cased): the new
-    // localPlayerName and hostName.
-    QString playerName;
-    // The address shown in the window, for the main window's caption.
-    QString ipText;
-    // "LAN" was chosen: the caption ends with " (LAN)".
-    bool lan = true;
-};
-
 struct HostWindowContext {
     ConnectionState& connection;
     // hostSessionName and hostPlayerName are read at load and written by "OK".
@@ -60,7 +47,7 @@ struct HostWindowContext {
     // Internet address then stays empty and nothing is announced.
     PublicGameList* gameList = nullptr;
     // Called once when the session is open with the host's player in it, with
-    // the window already hidden and the busy pointer still on.
+    // the window already hidden; the window closes right after it returns.
     std::function<void(const HostedSession&)> sessionHosted = {};
     // The local address; unset = localAddress().
     std::function<QString()> localIP = {};
@@ -68,27 +55,21 @@ struct HostWindowContext {
     std::function<double()> random = {};
 };
 
+// Renders a HostController: the form, the address for the chosen network,
+// the router line, the wait panel and the busy pointer follow its state;
+// "OK", "Cancel" and the network choice become its operations. Closing the
+// window (Cancel, the close box, the program's exit) ends the step under way.
 class HostWindow : public QDialog {
     Q_OBJECT
 public:
     explicit HostWindow(HostWindowContext context, QWidget* parent = nullptr);
     ~HostWindow() override;
 
-    // True when the form may be used; otherwise shows one box listing every
-    // fault and returns false.
-    bool validateForm();
-    // Creates the host's player from the player name and the formal name and records it
-    // in the session objects. Returns the service's error number (0 = created).
-    platform::session::HResult createHostPlayer();
-
-    // The box text for the form's faults, or empty text when there are none.
-    QString hostFormFaults() const;
-    // The box text for a failed attempt to create the session.
-    static QString createErrorText(platform::session::HResult code);
+    HostController& controller() { return m_controller; }
+    // The form as filled in now.
+    HostForm form() const;
 
 public slots:
-    // Refused while a hosting attempt is under way.
-    void reject() override;
     void done(int result) override;
 
 protected:
@@ -96,17 +77,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void networkChosen(int index);
     void hostSession();
     void cancel();
-    void setAddress(const QString& text);
+    void render();
+    void renderAddress();
+    void renderRouter();
+    void setBusy(bool busy);
     void placeWaitPanel();
-    QString currentPortText() const;
-    // "INTERNET" chosen: asks the router for the game's ports (when the copy
-    // can and the setting allows); "LAN": gives them back.
-    void startRouterPorts();
-    void stopRouterPorts();
-    void showRouterStatus();
+    void box(const QString& text);
 
     // Controls; tests reach them by their object names.
     QLineEdit* m_sessionNameEdit = nullptr;
@@ -130,18 +108,9 @@ private:
     QLabel* m_waitCaption = nullptr;
 
     HostWindowContext m_ctx;
+    HostController m_controller;
     bool m_placed = false;
-    // "OK" is being handled (its steps let events run).
-    bool m_hosting = false;
-    // Internet address requests under way.
-    int m_fetchingAddress = 0;
-    // The window has been closed: its waits end.
-    bool m_closed = false;
-    // The client whose boxes this window owns.
-    QPointer<PublicGameList> m_boxClient;
-    // The router's ports while "INTERNET" is chosen; handed to the session
-    // objects when the game is hosted, given back when the window closes.
-    std::unique_ptr<RouterPorts> m_router;
+    bool m_busy = false;
 };
 
 }  // namespace zandle::lobby

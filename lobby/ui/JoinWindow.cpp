@@ -1,0 +1,388 @@
+#include "lobby/ui/JoinWindow.h"
+
+#include "lobby/PublicGameList.h"
+#include "platform/session/Wire.h"
+#include "platform/sound/SoundBoard.h"
+#include "platform/ui/Dialogs.h"
+#include "settings/Settings.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+
+namespace zandle::lobby {
+
+using namespace platform::session;
+
+namespace {
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(geometry);
+    return label;
+}
+
+QListView* makeList(QWidget* parent, const char* name, const QRect& geometry)
+{
+    auto* list = new QListView(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setGeometry(geometry);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setUniformItemSizes(true);
+    return list;
+}
+
+}  // namespace
+
+JoinWindow::JoinWindow(JoinWindowContext context, QWidget* parent)
+    : QDialog(parent),
+      m_ctx(std::move(context)),
+      m_controller(m_ctx.connection, m_ctx.settings, JoinOptions{m_ctx.gameList, m_ctx.lanPauseMs, m_ctx.random})
+{
+    setObjectName(QStringLiteral("frmJoin"));
+    setWindowTitle(QStringLiteral("Join a Zandle Session"));
+    buildControls();
+
+    // Load.
+    setFixedSize(kNarrowWidth, kHeight);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.x() + (area.width() - kNarrowWidth) / 2, area.y() + (area.height() - kHeight) / 2);
+    }
+    m_waitPanel->move(0, m_waitPanel->y());
+    m_playerNameEdit->setText(m_ctx.settings.joinPlayerName);
+    m_passwordEdit->setEnabled(false);
+    m_passwordLabel->setEnabled(false);
+    m_eventLogView->clear();
+
+    connect(&m_controller, &JoinController::stepChanged, this, &JoinWindow::render);
+    connect(&m_controller, &JoinController::logAppended, this, &JoinWindow::appendLogText);
+    connect(&m_controller, &JoinController::lastAnswerChanged, m_lastAnswerEdit, &QLineEdit::setText);
+    connect(&m_controller, &JoinController::passwordNeededChanged, this, [this](bool needed) {
+        m_passwordEdit->setEnabled(needed);
+        m_passwordLabel->setEnabled(needed);
+    });
+    connect(&m_controller, &JoinController::playerNameSettled, this,
+            [this](const QString& name, const QString& formal) {
+                m_playerNameEdit->setText(name);
+                m_realNameEdit->setText(formal);
+            });
+    connect(&m_controller, &JoinController::refreshed, this, [this] { m_sessionList->setFocus(); });
+    connect(&m_controller, &JoinController::notice, this, &JoinWindow::box);
+    connect(&m_controller, &JoinController::joined, this, [this](const JoinedSession& joined) {
+        // The busy pointer stays while the program turns into a joined copy.
+        setBusy(true);
+        m_waitPanel->hide();
+        hide();
+        if (m_ctx.sessionJoined)
+            m_ctx.sessionJoined(joined);
+        setBusy(false);
+        accept();
+    });
+    render();
+}
+
+JoinWindow::~JoinWindow()
+{
+    m_controller.cancel();
+    setBusy(false);
+}
+
+void JoinWindow::buildControls()
+{
+    m_networkLabel = makeLabel(this, "Label1_0", QStringLiteral("Location:"), {8, 10, 86, 20});
+    m_lanButton = new QRadioButton(QStringLiteral("LAN"), this);
+    m_lanButton->setObjectName(QStringLiteral("GScale_0"));
+    m_lanButton->setGeometry(96, 10, 56, 20);
+    m_lanButton->setChecked(true);
+    m_internetButton = new QRadioButton(QStringLiteral("INTERNET"), this);
+    m_internetButton->setObjectName(QStringLiteral("GScale_1"));
+    m_internetButton->setGeometry(154, 10, 96, 20);
+
+    m_sourceLabel = makeLabel(this, "Label1_1", QStringLiteral("Session Source:"), {8, 38, 86, 40});
+    m_sourceLabel->setWordWrap(true);
+    m_sourceFrame = new QFrame(this);
+    m_sourceFrame->setObjectName(QStringLiteral("Frame1"));
+    m_sourceFrame->setAccessibleName(QStringLiteral("Game source"));
+    m_sourceFrame->setFrameShape(QFrame::StyledPanel);
+    m_sourceFrame->setGeometry(96, 36, 151, 48);
+    m_publicListButton = new QRadioButton(QStringLiteral("Public List"), m_sourceFrame);
+    m_publicListButton->setObjectName(QStringLiteral("GSource_0"));
+    m_publicListButton->setGeometry(8, 4, 137, 20);
+    m_publicListButton->setChecked(true);
+    m_typedAddressButton = new QRadioButton(QStringLiteral("Specify IP"), m_sourceFrame);
+    m_typedAddressButton->setObjectName(QStringLiteral("GSource_1"));
+    m_typedAddressButton->setGeometry(8, 24, 137, 20);
+    m_sourceLabel->hide();
+    m_sourceFrame->hide();
+
+    m_addressLabel = makeLabel(this, "lblIP", QStringLiteral("Specify IP: "), {8, 94, 86, 20});
+    m_addressEdit = new QLineEdit(this);
+    m_addressEdit->setObjectName(QStringLiteral("txtIP"));
+    m_addressEdit->setAccessibleName(QStringLiteral("Specify IP"));
+    m_addressEdit->setGeometry(96, 92, 151, 24);
+    m_addressLabel->hide();
+    m_addressEdit->hide();
+
+    m_refreshButton = new QPushButton(QStringLiteral("Refresh Sessions List"), this);
+    m_refreshButton->setObjectName(QStringLiteral("Command1"));
+    m_refreshButton->setGeometry(8, 124, 239, 28);
+
+    m_sessionsLabel = makeLabel(this, "Label3", QStringLiteral("Current Sessions:"), {8, 158, 239, 18});
+    m_sessionList = makeList(this, "lstSessions", {8, 178, 239, 120});
+    m_sessionList->setModel(&m_controller.sessions());
+    m_sessionList->setModelColumn(SessionListModel::RowTextColumn);
+    m_sessionList->setAccessibleName(QStringLiteral("Current Sessions"));
+
+    m_playerNameLabel = makeLabel(this, "Label4", QStringLiteral("Player Name:"), {8, 310, 86, 22});
+    m_playerNameEdit = new QLineEdit(QStringLiteral("Name"), this);
+    m_playerNameEdit->setObjectName(QStringLiteral("txtNickName"));
+    m_playerNameEdit->setAccessibleName(QStringLiteral("Player Name"));
+    // No longer than the session keeps a player's name.
+    m_playerNameEdit->setMaxLength(platform::session::wire::kMaxNameChars);
+    m_playerNameEdit->setGeometry(96, 308, 151, 24);
+    m_playerNameEdit->installEventFilter(this);
+
+    m_realNameLabel = makeLabel(this, "Label5", QStringLiteral("Real Name:"), {8, 310, 86, 22});
+    m_realNameEdit = new QLineEdit(this);
+    m_realNameEdit->setObjectName(QStringLiteral("txtRealName"));
+    m_realNameEdit->setAccessibleName(QStringLiteral("Real Name"));
+    m_realNameEdit->setGeometry(96, 308, 151, 24);
+    m_realNameLabel->hide();
+    m_realNameEdit->hide();
+
+    m_passwordLabel = makeLabel(this, "lblPassword", QStringLiteral("Password:"), {8, 342, 86, 22});
+    m_passwordEdit = new QLineEdit(this);
+    m_passwordEdit->setObjectName(QStringLiteral("txtPassword"));
+    m_passwordEdit->setAccessibleName(QStringLiteral("Password"));
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    m_passwordEdit->setGeometry(96, 340, 151, 24);
+
+    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton->setObjectName(QStringLiteral("cmdDoneJoin"));
+    m_okButton->setGeometry(24, 376, 96, 28);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("cmdExit"));
+    m_cancelButton->setGeometry(135, 376, 96, 28);
+
+    // Covers "OK" while shown; "Cancel" stays on top of it, so that a step
+    // under way can always be ended.
+    m_waitPanel = new QGroupBox(QStringLiteral("Please wait..."), this);
+    m_waitPanel->setObjectName(QStringLiteral("Frame_Wait"));
+    m_waitPanel->setGeometry(4, 358, kNarrowWidth - 8, 52);
+    m_waitPanel->setAutoFillBackground(true);
+    m_waitCaption = makeLabel(m_waitPanel, "Capt", QString(), {8, 16, 120, 34});
+    m_waitCaption->setWordWrap(true);
+
+    // Diagnostics panel.
+    auto* edge = new QFrame(this);
+    edge->setObjectName(QStringLiteral("PanelEdge"));
+    edge->setFrameShape(QFrame::VLine);
+    edge->setFrameShadow(QFrame::Sunken);
+    edge->setGeometry(kNarrowWidth, 4, 4, kHeight - 8);
+    const int x = 264;
+    const int w = kWideWidth - x - 8;
+    const int half = (w - 8) / 2;
+    m_diagnosticsHeading = makeLabel(this, "Label2", QStringLiteral("Diagnostics - Event Log"), {x, 10, w, 20});
+    QFont heading = m_diagnosticsHeading->font();
+    heading.setBold(true);
+    m_diagnosticsHeading->setFont(heading);
+    m_eventLogView = new QPlainTextEdit(this);
+    m_eventLogView->setObjectName(QStringLiteral("ELog"));
+    m_eventLogView->setAccessibleName(QStringLiteral("Diagnostics - Event Log"));
+    m_eventLogView->setReadOnly(true);
+    m_eventLogView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_eventLogView->setGeometry(x, 32, w, 150);
+    makeLabel(this, "Label6", QStringLiteral("Public list hosts:"), {x, 188, half, 18});
+    m_publicHostList = makeList(this, "IP_MasterList", {x, 206, half, 70});
+    m_publicHostList->setModel(&m_controller.publicHosts());
+    m_publicHostList->setAccessibleName(QStringLiteral("Public list hosts"));
+    makeLabel(this, "Label7", QStringLiteral("Search under way:"), {x + half + 8, 188, half, 18});
+    m_searchingList = makeList(this, "SessName_TempList", {x + half + 8, 206, half, 70});
+    m_searchingList->setModel(&m_controller.searchRows());
+    m_searchingList->setAccessibleName(QStringLiteral("Search under way"));
+    makeLabel(this, "Label8", QStringLiteral("Row addresses:"), {x, 282, half, 18});
+    m_rowAddressList = makeList(this, "IP_SessionList", {x, 300, half, 70});
+    m_rowAddressList->setModel(&m_controller.sessions());
+    m_rowAddressList->setModelColumn(SessionListModel::AddressColumn);
+    m_rowAddressList->setAccessibleName(QStringLiteral("Row addresses"));
+    makeLabel(this, "Label9", QStringLiteral("Row session ids:"), {x + half + 8, 282, half, 18});
+    m_rowSessionIdList = makeList(this, "SessGUID", {x + half + 8, 300, half, 70});
+    m_rowSessionIdList->setModel(&m_controller.sessions());
+    m_rowSessionIdList->setModelColumn(SessionListModel::InstanceIdColumn);
+    m_rowSessionIdList->setAccessibleName(QStringLiteral("Row session ids"));
+    makeLabel(this, "Label10", QStringLiteral("Last answer:"), {x, 380, 80, 24});
+    m_lastAnswerEdit = new QLineEdit(this);
+    m_lastAnswerEdit->setObjectName(QStringLiteral("TempText"));
+    m_lastAnswerEdit->setAccessibleName(QStringLiteral("Last answer"));
+    m_lastAnswerEdit->setReadOnly(true);
+    m_lastAnswerEdit->setGeometry(x + 80, 380, w - 80, 24);
+
+    connect(m_lanButton, &QRadioButton::clicked, this, [this] { chooseNetwork(0); });
+    connect(m_internetButton, &QRadioButton::clicked, this, [this] { chooseNetwork(1); });
+    connect(m_publicListButton, &QRadioButton::clicked, this, [this] { chooseSource(0); });
+    connect(m_typedAddressButton, &QRadioButton::clicked, this, [this] { chooseSource(1); });
+    connect(m_refreshButton, &QPushButton::clicked, this, [this] { refreshSessions(); });
+    connect(m_sessionList, &QListView::clicked, this,
+            [this](const QModelIndex& index) { chooseSessionRow(index.row()); });
+    connect(m_okButton, &QPushButton::clicked, this, [this] { joinChosenSession(); });
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
+    m_okButton->setAutoDefault(false);
+    m_cancelButton->setAutoDefault(false);
+    m_refreshButton->setAutoDefault(false);
+}
+
+// ---- Rendering --------------------------------------------------------------------
+
+void JoinWindow::render()
+{
+    setBusy(m_controller.isBusy());
+    const QString caption = m_controller.waitCaption();
+    if (caption.isEmpty()) {
+        m_waitPanel->hide();
+        return;
+    }
+    m_waitCaption->setText(caption);
+    m_waitPanel->show();
+    m_waitPanel->raise();
+    m_cancelButton->raise();
+}
+
+void JoinWindow::appendLogText(const QString& text)
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (lines.endsWith(QLatin1Char('\n')))
+        lines.chop(1);
+    // One block per call, however many lines: a long public list stays cheap to show.
+    m_eventLogView->appendPlainText(lines);
+    m_eventLogView->verticalScrollBar()->setValue(m_eventLogView->verticalScrollBar()->maximum());
+}
+
+void JoinWindow::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void JoinWindow::playClick()
+{
+    m_ctx.sound.play(platform::GameSound::ButtonPressed);
+}
+
+void JoinWindow::box(const QString& text)
+{
+    m_ctx.dialogs.inform(isVisible() ? this : nullptr, text, QString::fromLatin1(platform::kProgramTitle));
+}
+
+bool JoinWindow::diagnosticsShown() const
+{
+    return width() >= kWideWidth;
+}
+
+void JoinWindow::done(int result)
+{
+    // Cancel, the close box or the program's exit: the step under way ends at once.
+    m_controller.cancel();
+    setBusy(false);
+    QDialog::done(result);
+}
+
+// ---- Clicks --------------------------------------------------------------------------------
+
+void JoinWindow::chooseNetwork(int index)
+{
+    m_controller.setLocation(index == 0 ? JoinController::Location::LocalNetwork : JoinController::Location::Internet);
+    if (index == 0) {
+        m_sourceLabel->hide();
+        m_sourceFrame->hide();
+        m_addressLabel->hide();
+        m_addressEdit->hide();
+    } else {
+        m_sourceLabel->show();
+        m_sourceFrame->show();
+        m_addressLabel->setVisible(m_typedAddressButton->isChecked());
+        m_addressEdit->setVisible(m_typedAddressButton->isChecked());
+    }
+}
+
+void JoinWindow::chooseSource(int index)
+{
+    m_controller.setSource(index == 0 ? JoinController::Source::PublicList : JoinController::Source::TypedAddress);
+    m_addressLabel->setVisible(index == 1);
+    m_addressEdit->setVisible(index == 1);
+}
+
+bool JoinWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_playerNameEdit && event->type() == QEvent::FocusOut)
+        playerNameLeft();
+    return QDialog::eventFilter(watched, event);
+}
+
+void JoinWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_activated)
+        return;
+    m_activated = true;
+    // The menu turned the busy pointer on before opening the window.
+    if (!m_busy)
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+}
+
+void JoinWindow::playerNameLeft()
+{
+    if (m_playerNameEdit->text() != QLatin1String("vexor"))
+        return;
+    setFixedSize(kWideWidth, kHeight);
+    m_playerNameEdit->setText(m_ctx.settings.joinPlayerName);
+}
+
+void JoinWindow::refreshSessions()
+{
+    // Nothing changes once the join is under way.
+    if (m_controller.step() == JoinController::Step::Joining || m_controller.step() == JoinController::Step::Joined)
+        return;
+    playClick();
+    m_controller.refresh(m_addressEdit->text());
+}
+
+void JoinWindow::chooseSessionRow(int row)
+{
+    m_controller.chooseRow(row);
+}
+
+void JoinWindow::joinChosenSession()
+{
+    if (m_controller.isBusy())
+        return;
+    playClick();
+    m_controller.join(m_playerNameEdit->text(), m_passwordEdit->text());
+}
+
+void JoinWindow::cancel()
+{
+    m_controller.cancel();
+    playClick();
+    reject();
+}
+
+}  // namespace zandle::lobby
