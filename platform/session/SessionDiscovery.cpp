@@ -99,8 +99,7 @@ NameLookup::NameLookup(const QString& name, int timeoutMs, std::function<void(co
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, [this] { answer({}); });
     m_timeout.start(std::max(timeoutMs, 1));
-    m_lookupId = QHostInfo::lookupHost(name, this, [this](const QHostInfo& info) {
-        m_lookupId = -1;
+    QHostInfo::lookupHost(name, this, [this](const QHostInfo& info) {
         const QList<QHostAddress> addresses = info.addresses();
         for (const QHostAddress& a : addresses)
             if (a.protocol() == QAbstractSocket::IPv4Protocol) {
@@ -115,12 +114,10 @@ NameLookup::~NameLookup() { cancel(); }
 
 void NameLookup::cancel()
 {
+    // The resolver's answer may still come; it finds nobody to call. (The
+    // lookup is not aborted: Qt 6.4 then never frees the answer's slot.)
     m_done = {};
     m_timeout.stop();
-    if (m_lookupId >= 0) {
-        QHostInfo::abortHostLookup(m_lookupId);
-        m_lookupId = -1;
-    }
 }
 
 void NameLookup::answer(const QHostAddress& address)
@@ -128,10 +125,6 @@ void NameLookup::answer(const QHostAddress& address)
     if (!m_done)
         return;
     m_timeout.stop();
-    if (m_lookupId >= 0) {
-        QHostInfo::abortHostLookup(m_lookupId);
-        m_lookupId = -1;
-    }
     // The callee may delete this object: nothing is touched after the call.
     const auto done = std::exchange(m_done, {});
     done(address);

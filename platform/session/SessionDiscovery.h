@@ -49,7 +49,6 @@ public:
 private:
     void answer(const QHostAddress& address);
 
-    int m_lookupId = -1;
     QTimer m_timeout;
     std::function<void(const QHostAddress&)> m_done;
 };

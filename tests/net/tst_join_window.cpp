@@ -716,8 +716,10 @@ private slots:
         SessionData made;
         QVERIFY(host(made));
         QByteArray answer;
+        // Names are looked up (a few at a time); "localhost" answers at once,
+        // so no lookup outlives the test.
         for (int i = 0; i < names; ++i)
-            answer += "|host" + QByteArray::number(i) + ".example|";
+            answer += i % 2 ? "|localhost|" : "|LocalHost|";
         for (int i = 0; i < dead; ++i)
             answer += "|198.18." + QByteArray::number(i / 250) + "." + QByteArray::number(i % 250 + 1) + "|";
         answer += "|127.0.0.1|";   // the live game, listed last
