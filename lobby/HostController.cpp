@@ -123,12 +123,12 @@ void HostController::chooseNetwork(bool internet)
         setAddress(m_options.localIP ? m_options.localIP() : localAddress());
         return;
     }
-    // The router is asked while the address request runs; "OK" waits for the address.
+    // The router is asked while the address request runs; "OK" waits for the
+    // address, and the local one is not shown as the Internet one meanwhile.
+    setAddress(QString());
     startRouterPorts();
-    if (!m_options.gameList) {
-        setAddress(QString());
+    if (!m_options.gameList)
         return;
-    }
     m_fetchingAddress = true;
     emit fetchingAddressChanged(true);
     m_options.gameList->requestInternetAddress();

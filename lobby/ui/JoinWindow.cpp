@@ -180,9 +180,9 @@ void JoinWindow::buildControls()
     // under way can always be ended.
     m_waitPanel = new QGroupBox(QStringLiteral("Please wait..."), this);
     m_waitPanel->setObjectName(QStringLiteral("Frame_Wait"));
-    m_waitPanel->setGeometry(4, 358, kNarrowWidth - 8, 52);
+    m_waitPanel->setGeometry(4, 366, kNarrowWidth - 8, 46);
     m_waitPanel->setAutoFillBackground(true);
-    m_waitCaption = makeLabel(m_waitPanel, "Capt", QString(), {8, 16, 120, 34});
+    m_waitCaption = makeLabel(m_waitPanel, "Capt", QString(), {8, 15, 122, 30});
     m_waitCaption->setWordWrap(true);
 
     // Diagnostics panel.
