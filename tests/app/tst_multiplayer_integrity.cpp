@@ -2,168 +2,18 @@
 // join by typed address through the real menus) play whole rounds: every copy
 // must end with the same score card, whatever the names, the words, the typed
 // chat lines, or a client that forges protocol texts.
-#include "tests/net/SessionSteps.h"
-#include "GameFixture.h"
-#include "MainWindowHandles.h"
+#include "SessionTable.h"
 
-#include "app/MultiPlayerMenu.h"
-#include "lobby/ui/HostWindow.h"
-#include "tests/net/LobbyWindowControls.h"
-#include "lobby/ui/JoinWindow.h"
-#include "multiplayer/Chat.h"
-#include "tests/multiplayer/MultiPlayerWindowControls.h"
-#include "multiplayer/GameOverNotice.h"
 #include "multiplayer/MessageLayer.h"
-#include "multiplayer/ScoreCard.h"
-#include "multiplayer/SessionController.h"
-#include "platform/session/SessionService.h"
-#include "round/WordPath.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QRegularExpression>
 
 using namespace zandle_test;
-namespace session = zandle::platform::session;
 
 namespace {
-
-constexpr int kLong = 20000;
-
-multiplayer::SessionController* sessionOf(const Game& game)
-{
-    return game.copy->multiPlayer() ? game.copy->multiPlayer()->session() : nullptr;
-}
-
-// Everything a player reads on the score card, as one text.
-QString cardText(const Game& game)
-{
-    multiplayer::ScoreCard* card = sessionOf(game) ? sessionOf(game)->scoreCard() : nullptr;
-    if (!card)
-        return QStringLiteral("<no card>");
-    QString text;
-    for (int n = 1; n <= multiplayer::kScoreColumns; ++n) {
-        text += card->findChild<QLabel*>(QStringLiteral("PName%1").arg(n))->text() + u'|';
-        const auto* list = card->findChild<QListWidget*>(QStringLiteral("List1_%1").arg(n));
-        for (int r = 0; r < list->count(); ++r)
-            text += list->item(r)->text() + u';';
-        const auto* total = card->findChild<QLabel*>(QStringLiteral("Pts%1").arg(n));
-        text += u'|' + (total->isVisibleTo(card) ? total->text() : QString()) + u'\n';
-    }
-    return text + card->findChild<QLabel*>(QStringLiteral("Winner"))->text();
-}
-
-// A host and two players, each a whole running copy.
-struct Table {
-    Game host;
-    Game first;
-    Game second;
-    std::array<Game*, 3> all{&host, &first, &second};
-
-    bool open(const QString& hostName, const QString& firstName, const QString& secondName)
-    {
-        for (Game* g : all)
-            if (!g->start())
-                return false;
-        onModal<lobby::HostWindow>([hostName](lobby::HostWindow* window) {
-            playerNameEdit(*window)->setText(hostName);
-            QTest::mouseClick(okButton(*window), Qt::LeftButton);
-        });
-        handles::multiPlayerAction(host.w(), 1)->trigger();
-        if (!host.copy->directPlay.service || !host.copy->directPlay.service->isOpen())
-            return false;
-        int expected = 1;
-        for (auto [guest, name] : {std::pair{&first, firstName}, std::pair{&second, secondName}}) {
-            if (!join(*guest, name))
-                return false;
-            ++expected;
-            if (!QTest::qWaitFor([&] { return sessionOf(host)->chat()->playerList().count() == expected; }, kLong))
-                return false;
-            if (!QTest::qWaitFor([&] { return guest->copy->multiPlayer()->session()->state().inGame; }, kLong))
-                return false;
-        }
-        return QTest::qWaitFor(
-            [&] {
-                for (Game* g : all)
-                    if (sessionOf(*g)->chat()->playerList().count() != 3)
-                        return false;
-                return true;
-            },
-            kLong);
-    }
-
-    quint16 port() const { return host.copy->directPlay.service->listeningPort(); }
-
-    bool join(Game& guest, const QString& name)
-    {
-        const quint16 at = port();
-        onModal<lobby::JoinWindow>([at, name](lobby::JoinWindow* window) {
-            internetButton(*window)->click();
-            typedAddressButton(*window)->click();
-            addressEdit(*window)->setText(QStringLiteral("127.0.0.1:%1").arg(at));
-            QTest::mouseClick(refreshButton(*window), Qt::LeftButton);
-            if (!QTest::qWaitFor([&] { return sessionList(*window)->model()->rowCount() == 1; }, kLong)) {
-                window->reject();   // fail the test rather than hang in the window
-                return;
-            }
-            window->chooseSessionRow(0);
-            if (!QTest::qWaitFor([&] { return window->controller().sessionChosen(); }, kLong)) {
-                window->reject();
-                return;
-            }
-            playerNameEdit(*window)->setText(name);
-            QTest::mouseClick(okButton(*window), Qt::LeftButton);
-        });
-        handles::multiPlayerAction(guest.w(), 2)->trigger();
-        return guest.copy->session.multiPlayer;
-    }
-
-    // The host deals; every copy plays; the known board is laid on all of
-    // them as if the host had dealt it.
-    bool play()
-    {
-        QTest::mouseClick(handles::startButton(host.w()), Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return host.cube(1)->isEnabled() && first.cube(1)->isEnabled()
-                                          && second.cube(1)->isEnabled(); }, kLong))
-            return false;
-        for (Game* g : all) {
-            g->copy->round.setBoard(knownBoard());
-            for (int k = 1; k <= 16; ++k)
-                g->cube(k)->setText(QLatin1String(kBoard[std::size_t(k - 1)]));
-            sessionOf(*g)->state().ledger.setBoard(g->copy->round.board());
-        }
-        return true;
-    }
-
-    // Presses the cubes that spell `word` and enters it.
-    static bool enter(Game& game, const QString& word)
-    {
-        const auto path = round::findWordPath(game.copy->round.board(), word);
-        if (!path)
-            return false;
-        for (int i = 0; i < path->length; ++i)
-            game.press((*path)[i]);
-        QTest::mouseClick(handles::wordButton(game.w()), Qt::LeftButton);
-        return true;
-    }
-
-    // The host ends the round; true once every copy shows its card.
-    bool finish()
-    {
-        QTest::mouseClick(handles::endRoundButton(host.w()), Qt::LeftButton);
-        return QTest::qWaitFor(
-            [&] {
-                for (Game* g : all)
-                    if (!sessionOf(*g)->scoreCard() || !sessionOf(*g)->scoreCard()->isVisible())
-                        return false;
-                return true;
-            },
-            kLong);
-    }
-};
 
 const QString k70 = QStringLiteral("Ann") + QString(67, u'n');
 
@@ -305,35 +155,12 @@ void MultiPlayerIntegrityTest::forgedWordsAreNotFiled()
     handles::multiPlayerAction(t.host.w(), 1)->trigger();
     QVERIFY(t.join(t.first, QStringLiteral("bob")));
 
-    // Eve's client: the session service and nothing of the game.
-    session::SessionService eve;
-    QCOMPARE(eve.initializeConnection({}), session::kOk);
-    session::SessionData target = sessionOf(t.host) ? t.host.copy->directPlay.service->currentSession()
-                                                    : session::SessionData{};
-    target.hostAddress = QHostAddress(QHostAddress::LocalHost);
-    target.hostPort = t.port();
-    QCOMPARE(zandle::nettest::openAndWait(eve, target, session::kOpenJoin), session::kOk);
-    const auto eveId = zandle::nettest::createPlayerAndWait(eve, QStringLiteral("Eve"), QStringLiteral("Eve"));
-    QVERIFY(eveId.ok());
-    auto say = [&](const QString& text) {
-        session::Message m = session::SessionService::createMessage();
-        m.writeLong(3);
-        m.writeString(text);
-        QCOMPARE(eve.send(*eveId, session::kAllPlayers, m), session::kOk);
-    };
-    // Eve answers every step of the handshake, like a player would.
-    QStringList heard;
-    QObject::connect(&eve, &session::SessionService::messageReceived,
-                     [&](session::PlayerId, session::PlayerId, const session::Message& received) {
-                         session::Message in = received;
-                         if (in.readLong().valueOr(0) != 3)
-                             return;
-                         const QString text = in.readString().valueOr(QString());
-                         heard << text;
-                         for (const char* step : {"<~~~>START", "<~~~>TIME=", "<~~~>DICE="})
-                             if (text.startsWith(QLatin1String(step)))
-                                 say(QStringLiteral("<~~~>READY"));
-                     });
+    // Eve's client: the session service and nothing of the game. She answers
+    // every step of the handshake, like a player would.
+    BareClient eve;
+    QVERIFY(eve.join(t.host, QStringLiteral("Eve")));
+    auto say = [&](const QString& text) { eve.say(text); };
+    const QStringList& heard = eve.heard;
     QTRY_COMPARE_WITH_TIMEOUT(sessionOf(t.host)->chat()->playerList().count(), 3, kLong);
     QTRY_COMPARE_WITH_TIMEOUT(sessionOf(t.first)->chat()->playerList().count(), 3, kLong);
 
@@ -375,7 +202,6 @@ void MultiPlayerIntegrityTest::forgedWordsAreNotFiled()
     QVERIFY2(before.endsWith(QStringLiteral("EVE WON WITH 1 POINT!")), qPrintable(before));
     QCOMPARE(cardText(t.host), before);
     QCOMPARE(cardText(t.first), before);
-    eve.close();
 }
 
 // Guards against the cards disagreeing when the host calls the scores at its
