@@ -104,12 +104,5 @@ void AllWordsView::place()
     m_window->move(frame.topLeft());
 }
 
-round::Letters lettersFromCaptions(const QStringList& captions)
-{
-    round::Letters letters;
-    for (int i = 0; i < round::kCellCount && i < captions.size(); ++i)
-        letters[std::size_t(i)] = captions[i];
-    return letters;
-}
 
 }  // namespace zandle::app

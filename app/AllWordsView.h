@@ -63,7 +63,5 @@ private:
     bool m_placed = false;
 };
 
-// Board letters from the cube captions (cells a..p).
-round::Letters lettersFromCaptions(const QStringList& captions);
 
 }  // namespace zandle::app

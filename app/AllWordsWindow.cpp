@@ -1,6 +1,6 @@
 #include "app/AllWordsWindow.h"
 
-#include "multiplayer/ScoreCardLook.h"
+#include "multiplayer/ui/ScoreCardLook.h"
 #include "platform/definitions/Definitions.h"
 #include "platform/definitions/ui/DefinitionPane.h"
 #include "platform/definitions/ui/DefinitionTips.h"

@@ -5,11 +5,10 @@
 #include "app/MultiPlayerMenu.h"
 #include "app/Version.h"
 #include "lobby/GameListEndpoint.h"
-#include "multiplayer/Chat.h"
-#include "multiplayer/GameOverNotice.h"
-#include "multiplayer/PuzzlePreview.h"
-#include "multiplayer/ScoreCard.h"
-#include "multiplayer/SessionController.h"
+#include "multiplayer/ui/Chat.h"
+#include "multiplayer/ui/GameOverNotice.h"
+#include "multiplayer/ui/ScoreCard.h"
+#include "multiplayer/SessionModel.h"
 #include "round/Rules.h"
 #include "platform/core/AppPaths.h"
 #include "platform/countdown/Countdown.h"
@@ -108,8 +107,8 @@ bool GameCopy::start()
     // The port dialog, hidden.
     m_portDialog = new settings::PortDialog(settings, *m_settingsStore, *m_sound, urls, m_main);
     m_multiPlayer = std::make_unique<MultiPlayerMenu>(
-        MultiPlayerMenu::Context{w, directPlay, session, round, settings, dialogs, *m_sound, m_portDialog, spell,
-                                 m_definitions.get()});
+        MultiPlayerMenu::Context{w, directPlay, session, round, *m_clock, *m_roundEnd, settings, dialogs, *m_sound,
+                                 m_portDialog, spell, m_definitions.get()});
     // "All Words" after each round, lighting words on this window's board.
     m_allWords = std::make_unique<AllWordsView>(
         spell, [this](const round::CubePath& path) {
@@ -213,16 +212,18 @@ void GameCopy::singleRoundOver()
 
 void GameCopy::showSessionAllWords()
 {
-    multiplayer::SessionController* controller = m_multiPlayer ? m_multiPlayer->session() : nullptr;
-    multiplayer::ScoreCard* card = controller ? controller->scoreCard() : nullptr;
-    if (!card || !card->sheet().isScored())
+    multiplayer::SessionModel* session = m_multiPlayer ? m_multiPlayer->session() : nullptr;
+    if (!session)
+        return;
+    const multiplayer::RoundController& r = session->round();
+    const multiplayer::ScoreSheet& card = r.card();
+    if (!card.isScored())
         return;
     // Every copy works it out alone, from the board the card was scored on.
     QList<round::PlayerWords> players;
-    for (int column = 0; column < card->sheet().playerCount(); ++column)
-        players.append({card->sheet().columnName(column), card->sheet().words(column)});
-    m_allWords->sessionScored(lettersFromCaptions(card->puzzle().letters()), players,
-                              controller->state().localPlayerName);
+    for (int column = 0; column < card.playerCount(); ++column)
+        players.append({card.columnName(column), card.words(column)});
+    m_allWords->sessionScored(r.cardBoard(), players, r.localName());
     m_allWords->show();
 }
 

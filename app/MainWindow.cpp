@@ -555,34 +555,28 @@ void MainWindow::startRestartClicked()
     play(GameSound::ButtonPressed);
     m_noticePanel->setText(QString());
     clearHighlightedPath();
+    if (m_s.session.multiPlayer) {
+        // The session's round decides: a start, or a restart of the one under way.
+        if (m_hooks.startRound)
+            m_hooks.startRound();
+        return;
+    }
     m_s.round.clearRound();
     m_wordCountLabel->setText(QStringLiteral("0"));
     renderScore(0);
-    if (!m_s.session.multiPlayer) {
-        m_cubesLive = true;
-        m_pauseButton->setEnabled(true);
-    }
+    m_cubesLive = true;
+    m_pauseButton->setEnabled(true);
     renderSelection();
     m_endRoundButton->setEnabled(true);
     m_wordList->clear();
     m_sortedWordList->clear();
-    if (m_s.session.multiPlayer && m_s.session.roundInProgress) {
-        if (m_hooks.restartRound)
-            m_hooks.restartRound();
-    } else {
-        dealNewBoard();
-    }
+    dealNewBoard();
 }
 
 void MainWindow::dealNewBoard()
 {
     round::RoundModel& r = m_s.round;
     r.setBoard(round::dealBoard(m_random));
-    if (m_s.session.multiPlayer && m_s.session.isHost) {
-        if (m_hooks.startRound)
-            m_hooks.startRound();
-        return;
-    }
     round::Letters letters = r.board();
     round::widenQu(letters);
     r.setBoard(letters);
@@ -628,15 +622,12 @@ void MainWindow::renderEnding()
 
 void MainWindow::renderPlayStopped()
 {
-    const round::SessionFlags& session = m_s.session;
+    // In a session the round's buttons follow the session's round.
     m_clockLabel->setText(QStringLiteral("0:00"));
-    if (session.multiPlayer && session.isHost)
-        m_startButton->setEnabled(false);
     updateStartButton();
-    if (m_noticePanel->text() != QLatin1String("GAME ENDED BY HOST!"))
-        m_noticePanel->setText(QString());
+    m_noticePanel->setText(QString());
     disableRoundControls();
-    if (!session.multiPlayer || session.isHost)
+    if (!m_s.session.multiPlayer)
         setTimerMenuEnabled(true);
 }
 
@@ -648,17 +639,15 @@ void MainWindow::renderRoundResult(round::RoundResult result)
             m_hooks.showNewHighScore();
         return;
     }
-    if (m_s.session.multiPlayer && m_hooks.roundEndedInSession)
-        m_hooks.roundEndedInSession();
 }
 
 void MainWindow::endThisRoundClicked()
 {
-    round::SessionFlags& session = m_s.session;
-    if (session.multiPlayer && session.isHost) {
-        // The host's end goes to everybody and comes back here through endRound().
-        if (m_hooks.endRoundForAll)
-            m_hooks.endRoundForAll();
+    if (m_s.session.multiPlayer) {
+        // The host's end goes to everybody, a player's is its own; either
+        // comes back through the round's end.
+        if (m_hooks.endRoundInSession)
+            m_hooks.endRoundInSession();
         return;
     }
     // Pressed while the round's end already runs (the clock just reached
@@ -957,20 +946,9 @@ void MainWindow::showBoard()
     enableAllCubes(true);
 }
 
-void MainWindow::clearWord() { m_s.round.cancelWord(); }
-
 void MainWindow::setGameStatus(const QString& text) { m_gameStatusLabel->setText(text); }
 
 void MainWindow::setHostLine(const QString& text) { m_hostLabel->setText(text); }
-
-void MainWindow::clearNotice()
-{
-    m_noticePanel->setText(QString());
-    m_noticePanel->hide();
-    m_noticeAge = 0;
-}
-
-QString MainWindow::noticeText() const { return m_noticePanel->text(); }
 
 void MainWindow::setClockText(const QString& text) { m_clockLabel->setText(text); }
 
@@ -979,14 +957,6 @@ void MainWindow::setStartEnabled(bool enabled) { m_startButton->setEnabled(enabl
 void MainWindow::setViewScoreVisible(bool visible) { m_viewScoreButton->setVisible(visible); }
 
 int MainWindow::checkedLengthSeconds() const { return round::secondsFor(checkedLength()); }
-
-QStringList MainWindow::cubeCaptions() const
-{
-    QStringList captions;
-    for (const CubeButton* cube : m_cubes)
-        captions << cube->text();
-    return captions;
-}
 
 void MainWindow::focusMain()
 {

@@ -64,12 +64,10 @@ struct MainWindowHooks {
     std::function<void()> openForum;
     std::function<void()> showAbout;
 
-    // Multi-player round protocol.
-    std::function<void()> startRound;         // host: hand the dealt board to the players
-    std::function<void()> restartRound;       // host: restart the running round for everybody
-    std::function<void()> endRoundForAll;     // host: end the round for everybody
+    // The session's round (while a session is open).
+    std::function<void()> startRound;         // host: Start/ Restart
+    std::function<void()> endRoundInSession;  // End This Round: the host's for everybody, a player's own
     std::function<void(const QString&)> wordAccepted;  // file in own column and announce
-    std::function<void()> roundEndedInSession;         // after the end sound in a session
     std::function<void()> viewScoreCard;               // the "View Score Card" button
     std::function<void()> showAllWords;                // "All Words": every word of the last board
 };
@@ -133,20 +131,16 @@ public:
     void clearHighlightedPath();
     round::CubePath highlightedPath() const { return m_highlighted; }
 
-    // What the multi-player round control changes on this window.
+    // What a session's round shows on this window (SessionMainView).
     void resetRoundDisplay(bool clearWordLists);
     void showBoard();
     void disableRoundControls();
-    void clearWord();
     void setGameStatus(const QString& text);
     void setHostLine(const QString& text);
-    void clearNotice();
-    QString noticeText() const;
     void setClockText(const QString& text);
     void setStartEnabled(bool enabled);
     void setViewScoreVisible(bool visible);
     int checkedLengthSeconds() const;
-    QStringList cubeCaptions() const;
     round::RoundClock& roundClock() const { return m_s.clock; }
     void focusMain();
 

@@ -9,11 +9,13 @@
 #include "lobby/ui/JoinWindow.h"
 #include "lobby/LocalAddress.h"
 #include "lobby/PublicGameList.h"
-#include "multiplayer/Chat.h"
-#include "multiplayer/GameOverNotice.h"
-#include "multiplayer/RoundDisplay.h"
-#include "multiplayer/ScoreCard.h"
-#include "multiplayer/SessionController.h"
+#include "app/SessionMainView.h"
+#include "multiplayer/SessionModel.h"
+#include "multiplayer/ui/Chat.h"
+#include "multiplayer/ui/SessionWindows.h"
+#include "platform/sound/SoundBoard.h"
+#include "round/RoundClock.h"
+#include "round/RoundEnd.h"
 #include "round/SpellModule.h"
 #include "platform/core/WindowPlacement.h"
 #include "platform/countdown/Countdown.h"
@@ -36,69 +38,24 @@ namespace {
 constexpr int kSessionMainTop = 500 / 15;
 }  // namespace
 
-// The main window as the multi-player round control sees it.
-class RoundDisplayAdapter final : public multiplayer::RoundDisplay {
-public:
-    explicit RoundDisplayAdapter(MainWindow& w) : m_w(w) {}
-    void resetRoundDisplay(bool clearWordLists) override { m_w.resetRoundDisplay(clearWordLists); }
-    void showBoard() override
-    {
-        m_w.showBoard();
-        // Play begins with "End This Round" available, also after an abort
-        // (a handshake time-out) switched it off.
-        m_w.setEndRoundEnabled(true);
-    }
-    void disableRoundControls() override { m_w.disableRoundControls(); }
-    void clearWord() override { m_w.clearWord(); }
-    void setGameStatus(const QString& text) override { m_w.setGameStatus(text); }
-    void setHostLine(const QString& text) override { m_w.setHostLine(text); }
-    void postNotice(const QString& text) override { m_w.postNotice(text); }
-    void clearNotice() override { m_w.clearNotice(); }
-    QString noticeText() const override { return m_w.noticeText(); }
-    void setClockText(const QString& text) override { m_w.setClockText(text); }
-    void setTimerMenuEnabled(bool enabled) override { m_w.setTimerMenuEnabled(enabled); }
-    void setStartEnabled(bool enabled) override { m_w.setStartEnabled(enabled); }
-    void setViewScoreVisible(bool visible) override { m_w.setViewScoreVisible(visible); }
-    int checkedLengthSeconds() const override { return m_w.checkedLengthSeconds(); }
-    QStringList cubeCaptions() const override { return m_w.cubeCaptions(); }
-    void startClock() override { m_w.startClock(); }
-    void stopClock() override { m_w.stopClock(); }
-    void endRound() override { m_w.endRound(); }
-    void dealNewBoard() override { m_w.dealNewBoard(); }
-    void focusMain() override { m_w.focusMain(); }
-    QWidget* mainWindow() override { return &m_w; }
-
-private:
-    MainWindow& m_w;
-};
-
-MultiPlayerMenu::MultiPlayerMenu(Context context, QObject* parent)
-    : QObject(parent), m_c(context), m_display(std::make_unique<RoundDisplayAdapter>(context.main))
+MultiPlayerMenu::MultiPlayerMenu(Context context, QObject* parent) : QObject(parent), m_c(context)
 {
     MainWindowHooks hooks = m_c.main.hooks();
     hooks.startRound = [this] {
         if (m_session)
-            m_session->startRound();
+            m_session->round().startPressed();
     };
-    hooks.restartRound = [this] {
+    hooks.endRoundInSession = [this] {
         if (m_session)
-            m_session->restartRound();
-    };
-    hooks.endRoundForAll = [this] {
-        if (m_session)
-            m_session->endRoundForAll();
+            m_session->round().endPressed();
     };
     hooks.wordAccepted = [this](const QString& word) {
         if (m_session)
-            m_session->wordAccepted(word);
-    };
-    hooks.roundEndedInSession = [this] {
-        if (m_session)
-            m_session->roundEndedInSession();
+            m_session->round().wordAccepted(word);
     };
     hooks.viewScoreCard = [this] {
-        if (m_session)
-            m_session->showScoreCard();
+        if (m_windows)
+            m_windows->showScoreCard();
     };
     m_c.main.setHooks(std::move(hooks));
 }
@@ -126,17 +83,60 @@ void MultiPlayerMenu::choose(int item)
     }
 }
 
-multiplayer::SessionController& MultiPlayerMenu::ensureSession()
+void MultiPlayerMenu::enterSession(const QString& playerName, bool host)
 {
-    if (!m_session) {
-        m_session = std::make_unique<multiplayer::SessionController>(m_c.dp, m_c.flags, m_c.round, m_c.sound,
-                                                                     m_c.dialogs, *m_display);
-        connect(m_session.get(), &multiplayer::SessionController::allWordsRequested, this,
-                &MultiPlayerMenu::allWordsRequested);
-        m_session->setWordCheck([spell = &m_c.spell](const QString& word) { return spell->isWordCorrect(word); });
-        m_session->setDefinitions(m_c.definitions);
-    }
-    return *m_session;
+    discardSession();
+    platform::session::SessionService& service = *m_c.dp.service;
+    // One name per player: the one the session holds (it may have shortened
+    // the typed one, or told it apart from a namesake's), used everywhere.
+    QString name = service.playerFriendlyName(m_c.dp.myPlayerId).valueOr(QString());
+    if (name.isEmpty())
+        name = playerName;
+    m_c.dp.playerName = name;
+    m_c.flags.isHost = host;
+    m_c.flags.multiPlayer = true;
+
+    m_session = std::make_unique<multiplayer::SessionModel>(service, m_c.dp.myPlayerId, name, host,
+                                                            multiplayer::RoundModels{m_c.round, m_c.clock, m_c.roundEnd});
+    multiplayer::RoundController& round = m_session->round();
+    round.setWordCheck([spell = &m_c.spell](const QString& word) { return spell->isWordCorrect(word); });
+    round.setLengthSource([main = &m_c.main] { return main->checkedLengthSeconds(); });
+    if (m_timings)
+        round.setTimings(*m_timings);
+    connect(&round, &multiplayer::RoundController::soundRequested, &m_c.sound, &platform::SoundBoard::play);
+    connect(&m_session->conversation(), &multiplayer::Conversation::soundRequested, &m_c.sound,
+            &platform::SoundBoard::play);
+
+    m_windows = std::make_unique<multiplayer::SessionWindows>(*m_session, m_c.dp, m_c.sound, &m_c.main);
+    if (m_c.definitions)
+        m_windows->scoreCard()->showMeanings(*m_c.definitions);
+    connect(m_windows.get(), &multiplayer::SessionWindows::allWordsRequested, this,
+            &MultiPlayerMenu::allWordsRequested);
+    m_view = std::make_unique<SessionMainView>(m_c.main, round, m_c.dialogs);
+
+    m_windows->chat()->show();
+    m_windows->chat()->sessionEntered();
+    m_session->enter();
+    m_view->render();
+}
+
+void MultiPlayerMenu::discardSession()
+{
+    // Deferred: the session may be left from inside one of its own windows'
+    // handlers, or while a box it put up is open.
+    if (m_view)
+        m_view.release()->deleteLater();
+    if (m_windows)
+        m_windows.release()->deleteLater();
+    if (m_session)
+        m_session.release()->deleteLater();
+}
+
+void MultiPlayerMenu::setRoundTimings(const multiplayer::RoundTimings& timings)
+{
+    m_timings = timings;
+    if (m_session)
+        m_session->round().setTimings(timings);
 }
 
 void MultiPlayerMenu::host()
@@ -193,7 +193,7 @@ void MultiPlayerMenu::placeForSession()
     mainFrame.moveTop(mainTop);
     mainFrame = platform::keptWithin(mainFrame, area);
     m_c.main.move(mainFrame.topLeft());
-    QWidget* chat = m_session ? static_cast<QWidget*>(m_session->chat()) : nullptr;
+    QWidget* chat = m_windows ? static_cast<QWidget*>(m_windows->chat()) : nullptr;
     if (!chat)
         return;
     const QWidget& framed = chat->isVisible() ? *chat : static_cast<const QWidget&>(m_c.main);
@@ -214,7 +214,7 @@ void MultiPlayerMenu::placeForSession()
 void MultiPlayerMenu::sessionHosted(const lobby::HostedSession& hosted)
 {
     enterSessionMenus();
-    ensureSession().enterAsHost(hosted.playerName);
+    enterSession(hosted.playerName, true);
     placeForSession();
     m_c.main.focusMain();
     m_c.main.setGameStatusVisible(true);
@@ -224,27 +224,28 @@ void MultiPlayerMenu::sessionHosted(const lobby::HostedSession& hosted)
 
 void MultiPlayerMenu::sessionJoined(const lobby::JoinedSession& joined)
 {
-    m_c.main.setPauseEnabled(false);
-    m_c.main.setEndRoundEnabled(false);
-    m_c.main.setStartEnabled(false);
     enterSessionMenus();
     m_c.main.postNotice(QStringLiteral("WAITING FOR NEW GAME"));
     m_c.main.setWindowTitle(titleWithVersion() + QStringLiteral("  -  Multi-Player"));
-    multiplayer::SessionController& session = ensureSession();
+    enterSession(joined.playerName, false);
     placeForSession();
     m_c.main.focusMain();
     m_c.main.setGameStatusVisible(true);
-    session.enterAsGuest(joined.playerName);
-    placeForSession();
 }
 
 void MultiPlayerMenu::leave()
 {
     m_c.main.hideNotice();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Nothing of the session is heard or shown any more; the own player leaves it.
+    if (m_windows)
+        m_windows->hideAll();
     if (m_session)
-        m_session->leave();  // nothing heard any more, session windows gone, own player out of the session
+        m_session->leave();
+    if (m_c.dp.service)
+        (void)m_c.dp.service->close();
     m_c.flags.multiPlayer = false;
+    m_c.flags.isHost = false;
     m_c.main.setViewScoreVisible(false);
     m_c.main.setGameStatusVisible(false);
     lobby::closeConnection(m_c.dp);
@@ -254,22 +255,22 @@ void MultiPlayerMenu::leave()
         const QRect area = screen->availableGeometry();
         m_c.main.move(m_c.main.x(), area.y() + (area.height() - m_c.main.frameGeometry().height()) / 2);
     }
-    if (m_c.main.clockRunning()) {
-        m_c.main.setPauseEnabled(true);
-        m_c.main.setEndRoundEnabled(true);
-    }
+    // A round in play goes on alone; anything else is over.
+    const bool playing = m_c.main.clockRunning();
+    m_c.main.setPauseEnabled(playing);
+    m_c.main.setEndRoundEnabled(playing);
+    m_c.main.setTimerMenuEnabled(!playing);
     m_c.main.setStartEnabled(true);
     QApplication::restoreOverrideCursor();
-    // The next session starts with fresh windows and bookkeeping. Deferred:
-    // this may run inside a wait of the session's own round control.
-    if (m_session)
-        m_session.release()->deleteLater();
+    discardSession();
 }
 
 void MultiPlayerMenu::shutDown()
 {
     if (m_session)
-        m_session->stopListening();
+        m_session->leave();
+    if (m_windows)
+        m_windows->hideAll();
 }
 
 }  // namespace zandle::app

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "multiplayer/RoundController.h"
+
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zandle::lobby {
 struct ConnectionState;
@@ -14,7 +17,8 @@ class PublicGameList;
 }  // namespace zandle::lobby
 
 namespace zandle::multiplayer {
-class SessionController;
+class SessionModel;
+class SessionWindows;
 }
 
 namespace zandle::platform {
@@ -24,6 +28,8 @@ class SoundBoard;
 }  // namespace zandle::platform
 
 namespace zandle::round {
+class RoundClock;
+class RoundEnd;
 class RoundModel;
 class SpellModule;
 struct SessionFlags;
@@ -37,7 +43,7 @@ class PortDialog;
 namespace zandle::app {
 
 class MainWindow;
-class RoundDisplayAdapter;
+class SessionMainView;
 
 // The "Multi-Player" menu: the port dialog, hosting, joining and leaving, and
 // what the main window becomes while a session is open.
@@ -49,6 +55,8 @@ public:
         lobby::ConnectionState& dp;
         round::SessionFlags& flags;
         round::RoundModel& round;
+        round::RoundClock& clock;
+        round::RoundEnd& roundEnd;
         settings::Settings& settings;
         platform::Dialogs& dialogs;
         platform::SoundBoard& sound;
@@ -63,8 +71,12 @@ public:
     // Menu item 0..3.
     void choose(int item);
 
-    // The open session's controller, or null outside a session.
-    multiplayer::SessionController* session() const { return m_session.get(); }
+    // The open session and its windows, or null outside a session.
+    multiplayer::SessionModel* session() const { return m_session.get(); }
+    multiplayer::SessionWindows* windows() const { return m_windows.get(); }
+
+    // The round's time-outs and pauses for every session from now on (tests shorten them).
+    void setRoundTimings(const multiplayer::RoundTimings& timings);
 
     // Shutdown: nothing from the session reaches this copy any more.
     void shutDown();
@@ -84,13 +96,16 @@ private:
     void leave();
     void sessionHosted(const lobby::HostedSession& hosted);
     void sessionJoined(const lobby::JoinedSession& joined);
-    multiplayer::SessionController& ensureSession();
+    void enterSession(const QString& playerName, bool host);
+    void discardSession();
     void enterSessionMenus();
     void placeForSession();
 
     Context m_c;
-    std::unique_ptr<RoundDisplayAdapter> m_display;
-    std::unique_ptr<multiplayer::SessionController> m_session;
+    std::unique_ptr<multiplayer::SessionModel> m_session;
+    std::unique_ptr<multiplayer::SessionWindows> m_windows;
+    std::unique_ptr<SessionMainView> m_view;
+    std::optional<multiplayer::RoundTimings> m_timings;
     std::unique_ptr<lobby::PublicGameList> m_hostList;
     std::unique_ptr<lobby::PublicGameList> m_joinList;
     QPointer<QObject> m_hostWindow;

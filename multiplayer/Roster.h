@@ -1,57 +1,58 @@
 #pragma once
 
-#include "lobby/Connection.h"
-#include "multiplayer/MultiPlayerState.h"
+// The players of the session as data: who is in it, in the session's join
+// order (the host first), with the id behind every name. Filled from the
+// session service whenever a player joins or leaves; the chat window's list
+// shows it and a row addresses the player it shows.
 
+#include "platform/session/SessionTypes.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
 #include <QStringList>
-
-#include <functional>
-
-class QListWidget;
 
 namespace zandle::multiplayer {
 
-// The session's players as the chat window's list shows them. The list is
-// filled from the session service's enumeration (join order, host first,
-// never sorted); every row also remembers the id of the player it shows, so a
-// row always addresses the player whose name it displays.
-class Roster {
+using platform::session::PlayerId;
+
+struct RosterPlayer {
+    PlayerId id = 0;
+    QString name;
+    bool operator==(const RosterPlayer&) const = default;
+};
+
+class Roster : public QObject {
+    Q_OBJECT
 public:
-    Roster(lobby::ConnectionState& directPlay, MultiPlayerState& state, QListWidget& playerList);
+    explicit Roster(QObject* parent = nullptr) : QObject(parent) {}
 
-    // Clears `list` and fills it from a fresh enumeration, one row per player.
-    // A failed enumeration leaves the list empty.
-    void refreshRoster(QListWidget& list);
-    void refreshRoster() { refreshRoster(m_list); }
+    // The session's players in join order (an enumeration of the service).
+    void setPlayers(const platform::session::PlayerList& players);
+    // The host's player (the first of the session) and this copy's own.
+    void setHost(PlayerId host) { m_host = host; }
+    void setLocal(PlayerId local) { m_local = local; }
 
-    // The receive timer's roster check (only while inGame): rebuilds the list
-    // when the number of players changed, and calls onHostLeft once when the
-    // host is no longer listed. hostLeft is set before the call, so the
-    // departure is handled once even while the handler's box is up.
-    void checkRoster();
+    const QList<RosterPlayer>& players() const { return m_players; }
+    int count() const { return int(m_players.size()); }
+    QStringList names() const;
+    // The player in row `row` (from 0), 0 for a row that does not exist.
+    PlayerId idAt(int row) const;
+    int rowOf(PlayerId id) const;
+    bool contains(PlayerId id) const { return rowOf(id) >= 0; }
 
-    // Called when the host is missing from the list. Unset = nothing.
-    std::function<void()> onHostLeft;
+    PlayerId hostId() const { return m_host; }
+    PlayerId localId() const { return m_local; }
+    // By player id: a player who carries the host's name does not stand in for it.
+    bool hostListed() const { return m_host != 0 && contains(m_host); }
 
-    // The most recent enumeration (empty after a failed one).
-    const platform::session::PlayerList& PlayerEnum() const { return m_playerEnum; }
-
-    // The player shown in `row` (from 0) of `list`; 0 for a row that does not exist.
-    static platform::session::PlayerId rowPlayerId(const QListWidget& list, int row);
-    // The names shown, top to bottom (score-card columns when a round starts).
-    static QStringList rowNames(const QListWidget& list);
-
-    QListWidget& list() const { return m_list; }
+signals:
+    void changed();
 
 private:
-    void enumerate();
-    // Whether the host's player is in the list.
-    bool hostListed() const;
-
-    lobby::ConnectionState& m_directPlay;
-    MultiPlayerState& m_state;
-    QListWidget& m_list;
-    platform::session::PlayerList m_playerEnum;
+    QList<RosterPlayer> m_players;
+    PlayerId m_host = 0;
+    PlayerId m_local = 0;
 };
 
 }  // namespace zandle::multiplayer

@@ -48,8 +48,11 @@ int RoundLedger::beginStep()
 
 void RoundLedger::playerLeft(PlayerId id)
 {
-    if (inRound(id))
-        m_left.insert(id);
+    if (!inRound(id))
+        return;
+    m_left.insert(id);
+    m_ready.insert(id);
+    m_done.insert(id);
 }
 
 bool RoundLedger::countReady(PlayerId id)
@@ -109,54 +112,28 @@ QStringList RoundLedger::keepFirst(PlayerId id, int count)
     return dropped;
 }
 
-QString encodeWordCounts(const RoundLedger& ledger)
+QList<protocol::WordCount> RoundLedger::wordCounts() const
 {
-    QStringList counts;
-    const QList<RoundPlayer>& players = ledger.players();
-    for (qsizetype i = 0; i < players.size(); ++i)
-        counts << QString::number(players[i].id) + u':' + QString::number(ledger.words(int(i)).size());
-    return counts.join(u',');
-}
-
-std::optional<QList<std::pair<PlayerId, int>>> decodeWordCounts(QStringView list)
-{
-    if (list.isEmpty())
-        return std::nullopt;
-    QList<std::pair<PlayerId, int>> counts;
-    for (QStringView part : list.split(u',')) {
-        const qsizetype colon = part.indexOf(u':');
-        bool idOk = false;
-        bool countOk = false;
-        const PlayerId id = colon > 0 ? part.left(colon).toInt(&idOk) : 0;
-        const int count = colon > 0 ? part.mid(colon + 1).toInt(&countOk) : -1;
-        if (!idOk || !countOk || id == 0 || count < 0 || counts.size() >= kScoreColumns)
-            return std::nullopt;
-        counts.append({id, count});
-    }
+    QList<protocol::WordCount> counts;
+    for (qsizetype i = 0; i < m_players.size(); ++i)
+        counts.append({m_players[i].id, int(m_order[i].size())});
     return counts;
 }
 
-QString encodePlayerIds(const QList<RoundPlayer>& players)
+bool RoundLedger::allReady(PlayerId except) const
 {
-    QStringList ids;
-    for (const RoundPlayer& p : players)
-        ids << QString::number(p.id);
-    return ids.join(u',');
+    for (const RoundPlayer& p : m_players)
+        if (p.id != except && !m_ready.contains(p.id))
+            return false;
+    return true;
 }
 
-std::optional<QList<PlayerId>> decodePlayerIds(QStringView list)
+bool RoundLedger::allDone(PlayerId except) const
 {
-    if (list.isEmpty())
-        return std::nullopt;
-    QList<PlayerId> ids;
-    for (QStringView part : list.split(u',')) {
-        bool ok = false;
-        const PlayerId id = part.toInt(&ok);
-        if (!ok || id == 0 || ids.contains(id) || ids.size() >= kScoreColumns)
-            return std::nullopt;
-        ids << id;
-    }
-    return ids;
+    for (const RoundPlayer& p : m_players)
+        if (p.id != except && !m_done.contains(p.id))
+            return false;
+    return true;
 }
 
 }  // namespace zandle::multiplayer

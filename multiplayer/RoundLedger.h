@@ -8,6 +8,7 @@
 // them, and runs the same checks on them here, so every copy keeps the same
 // words in the same columns and builds the same score card.
 
+#include "multiplayer/Protocol.h"
 #include "platform/session/SessionTypes.h"
 #include "round/Board.h"
 
@@ -17,8 +18,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <optional>
-#include <utility>
 
 namespace zandle::multiplayer {
 
@@ -74,6 +73,10 @@ public:
     // counts from now on as having acknowledged and ended (nobody waits for it).
     void playerLeft(PlayerId id);
     bool isDone(PlayerId id) const { return m_done.contains(id); }
+    // Every player of the round but `except` (the host, who never answers
+    // itself) has acknowledged the current step, or has ended its round.
+    bool allReady(PlayerId except) const;
+    bool allDone(PlayerId except) const;
 
     // The round's board as the host dealt it ("Q" or "QU" for the Qu face).
     // Received words are checked against this copy, which stays while the
@@ -94,6 +97,9 @@ public:
     // The words filed for a column, in filing order.
     QStringList words(int column) const;
 
+    // How many words are filed for each player, in column order.
+    QList<protocol::WordCount> wordCounts() const;
+
     // Keeps the first `count` words filed for player `id` and returns the
     // others, in filing order. A player files its own words as it sends them;
     // those the host relayed only after its SCORE go again here.
@@ -109,20 +115,5 @@ private:
     QSet<PlayerId> m_left;
     bool m_closed = false;
 };
-
-// The list of round players the host appends to its START text, after the
-// closing marker ("<~~~>START<~~~>" + this): the player ids in column order,
-// in decimal, separated by commas. Copies that do not read it ignore it.
-QString encodePlayerIds(const QList<RoundPlayer>& players);
-// The ids of such a list; nothing when the text carries none or a malformed one.
-std::optional<QList<PlayerId>> decodePlayerIds(QStringView list);
-
-// What the host appends to its SCORE text, after a closing marker
-// ("<~~~>SCORE<~~~>" + this): for each player of the round, in column order,
-// the player id, a colon and the number of words the host filed for that
-// player, separated by commas. Copies that do not read it ignore it.
-QString encodeWordCounts(const RoundLedger& ledger);
-// The (player id, count) pairs of such a list; nothing when it is malformed.
-std::optional<QList<std::pair<PlayerId, int>>> decodeWordCounts(QStringView list);
 
 }  // namespace zandle::multiplayer

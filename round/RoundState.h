@@ -17,7 +17,6 @@ inline constexpr int kExtendedSeconds = 300;
 struct SessionFlags {
     bool multiPlayer = false;
     bool isHost = false;
-    bool roundInProgress = false;
 };
 
 }  // namespace zandle::round

@@ -1,139 +1,49 @@
-// Ten copies of the game's multi-player side (session controller, message
-// layer, chat, score card, round control; the main window replaced by a
-// stand-in) in one process on loopback. Prints three figures:
-//  - start: the host presses Start until every copy's board is live, less the
-//    1.5 s pause every copy waits before play (goal: median <= 50 ms). Each
-//    copy begins its pause once its own last handshake step is done (a player
-//    when it has answered the letters, the host when it has every answer), so
-//    the host's board goes live last; the figure is the protocol's own time
-//    (the three handshake steps) plus how late the pauses end. Both parts are
-//    printed as well;
-//  - word fan-out: one WORD= from each copy until the nine others have filed
-//    it (goal: median <= 5 ms);
-//  - chat: 1,000 lines from one copy until all nine others show every one
-//    (goal: <= 2 s, none lost).
+// Ten copies of the game's multi-player side (the session's model and its
+// windows; the main window is not there) in one process on loopback, with
+// the production time-outs and pauses. Prints, with the machine's load:
+//  - start: the host presses Start until every copy's board is live, less
+//    the 1.5 s pause every copy waits before play (goal: median <= 10 ms);
+//  - word fan-out: one WORD= from each copy until the nine others have
+//    filed it (goal: median <= 0.3 ms);
+//  - chat: 1,000 lines from one copy until all nine others' chat windows
+//    show every one (goal: <= 50 ms, none lost);
+//  - idle: the CPU time the ten copies use in 10 s in a session between
+//    rounds (goal: nothing measurable).
 
-#include "tests/net/SessionSteps.h"
-#include "FakeRoundDisplay.h"
-
-#include "lobby/Connection.h"
-#include "multiplayer/Chat.h"
-#include "multiplayer/GameOverNotice.h"
-#include "multiplayer/HostRound.h"
-#include "multiplayer/PleaseWait.h"
-#include "multiplayer/ScoreCard.h"
-#include "multiplayer/SessionController.h"
+#include "SessionSeats.h"
+#include "multiplayer/ui/SessionWindows.h"
 #include "platform/sound/SoundBoard.h"
-#include "platform/ui/Dialogs.h"
+#include "tests/multiplayer/MultiPlayerWindowControls.h"
 
 #include <QApplication>
-#include <QListWidget>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <vector>
 
-using namespace zandle;
-using namespace zandle::multiplayer;
-namespace session = zandle::platform::session;
+using namespace zandle::mptest;
 
 namespace {
 
 constexpr int kCopies = 10;
-constexpr int kStartRounds = 9;
+constexpr int kStartRounds = 15;
 constexpr int kChatLines = 1000;
-constexpr qint64 kGiveUpMs = 30000;
-
-// Cells a..p read A..P: each copy spells its own three-letter chain.
-const round::Letters kBoard = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P"};
-const char* const kWords[kCopies] = {"ABC", "BCD", "EFG", "FGH", "IJK", "JKL", "MNO", "NOP", "AEI", "BFJ"};
-
-// The stand-in main window, noting when its clock starts (the board goes live).
-class BenchDisplay : public mptest::FakeRoundDisplay {
-public:
-    using FakeRoundDisplay::FakeRoundDisplay;
-    void startClock() override
-    {
-        FakeRoundDisplay::startClock();
-        liveAtNs = benchClock ? benchClock->nsecsElapsed() : 0;
-    }
-    const QElapsedTimer* benchClock = nullptr;
-    qint64 liveAtNs = 0;
-};
-
-struct Copy {
-    explicit Copy(const QString& playerName)
-        : name(playerName), sound(QStringLiteral(ZANDLE_DATA_DIR)), display(round, flags),
-          ctl(dp, flags, round, sound, dialogs, display)
-    {
-        sound.setEnabled(false);
-        sound.setOutputPresentOverride(false);
-        dialogs.setInterceptor([](const platform::MessageRequest&) { return platform::MsgResult::Ok; });
-        display.controller = &ctl;
-        ctl.setWordCheck([](const QString&) { return true; });
-    }
-
-    bool open(session::SessionData& hosted, bool host)
-    {
-        lobby::createService(dp);
-        if (dp.service->initializeConnection({}) != session::kOk)
-            return false;
-        if (host) {
-            hosted = session::SessionService::createSessionData();
-            hosted.guidApplication = session::kZandleApplicationGuid;
-            hosted.sessionName = QStringLiteral("Bench");
-            hosted.maxPlayers = kCopies;
-            if (nettest::openAndWait(*dp.service, hosted, session::kOpenCreate) != session::kOk)
-                return false;
-        } else {
-            session::SessionData target = hosted;
-            target.hostAddress = QHostAddress(QHostAddress::LocalHost);
-            if (nettest::openAndWait(*dp.service, target, session::kOpenJoin) != session::kOk)
-                return false;
-        }
-        const auto id = nettest::createPlayerAndWait(*dp.service, name, name);
-        if (!id)
-            return false;
-        dp.myPlayerId = *id;
-        dp.playerName = dp.formalName = name;
-        if (host)
-            ctl.enterAsHost(name);
-        else
-            ctl.enterAsGuest(name);
-        return true;
-    }
-
-    bool live() const
-    {
-        return display.status == QLatin1String(kPlayingStatus) && display.clockRunning && flags.roundInProgress;
-    }
-
-    QString name;
-    lobby::ConnectionState dp;
-    round::SessionFlags flags;
-    round::RoundModel round;
-    platform::SoundBoard sound;
-    platform::Dialogs dialogs;
-    BenchDisplay display;
-    SessionController ctl;
-
-    // The pause before play, while it runs.
-    const QTimer* pauseTimer()
-    {
-        PleaseWaitWindow* w = flags.isHost ? ctl.hostRound().existingWaitWindow()
-                                           : ctl.playerRound().existingWaitWindow();
-        return w && w->beginPlayTimer().isActive() ? &w->beginPlayTimer() : nullptr;
-    }
-};
+constexpr qint64 kGiveUpMs = 60000;
+constexpr int kIdleMs = 10000;
+const char* const kWords[kCopies] = {"CAT", "CATS", "TIE", "TIN", "QUIT", "QUITE", "RUN", "GUM", "SIT", "TIES"};
 
 // Runs the application's own event loop until `done` holds; false after
-// kGiveUpMs. Only main() waits like this, never a handler: a zero-interval
-// timer looks at `done` after every pass of the loop and ends it.
+// kGiveUpMs. Only main() waits like this: a zero-interval timer looks at
+// `done` after every pass of the loop and ends it.
 bool until(const std::function<bool()>& done)
 {
     if (done())
@@ -153,6 +63,13 @@ bool until(const std::function<bool()>& done)
     return held;
 }
 
+// Lets the loop run for `ms` without looking at anything.
+void idle(int ms)
+{
+    QTimer::singleShot(ms, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -161,6 +78,27 @@ double median(std::vector<double> v)
 
 double worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
+double cpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1e3
+           + (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) / 1e3;
+}
+
+// The machine's load averages, printed beside each figure.
+QString machineLoad()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("load unknown");
+    const QList<QByteArray> parts = file.readAll().split(' ');
+    return parts.size() < 3 ? QStringLiteral("load unknown")
+                            : QStringLiteral("load %1 %2 %3")
+                                  .arg(QString::fromLatin1(parts[0]), QString::fromLatin1(parts[1]),
+                                       QString::fromLatin1(parts[2]));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -168,72 +106,58 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    session::SessionData hosted;
-    std::vector<std::unique_ptr<Copy>> copies;
+    Seats t;
+    zandle::platform::SoundBoard sound(QStringLiteral(ZANDLE_DATA_DIR));
+    sound.setEnabled(false);
+    std::vector<std::unique_ptr<SessionWindows>> windows;
     for (int i = 0; i < kCopies; ++i) {
-        copies.push_back(std::make_unique<Copy>(QStringLiteral("P%1").arg(i)));
-        if (!copies.back()->open(hosted, i == 0)) {
+        if (!t.add(QStringLiteral("P%1").arg(i), RoundTimings{})) {
             std::fprintf(stderr, "copy %d could not enter the session\n", i);
             return 1;
         }
+        windows.push_back(std::make_unique<SessionWindows>(*t.seats.back()->model, t.seats.back()->dp, sound, nullptr));
     }
-    Copy& host = *copies.front();
     if (!until([&] {
-            for (auto& c : copies)
-                if (!c->ctl.chat() || c->ctl.chat()->playerList().count() != kCopies || !c->ctl.state().inGame)
+            for (auto& s : t.seats)
+                if (s->model->roster().count() != kCopies || s->phase() == RoundPhase::AskingState)
                     return false;
             return true;
         })) {
         std::fprintf(stderr, "the copies never saw each other\n");
         return 1;
     }
-
-    // Start: pressed on the host until every board is live.
-    std::vector<double> startMs, handshakeMs, overrunMs, spreadMs;
+    Seat& host = t.host();
     QElapsedTimer clock;
     clock.start();
-    for (auto& c : copies)
-        c->display.benchClock = &clock;
+    std::vector<qint64> liveAt(kCopies, 0);
+    for (int i = 0; i < kCopies; ++i)
+        QObject::connect(&t.at(i).ctl(), &RoundController::phaseChanged, [&, i](RoundPhase p) {
+            if (p == RoundPhase::Playing)
+                liveAt[std::size_t(i)] = clock.nsecsElapsed();
+        });
+
+    // Start: pressed on the host until every board is live.
+    const QString startLoad = machineLoad();
+    const int pauseMs = RoundTimings{}.beginPlayDelayMs;
+    std::vector<double> startMs, spreadMs;
     for (int r = 0; r < kStartRounds; ++r) {
-        host.round.setBoard(kBoard);
-        std::vector<qint64> pauseFromNs(copies.size(), -1);
-        const qint64 pressedNs = clock.nsecsElapsed();
-        host.ctl.startRound();
-        if (!until([&] {
-                bool all = true;
-                for (std::size_t i = 0; i < copies.size(); ++i) {
-                    Copy& c = *copies[i];
-                    // When the pause began, from what is left of it.
-                    if (pauseFromNs[i] < 0)
-                        if (const QTimer* pause = c.pauseTimer())
-                            pauseFromNs[i] = clock.nsecsElapsed()
-                                             - qint64(pause->interval() - pause->remainingTime()) * 1000000;
-                    all = all && c.live();
-                }
-                return all;
-            })) {
+        std::fill(liveAt.begin(), liveAt.end(), 0);
+        const qint64 pressed = clock.nsecsElapsed();
+        host.ctl().startPressed();
+        if (!until([&] { return std::all_of(liveAt.begin(), liveAt.end(), [](qint64 at) { return at > 0; }); })) {
             std::fprintf(stderr, "round %d never began everywhere\n", r);
             return 1;
         }
-        qint64 firstLive = std::numeric_limits<qint64>::max(), lastLive = 0, hostPause = pauseFromNs.front();
-        double overrun = 0;
-        for (std::size_t i = 0; i < copies.size(); ++i) {
-            const qint64 live = copies[i]->display.liveAtNs;
-            firstLive = std::min(firstLive, live);
-            lastLive = std::max(lastLive, live);
-            if (pauseFromNs[i] >= 0)
-                overrun = std::max(overrun, double(live - pauseFromNs[i]) / 1e6 - kBeginPlayDelayMs);
-        }
-        startMs.push_back(double(lastLive - pressedNs) / 1e6 - kBeginPlayDelayMs);
-        handshakeMs.push_back(double(hostPause - pressedNs) / 1e6);
-        overrunMs.push_back(overrun);
-        spreadMs.push_back(double(lastLive - firstLive) / 1e6);
+        const qint64 first = *std::min_element(liveAt.begin(), liveAt.end());
+        const qint64 last = *std::max_element(liveAt.begin(), liveAt.end());
+        startMs.push_back(double(last - pressed) / 1e6 - pauseMs);
+        spreadMs.push_back(double(last - first) / 1e6);
         if (r + 1 < kStartRounds) {
             // End it and let every card be built before the next start.
-            host.ctl.endRoundForAll();
+            host.ctl().endPressed();
             if (!until([&] {
-                    for (auto& c : copies)
-                        if (c->flags.roundInProgress)
+                    for (auto& s : t.seats)
+                        if (s->phase() != RoundPhase::Scored)
                             return false;
                     return true;
                 })) {
@@ -244,56 +168,79 @@ int main(int argc, char** argv)
     }
 
     // Word fan-out: one word from each copy to the nine others.
+    const QString wordLoad = machineLoad();
     std::vector<double> wordMs;
     for (int i = 0; i < kCopies; ++i) {
-        Copy& sender = *copies[std::size_t(i)];
+        Seat& sender = t.at(i);
         const QString word = QLatin1String(kWords[i]);
-        const int column = sender.ctl.state().ledger.columnOf(sender.dp.myPlayerId);
-        QElapsedTimer t;
-        t.start();
-        sender.ctl.wordAccepted(word);
+        const int column = sender.ctl().ledger().columnOf(sender.id());
+        QElapsedTimer w;
+        w.start();
+        sender.word(word);
         if (!until([&] {
-                for (auto& c : copies)
-                    if (!c->ctl.state().ledger.words(column).contains(word))
+                for (auto& s : t.seats)
+                    if (!s->ctl().ledger().words(column).contains(word))
                         return false;
                 return true;
             })) {
             std::fprintf(stderr, "the word of copy %d did not reach everybody\n", i);
             return 1;
         }
-        wordMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        wordMs.push_back(double(w.nsecsElapsed()) / 1e6);
     }
 
-    // Chat: a thousand lines from one copy.
-    const QString last = QStringLiteral("line %1").arg(kChatLines);
+    // Chat: a thousand lines from one copy, until every other chat window shows them.
+    const QString chatLoad = machineLoad();
+    const QString last = QStringLiteral("P1> line %1").arg(kChatLines);
+    auto shown = [&](std::size_t i) {
+        const QTextDocument* doc = conversationBox(*windows[i]->chat())->document();
+        return doc->lastBlock().text() == last;
+    };
     QElapsedTimer chatTimer;
     chatTimer.start();
     for (int n = 1; n <= kChatLines; ++n)
-        copies[1]->ctl.chat()->sendChatLine(QStringLiteral("line %1").arg(n));
+        t.at(1).model->conversation().sendChatLine(QStringLiteral("line %1").arg(n));
     const bool chatArrived = until([&] {
-        for (std::size_t i = 0; i < copies.size(); ++i)
-            if (i != 1 && !copies[i]->ctl.chat()->conversationText().endsWith(QStringLiteral("P1> ") + last))
+        for (std::size_t i = 0; i < t.seats.size(); ++i)
+            if (i != 1 && !shown(i))
                 return false;
         return true;
     });
     const double chatMs = double(chatTimer.nsecsElapsed()) / 1e6;
     int lost = 0;
-    for (std::size_t i = 0; i < copies.size(); ++i)
+    for (std::size_t i = 0; i < t.seats.size(); ++i)
         if (i != 1)
-            lost += kChatLines - int(copies[i]->ctl.chat()->conversationText().count(QStringLiteral("P1> line ")));
+            lost += kChatLines - int(t.seats[i]->chatText().count(QStringLiteral("P1> line ")));
 
-    std::printf("bench_multiplayer: %d copies on loopback\n", kCopies);
-    std::printf("  start to every board live, less the %d ms pause: median %.1f ms, worst %.1f ms (%d rounds; goal median <= 50 ms)\n",
-                kBeginPlayDelayMs, median(startMs), worst(startMs), kStartRounds);
-    std::printf("    of which the handshake (Start until the host has every answer): median %.1f ms, worst %.1f ms;\n"
-                "    the pauses ending late: median %.1f ms, worst %.1f ms; first to last board live: median %.1f ms\n",
-                median(handshakeMs), worst(handshakeMs), median(overrunMs), worst(overrunMs), median(spreadMs));
-    std::printf("  WORD= to the nine others' round state: median %.2f ms, worst %.2f ms (%d words; goal median <= 5 ms)\n",
-                median(wordMs), worst(wordMs), kCopies);
-    std::printf("  %d chat lines from one copy shown on all nine others: %.0f ms, %d lost%s (goal <= 2000 ms, none lost)\n",
-                kChatLines, chatMs, lost, chatArrived ? "" : " (gave up)");
+    // Idle: the round is over on every copy (its card built); nothing happens for 10 s.
+    host.ctl().endPressed();
+    if (!until([&] {
+            for (auto& s : t.seats)
+                if (s->phase() != RoundPhase::Scored)
+                    return false;
+            return true;
+        }))
+        return 1;
+    idle(1000);
+    const QString idleLoad = machineLoad();
+    const double cpuBefore = cpuMs();
+    idle(kIdleMs);
+    const double idleCpuMs = cpuMs() - cpuBefore;
 
-    for (auto& c : copies)
-        c->ctl.leave();
+    std::printf("bench_multiplayer: %d copies on loopback, one process\n", kCopies);
+    std::printf("  start to every board live, less the %d ms pause: median %.2f ms, worst %.2f ms (%d rounds; "
+                "goal median <= 10 ms); first to last board live: median %.2f ms  [%s]\n",
+                pauseMs, median(startMs), worst(startMs), kStartRounds, median(spreadMs), qPrintable(startLoad));
+    std::printf("  WORD= filed by the nine others: median %.3f ms, worst %.3f ms (%d words; goal median <= 0.3 ms)  [%s]\n",
+                median(wordMs), worst(wordMs), kCopies, qPrintable(wordLoad));
+    std::printf("  %d chat lines from one copy shown in all nine others' chat windows: %.1f ms, %d lost%s "
+                "(goal <= 50 ms, none lost)  [%s]\n",
+                kChatLines, chatMs, lost, chatArrived ? "" : " (gave up)", qPrintable(chatLoad));
+    std::printf("  between rounds, %d s: %.1f ms of CPU for all %d copies (%.2f ms a copy)  [%s]\n", kIdleMs / 1000,
+                idleCpuMs, kCopies, idleCpuMs / kCopies, qPrintable(idleLoad));
+
+    windows.clear();
+    for (auto& s : t.seats)
+        s->model->leave();
     return 0;
 }

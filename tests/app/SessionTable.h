@@ -10,10 +10,9 @@
 #include "app/MultiPlayerMenu.h"
 #include "lobby/HostWindow.h"
 #include "lobby/JoinWindow.h"
-#include "multiplayer/Chat.h"
-#include "multiplayer/GameOverNotice.h"
-#include "multiplayer/ScoreCard.h"
-#include "multiplayer/SessionController.h"
+#include "multiplayer/SessionModel.h"
+#include "multiplayer/SessionScreen.h"
+#include "multiplayer/ui/SessionWindows.h"
 #include "platform/session/SessionService.h"
 #include "round/WordPath.h"
 #include "tests/multiplayer/MultiPlayerWindowControls.h"
@@ -31,15 +30,24 @@ inline constexpr int kLong = 20000;
 
 // ---- What the session holds -------------------------------------------------
 
-inline multiplayer::SessionController* sessionOf(const Game& game)
+inline multiplayer::SessionModel* sessionOf(const Game& game)
 {
     return game.copy->multiPlayer() ? game.copy->multiPlayer()->session() : nullptr;
 }
 
+inline multiplayer::SessionWindows* windowsOf(const Game& game)
+{
+    return game.copy->multiPlayer() ? game.copy->multiPlayer()->windows() : nullptr;
+}
+
+inline multiplayer::RoundController& roundOf(const Game& game) { return sessionOf(game)->round(); }
+
 inline multiplayer::ScoreCard* scoreCardOf(const Game& game)
 {
-    return sessionOf(game) ? sessionOf(game)->scoreCard() : nullptr;
+    return windowsOf(game) ? windowsOf(game)->scoreCard() : nullptr;
 }
+
+inline multiplayer::Chat* chatOf(const Game& game) { return windowsOf(game) ? windowsOf(game)->chat() : nullptr; }
 
 inline bool cardShown(const Game& game)
 {
@@ -47,14 +55,30 @@ inline bool cardShown(const Game& game)
     return card && card->isVisible();
 }
 
-inline int rosterCount(const Game& game)
+inline int rosterCount(const Game& game) { return chatOf(game) ? chatOf(game)->playerList().count() : 0; }
+
+inline bool takesPart(const Game& game)
 {
-    return sessionOf(game) && sessionOf(game)->chat() ? sessionOf(game)->chat()->playerList().count() : 0;
+    return sessionOf(game) && roundOf(game).inGame() && roundOf(game).phase() != multiplayer::RoundPhase::AskingState;
 }
 
-inline bool takesPart(const Game& game) { return sessionOf(game) && sessionOf(game)->state().inGame; }
+inline void setHandshakeTimeout(Game& host, int ms)
+{
+    multiplayer::RoundTimings timings = roundOf(host).timings();
+    timings.handshakeTimeoutMs = ms;
+    host.copy->multiPlayer()->setRoundTimings(timings);
+}
 
-inline void setHandshakeTimeout(Game& host, int ms) { sessionOf(host)->setHandshakeTimeoutMs(ms); }
+// The host deals the known board (see GameFixture.h) from now on.
+inline void dealKnownBoard(Game& host)
+{
+    roundOf(host).setDeal([] {
+        round::Letters letters = knownBoard();
+        for (QString& cell : letters)
+            cell = cell.left(1);
+        return letters;
+    });
+}
 
 // Everything a player reads on the score card, as one text.
 inline QString cardText(const Game& game)
@@ -149,10 +173,10 @@ struct Table {
         return guest.copy->session.multiPlayer;
     }
 
-    // The host deals; every copy in `playing` begins play; the known board is
-    // laid on all of them as if the host had dealt it.
+    // The host deals the known board; every copy in `playing` begins play.
     bool play(std::initializer_list<Game*> playing)
     {
+        dealKnownBoard(host);
         QTest::mouseClick(handles::startButton(host.w()), Qt::LeftButton);
         if (!QTest::qWaitFor(
                 [&] {
@@ -163,12 +187,9 @@ struct Table {
                 },
                 kLong))
             return false;
-        for (Game* g : playing) {
-            g->copy->round.setBoard(knownBoard());
-            for (int k = 1; k <= 16; ++k)
-                g->cube(k)->setText(QLatin1String(kBoard[std::size_t(k - 1)]));
-            sessionOf(*g)->state().ledger.setBoard(g->copy->round.board());
-        }
+        for (Game* g : playing)
+            if (g->copy->round.board() != knownBoard())
+                return false;
         return true;
     }
     bool play() { return play({&host, &first, &second}); }

@@ -146,7 +146,7 @@ void KeyboardPlayTest::typedSequences()
     QCOMPARE(game.copy->round.score(), score);
     QCOMPARE(handles::wordButton(game.w())->text(), building);
     QCOMPARE(game.copy->round.word(), building);
-    QCOMPARE(game.w()->noticeText(), notice);
+    QCOMPARE(handles::noticePanel(game.w())->text(), notice);
     QCOMPARE(game.soundFiles(), sounds);
     // The cubes shown picked are the path, and they spell the word.
     QString spelled;

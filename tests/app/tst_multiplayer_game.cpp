@@ -1,18 +1,9 @@
 // Two running copies of the game in one process: one hosts through the
 // Multi-Player menu, the other finds it by address and joins, and they play a
 // round on the same board through to identical score cards.
-#include "GameFixture.h"
-#include "MainWindowHandles.h"
+#include "SessionTable.h"
 
 #include "app/AllWordsView.h"
-#include "app/MultiPlayerMenu.h"
-#include "lobby/ui/HostWindow.h"
-#include "tests/net/LobbyWindowControls.h"
-#include "lobby/ui/JoinWindow.h"
-#include "multiplayer/Chat.h"
-#include "multiplayer/GameOverNotice.h"
-#include "multiplayer/ScoreCard.h"
-#include "multiplayer/SessionController.h"
 #include "platform/definitions/ui/DefinitionPane.h"
 
 #include <QAction>
@@ -25,15 +16,6 @@
 #include <QScreen>
 
 using namespace zandle_test;
-
-namespace {
-
-multiplayer::SessionController* sessionOf(const Game& game)
-{
-    return game.copy->multiPlayer() ? game.copy->multiPlayer()->session() : nullptr;
-}
-
-}  // namespace
 
 class MultiPlayerGameTest : public QObject {
     Q_OBJECT
@@ -68,9 +50,8 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
         typedAddressButton(*window)->click();
         addressEdit(*window)->setText(QStringLiteral("127.0.0.1:%1").arg(port));
         QTest::mouseClick(refreshButton(*window), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(sessionList(*window)->model()->rowCount(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(sessionList(*window)->count(), 1, 15000);
         window->chooseSessionRow(0);
-        QTRY_VERIFY_WITH_TIMEOUT(window->controller().sessionChosen(), 15000);
         playerNameEdit(*window)->setText(QStringLiteral("bob"));
         QTest::mouseClick(okButton(*window), Qt::LeftButton);
     });
@@ -78,27 +59,21 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
     QVERIFY(guest.copy->session.multiPlayer && !guest.copy->session.isHost);
     QCOMPARE(guest.w()->windowTitle(), QStringLiteral("Zandle Word Game  v4.6  -  Multi-Player"));
     QVERIFY(!handles::startButton(guest.w())->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(sessionOf(host)->chat()->playerList().count(), 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(rosterCount(host), 2, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(handles::gameStatusLabel(guest.w())->text(),
                               QStringLiteral("There is no game currently in progress.  You will be in the next game."),
                               15000);
     QCOMPARE(handles::hostLabel(guest.w())->text(), QStringLiteral("Session Host is Ann"));
 
-    // Ann deals; both copies begin play on the same board.
+    // Ann deals (the known board); both copies begin play on it.
+    dealKnownBoard(host);
     QTest::mouseClick(handles::startButton(host.w()), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(host.cube(1)->isEnabled() && guest.cube(1)->isEnabled(), 15000);
-    for (int k = 1; k <= 16; ++k)
+    for (int k = 1; k <= 16; ++k) {
+        QCOMPARE(host.cube(k)->text(), QLatin1String(kBoard[std::size_t(k - 1)]));
         QCOMPARE(guest.cube(k)->text(), host.cube(k)->text());
-    QCOMPARE(handles::clockLabel(guest.w())->text(), QStringLiteral("3:00"));
-
-    // Lay the known board on both, then find words.
-    for (Game* game : {&host, &guest}) {
-        game->copy->round.setBoard(knownBoard());
-        for (int k = 1; k <= 16; ++k)
-            game->cube(k)->setText(QLatin1String(kBoard[std::size_t(k - 1)]));
-        // As if the host had dealt it: received words are checked against it.
-        sessionOf(*game)->state().ledger.setBoard(game->copy->round.board());
     }
+    QCOMPARE(handles::clockLabel(guest.w())->text(), QStringLiteral("3:00"));
     auto enter = [](Game& game, std::initializer_list<int> cells) {
         game.pick(cells);
         QTest::mouseClick(handles::wordButton(game.w()), Qt::LeftButton);
@@ -111,23 +86,24 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
 
     // Ann ends the round for everybody; both build the same card.
     QTest::mouseClick(handles::endRoundButton(host.w()), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(sessionOf(host)->scoreCard()->isVisible(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(sessionOf(guest)->scoreCard()->isVisible(), 20000);
-    const auto hostCard = sessionOf(host)->scoreCard()->sheet().result();
-    const auto guestCard = sessionOf(guest)->scoreCard()->sheet().result();
+    QTRY_VERIFY_WITH_TIMEOUT(cardShown(host), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(cardShown(guest), 20000);
+    const auto hostCard = scoreCardOf(host)->sheet().result();
+    const auto guestCard = scoreCardOf(guest)->sheet().result();
     QCOMPARE(hostCard.sentence, QStringLiteral("ANN & BOB TIED WITH 1 POINT!"));
     QCOMPARE(guestCard, hostCard);
     QCOMPARE(hostCard.dups, QStringList{QStringLiteral("CAT")});
     QVERIFY(handles::startButton(host.w())->isEnabled());
     QVERIFY(!handles::startButton(guest.w())->isEnabled());
-    QVERIFY(!host.copy->session.roundInProgress && !guest.copy->session.roundInProgress);
+    QVERIFY(!roundOf(host).roundUnderWay() && !roundOf(guest).roundUnderWay());
+    QVERIFY(handles::viewScoreButton(host.w())->isVisible() && handles::viewScoreButton(guest.w())->isVisible());
 
     // Bob asks what Ann's TIE means: a click on it in her column shows it
     // under the columns, and the arrow keys go on to her other word.
-    multiplayer::ScoreCard* card = sessionOf(guest)->scoreCard();
+    multiplayer::ScoreCard* card = scoreCardOf(guest);
     QListWidget* annWords = card->findChild<QListWidget*>(QStringLiteral("List1_1"));
     QVERIFY(annWords && annWords->count() == 2 && card->meaningPane());
-    const int tieRow = sessionOf(guest)->scoreCard()->sheet().words(0).indexOf(QStringLiteral("TIE"));
+    const int tieRow = card->sheet().words(0).indexOf(QStringLiteral("TIE"));
     QTest::mouseClick(annWords->viewport(), Qt::LeftButton, {}, annWords->visualItemRect(annWords->item(tieRow)).center());
     QCOMPARE(card->meaningPane()->word(), QStringLiteral("TIE"));
     QVERIFY2(card->meaningPane()->plainMeaning().contains(QStringLiteral("tie, verb. 1: ")),
@@ -136,7 +112,7 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
     QCOMPARE(card->meaningPane()->word(), QStringLiteral("CAT"));
 
     // Bob opens "All Words" from his card: who found each word, CAT cancelled.
-    QPushButton* allWords = sessionOf(guest)->scoreCard()->findChild<QPushButton*>(QStringLiteral("allWordsBtn"));
+    QPushButton* allWords = scoreCardOf(guest)->findChild<QPushButton*>(QStringLiteral("allWordsBtn"));
     QVERIFY(allWords && allWords->isVisible() && allWords->isEnabled());
     QTest::mouseClick(allWords, Qt::LeftButton);
     app::AllWordsWindow* view = guest.copy->allWords()->window();
@@ -155,8 +131,8 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
     if (!shots.isEmpty()) {
         host.w()->grab().save(shots + QStringLiteral("/mp-host-main.png"));
         guest.w()->grab().save(shots + QStringLiteral("/mp-guest-main.png"));
-        sessionOf(host)->chat()->grab().save(shots + QStringLiteral("/mp-host-chat.png"));
-        sessionOf(guest)->scoreCard()->grab().save(shots + QStringLiteral("/mp-guest-card.png"));
+        chatOf(host)->grab().save(shots + QStringLiteral("/mp-host-chat.png"));
+        scoreCardOf(guest)->grab().save(shots + QStringLiteral("/mp-guest-card.png"));
         QTest::qWait(6 * app::kPathStepMs);  // the chosen word's cubes all lit
         view->grab().save(shots + QStringLiteral("/mp-guest-all-words.png"));
         if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -169,7 +145,7 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
     QCOMPARE(guest.w()->windowTitle(), QStringLiteral("Zandle Word Game  v4.6  (Single Player)"));
     QVERIFY(handles::multiPlayerAction(guest.w(), 2)->isEnabled() && !handles::multiPlayerAction(guest.w(), 3)->isEnabled());
     QVERIFY(handles::startButton(guest.w())->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(sessionOf(host)->chat()->playerList().count(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(rosterCount(host), 1, 15000);
 }
 
 QTEST_MAIN(MultiPlayerGameTest)

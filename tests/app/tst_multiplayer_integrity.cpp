@@ -4,7 +4,6 @@
 // chat lines, or a client that forges protocol texts.
 #include "SessionTable.h"
 
-#include "multiplayer/MessageLayer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,7 +70,7 @@ void MultiPlayerIntegrityTest::everyCopyBuildsTheSameCard()
     QVERIFY(t.open(names[0], names[1], names[2]));
     // Everybody knows everybody by the names the session holds.
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(sessionOf(*t.all[std::size_t(i)])->state().localPlayerName, headings[i]);
+        QCOMPARE(roundOf(*t.all[std::size_t(i)]).localName(), headings[i]);
     for (Game* g : {&t.first, &t.second})
         QCOMPARE(handles::hostLabel(g->w())->text(), QStringLiteral("Session Host is ") + headings[0]);
 
@@ -106,10 +105,10 @@ void MultiPlayerIntegrityTest::typedMarkersChangeNothing()
     QList<qint32> partners;
     for (Game* g : t.all) {
         statuses << handles::gameStatusLabel(g->w())->text();
-        partners << sessionOf(*g)->state().privatePartnerId;
+        partners << sessionOf(*g)->conversation().partner();
     }
     for (Game* typist : {&t.host, &t.first}) {
-        multiplayer::Chat* chat = sessionOf(*typist)->chat();
+        multiplayer::Chat* chat = chatOf(*typist);
         for (const QString& tag : tags) {
             lineEdit(*chat)->setText(tag);
             QTest::mouseClick(sendButton(*chat), Qt::LeftButton);
@@ -119,19 +118,20 @@ void MultiPlayerIntegrityTest::typedMarkersChangeNothing()
     }
     // Every line has arrived everywhere (delivery keeps each sender's order).
     for (Game* g : t.all)
-        QTRY_COMPARE_WITH_TIMEOUT(sessionOf(*g)->chat()->conversationText().count(QStringLiteral("> typed all")), 2, kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(chatOf(*g)->conversationText().count(QStringLiteral("> typed all")), 2, kLong);
 
     for (std::size_t i = 0; i < 3; ++i) {
         Game& g = *t.all[i];
-        QVERIFY(g.copy->session.roundInProgress);
+        QCOMPARE(roundOf(g).phase(), multiplayer::RoundPhase::Playing);
         QVERIFY(g.cube(1)->isEnabled());
         QCOMPARE(handles::gameStatusLabel(g.w())->text(), statuses[int(i)]);
-        QCOMPARE(sessionOf(g)->state().privatePartnerId, partners[int(i)]);
-        QCOMPARE(int(sessionOf(g)->state().doneCount), 0);
-        QVERIFY(!sessionOf(g)->state().scoresReady);
-        QVERIFY(!sessionOf(g)->gameOverNotice() || !sessionOf(g)->gameOverNotice()->isVisible());
+        QCOMPARE(sessionOf(g)->conversation().partner(), partners[int(i)]);
+        for (const multiplayer::RoundPlayer& p : roundOf(g).ledger().players())
+            QVERIFY(!roundOf(g).ledger().isDone(p.id));
+        QVERIFY(!roundOf(g).card().isScored());
+        QVERIFY(!windowsOf(g)->gameOverNotice()->isVisible());
         // Every tag was shown as typed, never obeyed.
-        QVERIFY(QString(sessionOf(g)->chat()->conversationText()).remove(QChar(0x200B)).contains(QStringLiteral("<~~~>ENDGAME<~~~>")));
+        QVERIFY(QString(chatOf(g)->conversationText()).remove(QChar(0x200B)).contains(QStringLiteral("<~~~>ENDGAME<~~~>")));
     }
     QVERIFY(t.finish());
     const QString hostCard = cardText(t.host);
@@ -161,17 +161,13 @@ void MultiPlayerIntegrityTest::forgedWordsAreNotFiled()
     QVERIFY(eve.join(t.host, QStringLiteral("Eve")));
     auto say = [&](const QString& text) { eve.say(text); };
     const QStringList& heard = eve.heard;
-    QTRY_COMPARE_WITH_TIMEOUT(sessionOf(t.host)->chat()->playerList().count(), 3, kLong);
-    QTRY_COMPARE_WITH_TIMEOUT(sessionOf(t.first)->chat()->playerList().count(), 3, kLong);
+    QTRY_COMPARE_WITH_TIMEOUT(rosterCount(t.host), 3, kLong);
+    QTRY_COMPARE_WITH_TIMEOUT(rosterCount(t.first), 3, kLong);
 
+    dealKnownBoard(t.host);
     QTest::mouseClick(handles::startButton(t.host.w()), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(t.host.cube(1)->isEnabled() && t.first.cube(1)->isEnabled(), kLong);
-    QCOMPARE(sessionOf(t.first)->state().ledger.board(), sessionOf(t.host)->state().ledger.board());
-    // The known board, as if the host had dealt it.
-    for (Game* g : {&t.host, &t.first}) {
-        g->copy->round.setBoard(knownBoard());
-        sessionOf(*g)->state().ledger.setBoard(g->copy->round.board());
-    }
+    QCOMPARE(roundOf(t.first).ledger().board(), roundOf(t.host).ledger().board());
     const QString real = QStringLiteral("TIN");
     const QString offBoard = QStringLiteral("ZEBRAS");
     QVERIFY(t.host.copy->spell.isWordCorrect(real) && t.host.copy->spell.isWordCorrect(offBoard));
@@ -187,15 +183,15 @@ void MultiPlayerIntegrityTest::forgedWordsAreNotFiled()
     say(QStringLiteral("<~~~>DONE<~~~>"));            // counted once
     say(QStringLiteral("<~~~>WORD=") + offBoard);     // after her DONE
     QTest::mouseClick(handles::endRoundButton(t.host.w()), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(sessionOf(t.host)->scoreCard() && sessionOf(t.host)->scoreCard()->isVisible(), kLong);
-    QTRY_VERIFY_WITH_TIMEOUT(sessionOf(t.first)->scoreCard() && sessionOf(t.first)->scoreCard()->isVisible(), kLong);
+    QTRY_VERIFY_WITH_TIMEOUT(cardShown(t.host), kLong);
+    QTRY_VERIFY_WITH_TIMEOUT(cardShown(t.first), kLong);
     QTRY_VERIFY_WITH_TIMEOUT(heard.filter(QRegularExpression(QStringLiteral("^<~~~>SCORE"))).size() == 1, kLong);
     const QString before = cardText(t.host);
     // After the host's SCORE: nothing more is filed anywhere.
     say(QStringLiteral("<~~~>WORD=") + real + QStringLiteral("S"));
     say(QStringLiteral("marker"));
     for (Game* g : {&t.host, &t.first})
-        QTRY_VERIFY_WITH_TIMEOUT(sessionOf(*g)->chat()->conversationText().contains(QStringLiteral("Eve> marker")), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(chatOf(*g)->conversationText().contains(QStringLiteral("Eve> marker")), kLong);
 
     const QString expectedEve = QStringLiteral("Eve|") + real + QStringLiteral("   (1);|1\n");
     QVERIFY2(before.contains(expectedEve), qPrintable(before));
@@ -216,30 +212,30 @@ void MultiPlayerIntegrityTest::wordInFlightAtScoreIsLateEverywhere()
     QVERIFY(Table::enter(t.first, "TIN"));
     QVERIFY(Table::enter(t.second, "CAT"));
     for (Game* g : t.all)
-        QTRY_COMPARE_WITH_TIMEOUT(sessionOf(*g)->state().ledger.words(1), QStringList{"TIN"}, kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(roundOf(*g).ledger().words(1), QStringList{"TIN"}, kLong);
 
     // The host's clock runs out first; Bob and Cy play on, and the host waits
-    // for them no longer than its limit.
+    // for them no longer than its limit (shortened here).
+    multiplayer::RoundTimings timings = roundOf(t.host).timings();
+    timings.scoreLimitMs = 3000;
+    roundOf(t.host).setTimings(timings);
     t.host.w()->endRound();
-    multiplayer::GameOverNotice* notice = sessionOf(t.host)->gameOverNotice();
-    QVERIFY(notice);
-    QTRY_VERIFY_WITH_TIMEOUT(notice->watch().limitRunning(), kLong);
-    // At the limit the host scores at once; Bob's word leaves just before.
+    QTRY_COMPARE_WITH_TIMEOUT(roundOf(t.host).phase(), multiplayer::RoundPhase::AwaitingScores, kLong);
+    QTimer* limit = roundOf(t.host).findChild<QTimer*>(QStringLiteral("scoreLimit"));
+    QVERIFY(limit && limit->isActive());
+    // At the limit the host scores; Bob's word leaves just before its SCORE.
     bool lateWordSent = false;
-    QObject::connect(&notice->watch().limitTimer(), &QTimer::timeout, notice, [&] {
-        lateWordSent = Table::enter(t.first, "QUIT");
-        notice->watch().tick();
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(lateWordSent, multiplayer::kGameOverLimitMs + kLong);
+    QObject::connect(limit, &QTimer::timeout, [&] { lateWordSent = Table::enter(t.first, "QUIT"); });
+    QTRY_VERIFY_WITH_TIMEOUT(lateWordSent, kLong);
     for (Game* g : t.all)
-        QTRY_VERIFY_WITH_TIMEOUT(sessionOf(*g)->scoreCard() && sessionOf(*g)->scoreCard()->isVisible(), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(cardShown(*g), kLong);
     // Whatever was still on its way has arrived: a line Bob sends after
     // his word comes after it everywhere.
-    multiplayer::Chat* bobChat = sessionOf(t.first)->chat();
+    multiplayer::Chat* bobChat = chatOf(t.first);
     lineEdit(*bobChat)->setText(QStringLiteral("after the word"));
     QTest::mouseClick(sendButton(*bobChat), Qt::LeftButton);
     for (Game* g : {&t.host, &t.second})
-        QTRY_VERIFY_WITH_TIMEOUT(sessionOf(*g)->chat()->conversationText().contains(QStringLiteral("> after the word")),
+        QTRY_VERIFY_WITH_TIMEOUT(chatOf(*g)->conversationText().contains(QStringLiteral("> after the word")),
                                  kLong);
 
     const QString hostCard = cardText(t.host);

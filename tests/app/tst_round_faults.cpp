@@ -106,7 +106,7 @@ void RoundFaultsTest::roundIsOneThingForEverybody()
         handles::multiPlayerAction(t.host.w(), 3)->trigger();
         for (Game* g : {&t.first, &t.second}) {
             QTRY_COMPARE_WITH_TIMEOUT(statusText(*g), kHostLeftStatus, kLong);
-            QVERIFY(boxTitled(*g, kHostLeftTitle));
+            QTRY_VERIFY(boxTitled(*g, kHostLeftTitle));
         }
         break;
     }

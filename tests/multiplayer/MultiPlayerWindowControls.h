@@ -5,10 +5,10 @@
 // control that is missing ends the test run at once, naming the window and
 // the control.
 
-#include "multiplayer/Chat.h"
-#include "multiplayer/ChatTextBox.h"
-#include "multiplayer/PleaseWait.h"
-#include "multiplayer/PrivateMessage.h"
+#include "multiplayer/ui/Chat.h"
+#include "multiplayer/ui/ChatTextBox.h"
+#include "multiplayer/ui/PleaseWait.h"
+#include "multiplayer/ui/PrivateMessage.h"
 
 #include <QLabel>
 #include <QLineEdit>

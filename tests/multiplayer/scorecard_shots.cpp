@@ -2,11 +2,11 @@
 // three-player round to PNG files, for a look by eye:
 // zandle_scorecard_shots <output folder>. Run with QT_QPA_PLATFORM=offscreen.
 
-#include "multiplayer/GameOverNotice.h"
-#include "multiplayer/PuzzlePreview.h"
-#include "multiplayer/ScoreCard.h"
+#include "multiplayer/ui/GameOverNotice.h"
+#include "multiplayer/ui/PuzzlePreview.h"
+#include "multiplayer/ui/ScoreCard.h"
 #include "platform/sound/SoundBoard.h"
-#include "round/RoundState.h"
+#include "round/Board.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,18 +22,17 @@ int main(int argc, char** argv)
 
     platform::SoundBoard sound(QDir::tempPath() + "/");
     sound.setListener([](const platform::SoundEvent&) {});
-    round::SessionFlags flags{true, true, true};
-    const QStringList board = {"QU", "O", "I", "N", "A", "B", "L", "E", "E", "X", "E", "P", "L", "D", "Z", "M"};
+    const round::Letters board = {"QU", "O", "I", "N", "A", "B", "L", "E", "E", "X", "E", "P", "L", "D", "Z", "M"};
 
-    multiplayer::ScoreCard::Hooks hooks;
-    hooks.cubeCaptions = [&] { return board; };
-    multiplayer::ScoreCard card(flags, sound, hooks);
+    multiplayer::ScoreSheet sheet;
+    multiplayer::ScoreCard card(sheet, sound, {});
 
     const bool crowded = argc > 2;
     QStringList names = {"Ann Lee", "Bob", "Marguerite Delacroix-Villeneuve"};
     if (crowded)
         names << "Priya" << "Zoë Ørsted" << "Li" << "Tomasz" << "Kwame" << "Eve" << "Raj";
-    card.resetScoreCard(names);
+    sheet.reset(names);
+    card.showColumns();
     const QList<QStringList> words = {
         {"CAT", "DOG", "MOUSE", "RABBIT", "BIRD"},
         {"CAT", "DOG", "FROG", "DUCK"},
@@ -41,7 +40,7 @@ int main(int argc, char** argv)
     };
     for (int i = 0; i < words.size(); ++i)
         for (const QString& w : words[i])
-            card.addPlayerWord(names[i], w);
+            sheet.addPlayerWord(names[i], w);
     if (crowded) {
         const QStringList extra = {"QUIET", "QUOTE", "TONES", "STONE", "NOTES", "ONSET", "SETON", "RATES", "STARE",
                                    "TEARS", "CONSTELLATIONS", "AXE", "BOXED", "ZEAL", "JINX", "OXEN", "TOES"};
@@ -49,17 +48,20 @@ int main(int argc, char** argv)
         for (int i = 3; i < names.size(); ++i)
             for (int k = 0; k < extra.size(); ++k)
                 if (k % 7 == i % 7 || k % 5 == 0)
-                    card.addPlayerWord(names[i], extra[k]);
+                    sheet.addPlayerWord(names[i], extra[k]);
     }
+    for (int i = 0; i < multiplayer::kScoreColumns; ++i)
+        card.showColumn(i);
     card.grab().save(out + "/scorecard-playing.png");
-    card.buildScoreCard();
+    sheet.build();
+    card.showScored(board);
     if (!QTest::qWaitForWindowExposed(&card))
         return 1;
     card.grab().save(out + "/scorecard.png");
     card.puzzle().grab().save(out + "/puzzle.png");
     qInfo("card %dx%d, puzzle %dx%d", card.width(), card.height(), card.puzzle().width(), card.puzzle().height());
 
-    multiplayer::GameOverNotice notice(multiplayer::GameOverWatch::Hooks{});
+    multiplayer::GameOverNotice notice;
     notice.showNotice();
     if (!QTest::qWaitForWindowExposed(&notice))
         return 1;

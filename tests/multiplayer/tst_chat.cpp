@@ -1,51 +1,129 @@
 // Chat lines, private lines and the phrase buttons between a host and two
-// players over loopback, through the windows' own controls.
+// players over loopback, through the session windows' own controls.
 
-#include "MessageLayerTestSupport.h"
+#include "SessionSeats.h"
+#include "multiplayer/ui/SessionWindows.h"
+#include "platform/sound/SoundBoard.h"
+#include "tests/multiplayer/MultiPlayerWindowControls.h"
 
+#include <QFileInfo>
 #include <QTextBlock>
 #include <QTextDocument>
 
 using namespace zandle::mptest;
 
+namespace {
+
+// A seat with its windows and its sounds heard.
+struct Player {
+    Seat& seat;
+    zandle::platform::SoundBoard sound{QStringLiteral(ZANDLE_DATA_DIR)};
+    std::unique_ptr<SessionWindows> windows;
+    QStringList heard;   // "Wave10.wav@10" or "beep", in order
+
+    explicit Player(Seat& s) : seat(s)
+    {
+        sound.setOutputPresentOverride(true);
+        sound.setListener([this](const zandle::platform::SoundEvent& e) {
+            heard.append(e.kind == zandle::platform::SoundEvent::Kind::Beep
+                             ? QStringLiteral("beep")
+                             : QStringLiteral("%1@%2").arg(QFileInfo(e.path).fileName()).arg(e.slot));
+        });
+        QObject::connect(&s.model->conversation(), &Conversation::soundRequested, &sound,
+                         &zandle::platform::SoundBoard::play);
+        windows = std::make_unique<SessionWindows>(*s.model, s.dp, sound, nullptr);
+    }
+
+    Chat& chat() { return *windows->chat(); }
+    Conversation& conversation() { return seat.model->conversation(); }
+    QString box() const { return seat.chatText(); }
+    QString privateBox() const
+    {
+        PrivateMessageWindow* w = windows->privateWindow();
+        return w ? w->conversationText() : QStringLiteral("<no window>");
+    }
+    QStringList rows() const
+    {
+        QStringList names;
+        const QListWidget& list = windows->chat()->playerList();
+        for (int i = 0; i < list.count(); ++i)
+            names << list.item(i)->text();
+        return names;
+    }
+};
+
+void doubleClickRow(const QListWidget& constList, int row)
+{
+    auto& list = const_cast<QListWidget&>(constList);
+    const QRect r = list.visualItemRect(list.item(row));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, r.center());
+}
+
+}  // namespace
+
 class ChatTest : public QObject {
     Q_OBJECT
 
-    Table t;
-    Copy& hank() { return t.at(0); }
-    Copy& ann() { return t.at(1); }
-    Copy& bea() { return t.at(2); }
+    Seats t;
+    std::vector<std::unique_ptr<Player>> players;
+    Player& hank() { return *players[0]; }
+    Player& ann() { return *players[1]; }
+    Player& bea() { return *players[2]; }
+    int syncs = 0;
 
-    static void typeAndSend(Copy& c, const QString& text)
+    static void typeAndSend(Player& p, const QString& text)
     {
-        lineEdit(c.chat)->setText(text);
-        QTest::mouseClick(sendButton(c.chat), Qt::LeftButton);
+        lineEdit(p.chat())->setText(text);
+        QTest::mouseClick(sendButton(p.chat()), Qt::LeftButton);
     }
 
-    static void typeAndSendPrivately(Copy& c, const QString& text)
+    static void typeAndSendPrivately(Player& p, const QString& text)
     {
-        PrivateMessageWindow* w = c.layer.privateWindow();
+        PrivateMessageWindow* w = p.windows->privateWindow();
         QVERIFY(w);
         lineEdit(*w)->setText(text);
         QTest::mouseClick(sendButton(*w), Qt::LeftButton);
+    }
+
+    // Every copy writes a line and waits until the others show it; then the
+    // conversations, windows and sounds are forgotten.
+    bool barrierAndForget()
+    {
+        const int mark = ++syncs;
+        for (auto& p : players)
+            p->conversation().sendChatLine(QStringLiteral("sync %1 from %2").arg(mark).arg(p->seat.name));
+        const bool ok = QTest::qWaitFor(
+            [&] {
+                for (auto& r : players)
+                    for (auto& s : players)
+                        if (r != s && !r->box().contains(QStringLiteral("sync %1 from %2").arg(mark).arg(s->seat.name)))
+                            return false;
+                return true;
+            },
+            10000);
+        for (auto& p : players) {
+            if (PrivateMessageWindow* w = p->windows->privateWindow())
+                w->close();
+            const_cast<ConversationLog&>(p->conversation().chat()).clear();
+            p->heard.clear();
+            p->sound.setEnabled(true);
+        }
+        QTest::qWait(2 * ChatTextBox::kDrawDelayMs);
+        return ok;
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(t.build({QStringLiteral("Hank"), QStringLiteral("Ann"), QStringLiteral("Bea")}));
-        for (auto& c : t.copies)
-            c->chat.show();
+        for (auto& s : t.seats)
+            players.push_back(std::make_unique<Player>(*s));
+        for (auto& p : players)
+            p->chat().show();
     }
 
-    void init()
-    {
-        for (auto& c : t.copies) {
-            c->mp.inGame = c->flags.isHost;
-            c->flags.roundInProgress = false;
-        }
-        QVERIFY(t.barrierAndForget());
-    }
+    void init() { QVERIFY(barrierAndForget()); }
 
     void chatLineReachesTheOthersOnce_data()
     {
@@ -57,153 +135,108 @@ private slots:
         QTest::newRow("looks like a name") << QStringLiteral("Hank> I am the host") << true;
     }
 
+    // Guards against a line lost, doubled or echoed back, and the wrong sounds.
     void chatLineReachesTheOthersOnce()
     {
         QFETCH(QString, text);
         QFETCH(bool, soundOn);
-        for (auto& c : t.copies)
-            c->sound.setEnabled(soundOn);
+        for (auto& p : players)
+            p->sound.setEnabled(soundOn);
 
         typeAndSend(ann(), text);
         const QString line = QStringLiteral("Ann> ") + text;
         QCOMPARE(ann().box(), crlf({line}));
-        QVERIFY(lineEdit(ann().chat)->text().isEmpty());
+        QVERIFY(lineEdit(ann().chat())->text().isEmpty());
         QCOMPARE(ann().heard, soundOn ? QStringList{QStringLiteral("Wave6.wav@3")} : QStringList{});
 
-        for (Copy* r : {&hank(), &bea()}) {
+        for (Player* r : {&hank(), &bea()}) {
             QTRY_COMPARE_WITH_TIMEOUT(r->box(), crlf({line}), 10000);
             QCOMPARE(r->heard, soundOn ? QStringList{QStringLiteral("Wave10.wav@10")} : QStringList{"beep"});
-            QVERIFY(r->calls.isEmpty());
         }
         // Everything Ann sent has been handled by now; nothing came back to her.
-        QVERIFY(Table::marker(bea(), ann(), QStringLiteral("after")));
+        QVERIFY(t.marker(bea().seat, ann().seat, QStringLiteral("after")));
         QCOMPARE(ann().box(), crlf({line, QStringLiteral("Bea> after")}));
     }
 
-    // Guards against a typed line acting as protocol: whatever tag a person
-    // types, the others show the line (the marker reads the same) and obey nothing.
-    void typedMarkersAreShownNotObeyed_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("fromHost");
-        for (const char* tag : {"<~~~>ENDGAME<~~~>", "<~~~>START<~~~>", "<~~~>ABORT<~~~>", "<~~~>SCORE",
-                                "<~~~>WORD=RAIN", "<~~~>DONE<~~~>", "<~~~>READY", "<~~~>STATE<~~~>",
-                                "<~~~>RESTART<~~~>", "<~~~>TIME=90", "<~~~>DICE=AAAAAAAAAAAAAAAA<~~~>"}) {
-            QTest::addRow("%s from the host", tag) << QString::fromLatin1(tag) << true;
-            QTest::addRow("%s from a player", tag) << QString::fromLatin1(tag) << false;
-        }
-        QTest::newRow("marker inside a line") << QStringLiteral("see <~~~>ENDGAME<~~~> here") << false;
-    }
-
+    // Guards against a typed line acting as protocol: the others show it and
+    // nothing of the round changes.
     void typedMarkersAreShownNotObeyed()
     {
-        QFETCH(QString, text);
-        QFETCH(bool, fromHost);
-        hank().flags.roundInProgress = bea().flags.roundInProgress = true;
-        bea().mp.inGame = true;
-        bea().mp.awaitingStateAnswer = true;   // even a copy that waits for the state answer
-        Copy& sender = fromHost ? hank() : ann();
-        const QString name = fromHost ? QStringLiteral("Hank") : QStringLiteral("Ann");
-        const QString sent = neutraliseMarkers(text);
-        QVERIFY(!sent.contains(kTagMarker));
-        QCOMPARE(QString(sent).remove(QChar(0x200B)), text);
-
-        typeAndSend(sender, text);
-        QCOMPARE(sender.box(), crlf({name + QStringLiteral("> ") + text}));
-        typeAndSend(sender, QStringLiteral("after"));
-
-        for (Copy* r : {&hank(), &ann(), &bea()}) {
-            if (r == &sender)
-                continue;
-            QTRY_VERIFY_WITH_TIMEOUT(r->box().contains(name + QStringLiteral("> after")), 10000);
-            QCOMPARE(r->box(), crlf({name + QStringLiteral("> ") + sent, name + QStringLiteral("> after")}));
-            QCOMPARE(r->calls, QStringList{});
-            QCOMPARE(int(r->mp.readyCount), 0);
-            QCOMPARE(int(r->mp.doneCount), 0);
-            QCOMPARE(r->mp.privatePartnerId, 0);
+        const QString text = QStringLiteral("<~~~>ENDGAME<~~~>");
+        typeAndSend(hank(), text);
+        QCOMPARE(hank().box(), crlf({QStringLiteral("Hank> ") + text}));
+        for (Player* r : {&ann(), &bea()}) {
+            QTRY_VERIFY_WITH_TIMEOUT(r->box().contains(QStringLiteral("Hank> ")), 10000);
+            QCOMPARE(QString(r->box()).remove(QChar(0x200B)), crlf({QStringLiteral("Hank> ") + text}));
+            QCOMPARE(r->seat.phase(), RoundPhase::NoRound);
+            QVERIFY(r->seat.notices.isEmpty());
         }
-        QVERIFY(bea().mp.inGame && !bea().mp.scoresReady);
-    }
-
-    // A state answer is believed only from the host.
-    void forgedStateAnswerIsIgnored()
-    {
-        ann().mp.privatePartnerId = bea().dp.myPlayerId;
-        ann().layer.sendMessage(68, QStringLiteral("<~~~>STATE=Ann1"));
-        ann().layer.sendMessage(68, QStringLiteral("hi"));
-        QTRY_VERIFY_WITH_TIMEOUT(bea().privateBox().contains(QStringLiteral("Ann> hi")), 10000);
-        QCOMPARE(bea().calls, QStringList{});
-
-        hank().mp.privatePartnerId = bea().dp.myPlayerId;
-        hank().layer.sendMessage(68, QStringLiteral("<~~~>STATE=Hank0"));
-        QTRY_COMPARE_WITH_TIMEOUT(bea().calls, QStringList{QStringLiteral("OnStateReply:Hank:<~~~>STATE=Hank0")}, 10000);
     }
 
     void privateConversation()
     {
         // The host picks Ann in its player list.
         QCOMPARE(hank().rows(), (QStringList{"Hank", "Ann", "Bea"}));
-        doubleClickRow(&hank().chat.playerList(), 1);
-        QCOMPARE(hank().mp.privatePartnerId, ann().dp.myPlayerId);
-        QVERIFY(hank().layer.privateWindow());
-        QVERIFY(hank().layer.privateWindow()->isVisible());
+        doubleClickRow(hank().chat().playerList(), 1);
+        QCOMPARE(hank().conversation().partner(), ann().seat.id());
+        QVERIFY(hank().windows->privateWindow());
+        QVERIFY(hank().windows->privateWindow()->isVisible());
         QCOMPARE(hank().privateBox(), QString());
 
         typeAndSendPrivately(hank(), QStringLiteral("psst"));
         QCOMPARE(hank().privateBox(), crlf({"Hank> psst"}));
-        QVERIFY(lineEdit(*hank().layer.privateWindow())->text().isEmpty());
+        QVERIFY(lineEdit(*hank().windows->privateWindow())->text().isEmpty());
         QCOMPARE(hank().heard, QStringList{"Wave6.wav@3"});
 
-        QTRY_VERIFY_WITH_TIMEOUT(ann().layer.privateWindow(), 10000);
-        QVERIFY(ann().layer.privateWindow()->isVisible());
-        QVERIFY(ann().layer.privateWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
+        QTRY_VERIFY_WITH_TIMEOUT(ann().windows->privateWindow(), 10000);
+        QVERIFY(ann().windows->privateWindow()->isVisible());
+        QVERIFY(ann().windows->privateWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(ann().privateBox(), crlf({"Hank> psst"}));
-        QCOMPARE(ann().mp.privatePartnerId, hank().dp.myPlayerId);
+        QCOMPARE(ann().conversation().partner(), hank().seat.id());
         QCOMPARE(ann().heard, QStringList{"Wave11.wav@11"});
         QCOMPARE(ann().box(), QString());
 
         // Bea saw nothing of it.
-        QVERIFY(Table::marker(hank(), bea(), QStringLiteral("marker")));
-        QVERIFY(!bea().layer.privateWindow());
-        QCOMPARE(bea().box(), crlf({"Hank> marker"}));
+        QVERIFY(t.marker(hank().seat, bea().seat, QStringLiteral("marker")));
+        QVERIFY(!bea().windows->privateWindow());
 
         // Ann's reply goes back to the host.
         typeAndSendPrivately(ann(), QStringLiteral("back"));
         QTRY_COMPARE_WITH_TIMEOUT(hank().privateBox(), crlf({"Hank> psst", "Ann> back"}), 10000);
 
         // Bea writes to Ann: same window on Ann's side, and Ann's reply goes to Bea.
-        doubleClickRow(&bea().chat.playerList(), 1);
-        QCOMPARE(bea().mp.privatePartnerId, ann().dp.myPlayerId);
-        PrivateMessageWindow* annWindow = ann().layer.privateWindow();
+        doubleClickRow(bea().chat().playerList(), 1);
+        QCOMPARE(bea().conversation().partner(), ann().seat.id());
+        PrivateMessageWindow* annWindow = ann().windows->privateWindow();
         typeAndSendPrivately(bea(), QStringLiteral("hi ann"));
-        QTRY_COMPARE_WITH_TIMEOUT(ann().mp.privatePartnerId, bea().dp.myPlayerId, 10000);
-        QCOMPARE(ann().layer.privateWindow(), annWindow);
+        QTRY_COMPARE_WITH_TIMEOUT(ann().conversation().partner(), bea().seat.id(), 10000);
+        QCOMPARE(ann().windows->privateWindow(), annWindow);
         QCOMPARE(ann().privateBox(), crlf({"Hank> psst", "Ann> back", "Bea> hi ann"}));
         typeAndSendPrivately(ann(), QStringLiteral("yes bea"));
         QTRY_COMPARE_WITH_TIMEOUT(bea().privateBox(), crlf({"Bea> hi ann", "Ann> yes bea"}), 10000);
-        QVERIFY(Table::marker(ann(), hank(), QStringLiteral("marker 2")));
+        QVERIFY(t.marker(ann().seat, hank().seat, QStringLiteral("marker 2")));
         QCOMPARE(hank().privateBox(), crlf({"Hank> psst", "Ann> back"}));
 
         // Closing forgets the partner and the conversation; the next line opens a fresh window.
         QPointer<PrivateMessageWindow> closing = annWindow;
         QVERIFY(annWindow->close());
-        QCOMPARE(ann().mp.privatePartnerId, 0);
-        QVERIFY(!ann().layer.privateWindow());
+        QCOMPARE(ann().conversation().partner(), 0);
         QTRY_VERIFY(closing.isNull());
-        hank().layer.sendMessage(kKindPrivate, QStringLiteral("again"));
-        QTRY_VERIFY_WITH_TIMEOUT(ann().layer.privateWindow(), 10000);
+        QVERIFY(!ann().windows->privateWindow());
+        hank().conversation().sendPrivateLine(QStringLiteral("again"));
+        QTRY_VERIFY_WITH_TIMEOUT(ann().windows->privateWindow(), 10000);
         QCOMPARE(ann().privateBox(), crlf({"Hank> again"}));
-        QCOMPARE(ann().mp.privatePartnerId, hank().dp.myPlayerId);
+        QCOMPARE(ann().conversation().partner(), hank().seat.id());
     }
 
     void doubleClickingOwnRowOpensNothing()
     {
-        doubleClickRow(&bea().chat.playerList(), 2);
-        QCOMPARE(bea().mp.privatePartnerId, bea().dp.myPlayerId);
-        QVERIFY(!bea().layer.privateWindow());
-        doubleClickRow(&bea().chat.playerList(), 0);
-        QCOMPARE(bea().mp.privatePartnerId, hank().dp.myPlayerId);
-        QVERIFY(bea().layer.privateWindow());
+        doubleClickRow(bea().chat().playerList(), 2);
+        QCOMPARE(bea().conversation().partner(), bea().seat.id());
+        QVERIFY(!bea().windows->privateWindow());
+        doubleClickRow(bea().chat().playerList(), 0);
+        QCOMPARE(bea().conversation().partner(), hank().seat.id());
+        QVERIFY(bea().windows->privateWindow());
     }
 
     void phraseButtons_data()
@@ -237,16 +270,16 @@ private slots:
         QFETCH(bool, fromHost);
         QFETCH(QString, caption);
         QFETCH(QString, text);
-        Copy& sender = fromHost ? hank() : ann();
-        auto* button = sender.chat.findChild<QPushButton*>(QStringLiteral("Command1_%1").arg(index));
+        Player& sender = fromHost ? hank() : ann();
+        auto* button = sender.chat().findChild<QPushButton*>(QStringLiteral("Command1_%1").arg(index));
         QVERIFY(button);
         QCOMPARE(button->text(), caption);
 
-        lineEdit(sender.chat)->setText(QStringLiteral("half typed"));
+        lineEdit(sender.chat())->setText(QStringLiteral("half typed"));
         QTest::mouseClick(button, Qt::LeftButton);
-        const QString line = sender.name + QStringLiteral("> ") + text;
+        const QString line = sender.seat.name + QStringLiteral("> ") + text;
         QCOMPARE(sender.box(), crlf({line}));
-        QCOMPARE(lineEdit(sender.chat)->text(), QStringLiteral("half typed"));
+        QCOMPARE(lineEdit(sender.chat())->text(), QStringLiteral("half typed"));
         QCOMPARE(sender.heard, QStringList{});
         QTRY_COMPARE_WITH_TIMEOUT(bea().box(), crlf({line}), 10000);
     }
@@ -271,74 +304,19 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        QTextDocument* display = conversationBox(bea().chat)->document();
+        QTextDocument* display = conversationBox(bea().chat())->document();
         const int linesBefore = display->blockCount();
-        ann().layer.sendMessage(kKindEverybody, text);
+        ann().conversation().sendChatLine(text);
         QTRY_COMPARE_WITH_TIMEOUT(display->lastBlock().text(), shown, 10000);
         QCOMPARE(display->blockCount(), linesBefore + 1);
         // What was written is kept as it came.
         QVERIFY(bea().box().endsWith(QStringLiteral("Ann> ") + text));
     }
 
-    void ownLineEmptiesAnOverfullConversation_data()
-    {
-        QTest::addColumn<int>("before");
-        QTest::addColumn<bool>("emptied");
-        QTest::newRow("exactly 1,000,000") << 1000000 << false;
-        QTest::newRow("1,000,001") << 1000001 << true;
-        QTest::newRow("well over") << 1500000 << true;
-    }
-
-    void ownLineEmptiesAnOverfullConversation()
-    {
-        QFETCH(int, before);
-        QFETCH(bool, emptied);
-        fillTo(*conversationBox(ann().chat), before);
-        fillTo(*conversationBox(bea().chat), before);
-        QCOMPARE(ann().box().size(), before);
-        const QString filled = ann().box();
-
-        typeAndSend(ann(), QStringLiteral("x"));
-        const QString own = QStringLiteral("\r\nAnn> x");
-        QCOMPARE(ann().box(), emptied ? own : filled + own);
-        // A received line never empties the box.
-        QTRY_COMPARE_WITH_TIMEOUT(bea().box().size(), before + own.size(), 10000);
-        QVERIFY(bea().box().endsWith(own));
-    }
-
-    void onlyKindsThreeAndSixtyEightAreSent()
-    {
-        ann().mp.privatePartnerId = bea().dp.myPlayerId;
-        for (qint32 kind : {0, 5, 67, 69, 4})
-            ann().layer.sendMessage(kind, QStringLiteral("kind %1").arg(kind));
-        ann().layer.sendMessage(kKindPrivate, QStringLiteral("only for Bea"));
-        QVERIFY(Table::marker(ann(), hank(), QStringLiteral("end")));
-        QTRY_VERIFY_WITH_TIMEOUT(bea().box().contains(QStringLiteral("Ann> end")), 10000);
-        QCOMPARE(hank().box(), crlf({"Ann> end"}));
-        QVERIFY(!hank().layer.privateWindow());
-        QCOMPARE(bea().box(), crlf({"Ann> end"}));
-        QCOMPARE(bea().privateBox(), crlf({"Ann> only for Bea"}));
-    }
-
-    void receivedUnknownKindsAreDropped()
-    {
-        // A raw message of another kind, straight through the service.
-        for (qint32 kind : {0, 4, 7, 1000}) {
-            session::Message m;
-            m.writeLong(kind);
-            m.writeString(QStringLiteral("stray"));
-            QCOMPARE(ann().dp.service->send(ann().dp.myPlayerId, session::kAllPlayers, m), session::kOk);
-        }
-        QVERIFY(Table::marker(ann(), hank(), QStringLiteral("end")));
-        QCOMPARE(hank().box(), crlf({"Ann> end"}));
-        QCOMPARE(hank().heard, QStringList{"Wave10.wav@10"});
-        QVERIFY(hank().calls.isEmpty());
-        QVERIFY(!hank().layer.privateWindow());
-    }
-
     void cleanupTestCase()
     {
-        t.copies.clear();
+        players.clear();
+        t.seats.clear();
     }
 };
 

@@ -1,12 +1,12 @@
 // The score card, the Game Over notice and the Puzzle window, driven
-// offscreen through their real controls; sounds and the main window's hooks
-// are recorded.
+// offscreen through their real controls over a score sheet; sounds and what
+// the card tells its owner are recorded.
 
-#include "multiplayer/GameOverNotice.h"
-#include "multiplayer/PuzzlePreview.h"
-#include "multiplayer/ScoreCard.h"
+#include "multiplayer/ui/GameOverNotice.h"
+#include "multiplayer/ui/PuzzlePreview.h"
+#include "multiplayer/ui/ScoreCard.h"
 #include "platform/sound/SoundBoard.h"
-#include "round/RoundState.h"
+#include "round/Board.h"
 
 #include <QFile>
 #include <QLabel>
@@ -43,15 +43,21 @@ const QList<QStringList> kWords = {
 };
 const QStringList kBoard = {"QU", "O", "I", "N", "A", "B", "L", "E", "E", "X", "E", "P", "L", "D", "Z", "M"};
 
-// One running copy's card with everything it reaches recorded.
+round::Letters boardOf(const QStringList& cells)
+{
+    round::Letters letters;
+    for (int i = 0; i < 16 && i < cells.size(); ++i)
+        letters[std::size_t(i)] = cells[i];
+    return letters;
+}
+
+// One running copy's card over its sheet, with everything it reaches recorded.
 struct Rig {
     QTemporaryDir dir;
     platform::SoundBoard sound;
-    round::SessionFlags flags{true, false, true};
+    ScoreSheet sheet;
     QList<SoundEvent> sounds;
-    int startEnabled = 0;
-    int viewScoreShown = 0;
-    int waitingShown = 0;
+    int closed = 0;
     std::unique_ptr<ScoreCard> card;
 
     Rig() : sound(dir.path() + "/")
@@ -63,19 +69,29 @@ struct Rig {
         sound.setListener([this](const SoundEvent& e) { sounds << e; });
 
         ScoreCard::Hooks hooks;
-        hooks.cubeCaptions = [] { return kBoard; };
-        hooks.enableStartButton = [this] { ++startEnabled; };
-        hooks.showViewScoreButton = [this] { ++viewScoreShown; };
-        hooks.waitingForNextGame = [this] { ++waitingShown; };
-        card = std::make_unique<ScoreCard>(flags, sound, hooks);
+        hooks.closed = [this] { ++closed; };
+        card = std::make_unique<ScoreCard>(sheet, sound, hooks);
     }
+
+    void reset(const QStringList& names)
+    {
+        sheet.reset(names);
+        card->showColumns();
+    }
+    void add(const QString& name, const QString& word) { card->showColumn(sheet.addPlayerWord(name, word)); }
 
     void playExampleRound()
     {
-        card->resetScoreCard(kNames);
+        reset(kNames);
         for (int i = 0; i < kWords.size(); ++i)
             for (const QString& word : kWords[i])
-                card->addPlayerWord(kNames[i], word);
+                add(kNames[i], word);
+    }
+
+    void build()
+    {
+        sheet.build();
+        card->showScored(boardOf(kBoard));
     }
 
     QLabel* label(const QString& name) const { return card->findChild<QLabel*>(name); }
@@ -100,7 +116,6 @@ class TestScoreCardWindows : public QObject {
     Q_OBJECT
 private slots:
     void cardControlsBeforeScoring();
-    void buildShowsTheScoredCard_data();
     void buildShowsTheScoredCard();
     void lateWordShowsPlainAndTotalsStay();
     void resetClearsTheLastCard();
@@ -135,25 +150,13 @@ void TestScoreCardWindows::cardControlsBeforeScoring()
     QCOMPARE(rig.rows(3), (QStringList{"BIRD", "DOG", "MOUSE"}));
     QVERIFY(rig.rows(4).isEmpty());
     QVERIFY(!rig.label("Winner")->isVisibleTo(rig.card.get()));
-    QCOMPARE(rig.card->addPlayerWord("Nobody", "EMU"), -1);
-}
-
-void TestScoreCardWindows::buildShowsTheScoredCard_data()
-{
-    QTest::addColumn<bool>("host");
-    QTest::addColumn<int>("startEnabled");
-    QTest::newRow("host enables Start/ Restart") << true << 1;
-    QTest::newRow("player leaves it alone") << false << 0;
 }
 
 void TestScoreCardWindows::buildShowsTheScoredCard()
 {
-    QFETCH(bool, host);
-    QFETCH(int, startEnabled);
     Rig rig;
-    rig.flags.isHost = host;
     rig.playExampleRound();
-    rig.card->buildScoreCard();
+    rig.build();
 
     QCOMPARE(rig.rows(1), (QStringList{"BIRD    *", "CAT    *", "DOG    *", "MOUSE    *", "RABBIT   (4)"}));
     QCOMPARE(rig.rows(2), (QStringList{"CAT    *", "DOG    *", "DUCK   (2)", "FROG   (2)"}));
@@ -172,9 +175,6 @@ void TestScoreCardWindows::buildShowsTheScoredCard()
     QCOMPARE(rig.card->puzzle().letters(), kBoard);
     QVERIFY(rig.card->isVisible());
     QVERIFY(rig.card->puzzle().isVisible());
-    QVERIFY(!rig.flags.roundInProgress);
-    QCOMPARE(rig.viewScoreShown, 1);
-    QCOMPARE(rig.startEnabled, startEnabled);
 }
 
 // A WORD= that arrives once the card is built lands in a scored column: it
@@ -183,9 +183,9 @@ void TestScoreCardWindows::lateWordShowsPlainAndTotalsStay()
 {
     Rig rig;
     rig.playExampleRound();
-    rig.card->buildScoreCard();
-    rig.card->addPlayerWord("Cy", "ZEBRA");
-    rig.card->addPlayerWord("Bob", "RABBIT");
+    rig.build();
+    rig.add("Cy", "ZEBRA");
+    rig.add("Bob", "RABBIT");
     QCOMPARE(rig.rows(3), (QStringList{"BIRD    *", "DOG    *", "MOUSE    *", "ZEBRA"}));
     QCOMPARE(rig.rows(2), (QStringList{"CAT    *", "DOG    *", "DUCK   (2)", "FROG   (2)", "RABBIT"}));
     QCOMPARE(rig.rows(1).last(), QString("RABBIT   (4)"));
@@ -199,8 +199,8 @@ void TestScoreCardWindows::resetClearsTheLastCard()
 {
     Rig rig;
     rig.playExampleRound();
-    rig.card->buildScoreCard();
-    rig.card->resetScoreCard({"Dee"});
+    rig.build();
+    rig.reset({"Dee"});
     QCOMPARE(rig.label("PName1")->text(), QString("Dee"));
     QCOMPARE(rig.label("PName2")->text(), QString("<NO PLAYER>"));
     QCOMPARE(rig.label("Pts1")->text(), QString("-"));
@@ -213,29 +213,22 @@ void TestScoreCardWindows::resetClearsTheLastCard()
 
 void TestScoreCardWindows::closeButton_data()
 {
-    QTest::addColumn<bool>("host");
     QTest::addColumn<bool>("soundOn");
-    QTest::addColumn<int>("waiting");
-    QTest::newRow("player, sound on") << false << true << 1;
-    QTest::newRow("player, sound off") << false << false << 1;
-    QTest::newRow("host, sound on") << true << true << 0;
-    QTest::newRow("host, sound off") << true << false << 0;
+    QTest::newRow("sound on") << true;
+    QTest::newRow("sound off") << false;
 }
 
 void TestScoreCardWindows::closeButton()
 {
-    QFETCH(bool, host);
     QFETCH(bool, soundOn);
-    QFETCH(int, waiting);
     Rig rig;
-    rig.flags.isHost = host;
     rig.sound.setEnabled(soundOn);
     rig.playExampleRound();
-    rig.card->buildScoreCard();
+    rig.build();
     QVERIFY(QTest::qWaitForWindowExposed(rig.card.get()));
 
     QTest::mouseClick(rig.card->findChild<QPushButton*>("Command1"), Qt::LeftButton);
-    QCOMPARE(rig.waitingShown, waiting);
+    QCOMPARE(rig.closed, 1);
     QCOMPARE(rig.sounds, soundOn ? QList<SoundEvent>{rig.click()} : QList<SoundEvent>{});
     QVERIFY(rig.card->isHidden());
     QVERIFY(rig.card->puzzle().isHidden());
@@ -247,7 +240,7 @@ void TestScoreCardWindows::viewScoreShowsTheCardAgain()
 {
     Rig rig;
     rig.playExampleRound();
-    rig.card->buildScoreCard();
+    rig.build();
     rig.card->closeCard();
     QVERIFY(rig.card->isHidden());
     rig.card->showCard();
@@ -259,13 +252,13 @@ void TestScoreCardWindows::viewScoreShowsTheCardAgain()
     rig.card->close();
     QVERIFY(rig.card->isHidden());
     QVERIFY(rig.card->puzzle().isHidden());
-    QCOMPARE(rig.waitingShown, 1);
+    QCOMPARE(rig.closed, 1);
 }
 
 void TestScoreCardWindows::cardAndPuzzleFitASmallScreen()
 {
     Rig rig;
-    rig.card->resetScoreCard({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"});
+    rig.reset({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"});
     const QSize card = rig.card->sizeHint();
     const QSize puzzle = rig.card->puzzle().sizeHint();
     // Room for window frames and a title bar on a 1024x768 screen.
@@ -313,38 +306,15 @@ void TestScoreCardWindows::puzzleShowsTheLetters()
 
 void TestScoreCardWindows::gameOverNotice()
 {
-    bool ready = false;
-    int built = 0;
-    bool hiddenWhenBuilt = false;
-    GameOverWatch::Hooks hooks;
-    hooks.isHost = [] { return false; };
-    hooks.scoresReady = [&] { return ready; };
-    GameOverNotice* noticePtr = nullptr;
-    hooks.buildScoreCard = [&] {
-        ++built;
-        hiddenWhenBuilt = noticePtr->isHidden();
-    };
-    GameOverNotice notice(hooks);
-    noticePtr = &notice;
+    GameOverNotice notice;
     QCOMPARE(notice.windowTitle(), QString("Game Over!"));
     QCOMPARE(notice.findChild<QLabel*>("Label1")->text(), QString("Waiting for all players to finish......"));
     QVERIFY(!notice.isModal());
-
     notice.showNotice();
     QVERIFY(QTest::qWaitForWindowExposed(&notice));
-    notice.watch().start();
-    // The close box only hides it: the wait goes on.
+    // The close box only hides it.
     notice.close();
-    QVERIFY(notice.watch().isRunning());
-    notice.showNotice();
-
-    notice.watch().tick();
-    QCOMPARE(built, 0);
-    QVERIFY(notice.isVisible());
-    ready = true;
-    notice.watch().tick();
-    QCOMPARE(built, 1);
-    QVERIFY(hiddenWhenBuilt);
+    QVERIFY(notice.isHidden());
 }
 
 QTEST_MAIN(TestScoreCardWindows)

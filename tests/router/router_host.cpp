@@ -24,11 +24,11 @@
 #include "app/MainWindow.h"
 #include "lobby/ui/HostWindow.h"
 #include "tests/net/LobbyWindowControls.h"
-#include "multiplayer/Chat.h"
+#include "multiplayer/ui/Chat.h"
 #include "tests/multiplayer/MultiPlayerWindowControls.h"
-#include "multiplayer/GameOverNotice.h"
-#include "multiplayer/ScoreCard.h"
-#include "multiplayer/SessionController.h"
+#include "multiplayer/ui/GameOverNotice.h"
+#include "multiplayer/ui/ScoreCard.h"
+#include "multiplayer/ui/SessionWindows.h"
 #include "app/MultiPlayerMenu.h"
 
 #include <QAction>
@@ -94,9 +94,9 @@ private:
     multiplayer::Chat* currentChat() const
     {
         auto* menu = m_copy.multiPlayer();
-        if (!menu || !menu->session())
+        if (!menu || !menu->windows())
             return nullptr;
-        return menu->session()->chat();
+        return menu->windows()->chat();
     }
 
     void fillHostWindow()

@@ -1,0 +1,88 @@
+#include "app/SessionMainView.h"
+
+#include "app/MainWindow.h"
+#include "multiplayer/RoundController.h"
+#include "multiplayer/SessionScreen.h"
+#include "platform/ui/Dialogs.h"
+#include "round/RoundModel.h"
+#include "round/Rules.h"
+
+namespace zandle::app {
+
+using multiplayer::RoundPhase;
+
+SessionMainView::SessionMainView(MainWindow& window, multiplayer::RoundController& round,
+                                 platform::Dialogs& dialogs, QObject* parent)
+    : QObject(parent), m_window(&window), m_round(round), m_dialogs(dialogs)
+{
+    connect(&round, &multiplayer::RoundController::phaseChanged, this, [this](RoundPhase phase) {
+        phaseEntered(phase);
+        render();
+    });
+    connect(&round, &multiplayer::RoundController::statusChanged, this, &SessionMainView::render);
+    connect(&round, &multiplayer::RoundController::noticePosted, this, [this](const QString& text) {
+        if (m_window)
+            m_window->postNotice(text);
+    });
+    // The box comes from the event loop, not from inside the round's steps:
+    // whatever the player does while it is up (leaving the session, ending
+    // the program) finds no step of the session half done under it.
+    connect(&round, &multiplayer::RoundController::hostLeft, this, &SessionMainView::showHostLeftBox,
+            Qt::QueuedConnection);
+}
+
+void SessionMainView::phaseEntered(RoundPhase phase)
+{
+    if (!m_window)
+        return;
+    MainWindow& w = *m_window;
+    switch (phase) {
+    case RoundPhase::StartStep:
+    case RoundPhase::Restarting:
+        // A new round (or a restart): the display starts from nothing.
+        w.resetRoundDisplay(true);
+        break;
+    case RoundPhase::Countdown:
+        // The round's length, as the clock will start from it.
+        w.setClockText(round::clockText(m_round.roundSeconds()));
+        break;
+    case RoundPhase::Playing:
+        w.focusMain();
+        break;
+    default:
+        break;
+    }
+}
+
+void SessionMainView::render()
+{
+    if (!m_window)
+        return;
+    MainWindow& w = *m_window;
+    const multiplayer::SessionScreen screen = multiplayer::screenOf(m_round);
+    w.setGameStatus(screen.status);
+    w.setHostLine(screen.hostLine);
+    w.setStartEnabled(screen.startEnabled);
+    w.setEndRoundEnabled(screen.endEnabled);
+    w.setPauseEnabled(false);
+    w.setTimerMenuEnabled(screen.timerMenuEnabled);
+    w.setViewScoreVisible(screen.viewScoreVisible);
+    if (screen.boardLive != m_boardLive) {
+        m_boardLive = screen.boardLive;
+        if (screen.boardLive)
+            w.showBoard();
+        else
+            w.disableRoundControls();
+    }
+    if (screen.clockBlank)
+        w.setClockText(QStringLiteral("0:00"));
+}
+
+void SessionMainView::showHostLeftBox(const QString& hostName)
+{
+    m_dialogs.messageBox(m_window, {multiplayer::hostLeftText(hostName),
+                                    QString::fromLatin1(multiplayer::status::kHostLeftTitle),
+                                    platform::MsgIcon::Warning, platform::MsgButtons::Ok});
+}
+
+}  // namespace zandle::app

@@ -1,0 +1,299 @@
+#include "multiplayer/HostRole.h"
+
+#include "multiplayer/Roster.h"
+#include "multiplayer/SessionLink.h"
+#include "round/RoundClock.h"
+#include "round/RoundEnd.h"
+#include "round/RoundModel.h"
+#include "round/RoundState.h"
+
+namespace zandle::multiplayer {
+
+namespace {
+
+QList<RoundPlayer> roundPlayers(const Roster& roster)
+{
+    QList<RoundPlayer> players;
+    for (const RosterPlayer& p : roster.players())
+        players << RoundPlayer{p.id, p.name};
+    return players;
+}
+
+}  // namespace
+
+HostRole::HostRole(RoundController& round)
+    : RoundRole(round), m_timeOut(new QTimer(&c)), m_scoreLimit(new QTimer(&c)), m_settle(new QTimer(&c))
+{
+    for (QTimer* timer : {m_timeOut, m_scoreLimit, m_settle})
+        timer->setSingleShot(true);
+    m_timeOut->setObjectName(QStringLiteral("handshakeTimeout"));
+    m_scoreLimit->setObjectName(QStringLiteral("scoreLimit"));
+    m_settle->setObjectName(QStringLiteral("restartSettle"));
+    QObject::connect(m_timeOut, &QTimer::timeout, &c, [this] { timedOut(); });
+    QObject::connect(m_scoreLimit, &QTimer::timeout, &c, [this] { callScores(); });
+    QObject::connect(m_settle, &QTimer::timeout, &c, [this] {
+        if (c.m_phase == RoundPhase::Restarting)
+            startRound();
+    });
+}
+
+void HostRole::stop()
+{
+    m_timeOut->stop();
+    m_scoreLimit->stop();
+    m_settle->stop();
+}
+
+void HostRole::enter()
+{
+    c.m_inGame = true;
+    setPhase(RoundPhase::NoRound);
+    emit c.statusChanged();
+}
+
+void HostRole::startPressed()
+{
+    switch (c.m_phase) {
+    case RoundPhase::NoRound:
+    case RoundPhase::Scored:
+    case RoundPhase::Aborted:
+        startRound();
+        break;
+    case RoundPhase::StartStep:
+    case RoundPhase::LengthStep:
+    case RoundPhase::BoardStep:
+    case RoundPhase::Countdown:
+    case RoundPhase::Playing:
+        restartRound();
+        break;
+    case RoundPhase::AskingState:
+    case RoundPhase::Spectating:
+    case RoundPhase::Restarting:
+    case RoundPhase::Ending:
+    case RoundPhase::AwaitingScores:
+        break;   // the button is off: this round's end or restart finishes first
+    }
+}
+
+void HostRole::startRound()
+{
+    stop();
+    m_scoring = false;
+    c.m_beginPlay.stop();
+    c.m_abortReason = AbortReason::None;
+    m_letters = c.m_deal ? c.m_deal() : round::Letters{};
+    m_seconds = c.m_lengthSource ? c.m_lengthSource() : round::kNormalSeconds;
+
+    // No clock runs and nothing of the last round stays until play begins.
+    c.m_models.clock.stop();
+    c.m_models.round.clearRound();
+
+    // The players of this round head the card's columns in this order on
+    // every copy: START names them by player id.
+    c.m_ledger.begin(roundPlayers(c.m_roster));
+    QList<PlayerId> ids;
+    for (const RoundPlayer& p : c.m_ledger.players())
+        ids << p.id;
+
+    c.clearStartLog();
+    c.addStartLog(QStringLiteral("Number of players: %1").arg(ids.size()));
+    c.addStartLog(QStringLiteral("Sending Game Start Notification..."));
+    setPhase(RoundPhase::StartStep);
+    c.send(protocol::Start{ids});
+    // One time-out covers all three steps, so one silent player cannot hold
+    // the others for long.
+    m_timeOut->start(c.m_timings.handshakeTimeoutMs);
+    c.m_ledger.beginStep();
+    stepIfAcknowledged();
+}
+
+void HostRole::stepIfAcknowledged()
+{
+    if (!c.m_ledger.allReady(c.self()))
+        return;
+    switch (c.m_phase) {
+    case RoundPhase::StartStep:
+        c.addStartLog(QStringLiteral("Okay!"));
+        c.addStartLog(QStringLiteral("Sending Game Timer Info..."));
+        setPhase(RoundPhase::LengthStep);
+        // Copies of this version begin play on PLAY; older ones 1.5 s after
+        // they have the board.
+        c.send(protocol::RoundLength{m_seconds, true});
+        c.m_ledger.beginStep();
+        stepIfAcknowledged();
+        break;
+    case RoundPhase::LengthStep:
+        c.addStartLog(QStringLiteral("Okay!"));
+        c.addStartLog(QStringLiteral("Sending Dice Data..."));
+        // Received words are checked against the board as dealt.
+        c.m_ledger.setBoard(m_letters);
+        setPhase(RoundPhase::BoardStep);
+        c.send(protocol::Board{m_letters});
+        c.m_ledger.beginStep();
+        stepIfAcknowledged();
+        break;
+    case RoundPhase::BoardStep:
+        m_timeOut->stop();
+        c.addStartLog(QStringLiteral("Okay!"));
+        // Everybody has the board: play begins on every copy after the same pause.
+        c.send(protocol::Play{});
+        c.prepareBoard(m_letters, m_seconds);
+        break;
+    case RoundPhase::Restarting:
+        m_timeOut->stop();
+        // The players finish resetting before the new board goes out.
+        m_settle->start(c.m_timings.restartSettleMs);
+        break;
+    default:
+        break;
+    }
+}
+
+void HostRole::restartRound()
+{
+    stop();
+    m_scoring = false;
+    c.m_beginPlay.stop();
+    c.m_models.end.halt();
+    c.m_models.clock.stop();
+    c.m_models.round.abandon();
+    c.m_models.round.clearRound();
+    // Everybody in the session answers a restart; the START that follows
+    // names the players of the new round.
+    c.m_ledger.begin(roundPlayers(c.m_roster));
+    c.clearStartLog();
+    setPhase(RoundPhase::Restarting);
+    c.send(protocol::Restart{});
+    m_timeOut->start(c.m_timings.handshakeTimeoutMs);
+    c.m_ledger.beginStep();
+    stepIfAcknowledged();
+}
+
+void HostRole::timedOut()
+{
+    switch (c.m_phase) {
+    case RoundPhase::StartStep:
+    case RoundPhase::LengthStep:
+    case RoundPhase::BoardStep:
+    case RoundPhase::Restarting:
+        callOff(AbortReason::TimeOut);
+        break;
+    default:
+        break;
+    }
+}
+
+void HostRole::callOff(AbortReason reason)
+{
+    stop();
+    if (reason == AbortReason::TimeOut)
+        c.addStartLog(QStringLiteral("Game was aborted due to a time-out"));
+    // The players are told first, so none of them waits on for a board.
+    c.send(protocol::Abort{reason == AbortReason::EndedBeforePlay});
+    c.abortRound(reason);
+}
+
+void HostRole::endPressed()
+{
+    switch (c.m_phase) {
+    case RoundPhase::StartStep:
+    case RoundPhase::LengthStep:
+    case RoundPhase::BoardStep:
+    case RoundPhase::Restarting:
+    case RoundPhase::Countdown:
+        // Nobody has played yet: the round is called off everywhere.
+        callOff(AbortReason::EndedBeforePlay);
+        break;
+    case RoundPhase::Playing:
+        c.send(protocol::EndGame{});
+        // Comes back through the round's end: Ending, then ownRoundOver().
+        c.m_models.end.endForSession();
+        break;
+    default:
+        break;
+    }
+}
+
+void HostRole::beginPlayDue() { c.beginPlay(); }
+
+void HostRole::ownRoundOver()
+{
+    setPhase(RoundPhase::AwaitingScores);
+    // A player that never ends its round holds the card back this long at most.
+    m_scoreLimit->start(c.m_timings.scoreLimitMs);
+    scoreIfAllDone();
+}
+
+void HostRole::scoreIfAllDone()
+{
+    if (c.m_phase == RoundPhase::AwaitingScores && c.m_ledger.allDone(c.self()))
+        callScores();
+}
+
+void HostRole::callScores()
+{
+    if (c.m_phase != RoundPhase::AwaitingScores || m_scoring)
+        return;
+    m_scoring = true;
+    m_scoreLimit->stop();
+    // Everything relayed before SCORE belongs to the round on every other
+    // copy: it is taken here too before the words close.
+    c.m_link.whenDelivered(&c, [this] {
+        m_scoring = false;
+        if (c.m_phase != RoundPhase::AwaitingScores)
+            return;
+        c.m_ledger.closeWords();
+        // With it, how many words of each player are in: a player's own words
+        // still on their way to us stay off its card too.
+        c.send(protocol::Score{c.m_ledger.wordCounts()});
+        c.buildCard();
+    });
+}
+
+void HostRole::playerLeft(PlayerId id)
+{
+    // Nothing more comes from a player who has left: the host waits for
+    // none of its answers or its end.
+    if (!c.m_ledger.inRound(id))
+        return;
+    c.m_ledger.playerLeft(id);
+    switch (c.m_phase) {
+    case RoundPhase::StartStep:
+    case RoundPhase::LengthStep:
+    case RoundPhase::BoardStep:
+    case RoundPhase::Restarting:
+        stepIfAcknowledged();
+        break;
+    case RoundPhase::AwaitingScores:
+        scoreIfAllDone();
+        break;
+    default:
+        break;
+    }
+}
+
+void HostRole::on(PlayerId from, const protocol::StateRequest&)
+{
+    // The answer goes to the asker alone.
+    c.sendTo(from, protocol::StateAnswer{c.m_localName, c.roundUnderWay()});
+}
+
+void HostRole::on(PlayerId from, const protocol::Ready&)
+{
+    switch (c.m_phase) {
+    case RoundPhase::StartStep:
+    case RoundPhase::LengthStep:
+    case RoundPhase::BoardStep:
+    case RoundPhase::Restarting:
+        // Once per player of the round and step.
+        if (c.m_ledger.countReady(from))
+            stepIfAcknowledged();
+        break;
+    default:
+        break;
+    }
+}
+
+void HostRole::on(PlayerId, const protocol::Done&) { scoreIfAllDone(); }
+
+}  // namespace zandle::multiplayer

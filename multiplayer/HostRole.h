@@ -1,0 +1,62 @@
+#pragma once
+
+// The host's side of a round: the start in three acknowledged steps (START
+// with the round's players, TIME=, DICE=) under one time-out, then PLAY when
+// every player has the board; a restart of a running round; ending it for
+// everybody (calling it off when play has not begun); counting the players'
+// ends with a limit, then SCORE; and the state answer to every player who
+// joins. A start that times out is called off on every copy: ABORT goes out
+// before anybody plays, and the host plays no round alone.
+
+#include "multiplayer/RoundController.h"
+
+#include <QTimer>
+
+namespace zandle::multiplayer {
+
+class HostRole : public RoundRole {
+public:
+    explicit HostRole(RoundController& round);
+
+    void enter() override;
+    void startPressed() override;
+    void endPressed() override;
+    void ownRoundOver() override;
+    void playerLeft(PlayerId id) override;
+    void sessionLost() override {}
+    void beginPlayDue() override;
+    void stop() override;
+
+    void on(PlayerId from, const protocol::StateRequest& m) override;
+    void on(PlayerId, const protocol::StateAnswer&) override {}
+    void on(PlayerId, const protocol::Start&) override {}
+    void on(PlayerId, const protocol::RoundLength&) override {}
+    void on(PlayerId, const protocol::Board&) override {}
+    void on(PlayerId from, const protocol::Ready& m) override;
+    void on(PlayerId, const protocol::Play&) override {}
+    void on(PlayerId from, const protocol::Done& m) override;
+    void on(PlayerId, const protocol::EndGame&) override {}
+    void on(PlayerId, const protocol::Score&) override {}
+    void on(PlayerId, const protocol::Restart&) override {}
+    void on(PlayerId, const protocol::Abort&) override {}
+
+private:
+    void startRound();
+    void restartRound();
+    // The current step is acknowledged by every player of the round: the next one.
+    void stepIfAcknowledged();
+    void timedOut();
+    void callOff(AbortReason reason);
+    void scoreIfAllDone();
+    void callScores();
+
+    // The round controller's children (tests find them by name).
+    QTimer* m_timeOut;
+    QTimer* m_scoreLimit;
+    QTimer* m_settle;
+    round::Letters m_letters;
+    int m_seconds = 0;
+    bool m_scoring = false;
+};
+
+}  // namespace zandle::multiplayer

@@ -1,0 +1,54 @@
+#pragma once
+
+// The side of every player that does not host: asking for the game state
+// after joining, following the host's start (acknowledging START, the round
+// length and the board), beginning play after the pause (and, with a host of
+// this version, once the host has said PLAY, so a start that is called off is
+// never played), obeying the host's restart, end and abort, and noticing in
+// every phase that the host has left.
+
+#include "multiplayer/RoundController.h"
+
+namespace zandle::multiplayer {
+
+class PlayerRole : public RoundRole {
+public:
+    explicit PlayerRole(RoundController& round) : RoundRole(round) {}
+
+    void enter() override;
+    void startPressed() override {}
+    void endPressed() override;
+    void ownRoundOver() override;
+    void playerLeft(PlayerId id) override;
+    void sessionLost() override;
+    void beginPlayDue() override;
+    void stop() override {}
+
+    void on(PlayerId, const protocol::StateRequest&) override {}
+    void on(PlayerId from, const protocol::StateAnswer& m) override;
+    void on(PlayerId from, const protocol::Start& m) override;
+    void on(PlayerId from, const protocol::RoundLength& m) override;
+    void on(PlayerId from, const protocol::Board& m) override;
+    void on(PlayerId, const protocol::Ready&) override {}
+    void on(PlayerId from, const protocol::Play& m) override;
+    void on(PlayerId, const protocol::Done&) override {}
+    void on(PlayerId from, const protocol::EndGame& m) override;
+    void on(PlayerId from, const protocol::Score& m) override;
+    void on(PlayerId from, const protocol::Restart& m) override;
+    void on(PlayerId from, const protocol::Abort& m) override;
+
+private:
+    void hostHasLeft();
+    void sendReady();
+    // Applies the host's word counts: words it filed later than SCORE go.
+    void applyCounts(const protocol::Score& score);
+
+    bool m_awaitingAnswer = false;
+    int m_seconds = 0;
+    bool m_holdsPlay = false;   // play waits for the host's PLAY
+    bool m_playSaid = false;    // the host's PLAY has come
+    bool m_pauseOver = false;   // the pause before play is over
+    bool m_scoresCalled = false;
+};
+
+}  // namespace zandle::multiplayer

@@ -1,0 +1,339 @@
+#include "multiplayer/Protocol.h"
+
+#include "platform/session/Message.h"
+#include "round/RoundState.h"
+
+#include <QStringList>
+
+#include <array>
+
+namespace zandle::multiplayer::protocol {
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+// Inserted after the "<" of a typed marker: invisible, and it breaks the marker.
+constexpr char16_t kMarkerBreak = u'\u200B';
+
+QString str(QStringView view) { return view.toString(); }
+
+bool opensWith(QStringView text, QStringView prefix) { return text.left(prefix.size()) == prefix; }
+
+// What follows `tag` and a closing marker, or nothing when no closing marker follows.
+std::optional<QStringView> afterClosingMarker(QStringView text, QStringView tag)
+{
+    const QStringView rest = text.mid(tag.size());
+    if (!opensWith(rest, kMarker))
+        return std::nullopt;
+    return rest.mid(kMarker.size());
+}
+
+QString playerList(const QList<PlayerId>& players)
+{
+    QStringList ids;
+    for (PlayerId id : players)
+        ids << QString::number(id);
+    return ids.join(u',');
+}
+
+std::optional<QList<PlayerId>> readPlayerList(QStringView list)
+{
+    QList<PlayerId> ids;
+    for (QStringView part : list.split(u',')) {
+        bool ok = false;
+        const PlayerId id = part.toInt(&ok);
+        if (!ok || id == 0 || ids.contains(id) || ids.size() >= kMaxRoundPlayers)
+            return std::nullopt;
+        ids << id;
+    }
+    return ids;
+}
+
+QString countList(const QList<WordCount>& counts)
+{
+    QStringList parts;
+    for (const WordCount& c : counts)
+        parts << QString::number(c.player) + u':' + QString::number(c.words);
+    return parts.join(u',');
+}
+
+std::optional<QList<WordCount>> readCountList(QStringView list)
+{
+    QList<WordCount> counts;
+    for (QStringView part : list.split(u',')) {
+        const qsizetype colon = part.indexOf(u':');
+        bool idOk = false;
+        bool countOk = false;
+        const PlayerId id = colon > 0 ? part.left(colon).toInt(&idOk) : 0;
+        const int words = colon > 0 ? part.mid(colon + 1).toInt(&countOk) : -1;
+        if (!idOk || !countOk || id == 0 || words < 0 || words > kMaxWordCount || counts.size() >= kMaxRoundPlayers)
+            return std::nullopt;
+        counts.append({id, words});
+    }
+    return counts;
+}
+
+QString boardText(const round::Letters& letters)
+{
+    QString out;
+    for (const QString& cell : letters)
+        out += cell.left(1);
+    return out;
+}
+
+QString lengthText(int seconds) { return QString::number(seconds); }
+
+Malformed malformed(Fault fault, const QString& text) { return Malformed{fault, text}; }
+
+// ---- One reader per tag -------------------------------------------------------
+
+using Reader = Decoded (*)(const QString& text);
+
+Decoded readStateAnswer(const QString& text)
+{
+    // The host's name between the tag and the last character, the flag last.
+    const QStringView rest = QStringView(text).mid(kStateAnswerTag.size());
+    if (rest.isEmpty() || (rest.back() != u'0' && rest.back() != u'1'))
+        return malformed(Fault::BadStateAnswer, text);
+    return Message{StateAnswer{rest.chopped(1).toString(), rest.back() == u'1'}};
+}
+
+Decoded readStateRequest(const QString&) { return Message{StateRequest{}}; }
+
+Decoded readStart(const QString& text)
+{
+    const std::optional<QStringView> list = afterClosingMarker(text, kStartTag);
+    if (!list || list->isEmpty())
+        return Message{Start{}};
+    const std::optional<QList<PlayerId>> ids = readPlayerList(*list);
+    if (!ids)
+        return malformed(Fault::BadPlayers, text);
+    return Message{Start{ids}};
+}
+
+Decoded readRoundLength(const QString& text)
+{
+    // Only the first digit counts.
+    const QStringView rest = QStringView(text).mid(kTimeTag.size());
+    int seconds = 0;
+    switch (rest.isEmpty() ? u' ' : rest.front().unicode()) {
+    case u'1': seconds = round::kNormalSeconds; break;
+    case u'3': seconds = round::kExtendedSeconds; break;
+    case u'9': seconds = round::kQuickieSeconds; break;
+    default: return malformed(Fault::BadLength, text);
+    }
+    const qsizetype flagAt = rest.indexOf(kMarker);
+    const bool holds = flagAt > 0 && rest.mid(flagAt + kMarker.size()) == kHoldFlag;
+    return Message{RoundLength{seconds, holds}};
+}
+
+Decoded readBoard(const QString& text)
+{
+    // Characters 11 to 26 are cells a to p; what follows is not looked at.
+    const QStringView cells = QStringView(text).mid(kDiceTag.size(), round::kCellCount);
+    if (cells.size() != round::kCellCount)
+        return malformed(Fault::BadBoard, text);
+    Board board;
+    for (int i = 0; i < round::kCellCount; ++i) {
+        const QChar c = cells[i];
+        if (c < u'A' || c > u'Z')
+            return malformed(Fault::BadBoard, text);
+        board.letters[std::size_t(i)] = QString(c);
+    }
+    return Message{board};
+}
+
+Decoded readReady(const QString&) { return Message{Ready{}}; }
+Decoded readPlay(const QString&) { return Message{Play{}}; }
+
+Decoded readWord(const QString& text)
+{
+    const QString word = text.mid(kWordTag.size());
+    if (word.size() > kMaxWordChars)
+        return malformed(Fault::LongWord, text);
+    return Message{Word{word}};
+}
+
+Decoded readDone(const QString&) { return Message{Done{}}; }
+Decoded readEndGame(const QString&) { return Message{EndGame{}}; }
+
+Decoded readScore(const QString& text)
+{
+    const std::optional<QStringView> list = afterClosingMarker(text, kScoreTag);
+    if (!list || list->isEmpty())
+        return Message{Score{}};
+    const std::optional<QList<WordCount>> counts = readCountList(*list);
+    if (!counts)
+        return malformed(Fault::BadCounts, text);
+    return Message{Score{counts}};
+}
+
+Decoded readRestart(const QString&) { return Message{Restart{}}; }
+
+Decoded readAbort(const QString& text)
+{
+    const std::optional<QStringView> flag = afterClosingMarker(text, kAbortTag);
+    return Message{Abort{flag && *flag == kEndedFlag}};
+}
+
+struct TagRow {
+    QStringView tag;
+    qint32 kind;
+    Reader read;
+};
+
+// In the order receivers compare them: the first whose tag opens the text
+// decides (STATE= before STATE).
+constexpr std::array<TagRow, 13> kTags = {{
+    {kStateAnswerTag, kKindPrivate, readStateAnswer},
+    {kStateRequestTag, kKindEverybody, readStateRequest},
+    {kAbortTag, kKindEverybody, readAbort},
+    {kReadyTag, kKindEverybody, readReady},
+    {kDoneTag, kKindEverybody, readDone},
+    {kEndGameTag, kKindEverybody, readEndGame},
+    {kScoreTag, kKindEverybody, readScore},
+    {kRestartTag, kKindEverybody, readRestart},
+    {kStartTag, kKindEverybody, readStart},
+    {kTimeTag, kKindEverybody, readRoundLength},
+    {kDiceTag, kKindEverybody, readBoard},
+    {kWordTag, kKindEverybody, readWord},
+    {kPlayTag, kKindEverybody, readPlay},
+}};
+
+}  // namespace
+
+QString neutraliseMarkers(const QString& typed)
+{
+    QString out = typed;
+    const QString broken = QStringLiteral("<") + QChar(kMarkerBreak) + str(kMarker.mid(1));
+    out.replace(str(kMarker), broken);
+    return out;
+}
+
+qint32 kindOf(const Message& message)
+{
+    return std::visit(Overloaded{
+                          [](const StateAnswer&) { return kKindPrivate; },
+                          [](const PrivateLine&) { return kKindPrivate; },
+                          [](const auto&) { return kKindEverybody; },
+                      },
+                      message);
+}
+
+QString textOf(const Message& message)
+{
+    const QString close = str(kMarker);
+    return std::visit(
+        Overloaded{
+            [&](const StateRequest&) { return str(kStateRequestTag) + close; },
+            [&](const StateAnswer& m) {
+                return str(kStateAnswerTag) + m.hostName + (m.roundInProgress ? u'1' : u'0');
+            },
+            [&](const Start& m) {
+                return str(kStartTag) + close + (m.players ? playerList(*m.players) : QString());
+            },
+            [&](const RoundLength& m) {
+                return str(kTimeTag) + lengthText(m.seconds) + (m.holdsPlay ? close + str(kHoldFlag) : QString());
+            },
+            [&](const Board& m) { return str(kDiceTag) + boardText(m.letters) + close; },
+            [&](const Ready&) { return str(kReadyTag); },
+            [&](const Play&) { return str(kPlayTag) + close; },
+            [&](const Word& m) { return str(kWordTag) + m.word; },
+            [&](const Done&) { return str(kDoneTag) + close; },
+            [&](const EndGame&) { return str(kEndGameTag) + close; },
+            [&](const Score& m) { return str(kScoreTag) + (m.counts ? close + countList(*m.counts) : QString()); },
+            [&](const Restart&) { return str(kRestartTag) + close; },
+            [&](const Abort& m) { return str(kAbortTag) + close + (m.endedBeforePlay ? str(kEndedFlag) : QString()); },
+            [&](const ChatLine& m) { return neutraliseMarkers(m.text); },
+            [&](const PrivateLine& m) { return neutraliseMarkers(m.text); },
+        },
+        message);
+}
+
+QByteArray encode(const Message& message)
+{
+    platform::session::Message out;
+    out.writeLong(kindOf(message));
+    out.writeString(textOf(message));
+    return out.bytes();
+}
+
+Decoded decode(qint32 kind, const QString& text)
+{
+    if (kind != kKindEverybody && kind != kKindPrivate)
+        return malformed(Fault::UnknownKind, text);
+    if (!opensWith(text, kMarker)) {
+        if (kind == kKindPrivate)
+            return Message{PrivateLine{text}};
+        return Message{ChatLine{text}};
+    }
+    for (const TagRow& row : kTags) {
+        if (!opensWith(text, row.tag))
+            continue;
+        if (row.kind != kind)
+            return malformed(Fault::WrongKind, text);
+        return row.read(text);
+    }
+    return malformed(Fault::UnknownTag, text);
+}
+
+Decoded decode(const QByteArray& bytes)
+{
+    platform::session::Message in(bytes);
+    const auto kind = in.readLong();
+    if (!kind)
+        return malformed(Fault::Unreadable, {});
+    const auto text = in.readString();
+    if (!text)
+        return malformed(Fault::Unreadable, {});
+    if (!in.atEnd())
+        return malformed(Fault::Unreadable, *text);
+    return decode(*kind, *text);
+}
+
+QString nameOf(const Message& message)
+{
+    return std::visit(Overloaded{
+                          [](const StateRequest&) { return QStringLiteral("state request"); },
+                          [](const StateAnswer&) { return QStringLiteral("state answer"); },
+                          [](const Start&) { return QStringLiteral("START"); },
+                          [](const RoundLength&) { return QStringLiteral("TIME="); },
+                          [](const Board&) { return QStringLiteral("DICE="); },
+                          [](const Ready&) { return QStringLiteral("READY"); },
+                          [](const Play&) { return QStringLiteral("PLAY"); },
+                          [](const Word&) { return QStringLiteral("WORD="); },
+                          [](const Done&) { return QStringLiteral("DONE"); },
+                          [](const EndGame&) { return QStringLiteral("ENDGAME"); },
+                          [](const Score&) { return QStringLiteral("SCORE"); },
+                          [](const Restart&) { return QStringLiteral("RESTART"); },
+                          [](const Abort&) { return QStringLiteral("ABORT"); },
+                          [](const ChatLine&) { return QStringLiteral("chat line"); },
+                          [](const PrivateLine&) { return QStringLiteral("private line"); },
+                      },
+                      message);
+}
+
+QString describe(Fault fault)
+{
+    switch (fault) {
+    case Fault::Unreadable: return QStringLiteral("not a kind and a text");
+    case Fault::UnknownKind: return QStringLiteral("a kind other than 3 and 68");
+    case Fault::UnknownTag: return QStringLiteral("no tag of the round protocol");
+    case Fault::WrongKind: return QStringLiteral("a tag sent with the wrong kind");
+    case Fault::BadLength: return QStringLiteral("a round length other than 90, 180 and 300");
+    case Fault::BadBoard: return QStringLiteral("a board without 16 letters");
+    case Fault::BadPlayers: return QStringLiteral("a malformed list of players");
+    case Fault::BadCounts: return QStringLiteral("a malformed list of word counts");
+    case Fault::BadStateAnswer: return QStringLiteral("a state answer without its flag");
+    case Fault::LongWord: return QStringLiteral("a word longer than a board holds");
+    }
+    return {};
+}
+
+}  // namespace zandle::multiplayer::protocol

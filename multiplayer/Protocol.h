@@ -1,0 +1,205 @@
+#pragma once
+
+// The round protocol between copies of the game, as values.
+//
+// On the wire every message is what the session service carries: a 32-bit
+// kind (3 = to everybody, 68 = to one player) and a text. A text that begins
+// with the marker "<~~~>" is a protocol message; any other text is a line a
+// person typed. Every message of the protocol is one value type below, with
+// one encoder and one decoder (pure functions), so copies of earlier versions
+// of the game read what this one writes and the other way round:
+//
+//   kind text                                        value
+//   3    "<~~~>STATE<~~~>"                            StateRequest
+//   68   "<~~~>STATE=" name "1" | "0"                 StateAnswer (host's name, a round runs)
+//   3    "<~~~>START<~~~>" [id "," id ...]            Start (the round's players; none from old hosts)
+//   3    "<~~~>TIME=" seconds ["<~~~>HOLD"]           RoundLength (only the first digit is read:
+//                                                     1 = 180, 3 = 300, 9 = 90; HOLD: play begins on PLAY)
+//   3    "<~~~>DICE=" 16 letters "<~~~>"              Board (cells a..p, "Q" for the Qu face)
+//   3    "<~~~>READY"                                 Ready (a handshake step acknowledged)
+//   3    "<~~~>PLAY<~~~>"                             Play (every player has the board: play begins)
+//   3    "<~~~>WORD=" word                            Word
+//   3    "<~~~>DONE<~~~>"                             Done (a player's own round is over)
+//   3    "<~~~>ENDGAME<~~~>"                          EndGame (the host ends the round)
+//   3    "<~~~>SCORE" ["<~~~>" id ":" n "," ...]      Score (words the host filed per player)
+//   3    "<~~~>RESTART<~~~>"                          Restart
+//   3    "<~~~>ABORT<~~~>" ["ENDED"]                  Abort (a time-out; ENDED: ended before play)
+//   3    any other text                               ChatLine
+//   68   any other text                               PrivateLine
+//
+// A received text is recognised by its tag alone (the first characters, as
+// every version compares them); what follows a tag is read only where the
+// table says so. The parts in brackets are this version's additions: older
+// copies never send them and skip them when they read. Anything that fits no
+// row is Malformed, with what was wrong: counted and reported, never dropped
+// in silence.
+
+#include "platform/session/SessionTypes.h"
+#include "round/Board.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <variant>
+
+namespace zandle::multiplayer {
+
+using platform::session::PlayerId;
+
+namespace protocol {
+
+// ---- The wire format, written once -------------------------------------------
+
+inline constexpr qint32 kKindEverybody = 3;
+inline constexpr qint32 kKindPrivate = 68;
+
+inline constexpr QStringView kMarker = u"<~~~>";
+
+inline constexpr QStringView kStateRequestTag = u"<~~~>STATE";
+inline constexpr QStringView kStateAnswerTag = u"<~~~>STATE=";
+inline constexpr QStringView kStartTag = u"<~~~>START";
+inline constexpr QStringView kTimeTag = u"<~~~>TIME=";
+inline constexpr QStringView kDiceTag = u"<~~~>DICE=";
+inline constexpr QStringView kReadyTag = u"<~~~>READY";
+inline constexpr QStringView kPlayTag = u"<~~~>PLAY";
+inline constexpr QStringView kWordTag = u"<~~~>WORD=";
+inline constexpr QStringView kDoneTag = u"<~~~>DONE";
+inline constexpr QStringView kEndGameTag = u"<~~~>ENDGAME";
+inline constexpr QStringView kScoreTag = u"<~~~>SCORE";
+inline constexpr QStringView kRestartTag = u"<~~~>RESTART";
+inline constexpr QStringView kAbortTag = u"<~~~>ABORT";
+
+// TIME=: after the seconds, play waits for the host's PLAY.
+inline constexpr QStringView kHoldFlag = u"HOLD";
+// ABORT: after the closing marker, the host ended the round before play.
+inline constexpr QStringView kEndedFlag = u"ENDED";
+
+// ---- Bounds --------------------------------------------------------------------
+
+// Players in a round: the score card's columns.
+inline constexpr int kMaxRoundPlayers = 10;
+// A word uses each of the 16 cubes at most once, "QU" counting two letters.
+inline constexpr int kMaxWordChars = 2 * round::kCellCount;
+// A player's words in one round, as SCORE counts them.
+inline constexpr int kMaxWordCount = 100000;
+
+// ---- Messages -------------------------------------------------------------------
+
+struct StateRequest {
+    bool operator==(const StateRequest&) const = default;
+};
+struct StateAnswer {
+    QString hostName;
+    bool roundInProgress = false;
+    bool operator==(const StateAnswer&) const = default;
+};
+struct Start {
+    // The round's players in score-card column order; none when an older host
+    // names nobody (then everybody in the session plays).
+    std::optional<QList<PlayerId>> players;
+    bool operator==(const Start&) const = default;
+};
+struct RoundLength {
+    int seconds = 0;          // round::kQuickieSeconds, kNormalSeconds or kExtendedSeconds
+    bool holdsPlay = false;   // play begins on the host's Play, not on its own
+    bool operator==(const RoundLength&) const = default;
+};
+struct Board {
+    round::Letters letters;   // one upper-case letter per cell, "Q" for the Qu face
+    bool operator==(const Board&) const = default;
+};
+struct Ready {
+    bool operator==(const Ready&) const = default;
+};
+struct Play {
+    bool operator==(const Play&) const = default;
+};
+struct Word {
+    QString word;
+    bool operator==(const Word&) const = default;
+};
+struct Done {
+    bool operator==(const Done&) const = default;
+};
+struct EndGame {
+    bool operator==(const EndGame&) const = default;
+};
+struct WordCount {
+    PlayerId player = 0;
+    int words = 0;
+    bool operator==(const WordCount&) const = default;
+};
+struct Score {
+    // How many words the host filed for each player of the round, in column
+    // order; none from an older host.
+    std::optional<QList<WordCount>> counts;
+    bool operator==(const Score&) const = default;
+};
+struct Restart {
+    bool operator==(const Restart&) const = default;
+};
+struct Abort {
+    bool endedBeforePlay = false;   // the host ended it; otherwise a time-out
+    bool operator==(const Abort&) const = default;
+};
+struct ChatLine {
+    QString text;
+    bool operator==(const ChatLine&) const = default;
+};
+struct PrivateLine {
+    QString text;
+    bool operator==(const PrivateLine&) const = default;
+};
+
+using Message = std::variant<StateRequest, StateAnswer, Start, RoundLength, Board, Ready, Play, Word, Done, EndGame,
+                             Score, Restart, Abort, ChatLine, PrivateLine>;
+
+// What was wrong with a received message.
+enum class Fault {
+    Unreadable,      // not a kind and a text, or bytes after the text
+    UnknownKind,     // a kind other than 3 and 68
+    UnknownTag,      // the marker, then no tag of the protocol
+    WrongKind,       // a tag sent to everybody that goes to one player, or the other way round
+    BadLength,       // TIME= with a first digit other than 1, 3 and 9
+    BadBoard,        // DICE= without 16 letters A..Z
+    BadPlayers,      // START with a list that is not 1..10 distinct non-zero ids
+    BadCounts,       // SCORE with a list that is not id:count pairs
+    BadStateAnswer,  // STATE= without its last character 0 or 1
+    LongWord,        // WORD= longer than any word a board holds
+};
+
+struct Malformed {
+    Fault fault = Fault::Unreadable;
+    QString text;   // what was read (empty when nothing could be)
+    bool operator==(const Malformed&) const = default;
+};
+
+using Decoded = std::variant<Message, Malformed>;
+
+// ---- Encoding and decoding --------------------------------------------------------
+
+// The kind a message goes out with.
+qint32 kindOf(const Message& message);
+// Its text. A typed line never carries the marker: each "<~~~>" in it goes
+// out broken by a zero-width space after its "<", so it reads the same on
+// every screen but no copy takes it for a protocol message.
+QString textOf(const Message& message);
+// The bytes the session service carries: the kind, then the text.
+QByteArray encode(const Message& message);
+// A kind and a text as received.
+Decoded decode(qint32 kind, const QString& text);
+// The bytes as received.
+Decoded decode(const QByteArray& bytes);
+
+// A short name of a message's type, and of a fault, for the log.
+QString nameOf(const Message& message);
+QString describe(Fault fault);
+
+// A typed line with every marker broken (see textOf).
+QString neutraliseMarkers(const QString& typed);
+
+}  // namespace protocol
+}  // namespace zandle::multiplayer

@@ -1,0 +1,255 @@
+#include "multiplayer/RoundController.h"
+
+#include "multiplayer/HostRole.h"
+#include "multiplayer/PlayerRole.h"
+#include "multiplayer/Roster.h"
+#include "multiplayer/SessionLink.h"
+#include "round/RoundClock.h"
+#include "round/RoundEnd.h"
+#include "round/RoundModel.h"
+
+namespace zandle::multiplayer {
+
+RoundController::RoundController(Role role, SessionLink& link, const Roster& roster, RoundModels models,
+                                 QObject* parent)
+    : QObject(parent), m_role(role), m_link(link), m_roster(roster), m_models(models)
+{
+    if (role == Role::Host)
+        m_roleImpl = std::make_unique<HostRole>(*this);
+    else
+        m_roleImpl = std::make_unique<PlayerRole>(*this);
+    // The host plays in every round it starts; a player only once the host
+    // has said so.
+    m_inGame = role == Role::Host;
+    m_deal = [random = std::make_shared<round::BoardRandom>()] {
+        random->seedFromClock();
+        return round::dealBoard(*random);
+    };
+
+    m_beginPlay.setSingleShot(true);
+    // Every copy waits the same pause: a coarse timer may end it up to 5% early.
+    m_beginPlay.setTimerType(Qt::PreciseTimer);
+    connect(&m_beginPlay, &QTimer::timeout, this, &RoundController::onBeginPlayDue);
+
+    connect(&models.end, &round::RoundEnd::playStopped, this, &RoundController::onPlayStopped);
+    connect(&models.end, &round::RoundEnd::finished, this, &RoundController::onEndFinished);
+}
+
+RoundController::~RoundController()
+{
+    m_roleImpl->stop();
+}
+
+void RoundController::setLocalName(const QString& name)
+{
+    m_localName = name;
+    if (isHost())
+        m_hostName = name;
+    emit statusChanged();
+}
+
+void RoundController::setTimings(const RoundTimings& timings)
+{
+    m_timings = timings;
+}
+
+PlayerId RoundController::self() const { return m_link.self(); }
+
+bool RoundController::roundUnderWay() const
+{
+    switch (m_phase) {
+    case RoundPhase::StartStep:
+    case RoundPhase::LengthStep:
+    case RoundPhase::BoardStep:
+    case RoundPhase::Restarting:
+    case RoundPhase::Countdown:
+    case RoundPhase::Playing:
+    case RoundPhase::Ending:
+    case RoundPhase::AwaitingScores:
+        return true;
+    case RoundPhase::NoRound:
+    case RoundPhase::AskingState:
+    case RoundPhase::Spectating:
+    case RoundPhase::Scored:
+    case RoundPhase::Aborted:
+        return false;
+    }
+    return false;
+}
+
+round::Letters RoundController::cardBoard() const { return m_cardBoard; }
+
+int RoundController::roundSeconds() const { return m_models.round.gameLength(); }
+
+bool RoundController::fromHost(PlayerId id) const { return id != 0 && id == m_roster.hostId(); }
+
+void RoundController::setPhase(RoundPhase phase)
+{
+    if (phase == m_phase)
+        return;
+    m_phase = phase;
+    emit phaseChanged(phase);
+}
+
+void RoundController::send(const protocol::Message& message) { m_link.broadcast(message); }
+
+void RoundController::sendTo(PlayerId to, const protocol::Message& message) { m_link.send(to, message); }
+
+void RoundController::clearStartLog()
+{
+    m_startLog.clear();
+    emit startLogChanged();
+}
+
+void RoundController::addStartLog(const QString& line)
+{
+    m_startLog << line;
+    emit startLogChanged();
+}
+
+// ---- Operations ------------------------------------------------------------------
+
+void RoundController::enter() { m_roleImpl->enter(); }
+void RoundController::startPressed() { m_roleImpl->startPressed(); }
+void RoundController::endPressed() { m_roleImpl->endPressed(); }
+void RoundController::playerLeft(PlayerId id) { m_roleImpl->playerLeft(id); }
+void RoundController::sessionLost() { m_roleImpl->sessionLost(); }
+
+void RoundController::cardClosed()
+{
+    if (isHost() || m_hostGone || m_phase != RoundPhase::Scored)
+        return;
+    m_between = BetweenRounds::WaitingForNext;
+    setPhase(RoundPhase::NoRound);
+    emit noticePosted(QStringLiteral("WAITING FOR NEW GAME"));
+}
+
+void RoundController::leave()
+{
+    m_roleImpl->stop();
+    m_beginPlay.stop();
+    m_link.stopListening();
+}
+
+void RoundController::wordAccepted(const QString& word)
+{
+    if (m_phase != RoundPhase::Playing)
+        return;
+    // Our own word goes through the same checks as everybody's, so it is
+    // filed here exactly when the others file it.
+    if (m_ledger.fileWord(self(), word, m_isWord) != WordVerdict::Filed)
+        return;
+    const int column = m_ledger.columnOf(self());
+    m_card.addWord(column, word);
+    emit cardChanged(column);
+    send(protocol::Word{word});
+}
+
+// ---- The round's shared steps -------------------------------------------------------
+
+void RoundController::prepareBoard(const round::Letters& letters, int seconds)
+{
+    // The board goes on this copy's own, with the Qu face widened back; the
+    // card gets its columns.
+    m_cardBoard = letters;
+    round::widenQu(m_cardBoard);
+    m_models.round.setBoard(m_cardBoard);
+    m_models.round.setGameLength(seconds);
+    m_card.reset(m_ledger.names());
+    emit cardReset();
+    setPhase(RoundPhase::Countdown);
+    m_beginPlay.start(m_timings.beginPlayDelayMs);
+}
+
+void RoundController::onBeginPlayDue()
+{
+    if (m_phase == RoundPhase::Countdown)
+        m_roleImpl->beginPlayDue();
+}
+
+void RoundController::beginPlay()
+{
+    if (m_phase != RoundPhase::Countdown)
+        return;
+    m_models.round.start();
+    m_models.clock.start();
+    setPhase(RoundPhase::Playing);
+}
+
+void RoundController::abortRound(AbortReason reason)
+{
+    m_beginPlay.stop();
+    m_models.clock.stop();
+    m_models.round.abandon();
+    m_abortReason = reason;
+    setPhase(RoundPhase::Aborted);
+    emit noticePosted(QStringLiteral("GAME ABORTED!"));
+}
+
+void RoundController::buildCard()
+{
+    m_ledger.closeWords();
+    m_card.build();
+    setPhase(RoundPhase::Scored);
+    emit cardScored();
+}
+
+void RoundController::onPlayStopped()
+{
+    // The round's end, by the clock or by End This Round; on a player also
+    // the host's ENDGAME, even before play began.
+    switch (m_phase) {
+    case RoundPhase::StartStep:
+    case RoundPhase::LengthStep:
+    case RoundPhase::BoardStep:
+    case RoundPhase::Countdown:
+    case RoundPhase::Playing:
+        m_beginPlay.stop();
+        setPhase(RoundPhase::Ending);
+        break;
+    default:
+        break;
+    }
+}
+
+void RoundController::onEndFinished()
+{
+    if (m_phase == RoundPhase::Ending)
+        m_roleImpl->ownRoundOver();
+}
+
+// ---- Messages ----------------------------------------------------------------
+
+void RoundController::handle(PlayerId from, const protocol::StateRequest& m) { m_roleImpl->on(from, m); }
+void RoundController::handle(PlayerId from, const protocol::StateAnswer& m) { m_roleImpl->on(from, m); }
+void RoundController::handle(PlayerId from, const protocol::Start& m) { m_roleImpl->on(from, m); }
+void RoundController::handle(PlayerId from, const protocol::RoundLength& m) { m_roleImpl->on(from, m); }
+void RoundController::handle(PlayerId from, const protocol::Board& m) { m_roleImpl->on(from, m); }
+void RoundController::handle(PlayerId from, const protocol::Ready& m) { m_roleImpl->on(from, m); }
+void RoundController::handle(PlayerId from, const protocol::Play& m) { m_roleImpl->on(from, m); }
+void RoundController::handle(PlayerId from, const protocol::EndGame& m) { m_roleImpl->on(from, m); }
+void RoundController::handle(PlayerId from, const protocol::Score& m) { m_roleImpl->on(from, m); }
+void RoundController::handle(PlayerId from, const protocol::Restart& m) { m_roleImpl->on(from, m); }
+void RoundController::handle(PlayerId from, const protocol::Abort& m) { m_roleImpl->on(from, m); }
+
+void RoundController::handle(PlayerId from, const protocol::Word& m)
+{
+    // Every copy files every player's words by the same rules, in the order
+    // the host relayed them, and so builds the same card.
+    if (!m_inGame || !roundUnderWay() || m_phase == RoundPhase::Restarting)
+        return;
+    if (m_ledger.fileWord(from, m.word, m_isWord) != WordVerdict::Filed)
+        return;
+    const int column = m_ledger.columnOf(from);
+    m_card.addWord(column, m.word);
+    emit cardChanged(column);
+}
+
+void RoundController::handle(PlayerId from, const protocol::Done& m)
+{
+    // Every copy notes it: the player's later words are not filed anywhere.
+    m_ledger.countDone(from);
+    m_roleImpl->on(from, m);
+}
+
+}  // namespace zandle::multiplayer

@@ -1,0 +1,276 @@
+#pragma once
+
+// One copy's multi-player round, free of widgets: the phase the round is in,
+// the players of the round with their acknowledgements and words (the
+// ledger), the score card's columns, and the round model, clock and end it
+// drives. The host and the other players are two roles of it (HostRole,
+// PlayerRole): the controller keeps what both share and hands each message
+// of the round protocol to the role, by its type.
+//
+// Everything happens on the session's signals, the copy's clicks and the
+// controller's own one-shot timers; nothing waits, nothing polls. The main
+// window, the waiting windows, the Game Over notice and the score card
+// render the phase (see SessionScreen) and turn clicks into the operations
+// below.
+
+#include "multiplayer/Protocol.h"
+#include "multiplayer/RoundLedger.h"
+#include "multiplayer/Scoring.h"
+#include "platform/sound/GameSound.h"
+#include "round/Board.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace zandle::round {
+class RoundClock;
+class RoundEnd;
+class RoundModel;
+}  // namespace zandle::round
+
+namespace zandle::multiplayer {
+
+class Roster;
+class SessionLink;
+class RoundRole;
+
+// Where this copy's round stands.
+enum class RoundPhase {
+    NoRound,         // no round under way (none yet, or the last one's card was put away)
+    AskingState,     // player: the host was asked whether a round runs
+    Spectating,      // player: a round runs that this copy is not in
+    StartStep,       // start step 1: START out (host) or answered (player)
+    LengthStep,      // start step 2: the round length
+    BoardStep,       // start step 3: the board
+    Restarting,      // RESTART out (host) or answered (player): a new start follows
+    Countdown,       // everybody has the board: the pause before play
+    Playing,
+    Ending,          // this copy's own end of the round is under way
+    AwaitingScores,  // this copy's round is over; the others' ends (host) or the SCORE (player) awaited
+    Scored,          // the card is built
+    Aborted,         // the round was called off: nobody plays it and no card comes
+};
+
+enum class AbortReason {
+    None,
+    TimeOut,          // a player did not acknowledge a start step in time
+    EndedBeforePlay,  // the host ended the round before play began
+    HostLeft,         // the host left while the round was under way
+};
+
+// What a player that is between rounds was last told.
+enum class BetweenRounds {
+    Joined,          // joined with no round running: in the next one
+    GameJustEnded,   // was watching a round that has just ended
+    WaitingForNext,  // put its card away
+};
+
+// The round's models this controller drives.
+struct RoundModels {
+    round::RoundModel& round;
+    round::RoundClock& clock;
+    round::RoundEnd& end;
+};
+
+// Time-outs and pauses of the round (tests shorten them).
+struct RoundTimings {
+    int handshakeTimeoutMs = 30000;   // all three start steps, or a restart, acknowledged
+    int beginPlayDelayMs = 1500;      // from the last start step to play
+    int scoreLimitMs = 30000;         // host: from its own end to SCORE at the latest
+    int restartSettleMs = 300;        // host: from the restart's last answer to the new start
+};
+
+class RoundController : public QObject {
+    Q_OBJECT
+public:
+    enum class Role { Host, Player };
+
+    RoundController(Role role, SessionLink& link, const Roster& roster, RoundModels models,
+                    QObject* parent = nullptr);
+    ~RoundController() override;
+
+    // ---- Settings -------------------------------------------------------------
+    // Received words are checked with it (unset: no word passes).
+    void setWordCheck(std::function<bool(const QString&)> isWord) { m_isWord = std::move(isWord); }
+    // The name this copy's player has in the session.
+    void setLocalName(const QString& name);
+    // Host: the round length the next start announces (the Timer menu), and
+    // how a board is dealt (default: the game's dice).
+    void setLengthSource(std::function<int()> seconds) { m_lengthSource = std::move(seconds); }
+    void setDeal(std::function<round::Letters()> deal) { m_deal = std::move(deal); }
+    void setTimings(const RoundTimings& timings);
+    const RoundTimings& timings() const { return m_timings; }
+
+    // ---- What the round is ---------------------------------------------------
+    Role role() const { return m_role; }
+    bool isHost() const { return m_role == Role::Host; }
+    RoundPhase phase() const { return m_phase; }
+    AbortReason abortReason() const { return m_abortReason; }
+    BetweenRounds betweenRounds() const { return m_between; }
+    // Player: the host has left the session; nothing more comes from it.
+    bool hostGone() const { return m_hostGone; }
+    // This copy takes part in rounds (a player that joined mid-round: not
+    // until that round is over).
+    bool inGame() const { return m_inGame; }
+    // Player: the host ended this round ("GAME ENDED BY HOST!").
+    bool endedByHost() const { return m_endedByHost; }
+    // A round is under way for this copy: from its start to its card.
+    bool roundUnderWay() const;
+    QString localName() const { return m_localName; }
+    // The length of the round being started or played, in seconds.
+    int roundSeconds() const;
+    QString hostName() const { return m_hostName; }
+    PlayerId self() const;
+
+    const RoundLedger& ledger() const { return m_ledger; }
+    RoundLedger& ledger() { return m_ledger; }
+    // The score card: the round's columns, scored once the round is over.
+    const ScoreSheet& card() const { return m_card; }
+    // The board the card belongs to ("QU" for the Qu face).
+    round::Letters cardBoard() const;
+    // Host: the status lines of the start under way.
+    const QStringList& startLog() const { return m_startLog; }
+
+    // ---- Operations ------------------------------------------------------------
+    // The session is entered: the host waits for its Start; a player asks
+    // the host whether a round runs.
+    void enter();
+    // Host: Start/ Restart (a start, or a restart while a round is on).
+    void startPressed();
+    // End This Round: the host ends the round for everybody (a round not yet
+    // in play is called off); a player ends its own.
+    void endPressed();
+    // A word this copy's player has just scored: filed in its own column
+    // and announced.
+    void wordAccepted(const QString& word);
+    // Player: the card was put away.
+    void cardClosed();
+    // A player left the session, or the session is lost.
+    void playerLeft(PlayerId id);
+    void sessionLost();
+    // The copy leaves the session: every timer stops, nothing more is sent.
+    void leave();
+
+    // One message of the round protocol from `from`. Every type has its
+    // handler; one left out does not compile.
+    void handle(PlayerId from, const protocol::StateRequest& m);
+    void handle(PlayerId from, const protocol::StateAnswer& m);
+    void handle(PlayerId from, const protocol::Start& m);
+    void handle(PlayerId from, const protocol::RoundLength& m);
+    void handle(PlayerId from, const protocol::Board& m);
+    void handle(PlayerId from, const protocol::Ready& m);
+    void handle(PlayerId from, const protocol::Play& m);
+    void handle(PlayerId from, const protocol::Word& m);
+    void handle(PlayerId from, const protocol::Done& m);
+    void handle(PlayerId from, const protocol::EndGame& m);
+    void handle(PlayerId from, const protocol::Score& m);
+    void handle(PlayerId from, const protocol::Restart& m);
+    void handle(PlayerId from, const protocol::Abort& m);
+
+signals:
+    void phaseChanged(zandle::multiplayer::RoundPhase phase);
+    // What the status line says changed without a new phase (host's name, notes).
+    void statusChanged();
+    // A notice for the main window's panel ("GAME STARTED BY HOST!", ...).
+    void noticePosted(const QString& text);
+    // Host: the start's status lines changed.
+    void startLogChanged();
+    // The card: new columns, a column's words, scored.
+    void cardReset();
+    void cardChanged(int column);
+    void cardScored();
+    // Player: the host has left; `hostName` for the box that says so.
+    void hostLeft(const QString& hostName);
+    void soundRequested(zandle::platform::GameSound sound);
+
+private:
+    friend class RoundRole;
+    friend class HostRole;
+    friend class PlayerRole;
+
+    // For the roles.
+    void setPhase(RoundPhase phase);
+    void send(const protocol::Message& message);
+    void sendTo(PlayerId to, const protocol::Message& message);
+    bool fromHost(PlayerId id) const;
+    // The board and length are known everywhere: the card gets its columns,
+    // the pause before play begins.
+    void prepareBoard(const round::Letters& letters, int seconds);
+    void beginPlay();
+    // The round is called off on this copy.
+    void abortRound(AbortReason reason);
+    // Scores the card from what is filed and shows it.
+    void buildCard();
+    void clearStartLog();
+    void addStartLog(const QString& line);
+
+    void onPlayStopped();
+    void onEndFinished();
+    void onBeginPlayDue();
+
+    Role m_role;
+    SessionLink& m_link;
+    const Roster& m_roster;
+    RoundModels m_models;
+    std::unique_ptr<RoundRole> m_roleImpl;
+    RoundTimings m_timings;
+    std::function<bool(const QString&)> m_isWord;
+    std::function<int()> m_lengthSource;
+    std::function<round::Letters()> m_deal;
+
+    RoundPhase m_phase = RoundPhase::NoRound;
+    AbortReason m_abortReason = AbortReason::None;
+    BetweenRounds m_between = BetweenRounds::Joined;
+    bool m_inGame = false;
+    bool m_hostGone = false;
+    bool m_endedByHost = false;
+    QString m_localName;
+    QString m_hostName;
+
+    RoundLedger m_ledger;
+    ScoreSheet m_card;
+    round::Letters m_cardBoard;
+    QStringList m_startLog;
+    QTimer m_beginPlay;
+};
+
+// The round of a role: the messages only the host or only the players act
+// on, and the steps that differ between them.
+class RoundRole {
+public:
+    explicit RoundRole(RoundController& round) : c(round) {}
+    virtual ~RoundRole() = default;
+
+    virtual void enter() = 0;
+    virtual void startPressed() = 0;
+    virtual void endPressed() = 0;
+    virtual void ownRoundOver() = 0;
+    virtual void playerLeft(PlayerId id) = 0;
+    virtual void sessionLost() = 0;
+    // The pause before play is over.
+    virtual void beginPlayDue() = 0;
+    virtual void stop() = 0;
+
+    virtual void on(PlayerId from, const protocol::StateRequest& m) = 0;
+    virtual void on(PlayerId from, const protocol::StateAnswer& m) = 0;
+    virtual void on(PlayerId from, const protocol::Start& m) = 0;
+    virtual void on(PlayerId from, const protocol::RoundLength& m) = 0;
+    virtual void on(PlayerId from, const protocol::Board& m) = 0;
+    virtual void on(PlayerId from, const protocol::Ready& m) = 0;
+    virtual void on(PlayerId from, const protocol::Play& m) = 0;
+    virtual void on(PlayerId from, const protocol::Done& m) = 0;
+    virtual void on(PlayerId from, const protocol::EndGame& m) = 0;
+    virtual void on(PlayerId from, const protocol::Score& m) = 0;
+    virtual void on(PlayerId from, const protocol::Restart& m) = 0;
+    virtual void on(PlayerId from, const protocol::Abort& m) = 0;
+
+protected:
+    RoundController& c;
+    void setPhase(RoundPhase phase) { c.setPhase(phase); }
+};
+
+}  // namespace zandle::multiplayer

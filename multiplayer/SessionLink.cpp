@@ -1,0 +1,61 @@
+#include "multiplayer/SessionLink.h"
+
+#include <QDebug>
+
+namespace zandle::multiplayer {
+
+using namespace platform::session;
+
+SessionLink::SessionLink(SessionService& service, PlayerId self, QObject* parent)
+    : QObject(parent), m_service(&service), m_self(self)
+{
+    connect(&service, &SessionService::messageReceived, this,
+            [this](PlayerId from, PlayerId, const Message& message) { onMessage(from, message); });
+    connect(&service, &SessionService::playerJoined, this, &SessionLink::playerJoined);
+    connect(&service, &SessionService::playerLeft, this, &SessionLink::playerLeft);
+    connect(&service, &SessionService::sessionLost, this, &SessionLink::sessionLost);
+}
+
+void SessionLink::stopListening()
+{
+    if (m_service)
+        disconnect(m_service, nullptr, this, nullptr);
+}
+
+void SessionLink::send(PlayerId to, const protocol::Message& message)
+{
+    if (!m_service)
+        return;
+    (void)m_service->send(m_self, to, Message(protocol::encode(message)), kSendGuaranteed);
+}
+
+void SessionLink::whenDelivered(QObject* context, std::function<void()> then)
+{
+    if (m_service)
+        m_service->whenDelivered(context, std::move(then));
+}
+
+QString SessionLink::nameOf(PlayerId id) const
+{
+    return m_service ? m_service->playerFriendlyName(id).valueOr(QString()) : QString();
+}
+
+PlayerList SessionLink::players() const
+{
+    return m_service ? m_service->enumPlayers().valueOr(PlayerList{}) : PlayerList{};
+}
+
+void SessionLink::onMessage(PlayerId from, const Message& message)
+{
+    protocol::Decoded decoded = protocol::decode(message.bytes());
+    if (const auto* bad = std::get_if<protocol::Malformed>(&decoded)) {
+        ++m_malformed;
+        qWarning().noquote() << "Session: a message from player" << from << "was dropped:"
+                             << protocol::describe(bad->fault) << "-" << bad->text.left(80);
+        emit malformedReceived(from, *bad);
+        return;
+    }
+    emit received(from, std::get<protocol::Message>(decoded));
+}
+
+}  // namespace zandle::multiplayer

@@ -1,0 +1,58 @@
+#pragma once
+
+// The round protocol over one open session: messages go out as values and
+// come in as values, decoded the moment the session service hands them out.
+// What cannot be decoded is counted, written to the log and announced; the
+// sender of a message is always the player id the session service reports,
+// never anything written in it.
+
+#include "multiplayer/Protocol.h"
+#include "platform/session/SessionService.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace zandle::multiplayer {
+
+class SessionLink : public QObject {
+    Q_OBJECT
+public:
+    // Listens to `service` from now on; `self` is this copy's own player.
+    SessionLink(platform::session::SessionService& service, PlayerId self, QObject* parent = nullptr);
+
+    // To every other player (kAllPlayers) or to one. A failed send is lost:
+    // the round protocol's acknowledgements are the only end-to-end check.
+    void send(PlayerId to, const protocol::Message& message);
+    void broadcast(const protocol::Message& message) { send(platform::session::kAllPlayers, message); }
+
+    // Everything that has arrived so far has been acted on: `then` runs.
+    void whenDelivered(QObject* context, std::function<void()> then);
+
+    // Nothing more is heard (leaving the session, exit).
+    void stopListening();
+
+    platform::session::SessionService* service() const { return m_service; }
+    PlayerId self() const { return m_self; }
+    // A player's name, also after it left; empty when the session never knew it.
+    QString nameOf(PlayerId id) const;
+    // The session's players now, in join order.
+    platform::session::PlayerList players() const;
+
+    qint64 malformedCount() const { return m_malformed; }
+
+signals:
+    void received(zandle::multiplayer::PlayerId from, const zandle::multiplayer::protocol::Message& message);
+    void malformedReceived(zandle::multiplayer::PlayerId from, const zandle::multiplayer::protocol::Malformed& what);
+    void playerJoined(const zandle::platform::session::PlayerInfo& player);
+    void playerLeft(const zandle::platform::session::PlayerInfo& player);
+    void sessionLost();
+
+private:
+    void onMessage(PlayerId from, const platform::session::Message& message);
+
+    QPointer<platform::session::SessionService> m_service;
+    PlayerId m_self = 0;
+    qint64 m_malformed = 0;
+};
+
+}  // namespace zandle::multiplayer

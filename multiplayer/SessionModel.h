@@ -1,0 +1,55 @@
+#pragma once
+
+// Everything of one session that is not a window: the link that carries the
+// round protocol, the roster, the conversations and the round controller,
+// wired together. Made when a session has been hosted or joined, dropped
+// when it is left; the session's windows render it.
+
+#include "multiplayer/Conversation.h"
+#include "multiplayer/Roster.h"
+#include "multiplayer/RoundController.h"
+#include "multiplayer/SessionLink.h"
+
+#include <QObject>
+
+namespace zandle::multiplayer {
+
+class SessionModel : public QObject {
+    Q_OBJECT
+public:
+    // `service` holds the open session with this copy's player `self`, named
+    // `name` there; `host` when this copy hosts it.
+    SessionModel(platform::session::SessionService& service, PlayerId self, const QString& name, bool host,
+                 RoundModels models, QObject* parent = nullptr);
+    ~SessionModel() override;
+
+    SessionLink& link() { return m_link; }
+    Roster& roster() { return m_roster; }
+    Conversation& conversation() { return m_conversation; }
+    RoundController& round() { return m_round; }
+    const RoundController& round() const { return m_round; }
+    QString localName() const { return m_round.localName(); }
+
+    // The session is entered: the roster filled, the round told.
+    void enter();
+    // The copy leaves the session: nothing more is heard or sent; the caller
+    // closes the session.
+    void leave();
+
+    // Acts on one message of the protocol from `from`, by its type.
+    void dispatch(PlayerId from, const protocol::Message& message);
+
+signals:
+    // A message could not be read (it was counted and logged).
+    void malformedReceived(zandle::multiplayer::PlayerId from, const zandle::multiplayer::protocol::Malformed& what);
+
+private:
+    void refreshRoster();
+
+    SessionLink m_link;
+    Roster m_roster;
+    Conversation m_conversation;
+    RoundController m_round;
+};
+
+}  // namespace zandle::multiplayer

@@ -1,0 +1,124 @@
+#include "multiplayer/SessionScreen.h"
+
+namespace zandle::multiplayer {
+
+namespace {
+
+QString text(const char* s) { return QString::fromLatin1(s); }
+
+QString abortText(AbortReason reason)
+{
+    switch (reason) {
+    case AbortReason::TimeOut: return text(status::kTimeOut);
+    case AbortReason::EndedBeforePlay: return text(status::kEndedBeforePlay);
+    case AbortReason::HostLeft: return text(status::kHostLeftAbort);
+    case AbortReason::None: break;
+    }
+    return {};
+}
+
+QString hostStatus(const RoundController& r)
+{
+    switch (r.phase()) {
+    case RoundPhase::NoRound:
+    case RoundPhase::AskingState:
+    case RoundPhase::Spectating:
+        return text(status::kHostReady);
+    case RoundPhase::StartStep:
+    case RoundPhase::LengthStep:
+    case RoundPhase::BoardStep:
+    case RoundPhase::Countdown:
+        return text(status::kHostStarting);
+    case RoundPhase::Restarting:
+        return text(status::kHostStopping);
+    case RoundPhase::Playing:
+        return text(status::kPlaying);
+    case RoundPhase::Ending:
+    case RoundPhase::AwaitingScores:
+        return text(status::kWaitingForPlayers);
+    case RoundPhase::Scored:
+        return text(status::kHostRoundOver);
+    case RoundPhase::Aborted:
+        return abortText(r.abortReason());
+    }
+    return {};
+}
+
+QString playerStatus(const RoundController& r)
+{
+    if (r.hostGone())
+        return text(status::kHostLeft);
+    switch (r.phase()) {
+    case RoundPhase::NoRound:
+        switch (r.betweenRounds()) {
+        case BetweenRounds::Joined: return text(status::kNoGame);
+        case BetweenRounds::GameJustEnded: return text(status::kGameJustEnded);
+        case BetweenRounds::WaitingForNext: return text(status::kWaitingForNext);
+        }
+        return {};
+    case RoundPhase::AskingState:
+        return text(status::kRequestingState);
+    case RoundPhase::Spectating:
+        return text(status::kGameInProgress);
+    case RoundPhase::StartStep:
+    case RoundPhase::LengthStep:
+    case RoundPhase::BoardStep:
+    case RoundPhase::Countdown:
+        return text(status::kGameStarted);
+    case RoundPhase::Restarting:
+        return text(status::kGameRestarted);
+    case RoundPhase::Playing:
+        return text(status::kPlaying);
+    case RoundPhase::Ending:
+    case RoundPhase::AwaitingScores:
+        return text(r.endedByHost() ? status::kGameEnded : status::kWaitingForPlayers);
+    case RoundPhase::Scored:
+        return text(status::kWaitingForNext);
+    case RoundPhase::Aborted:
+        return abortText(r.abortReason());
+    }
+    return {};
+}
+
+}  // namespace
+
+QString hostLeftText(const QString& hostName)
+{
+    const QChar cr(13);
+    return hostName + QStringLiteral(", the Session Host, has left the session.") + cr
+        + QStringLiteral("This session can no longer continue without a host.") + cr
+        + QStringLiteral("Please leave the session.");
+}
+
+SessionScreen screenOf(const RoundController& r)
+{
+    SessionScreen s;
+    const RoundPhase phase = r.phase();
+    const bool host = r.isHost();
+    s.status = host ? hostStatus(r) : playerStatus(r);
+    if (host)
+        s.hostLine = text(status::kHostCaption);
+    else if (!r.hostName().isEmpty())
+        s.hostLine = text(status::kSessionHostPrefix) + r.hostName();
+
+    const bool starting = phase == RoundPhase::StartStep || phase == RoundPhase::LengthStep
+                          || phase == RoundPhase::BoardStep || phase == RoundPhase::Countdown;
+    const bool betweenRounds = !r.roundUnderWay();
+    if (host) {
+        // Start starts a round, or restarts the one under way until its end begins.
+        s.startEnabled = betweenRounds || starting || phase == RoundPhase::Playing;
+        s.endEnabled = starting || phase == RoundPhase::Restarting || phase == RoundPhase::Playing;
+        s.timerMenuEnabled = betweenRounds;
+    } else {
+        s.endEnabled = phase == RoundPhase::Playing && !r.hostGone();
+    }
+    s.boardLive = phase == RoundPhase::Playing;
+    s.viewScoreVisible = betweenRounds && r.card().isScored();
+    s.waitingWindow = starting || phase == RoundPhase::Restarting;
+    s.restarting = phase == RoundPhase::Restarting;
+    s.gameOverNotice = phase == RoundPhase::Ending || phase == RoundPhase::AwaitingScores;
+    s.clockBlank = phase == RoundPhase::Aborted;
+    return s;
+}
+
+}  // namespace zandle::multiplayer

@@ -1,0 +1,62 @@
+#pragma once
+
+// What the windows show of a copy's round, worked out from the round
+// controller alone: the main window's status line and the state of its
+// round controls, and which of the session's notices are up. The windows
+// render it after every change; no window keeps a state of its own.
+
+#include "multiplayer/RoundController.h"
+
+#include <QString>
+
+namespace zandle::multiplayer {
+
+struct SessionScreen {
+    QString status;              // the main window's game status line
+    QString hostLine;            // the line that names the session's host
+    bool startEnabled = false;   // "Start/ Restart"
+    bool endEnabled = false;     // "End This Round"
+    bool timerMenuEnabled = false;
+    bool viewScoreVisible = false;  // "View Score Card": a card to look at, no round under way
+    bool boardLive = false;          // the cubes take presses
+    bool waitingWindow = false;      // "Synchronizing.  Please Wait..." (or the restart's "Stopping ...")
+    bool restarting = false;         // the waiting window says the game is being stopped
+    bool gameOverNotice = false;     // "Game Over!": waiting for the others or for the scores
+    bool clockBlank = false;         // the clock shows 0:00 (the round was called off)
+
+    bool operator==(const SessionScreen&) const = default;
+};
+
+SessionScreen screenOf(const RoundController& round);
+
+// The box shown when the host has gone: `hostName` + the three lines, joined
+// by single carriage returns.
+QString hostLeftText(const QString& hostName);
+
+// The texts the status line shows.
+namespace status {
+inline constexpr const char* kRequestingState = "Requesting current game-state.  Please wait...";
+inline constexpr const char* kGameInProgress = "There is a game already in progress.  Please wait for it to finish.";
+inline constexpr const char* kNoGame = "There is no game currently in progress.  You will be in the next game.";
+inline constexpr const char* kGameJustEnded = "A game has just ended.  You will be in the next game!";
+inline constexpr const char* kWaitingForNext = "Waiting for next game to start.";
+inline constexpr const char* kGameStarted = "GAME STARTED BY HOST!";
+inline constexpr const char* kGameRestarted = "GAME RESTARTED BY HOST!";
+inline constexpr const char* kGameEnded = "GAME ENDED BY HOST!";
+inline constexpr const char* kPlaying = "Playing current game.";
+inline constexpr const char* kWaitingForPlayers = "Waiting for all players to finish......";
+inline constexpr const char* kTimeOut = "The game was aborted due to a time-out.";
+inline constexpr const char* kEndedBeforePlay = "The game was ended before it began.";
+inline constexpr const char* kHostLeftAbort = "The game was aborted because the host has left.";
+inline constexpr const char* kHostLeft = "The host has left.  Please leave the session.";
+inline constexpr const char* kHostLeftTitle = "The host has left the game!";
+// The host's own.
+inline constexpr const char* kHostReady = "Press Start/ Restart to start a game.";
+inline constexpr const char* kHostStarting = "Starting a game.  Please wait...";
+inline constexpr const char* kHostStopping = "Stopping the game in progress...";
+inline constexpr const char* kHostRoundOver = "The game is over.  Press Start/ Restart for a new one.";
+inline constexpr const char* kHostCaption = "You are the host of this session.";
+inline constexpr const char* kSessionHostPrefix = "Session Host is ";
+}  // namespace status
+
+}  // namespace zandle::multiplayer

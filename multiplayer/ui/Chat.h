@@ -1,0 +1,81 @@
+#pragma once
+
+#include "lobby/Connection.h"
+#include "multiplayer/Conversation.h"
+#include "multiplayer/Roster.h"
+#include "multiplayer/ui/ChatTextBox.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace zandle::platform {
+class SoundBoard;
+}
+
+namespace zandle::multiplayer {
+
+// The chat window: the shared conversation, the line to type, the players of
+// the session and seven ready-made phrases. It shows the session's
+// conversation and roster as they change, and turns what is typed and
+// clicked into their operations.
+class Chat : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPhraseCount = 7;
+
+    // `host`: the phrases the host sends differ from the players'.
+    Chat(Conversation& conversation, const Roster& roster, bool host, lobby::ConnectionState& directPlay,
+         platform::SoundBoard& sound, QWidget* parent = nullptr);
+    ~Chat() override;
+
+    // A session has been hosted or joined: the router's status line follows it.
+    void sessionEntered();
+
+    // The phrase button `index` (0..6) sends this text; 0 and 3 differ on the host.
+    static QString phraseText(int index, bool host);
+
+    // The conversation as written (see ConversationLog::text).
+    const QString& conversationText() const;
+    // The players of the session, as the list shows them.
+    const QListWidget& playerList() const { return *m_playerList; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void sendTypedLine();
+    void phraseClicked(int index);
+    void playerDoubleClicked(int row);
+    void showRoster();
+    // Shows the status of the session's router ports, following its changes.
+    void followRouterStatus();
+
+    // Controls; tests reach them by their object names.
+    ChatTextBox* m_conversationBox = nullptr;
+    QLineEdit* m_lineEdit = nullptr;
+    QPushButton* m_sendButton = nullptr;
+    QListWidget* m_playerList = nullptr;
+    std::array<QPushButton*, kPhraseCount> m_phraseButtons{};
+    // One line at the bottom: the router's port forwarding for a game hosted
+    // over the Internet; hidden otherwise.
+    QLabel* m_routerStatusLabel = nullptr;
+    // Beside it when the ports have to be forwarded by hand: opens the manual there.
+    QLabel* m_routerHelpLabel = nullptr;
+
+    Conversation& m_conversation;
+    const Roster& m_roster;
+    bool m_host = false;
+    lobby::ConnectionState& m_directPlay;
+    platform::SoundBoard& m_sound;
+    bool m_placed = false;
+    QPointer<lobby::RouterPorts> m_router;
+};
+
+}  // namespace zandle::multiplayer

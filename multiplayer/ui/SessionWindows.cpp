@@ -1,0 +1,91 @@
+#include "multiplayer/ui/SessionWindows.h"
+
+#include "multiplayer/SessionScreen.h"
+#include "multiplayer/ui/Chat.h"
+#include "multiplayer/ui/GameOverNotice.h"
+#include "multiplayer/ui/PleaseWait.h"
+#include "multiplayer/ui/PrivateMessage.h"
+#include "multiplayer/ui/ScoreCard.h"
+
+namespace zandle::multiplayer {
+
+SessionWindows::SessionWindows(SessionModel& session, lobby::ConnectionState& directPlay,
+                               platform::SoundBoard& sound, QWidget* owner, QObject* parent)
+    : QObject(parent), m_session(session), m_sound(sound)
+{
+    RoundController& round = session.round();
+    m_chat = new Chat(session.conversation(), session.roster(), round.isHost(), directPlay, sound);
+    m_wait = new PleaseWaitWindow(round.isHost() ? PleaseWaitWindow::Kind::Host : PleaseWaitWindow::Kind::Player,
+                                  owner);
+    m_gameOver = new GameOverNotice(owner);
+    ScoreCard::Hooks hooks;
+    hooks.closed = [this] { m_session.round().cardClosed(); };
+    hooks.showAllWords = [this] { emit allWordsRequested(); };
+    m_card = new ScoreCard(round.card(), sound, std::move(hooks), owner);
+
+    connect(&round, &RoundController::phaseChanged, this, &SessionWindows::render);
+    connect(&round, &RoundController::statusChanged, this, &SessionWindows::render);
+    connect(&round, &RoundController::startLogChanged, this, [this] {
+        m_wait->setStatusLines(m_session.round().startLog());
+    });
+    connect(&round, &RoundController::cardReset, m_card, &ScoreCard::showColumns);
+    connect(&round, &RoundController::cardChanged, m_card, &ScoreCard::showColumn);
+    connect(&round, &RoundController::cardScored, this,
+            [this] { m_card->showScored(m_session.round().cardBoard()); });
+    connect(&session.conversation(), &Conversation::privateWindowWanted, this, &SessionWindows::showPrivateWindow);
+    render();
+}
+
+SessionWindows::~SessionWindows()
+{
+    for (QWidget* window : std::initializer_list<QWidget*>{m_chat, m_card, m_gameOver, m_wait, m_private})
+        delete window;
+}
+
+void SessionWindows::render()
+{
+    const RoundController& round = m_session.round();
+    const SessionScreen screen = screenOf(round);
+    if (screen.waitingWindow) {
+        m_wait->setMessage(QString::fromLatin1(screen.restarting ? kStoppingGameText : kSynchronizingText));
+        m_wait->setStatusLines(round.startLog());
+        if (!m_wait->isVisible())
+            m_wait->showWaiting();
+    } else {
+        m_wait->hide();
+    }
+    if (screen.gameOverNotice) {
+        if (!m_gameOver->isVisible())
+            m_gameOver->showNotice();
+    } else {
+        m_gameOver->hide();
+    }
+    // A new round puts last round's card away.
+    const RoundPhase phase = round.phase();
+    if (phase != m_shownPhase
+        && (phase == RoundPhase::StartStep || phase == RoundPhase::Restarting))
+        m_card->putAway();
+    m_shownPhase = phase;
+}
+
+void SessionWindows::showScoreCard() { m_card->showCard(); }
+
+void SessionWindows::showPrivateWindow()
+{
+    if (!m_private) {
+        m_private = new PrivateMessageWindow(m_session.conversation(), m_sound);
+        m_private->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_private->show();
+}
+
+void SessionWindows::hideAll()
+{
+    for (QWidget* window : std::initializer_list<QWidget*>{m_chat, m_gameOver, m_wait, m_private})
+        if (window)
+            window->hide();
+    if (m_card)
+        m_card->putAway();
+}
+
+}  // namespace zandle::multiplayer
