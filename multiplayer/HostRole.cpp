@@ -98,8 +98,9 @@ void HostRole::startRound()
     c.clearStartLog();
     c.addStartLog(QStringLiteral("Number of players: %1").arg(ids.size()));
     c.addStartLog(QStringLiteral("Sending Game Start Notification..."));
-    setPhase(RoundPhase::StartStep);
+    // The message first: the players wait for it, the windows do not.
     c.send(protocol::Start{ids});
+    setPhase(RoundPhase::StartStep);
     // One time-out covers all three steps, so one silent player cannot hold
     // the others for long.
     m_timeOut->start(c.m_timings.handshakeTimeoutMs);
@@ -115,10 +116,10 @@ void HostRole::stepIfAcknowledged()
     case RoundPhase::StartStep:
         c.addStartLog(QStringLiteral("Okay!"));
         c.addStartLog(QStringLiteral("Sending Game Timer Info..."));
-        setPhase(RoundPhase::LengthStep);
         // Copies of this version begin play on PLAY; older ones 1.5 s after
         // they have the board.
         c.send(protocol::RoundLength{m_seconds, true});
+        setPhase(RoundPhase::LengthStep);
         c.m_ledger.beginStep();
         stepIfAcknowledged();
         break;
@@ -127,8 +128,8 @@ void HostRole::stepIfAcknowledged()
         c.addStartLog(QStringLiteral("Sending Dice Data..."));
         // Received words are checked against the board as dealt.
         c.m_ledger.setBoard(m_letters);
-        setPhase(RoundPhase::BoardStep);
         c.send(protocol::Board{m_letters});
+        setPhase(RoundPhase::BoardStep);
         c.m_ledger.beginStep();
         stepIfAcknowledged();
         break;
@@ -162,8 +163,8 @@ void HostRole::restartRound()
     // names the players of the new round.
     c.m_ledger.begin(roundPlayers(c.m_roster));
     c.clearStartLog();
-    setPhase(RoundPhase::Restarting);
     c.send(protocol::Restart{});
+    setPhase(RoundPhase::Restarting);
     m_timeOut->start(c.m_timings.handshakeTimeoutMs);
     c.m_ledger.beginStep();
     stepIfAcknowledged();

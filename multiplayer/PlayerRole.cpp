@@ -100,9 +100,10 @@ void PlayerRole::on(PlayerId from, const protocol::Start& m)
     c.m_models.round.clearRound();
     c.m_models.round.clearBoard();
     c.m_ledger.begin(players);
+    // The answer first: the host waits for it, the windows do not.
+    sendReady();
     setPhase(RoundPhase::StartStep);
     emit c.noticePosted(QStringLiteral("GAME STARTED BY HOST!"));
-    sendReady();
 }
 
 void PlayerRole::on(PlayerId from, const protocol::RoundLength& m)
@@ -111,8 +112,8 @@ void PlayerRole::on(PlayerId from, const protocol::RoundLength& m)
         return;
     m_seconds = m.seconds;
     m_holdsPlay = m.holdsPlay;
-    setPhase(RoundPhase::LengthStep);
     sendReady();
+    setPhase(RoundPhase::LengthStep);
 }
 
 void PlayerRole::on(PlayerId from, const protocol::Board& m)
@@ -257,10 +258,10 @@ void PlayerRole::on(PlayerId from, const protocol::Restart&)
     c.m_models.round.abandon();
     c.m_models.round.clearRound();
     c.m_models.round.clearBoard();
+    sendReady();
     setPhase(RoundPhase::Restarting);
     emit c.noticePosted(QStringLiteral("GAME RESTARTED BY HOST!"));
     emit c.soundRequested(platform::GameSound::HostRestartedRound);
-    sendReady();
 }
 
 void PlayerRole::on(PlayerId from, const protocol::Abort& m)

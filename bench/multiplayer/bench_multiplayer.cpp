@@ -104,7 +104,14 @@ QString machineLoad()
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform says at every window it shows that it cannot raise it.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (!text.startsWith(QLatin1String("This plugin does not support")))
+            std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", qPrintable(text));
+    });
     QApplication app(argc, argv);
+    // --no-windows: the copies' models alone, without their windows.
+    const bool withWindows = !app.arguments().contains(QStringLiteral("--no-windows"));
 
     Seats t;
     zandle::platform::SoundBoard sound(QStringLiteral(ZANDLE_DATA_DIR));
@@ -115,7 +122,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "copy %d could not enter the session\n", i);
             return 1;
         }
-        windows.push_back(std::make_unique<SessionWindows>(*t.seats.back()->model, t.seats.back()->dp, sound, nullptr));
+        if (withWindows)
+            windows.push_back(
+                std::make_unique<SessionWindows>(*t.seats.back()->model, t.seats.back()->dp, sound, nullptr));
     }
     if (!until([&] {
             for (auto& s : t.seats)
@@ -130,17 +139,23 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     std::vector<qint64> liveAt(kCopies, 0);
+    qint64 hostPauseAt = 0;
     for (int i = 0; i < kCopies; ++i)
         QObject::connect(&t.at(i).ctl(), &RoundController::phaseChanged, [&, i](RoundPhase p) {
             if (p == RoundPhase::Playing)
                 liveAt[std::size_t(i)] = clock.nsecsElapsed();
+            if (p == RoundPhase::Countdown && i == 0)
+                hostPauseAt = clock.nsecsElapsed();
         });
 
     // Start: pressed on the host until every board is live.
     const QString startLoad = machineLoad();
     const int pauseMs = RoundTimings{}.beginPlayDelayMs;
-    std::vector<double> startMs, spreadMs;
+    std::vector<double> startMs, spreadMs, handshakeMs, lateMs;
     for (int r = 0; r < kStartRounds; ++r) {
+        // The host presses Start a moment after the last card came up, as a
+        // player would (every copy's card has been drawn by then).
+        idle(300);
         std::fill(liveAt.begin(), liveAt.end(), 0);
         const qint64 pressed = clock.nsecsElapsed();
         host.ctl().startPressed();
@@ -152,6 +167,8 @@ int main(int argc, char** argv)
         const qint64 last = *std::max_element(liveAt.begin(), liveAt.end());
         startMs.push_back(double(last - pressed) / 1e6 - pauseMs);
         spreadMs.push_back(double(last - first) / 1e6);
+        handshakeMs.push_back(double(hostPauseAt - pressed) / 1e6);
+        lateMs.push_back(double(liveAt[0] - hostPauseAt) / 1e6 - pauseMs);
         if (r + 1 < kStartRounds) {
             // End it and let every card be built before the next start.
             host.ctl().endPressed();
@@ -193,6 +210,8 @@ int main(int argc, char** argv)
     const QString chatLoad = machineLoad();
     const QString last = QStringLiteral("P1> line %1").arg(kChatLines);
     auto shown = [&](std::size_t i) {
+        if (!withWindows)
+            return t.seats[i]->chatText().endsWith(last);
         const QTextDocument* doc = conversationBox(*windows[i]->chat())->document();
         return doc->lastBlock().text() == last;
     };
@@ -227,10 +246,14 @@ int main(int argc, char** argv)
     idle(kIdleMs);
     const double idleCpuMs = cpuMs() - cpuBefore;
 
-    std::printf("bench_multiplayer: %d copies on loopback, one process\n", kCopies);
+    std::printf("bench_multiplayer: %d copies on loopback, one process%s\n", kCopies,
+                withWindows ? ", with their windows" : ", models only (--no-windows)");
     std::printf("  start to every board live, less the %d ms pause: median %.2f ms, worst %.2f ms (%d rounds; "
                 "goal median <= 10 ms); first to last board live: median %.2f ms  [%s]\n",
                 pauseMs, median(startMs), worst(startMs), kStartRounds, median(spreadMs), qPrintable(startLoad));
+    std::printf("    of which the handshake (Start until the host has every answer): median %.2f ms, worst %.2f ms;"
+                " the pause ending late: median %.2f ms, worst %.2f ms\n",
+                median(handshakeMs), worst(handshakeMs), median(lateMs), worst(lateMs));
     std::printf("  WORD= filed by the nine others: median %.3f ms, worst %.3f ms (%d words; goal median <= 0.3 ms)  [%s]\n",
                 median(wordMs), worst(wordMs), kCopies, qPrintable(wordLoad));
     std::printf("  %d chat lines from one copy shown in all nine others' chat windows: %.1f ms, %d lost%s "

@@ -10,13 +10,15 @@
 namespace zandle::multiplayer {
 
 // A read-only view of a conversation: the lines as the conversation holds
-// them, each shown as one line (chatLineForDisplay), drawn in batches rather
-// than one at a time, scrolled to the newest. Skipped by the Tab key.
+// them, each shown as one line (chatLineForDisplay), scrolled to the newest.
+// Lines that come together (a burst handed out in one pass of the event
+// loop) are drawn together, right after. Skipped by the Tab key.
 class ChatTextBox : public QPlainTextEdit {
     Q_OBJECT
 public:
-    // New lines wait this long to be drawn together.
-    static constexpr int kDrawDelayMs = 30;
+    // New lines wait at most this long to be drawn (the rest of the current
+    // pass of the event loop).
+    static constexpr int kDrawDelayMs = 0;
 
     explicit ChatTextBox(QWidget* parent = nullptr);
 

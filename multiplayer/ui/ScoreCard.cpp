@@ -288,6 +288,9 @@ void ScoreCard::showMeanings(platform::Definitions& definitions)
 void ScoreCard::setColumnState(int column, const char* state)
 {
     const Column& c = m_columns[std::size_t(column)];
+    // Polishing again is slow: only on a change.
+    if (c.panel->property("state").toString() == QLatin1String(state))
+        return;
     for (QWidget* widget : {static_cast<QWidget*>(c.panel), static_cast<QWidget*>(c.name)}) {
         widget->setProperty("state", QString::fromLatin1(state));
         widget->style()->unpolish(widget);
@@ -298,30 +301,46 @@ void ScoreCard::setColumnState(int column, const char* state)
 
 void ScoreCard::showColumns()
 {
+    // Drawn when the card is shown: a hidden card costs nothing while a round runs.
+    m_renderDue = true;
+    if (m_meaning)
+        m_meaning->showNothing();
+    if (isVisible())
+        render();
+}
+
+void ScoreCard::showColumn(int column)
+{
+    if (!isVisible() || m_renderDue) {
+        m_renderDue = true;
+        return;
+    }
+    if (column >= 0 && column < kScoreColumns)
+        refreshList(column);
+}
+
+void ScoreCard::render()
+{
+    m_renderDue = false;
+    const bool scored = m_sheet.isScored();
     for (int i = 0; i < kScoreColumns; ++i) {
         Column& column = m_columns[std::size_t(i)];
         const bool used = m_sheet.isUsed(i);
         column.name->setText(m_sheet.columnName(i));
         column.name->setToolTip(used ? m_sheet.columnName(i) : QString());
-        column.list->clear();
         refreshList(i);
         column.list->setEnabled(used);
-        column.total->setText(QString::fromLatin1(kTotalWhilePlaying));
+        column.total->setText(scored && used ? QString::number(m_sheet.result().totals[i])
+                                             : QString::fromLatin1(kTotalWhilePlaying));
         column.total->setVisible(used);
         column.totalCaption->setVisible(used);
-        setColumnState(i, used ? "used" : "unused");
+        const bool winner = scored && used && m_sheet.result().totals[i] == m_sheet.result().highestTotal;
+        setColumnState(i, winner ? "winner" : used ? "used" : "unused");
     }
-    m_winner->clear();
-    m_winner->hide();
-    m_allWords->setEnabled(false);
-    if (m_meaning)
-        m_meaning->showNothing();
-}
-
-void ScoreCard::showColumn(int column)
-{
-    if (column >= 0 && column < kScoreColumns)
-        refreshList(column);
+    const QString sentence = scored ? m_sheet.result().sentence : QString();
+    m_winner->setText(sentence);
+    m_winner->setVisible(!sentence.isEmpty());
+    m_allWords->setEnabled(scored);
 }
 
 // Rewrites the list's rows in place from the sheet; rows are never re-sorted
@@ -351,24 +370,7 @@ void ScoreCard::showScored(const round::Letters& board)
     for (const QString& cell : board)
         letters << cell;
     m_puzzle->setLetters(letters);
-
-    m_winner->hide();
-    for (Column& column : m_columns)
-        column.total->hide();
-    for (int i = 0; i < kScoreColumns; ++i)
-        refreshList(i);
-    if (!m_sheet.isScored())
-        return;
-    const ScoreCardResult& result = m_sheet.result();
-    for (int i = 0; i < m_sheet.playerCount(); ++i) {
-        Column& column = m_columns[std::size_t(i)];
-        column.total->setText(QString::number(result.totals[i]));
-        column.total->show();
-        setColumnState(i, result.totals[i] == result.highestTotal ? "winner" : "used");
-    }
-    m_winner->setText(result.sentence);
-    m_winner->setVisible(!result.sentence.isEmpty());
-    m_allWords->setEnabled(true);
+    m_renderDue = true;
     showCard();
 }
 
@@ -395,6 +397,8 @@ void ScoreCard::placeWindows()
 
 void ScoreCard::showCard()
 {
+    if (m_renderDue)
+        render();
     if (!m_placed) {
         m_placed = true;
         placeWindows();

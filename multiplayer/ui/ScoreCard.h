@@ -56,6 +56,7 @@ public:
     ~ScoreCard() override;
 
     // The sheet has new columns: headings, empty lists, totals "-", no winner.
+    // (A hidden card is drawn when it is shown.)
     void showColumns();
     // A column's words changed.
     void showColumn(int column);
@@ -94,6 +95,8 @@ private:
     };
 
     void buildUi();
+    // Everything from the sheet: headings, words, totals, the winner.
+    void render();
     void refreshList(int column);
     void setColumnState(int column, const char* state);
     void placeWindows();
@@ -109,6 +112,7 @@ private:
     PuzzlePreview* m_puzzle = nullptr;
     platform::DefinitionPane* m_meaning = nullptr;
     bool m_placed = false;
+    bool m_renderDue = true;
 };
 
 }  // namespace zandle::multiplayer

@@ -23,11 +23,9 @@ SessionWindows::SessionWindows(SessionModel& session, lobby::ConnectionState& di
     hooks.showAllWords = [this] { emit allWordsRequested(); };
     m_card = new ScoreCard(round.card(), sound, std::move(hooks), owner);
 
-    connect(&round, &RoundController::phaseChanged, this, &SessionWindows::render);
-    connect(&round, &RoundController::statusChanged, this, &SessionWindows::render);
-    connect(&round, &RoundController::startLogChanged, this, [this] {
-        m_wait->setStatusLines(m_session.round().startLog());
-    });
+    connect(&round, &RoundController::phaseChanged, this, &SessionWindows::renderSoon);
+    connect(&round, &RoundController::statusChanged, this, &SessionWindows::renderSoon);
+    connect(&round, &RoundController::startLogChanged, this, &SessionWindows::renderSoon);
     connect(&round, &RoundController::cardReset, m_card, &ScoreCard::showColumns);
     connect(&round, &RoundController::cardChanged, m_card, &ScoreCard::showColumn);
     connect(&round, &RoundController::cardScored, this,
@@ -42,8 +40,19 @@ SessionWindows::~SessionWindows()
         delete window;
 }
 
+void SessionWindows::renderSoon()
+{
+    // Once the round's current step is over: the protocol goes first, and
+    // several changes in one step are drawn once.
+    if (m_renderDue)
+        return;
+    m_renderDue = true;
+    QMetaObject::invokeMethod(this, &SessionWindows::render, Qt::QueuedConnection);
+}
+
 void SessionWindows::render()
 {
+    m_renderDue = false;
     const RoundController& round = m_session.round();
     const SessionScreen screen = screenOf(round);
     if (screen.waitingWindow) {

@@ -49,6 +49,7 @@ signals:
     void allWordsRequested();
 
 private:
+    void renderSoon();
     void render();
     void showPrivateWindow();
 
@@ -60,6 +61,7 @@ private:
     QPointer<PleaseWaitWindow> m_wait;
     QPointer<PrivateMessageWindow> m_private;
     RoundPhase m_shownPhase = RoundPhase::NoRound;
+    bool m_renderDue = false;
 };
 
 }  // namespace zandle::multiplayer

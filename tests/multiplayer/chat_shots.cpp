@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     QTest::qWaitFor([&] { return t.at(0).chatText().contains(QStringLiteral("round please")); }, 5000);
     lineEdit(*hank.chat())->setText(QStringLiteral("Coming right up"));
     // New lines are drawn in batches: let the last batch be drawn.
-    QTest::qWait(4 * ChatTextBox::kDrawDelayMs);
+    QTest::qWait(50);
     hank.chat()->grab().save(out + QStringLiteral("/chat.png"));
 
     t.at(0).model->conversation().choosePartner(t.at(1).id());
@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     lineEdit(*ann.privateWindow())->setText(QStringLiteral("What is it?"));
     QTest::mouseClick(sendButton(*ann.privateWindow()), Qt::LeftButton);
     QTest::qWaitFor([&] { return w->conversationText().contains(QStringLiteral("What is it?")); }, 5000);
-    QTest::qWait(4 * ChatTextBox::kDrawDelayMs);
+    QTest::qWait(50);
     w->grab().save(out + QStringLiteral("/private.png"));
     return 0;
 }

@@ -109,7 +109,7 @@ class ChatTest : public QObject {
             p->heard.clear();
             p->sound.setEnabled(true);
         }
-        QTest::qWait(2 * ChatTextBox::kDrawDelayMs);
+        QTest::qWait(20);
         return ok;
     }
 

@@ -135,7 +135,9 @@ void TestScoreCardWindows::cardControlsBeforeScoring()
     QCOMPARE(rig.card->windowTitle(), QString("Zandle Multi-Player Score Card"));
     QCOMPARE(rig.label("Label1")->text(), QString("* - Denotes a word that was cancelled out by another player."));
     QCOMPARE(rig.card->findChild<QPushButton*>("Command1")->text(), QString("Close"));
+    // Filled while hidden, drawn as it is shown.
     QVERIFY(rig.card->isHidden());
+    rig.card->showCard();
 
     for (int n = 1; n <= 10; ++n) {
         const bool used = n <= 3;

@@ -29,6 +29,7 @@ private slots:
     void silentPlayerCallsTheStartOffEverywhere();
     void endedBeforePlayIsCalledOffEverywhere();
     void restartWhilePlaying();
+    void scoresEndARoundStillPlaying();
     void hostLeaves_data();
     void hostLeaves();
     void namesakeOfTheHostStillSeesTheHostLeave();
@@ -332,6 +333,27 @@ void SessionRoundTest::restartWhilePlaying()
     QVERIFY(ann.sounds.contains(GameSound::HostRestartedRound));
     QCOMPARE(ann.ctl().ledger().words(1), QStringList{});
     QCOMPARE(ann.round.wordCount(), 0);
+}
+
+// Guards against a player who still plays when the host calls the scores
+// (its limit has passed) playing on for nothing: the round ends there too,
+// and its card is the host's.
+void SessionRoundTest::scoresEndARoundStillPlaying()
+{
+    Seats t;
+    QVERIFY(t.build({QStringLiteral("Hank"), QStringLiteral("Ann")}, RoundTimings{5000, 300, 500, 50}));
+    Seat& hank = t.host();
+    Seat& ann = t.at(1);
+    hank.ctl().startPressed();
+    QVERIFY(t.allIn(RoundPhase::Playing));
+    ann.word(QStringLiteral("TIN"));
+    QTRY_COMPARE_WITH_TIMEOUT(hank.ctl().ledger().words(1), QStringList{"TIN"}, 10000);
+    hank.clockRunsOut();
+    QTRY_COMPARE_WITH_TIMEOUT(hank.phase(), RoundPhase::Scored, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ann.phase(), RoundPhase::Scored, 10000);
+    QVERIFY(!ann.clock.isRunning());
+    QCOMPARE(ann.ctl().card().result(), hank.ctl().card().result());
+    QCOMPARE(ann.ctl().card().result().sentence, QStringLiteral("ANN WON WITH 1 POINT!"));
 }
 
 void SessionRoundTest::hostLeaves_data()
