@@ -8,10 +8,8 @@
 #include "app/AllWordsView.h"
 #include "app/MultiPlayerMenu.h"
 #include "lobby/ui/HostWindow.h"
-#include "multiplayer/Chat.h"
-#include "multiplayer/GameOverNotice.h"
-#include "multiplayer/ScoreCard.h"
-#include "multiplayer/SessionController.h"
+#include "multiplayer/ui/Chat.h"
+#include "multiplayer/ui/SessionWindows.h"
 #include "tests/net/LobbyWindowControls.h"
 
 #include <QFile>
@@ -112,7 +110,7 @@ void WindowPlacementScreens::chat()
     });
     handles::multiPlayerAction(game.w(), 1)->trigger();
     QVERIFY(game.copy->session.multiPlayer);
-    QWidget* chat = game.copy->multiPlayer()->session()->chat();
+    QWidget* chat = game.copy->multiPlayer()->windows()->chat();
     QVERIFY(QTest::qWaitForWindowExposed(chat));
     const QRect area = target->availableGeometry();
     const QRect frame = chat->frameGeometry();
