@@ -8,8 +8,8 @@
 #include "MainWindowHandles.h"
 
 #include "app/MultiPlayerMenu.h"
-#include "lobby/HostWindow.h"
-#include "lobby/JoinWindow.h"
+#include "lobby/ui/HostWindow.h"
+#include "lobby/ui/JoinWindow.h"
 #include "multiplayer/SessionModel.h"
 #include "multiplayer/SessionScreen.h"
 #include "multiplayer/ui/SessionWindows.h"
@@ -17,6 +17,7 @@
 #include "round/WordPath.h"
 #include "tests/multiplayer/MultiPlayerWindowControls.h"
 #include "tests/net/LobbyWindowControls.h"
+#include "tests/net/SessionSteps.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -161,11 +162,15 @@ struct Table {
             typedAddressButton(*window)->click();
             addressEdit(*window)->setText(QStringLiteral("127.0.0.1:%1").arg(at));
             QTest::mouseClick(refreshButton(*window), Qt::LeftButton);
-            if (!QTest::qWaitFor([&] { return sessionList(*window)->count() == 1; }, kLong)) {
+            if (!QTest::qWaitFor([&] { return sessionList(*window)->model()->rowCount() == 1; }, kLong)) {
                 window->reject();   // fail the test rather than hang in the window
                 return;
             }
             window->chooseSessionRow(0);
+            if (!QTest::qWaitFor([&] { return window->controller().sessionChosen(); }, kLong)) {
+                window->reject();
+                return;
+            }
             playerNameEdit(*window)->setText(name);
             QTest::mouseClick(okButton(*window), Qt::LeftButton);
         });
@@ -237,9 +242,9 @@ struct BareClient {
         session::SessionData target = host.copy->directPlay.service->currentSession();
         target.hostAddress = QHostAddress(QHostAddress::LocalHost);
         target.hostPort = host.copy->directPlay.service->listeningPort();
-        if (service.open(target, session::kOpenJoin) != session::kOk)
+        if (nettest::openAndWait(service, target, session::kOpenJoin) != session::kOk)
             return false;
-        const auto made = service.createPlayer(name, name);
+        const auto made = nettest::createPlayerAndWait(service, name, name);
         if (!made)
             return false;
         id = *made;

@@ -50,8 +50,9 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
         typedAddressButton(*window)->click();
         addressEdit(*window)->setText(QStringLiteral("127.0.0.1:%1").arg(port));
         QTest::mouseClick(refreshButton(*window), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(sessionList(*window)->count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(sessionList(*window)->model()->rowCount(), 1, 15000);
         window->chooseSessionRow(0);
+        QTRY_VERIFY_WITH_TIMEOUT(window->controller().sessionChosen(), 15000);
         playerNameEdit(*window)->setText(QStringLiteral("bob"));
         QTest::mouseClick(okButton(*window), Qt::LeftButton);
     });

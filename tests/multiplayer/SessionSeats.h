@@ -15,6 +15,7 @@
 #include "round/RoundModel.h"
 #include "round/RoundState.h"
 #include "tests/net/NetTestSupport.h"
+#include "tests/net/SessionSteps.h"
 
 #include <QtTest>
 
@@ -77,7 +78,7 @@ struct Seat {
         made.guidApplication = session::kZandleApplicationGuid;
         made.sessionName = QStringLiteral("Round Test");
         made.maxPlayers = 10;
-        if (dp.service->open(made, session::kOpenCreate) != session::kOk)
+        if (nettest::openAndWait(*dp.service, made, session::kOpenCreate) != session::kOk)
             return false;
         return enter(true);
     }
@@ -90,14 +91,14 @@ struct Seat {
             return false;
         session::SessionData target = hosted;
         target.hostAddress = QHostAddress(QHostAddress::LocalHost);
-        if (dp.service->open(target, session::kOpenJoin) != session::kOk)
+        if (nettest::openAndWait(*dp.service, target, session::kOpenJoin) != session::kOk)
             return false;
         return enter(false);
     }
 
     bool enter(bool isHost)
     {
-        const auto id = dp.service->createPlayer(name, name);
+        const auto id = nettest::createPlayerAndWait(*dp.service, name, name);
         if (!id)
             return false;
         dp.myPlayerId = *id;
@@ -247,7 +248,7 @@ struct BarePeer {
         made.guidApplication = session::kZandleApplicationGuid;
         made.sessionName = QStringLiteral("Bare Host");
         made.maxPlayers = 10;
-        if (service.open(made, session::kOpenCreate) != session::kOk)
+        if (nettest::openAndWait(service, made, session::kOpenCreate) != session::kOk)
             return false;
         return create();
     }
@@ -258,14 +259,14 @@ struct BarePeer {
             return false;
         session::SessionData target = hosted;
         target.hostAddress = QHostAddress(QHostAddress::LocalHost);
-        if (service.open(target, session::kOpenJoin) != session::kOk)
+        if (nettest::openAndWait(service, target, session::kOpenJoin) != session::kOk)
             return false;
         return create();
     }
 
     bool create()
     {
-        const auto made = service.createPlayer(name, name);
+        const auto made = nettest::createPlayerAndWait(service, name, name);
         id = made.valueOr(0);
         return made.ok();
     }
