@@ -54,10 +54,22 @@ protected:
         // The style sheet's colour for the heading's state; the winner's name
         // also carries a star, so it is not told by colour alone.
         p.setPen(palette().color(QPalette::WindowText));
-        p.setFont(font());
         const bool winner = property("state").toString() == QLatin1String("winner");
         const QString shown = winner ? QStringLiteral("\u2605 ") + text() : text();
-        p.drawText(area, Qt::AlignCenter, fontMetrics().elidedText(shown, Qt::ElideRight, area.width()));
+        // A heading a little too wide ("<NO PLAYER>" in a wide font) is set a
+        // little smaller rather than cut; only a long name is shortened.
+        QFont heading = font();
+        const bool inPoints = heading.pointSizeF() > 0;
+        const qreal full = inPoints ? heading.pointSizeF() : heading.pixelSize();
+        for (qreal size = full; QFontMetrics(heading).horizontalAdvance(shown) > area.width() && size > full * 0.8;) {
+            size -= full * 0.05;
+            if (inPoints)
+                heading.setPointSizeF(size);
+            else
+                heading.setPixelSize(std::max(1, qRound(size)));
+        }
+        p.setFont(heading);
+        p.drawText(area, Qt::AlignCenter, QFontMetrics(heading).elidedText(shown, Qt::ElideRight, area.width()));
     }
 };
 

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace zandle::platform::look;
 
 namespace {
@@ -37,6 +39,7 @@ private slots:
     void contrastRatioIsWcags();
     void everyTextStandsOut_data();
     void everyTextStandsOut();
+    void lowestContrastPerTheme();
     void schemesFollowTheChoice();
     void settingTextsRoundTrip();
     void styleSheetTakesEveryColourFromThePalette_data();
@@ -94,6 +97,25 @@ void LookPalettes::everyTextStandsOut()
     QCOMPARE(fillColour.alpha(), 255);
     const double ratio = contrastRatio(textColour, fillColour);
     QVERIFY2(ratio >= minimum, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(text, fill).arg(ratio, 0, 'f', 2)));
+}
+
+void LookPalettes::lowestContrastPerTheme()
+{
+    // Guards a theme whose list of text pairs has (nearly) emptied, which
+    // would pass every row above; prints each theme's lowest pair for the
+    // record.
+    for (const Case& c : kCases) {
+        const Palette& palette = paletteFor(schemeFor(c.theme, c.desktopDark));
+        const QList<TextPair> pairs = textPairs(palette);
+        QVERIFY2(pairs.size() >= 10, c.name);
+        const auto lowest = std::min_element(pairs.begin(), pairs.end(), [](const TextPair& a, const TextPair& b) {
+            return contrastRatio(a.text, a.fill) < contrastRatio(b.text, b.fill);
+        });
+        const double ratio = contrastRatio(lowest->text, lowest->fill);
+        qInfo("%s: lowest contrast %.2f:1 (%s) over %lld pairs", c.name, ratio, qPrintable(lowest->name),
+              qlonglong(pairs.size()));
+        QVERIFY(ratio >= (palette.scheme == Scheme::HighContrast ? kHighContrastTextContrast : kMinimumTextContrast));
+    }
 }
 
 void LookPalettes::schemesFollowTheChoice()
