@@ -33,6 +33,12 @@ QString myIpBody();
 // given.
 QStringList parseGameList(const QString& answer, QString* log = nullptr);
 
+// A refresh searches at most this many listed hosts, the first ones of the
+// answer. The list server answers with at most as many, newest first; a longer
+// answer (an older or a hostile list server) is searched no further, so that
+// one refresh ends within a few search waits.
+inline constexpr int kMostHostsSearched = 1000;
+
 // The address in a "MyIP" answer: of the characters at positions 3 to 20
 // (counting from 1), the decimal digits and dots, in order.
 QString internetIPFromAnswer(const QString& answer);

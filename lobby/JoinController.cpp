@@ -125,7 +125,7 @@ void JoinController::appendLog(const QString& line)
 
 void JoinController::appendLogBlock(const QString& lines)
 {
-    m_log += lines;
+    search::appendToLog(m_log, lines);
     emit logAppended(lines);
 }
 
@@ -351,21 +351,26 @@ void JoinController::probeListedHosts(const QStringList& hosts)
 {
     setStep(Step::Searching);
     m_publicListSearched = false;
-    m_listed = hosts;
+    m_listed = hosts.mid(0, gamelist::kMostHostsSearched);
     m_unreachable.clear();
     m_reported.clear();
     const QString P = currentProcedure();
     // Every listed host on the game's port; the address before any colon.
     QList<NetAddress> places;
     QString lines;
-    places.reserve(hosts.size());
-    for (const QString& entry : hosts) {
+    places.reserve(m_listed.size());
+    for (const QString& entry : std::as_const(m_listed)) {
         const search::SplitAddress split = search::splitAddress(entry);
         places << SessionService::createINetAddress(split.host, 0);
         lines += P + QStringLiteral(": IP=") + split.host + kCrLf + P + QStringLiteral(": InitAddress") + kCrLf + P
                  + QStringLiteral(": Creating Session Data...") + kCrLf + P
                  + QStringLiteral(": Setting GUID...") + kCrLf + P + QStringLiteral(": Enumerate...") + kCrLf;
     }
+    if (hosts.size() > m_listed.size())
+        lines += P + QStringLiteral(": %1 more listed host(s) not searched (at most %2 a refresh)")
+                         .arg(hosts.size() - m_listed.size())
+                         .arg(gamelist::kMostHostsSearched)
+                 + kCrLf;
     appendLogBlock(lines);
     m_probe = std::make_unique<HostProbe>(m_connection.serviceOptions);
     connect(m_probe.get(), &HostProbe::sessionFound, this,

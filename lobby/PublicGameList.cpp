@@ -1,5 +1,7 @@
 #include "lobby/PublicGameList.h"
 
+#include "lobby/SessionSearch.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -191,7 +193,7 @@ void PublicGameList::handleFailure(const Pending& request, int code, const QStri
 
 void PublicGameList::appendLog(const QString& text)
 {
-    m_log += text;
+    search::appendToLog(m_log, text);
     emit logAppended(text);
 }
 
@@ -266,8 +268,10 @@ void PublicGameList::sendQueuedReports()
     while (m_reportsInFlight < kMaxReportsAtOnce && !m_queuedReports.empty()) {
         const QString host = m_queuedReports.front();
         m_queuedReports.pop_front();
-        if (send(Request::KillServer, gamelist::killServerBody(host), false, kReportTimeoutMs))
+        if (send(Request::KillServer, gamelist::killServerBody(host), false, kReportTimeoutMs)) {
             ++m_reportsInFlight;
+            ++m_reportsSent;
+        }
     }
 }
 

@@ -97,6 +97,8 @@ public:
 
     // Requests under way (reports waiting in the queue included).
     int pendingCount() const { return int(m_pending.size() + m_queuedReports.size()); }
+    // Reports of dead hosts sent so far.
+    int reportsSent() const { return m_reportsSent; }
 
     // ---- State ---------------------------------------------------------------
     // The body of the last completed answer (hosting and join windows).
@@ -155,6 +157,7 @@ private:
     std::vector<Pending> m_pending;
     std::deque<QString> m_queuedReports;
     int m_reportsInFlight = 0;
+    int m_reportsSent = 0;
 
     QTimer* m_reannounce = nullptr;
     std::function<bool()> m_stillListed;

@@ -36,4 +36,14 @@ QString guidText(const QUuid& id)
     return id.toString(QUuid::WithBraces).toUpper();
 }
 
+void appendToLog(QString& log, const QString& text)
+{
+    log += text;
+    if (log.size() <= kMostLogChars + kMostLogChars / 4)
+        return;
+    const qsizetype excess = log.size() - kMostLogChars;
+    const qsizetype lineEnd = log.indexOf(QLatin1Char('\n'), excess - 1);
+    log.remove(0, lineEnd < 0 ? excess : lineEnd + 1);
+}
+
 }  // namespace zandle::lobby::search

@@ -28,4 +28,14 @@ qint32 leadingNumber(const QString& text);
 // An instance id as the window lists it: braces, upper-case hex digits.
 QString guidText(const QUuid& id);
 
+// The event log keeps about its newest kMostLogChars characters, whole lines:
+// a join window left open through many refreshes of a long public list does
+// not grow without end. (One refresh of 1,000 listed hosts logs about 250,000.)
+inline constexpr qsizetype kMostLogChars = qsizetype(1) << 20;
+// The lines the window's event log view keeps.
+inline constexpr int kMostLogLines = 20000;
+// Appends `text` to `log`; once the log is a quarter over kMostLogChars, drops
+// whole lines from its front until it is within kMostLogChars again.
+void appendToLog(QString& log, const QString& text);
+
 }  // namespace zandle::lobby::search

@@ -1,6 +1,7 @@
 #include "lobby/ui/JoinWindow.h"
 
 #include "lobby/PublicGameList.h"
+#include "lobby/SessionSearch.h"
 #include "platform/session/Wire.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
@@ -203,6 +204,7 @@ void JoinWindow::buildControls()
     m_eventLogView->setAccessibleName(QStringLiteral("Diagnostics - Event Log"));
     m_eventLogView->setReadOnly(true);
     m_eventLogView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_eventLogView->setMaximumBlockCount(search::kMostLogLines);
     m_eventLogView->setGeometry(x, 32, w, 150);
     makeLabel(this, "Label6", QStringLiteral("Public list hosts:"), {x, 188, half, 18});
     m_publicHostList = makeList(this, "IP_MasterList", {x, 206, half, 70});

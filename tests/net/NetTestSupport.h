@@ -107,7 +107,8 @@ inline QList<Heard> drain(SessionService& s)
     bool through = false;
     QObject guard;
     s.whenDelivered(&guard, [&through] { through = true; });
-    QTest::qWaitFor([&through] { return through; }, 5000);
+    if (!QTest::qWaitFor([&through] { return through; }, 5000))
+        qWarning("drain: the service did not hand out what had arrived within 5 s");
     return inbox(s).drain();
 }
 

@@ -687,10 +687,14 @@ private slots:
     {
         QTest::addColumn<int>("names");
         QTest::addColumn<int>("dead");
+        QTest::addColumn<int>("deadBeforeLive");
         QTest::addColumn<int>("refreshes");
         QTest::addColumn<bool>("closeWhileSearching");
-        QTest::newRow("names and dead addresses at 1,024 open files, refreshed twice") << 40 << 600 << 2 << false;
-        QTest::newRow("dead addresses at 1,024 open files, closed while searching") << 0 << 1500 << 1 << true;
+        QTest::newRow("names and dead addresses at 1,024 open files, refreshed twice")
+            << 40 << 600 << 600 << 2 << false;
+        // The live game is the last host searched; 501 more are listed after it.
+        QTest::newRow("dead addresses beyond the most searched at 1,024 open files, closed while searching")
+            << 0 << 1500 << lobby::gamelist::kMostHostsSearched - 1 << 1 << true;
     }
 
     void longPublicListRefresh()
@@ -699,11 +703,13 @@ private slots:
         // UBSan: "member call on address ... which does not point to an object
         // of type 'QObject'" in the search's destructor and in the service's
         // retire step) when a refresh of a long public list ran out of open
-        // files, refreshes overlapped and the window closed mid-search; and
-        // against a live game missing behind hundreds of dead entries. A
-        // sanitizer report fails the test in the sanitizer build's ctest run.
+        // files, refreshes overlapped and the window closed mid-search; against
+        // a live game missing behind hundreds of dead entries; and against a
+        // refresh that searches a padded answer without end. A sanitizer report
+        // fails the test in the sanitizer build's ctest run.
         QFETCH(int, names);
         QFETCH(int, dead);
+        QFETCH(int, deadBeforeLive);
         QFETCH(int, refreshes);
         QFETCH(bool, closeWhileSearching);
         rlimit saved{};
@@ -720,9 +726,15 @@ private slots:
         // so no lookup outlives the test.
         for (int i = 0; i < names; ++i)
             answer += i % 2 ? "|localhost|" : "|LocalHost|";
-        for (int i = 0; i < dead; ++i)
+        for (int i = 0; i < dead; ++i) {
+            if (i == deadBeforeLive)
+                answer += "|127.0.0.1|";   // the live game
             answer += "|198.18." + QByteArray::number(i / 250) + "." + QByteArray::number(i % 250 + 1) + "|";
-        answer += "|127.0.0.1|";   // the live game, listed last
+        }
+        if (deadBeforeLive >= dead)
+            answer += "|127.0.0.1|";
+        const int listed = names + dead + 1;
+        const int notSearched = std::max(0, listed - lobby::gamelist::kMostHostsSearched);
         ScriptedHttpPeer peer;
         peer.answer(200, answer);
         peer.failReports = true;
@@ -736,6 +748,20 @@ private slots:
             QVERIFY(j.settled(60000));
         }
         QCOMPARE(j.rows(), QStringList{QStringLiteral("Word Fest    (1/10)")});
+        QCOMPARE(listTexts(publicHostList(*j.window)).size(), listed);
+        const QStringList skipped = j.logLines().filter(QStringLiteral("not searched"));
+        if (notSearched == 0) {
+            QVERIFY(skipped.isEmpty());
+        } else {
+            QCOMPARE(skipped.value(0), QStringLiteral("EnumSessionsMulti: %1 more listed host(s) not searched "
+                                                      "(at most %2 a refresh)")
+                                           .arg(notSearched)
+                                           .arg(lobby::gamelist::kMostHostsSearched));
+            // The last refresh asked that many hosts, no more.
+            const QStringList log = j.logLines();
+            const QStringList last = log.mid(log.lastIndexOf(QStringLiteral("Refresh Sessions (Public List)")));
+            QCOMPARE(last.filter(QStringLiteral("EnumSessionsMulti: IP=")).size(), lobby::gamelist::kMostHostsSearched);
+        }
         if (closeWhileSearching) {
             QTimer::singleShot(100, j.window.get(), [&j] { j.window->close(); });
             QTest::mouseClick(refreshButton(*j.window), Qt::LeftButton);
@@ -888,6 +914,37 @@ private slots:
         QCOMPARE(split.host, host);
         QCOMPARE(split.portText, portText);
         QCOMPARE(lobby::search::leadingNumber(split.portText), port);
+    }
+
+    void eventLogKeepsItsNewestLines_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("trimmed");
+        // 32-character lines: 32,768 fill kMostLogChars, a quarter more starts the trim.
+        QTest::newRow("within the bound") << 32768 << false;
+        QTest::newRow("a quarter over the bound") << 40960 << false;
+        QTest::newRow("past it") << 40961 << true;
+        QTest::newRow("many refreshes' worth") << 400000 << true;
+    }
+
+    void eventLogKeepsItsNewestLines()
+    {
+        // Guards against a join window whose event log grows with every
+        // refresh of a long public list (a list of 20,000 entries added about
+        // 15 MB of resident size a refresh), and against a trim that cuts a
+        // line in two or drops the newest lines.
+        QFETCH(int, lines);
+        QFETCH(bool, trimmed);
+        QString log;
+        for (int i = 0; i < lines; ++i)
+            lobby::search::appendToLog(log, QStringLiteral("line %1\r\n").arg(i, 25, 10, QLatin1Char('0')));
+        QVERIFY(log.size() <= lobby::search::kMostLogChars + lobby::search::kMostLogChars / 4);
+        QVERIFY(log.endsWith(QStringLiteral("line %1\r\n").arg(lines - 1, 25, 10, QLatin1Char('0'))));
+        QVERIFY(log.startsWith(QStringLiteral("line ")));
+        QCOMPARE(log.size() % 32, 0);
+        QCOMPARE(log.startsWith(QStringLiteral("line %1").arg(0, 25, 10, QLatin1Char('0'))), !trimmed);
+        if (trimmed)
+            QVERIFY(log.size() >= lobby::search::kMostLogChars);
     }
 
     void renderShots()
