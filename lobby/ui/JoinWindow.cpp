@@ -251,6 +251,9 @@ void JoinWindow::render()
 {
     setBusy(m_controller.isBusy());
     const QString caption = m_controller.waitCaption();
+    // The panel covers "OK": hidden under it, the button cannot show through
+    // the panel's title row, whatever the theme draws there.
+    m_okButton->setVisible(caption.isEmpty());
     if (caption.isEmpty()) {
         m_waitPanel->hide();
         return;
