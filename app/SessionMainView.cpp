@@ -21,7 +21,11 @@ SessionMainView::SessionMainView(MainWindow& window, multiplayer::RoundControlle
     });
     connect(&round, &multiplayer::RoundController::statusChanged, this, &SessionMainView::render);
     connect(&round, &multiplayer::RoundController::noticePosted, this, [this](const QString& text) {
-        if (m_window)
+        if (!m_window)
+            return;
+        if (text.isEmpty())
+            m_window->hideNotice();
+        else
             m_window->postNotice(text);
     });
     // The box comes from the event loop, not from inside the round's steps:

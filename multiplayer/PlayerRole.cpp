@@ -316,10 +316,13 @@ void PlayerRole::hostHasLeft()
         // This copy's round was over: its card is built from what has arrived.
         c.buildCard();
         break;
-    case RoundPhase::Ending:   // the card follows at the end (ownRoundOver)
     case RoundPhase::NoRound:
     case RoundPhase::AskingState:
     case RoundPhase::Spectating:
+        // No new round is coming: the waiting notice goes.
+        emit c.noticePosted(QString());
+        break;
+    case RoundPhase::Ending:   // the card follows at the end (ownRoundOver)
     case RoundPhase::Scored:
     case RoundPhase::Aborted:
         break;

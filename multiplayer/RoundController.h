@@ -175,7 +175,7 @@ signals:
     void phaseChanged(zandle::multiplayer::RoundPhase phase);
     // What the status line says changed without a new phase (host's name, notes).
     void statusChanged();
-    // A notice for the main window's panel ("GAME STARTED BY HOST!", ...).
+    // A notice for the main window's panel ("GAME STARTED BY HOST!", ...); empty: none any more.
     void noticePosted(const QString& text);
     // Host: the start's status lines changed.
     void startLogChanged();

@@ -108,6 +108,8 @@ void RoundFaultsTest::roundIsOneThingForEverybody()
             QTRY_COMPARE_WITH_TIMEOUT(statusText(*g), kHostLeftStatus, kLong);
             QTRY_VERIFY(boxTitled(*g, kHostLeftTitle));
         }
+        // ...and no longer says it waits for a new game.
+        QVERIFY(!handles::noticePanel(t.second.w())->isVisible());
         break;
     }
     case Fault::HandshakeTimeOutAbortsEverywhere: {

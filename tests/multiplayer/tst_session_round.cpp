@@ -425,6 +425,9 @@ void SessionRoundTest::hostLeaves()
     QVERIFY(!watcher.screen().endEnabled && !watcher.screen().boardLive);
     if (after == RoundPhase::Aborted)
         QCOMPARE(watcher.notices.last(), QStringLiteral("GAME ABORTED!"));
+    // A copy waiting for the next round is not left saying it waits.
+    if (when == RoundPhase::Spectating)
+        QCOMPARE(watcher.notices.last(), QString());
     if (card)
         QCOMPARE(watcher.column(1), QStringList{scored("TIN", 1)});
     // Told once; nothing more starts.
