@@ -149,7 +149,9 @@ void SessionRoundTest::hostAlone()
 }
 
 // Guards against a player who joins mid-round playing a round it has no
-// board for, or missing the next one.
+// board for, or missing the next one; and against the host's answer to the
+// joiner's question, or the scores, reaching anybody from anyone else than
+// meant (Eve hears what every member hears).
 void SessionRoundTest::joiningBetweenAndDuringRounds()
 {
     Seats t;
@@ -158,6 +160,9 @@ void SessionRoundTest::joiningBetweenAndDuringRounds()
     Seat& ann = t.at(1);
     hank.ctl().startPressed();
     QVERIFY(t.allIn(RoundPhase::Playing));
+    BarePeer eve(QStringLiteral("Eve"));
+    QVERIFY(eve.join(t.hosted));
+    QTRY_COMPARE_WITH_TIMEOUT(hank.model->roster().count(), 3, 10000);
 
     QVERIFY(t.add(QStringLiteral("Cy")));
     Seat& cy = t.at(2);
@@ -175,6 +180,13 @@ void SessionRoundTest::joiningBetweenAndDuringRounds()
     QVERIFY(cy.ctl().inGame());
     QTRY_COMPARE_WITH_TIMEOUT(ann.phase(), RoundPhase::Scored, 10000);
     QCOMPARE(ann.notices.last(), QStringLiteral("GAME ENDED BY HOST!"));
+    // The state answer went to Cy alone; the scores came once, from the host.
+    QTRY_COMPARE_WITH_TIMEOUT(eve.heard.filter(QStringLiteral("<~~~>SCORE")).size(), 1, 10000);
+    QTest::qWait(200);
+    QCOMPARE(eve.heard.filter(QStringLiteral("<~~~>SCORE")).size(), 1);
+    QVERIFY(eve.heard.filter(QStringLiteral("<~~~>STATE=")).isEmpty());
+    eve.service.close();   // she would not answer the next start
+    QTRY_COMPARE_WITH_TIMEOUT(hank.model->roster().count(), 3, 10000);
 
     hank.ctl().startPressed();
     QVERIFY(t.allIn(RoundPhase::Playing));
