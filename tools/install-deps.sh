@@ -14,7 +14,8 @@ PKGS=(
   iproute2
   desktop-file-utils appstream xdotool
   python3-pyatspi at-spi2-core dbus
-  libminiupnpc-dev libnatpmp-dev miniupnpd-nftables miniupnpc nftables
+  libnatpmp-dev miniupnpd-nftables miniupnpc nftables
+  libicu-dev
 )
 # Building and checking the Debian packages (tools/package.sh).
 if [ "${ZANDLE_PACKAGE:-0}" = 1 ]; then PKGS+=(lintian); fi

@@ -25,7 +25,8 @@ void closeGracefully(QTcpSocket* socket)
     QObject::disconnect(socket, nullptr, nullptr, nullptr);
     socket->setParent(nullptr);
     socket->flush();
-    socket->readAll();   // unread input would turn the close into a reset
+    if (socket->isOpen())
+        socket->readAll();   // unread input would turn the close into a reset
     socket->disconnectFromHost();
     if (socket->state() == QAbstractSocket::UnconnectedState) {
         socket->deleteLater();
@@ -46,6 +47,12 @@ Connection::Connection(QTcpSocket* socket, qint64 maxUnsentBytes, QObject* paren
     m_socket->setParent(this);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     attach();
+    // An accepted socket may have waited to be taken: what it received or
+    // how it ended meanwhile was announced to nobody.
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        QMetaObject::invokeMethod(this, &Connection::fail, Qt::QueuedConnection);
+    else if (m_socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &Connection::onReadyRead, Qt::QueuedConnection);
 }
 
 Connection::Connection(qint64 maxUnsentBytes, QObject* parent)

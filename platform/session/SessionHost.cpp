@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -24,6 +25,31 @@ QHostAddress plainIPv4(const QHostAddress& address)
     return isV4 ? QHostAddress(v4) : address;
 }
 
+// The network an address belongs to: its first kNetworkPrefixIPv4 (IPv4) or
+// kNetworkPrefixIPv6 (IPv6) bits, the rest cleared.
+QHostAddress networkOf(const QHostAddress& address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (isV4)
+        return QHostAddress(v4 & ~((quint32(1) << (32 - kNetworkPrefixIPv4)) - 1));
+    Q_IPV6ADDR v6 = address.toIPv6Address();
+    for (int bit = kNetworkPrefixIPv6; bit < 128; ++bit)
+        v6[bit / 8] &= quint8(~(0x80u >> (bit % 8)));
+    return QHostAddress(v6);
+}
+
+// What the session-wide budget of wrong-proof answers is made of.
+SessionOptions::Allowance wrongProofAnswers()
+{
+    SessionOptions::Allowance a;
+    a.messagesPerSecond = kWrongProofsPerSecond;
+    a.messageBurst = kWrongProofBurst;
+    a.bytesPerSecond = 1;
+    a.byteBurst = 1;
+    return a;
+}
+
 }  // namespace
 
 struct SessionHost::Peer {
@@ -34,10 +60,15 @@ struct SessionHost::Peer {
 
     Connection* link = nullptr;
     QHostAddress address;
-    // Held: its proof waits for the address's wrong-password delay.
+    QHostAddress network;   // networkOf(address)
+    // Held: its proof is judged, and its answer waits for the network's
+    // wrong-password delay, or (a wrong one) for the session's budget.
+    // In this order a connection gets further towards a player.
     enum class Stage { Hello, Proof, Held, Member } stage = Stage::Hello;
     QByteArray nonce;
-    QByteArray heldProof;
+    bool judgedWrong = false;   // its proof was wrong (the answer may still wait)
+    qint64 dueAt = 0;           // its answer waits until then at least
+    qint64 heldSince = 0;
     PlayerId player = 0;
     qint64 since;       // connected, then admitted
     qint64 lastHeard;
@@ -48,9 +79,14 @@ struct SessionHost::Peer {
 };
 
 SessionHost::SessionHost(SessionState& state, const SessionOptions& options, QObject* parent)
-    : QObject(parent), m_state(state), m_options(options)
+    : QObject(parent), m_state(state), m_options(options), m_wrongAnswers(wrongProofAnswers(), 0)
 {
     m_clock.start();
+    m_moreConnections.setSingleShot(true);
+    m_moreConnections.setInterval(0);
+    connect(&m_moreConnections, &QTimer::timeout, this, &SessionHost::takeConnections);
+    m_heldTimer.setSingleShot(true);
+    connect(&m_heldTimer, &QTimer::timeout, this, &SessionHost::answerHeldProofs);
     const int shortest = std::min({options.heartbeatIntervalMs, options.handshakeTimeoutMs, options.peerTimeoutMs});
     m_tick.setInterval(std::clamp(shortest / 4, 10, 500));
     connect(&m_tick, &QTimer::timeout, this, &SessionHost::onTick);
@@ -63,13 +99,23 @@ HResult SessionHost::open(SessionData& requested, quint16 preferredPort)
     if (requested.maxPlayers < 1 || requested.maxPlayers > kMaxPlayers)
         return kErrInvalidParams;
     m_server = new QTcpServer(this);
+    // Room for a burst of connections waiting to be taken: when the system's
+    // queue is full, a real player's connection attempt is lost and retried
+    // only a second later.
+    m_server->setListenBacklogSize(kListenBacklog);
+    m_server->setMaxPendingConnections(kAcceptsPerStep);
     const quint16 preferred = preferredPort ? preferredPort : kDefaultPort;
     if (!m_server->listen(QHostAddress::AnyIPv4, preferred) && !m_server->listen(QHostAddress::AnyIPv4, 0)) {
         delete m_server;
         m_server = nullptr;
         return kErrFail;
     }
-    connect(m_server, &QTcpServer::newConnection, this, &SessionHost::onNewConnection);
+    // Taken from the event loop, not inside the server's own accepting: it
+    // accepts for as long as connections keep coming.
+    connect(m_server, &QTcpServer::newConnection, this, [this] {
+        if (!m_moreConnections.isActive())
+            m_moreConnections.start();
+    });
     const auto describe = [this] { return advertised(); };
     m_discovery = DiscoveryResponder::listen(m_options.discoveryPort, describe);
     if (m_server->serverPort() != m_options.discoveryPort)
@@ -101,6 +147,8 @@ HResult SessionHost::open(SessionData& requested, quint16 preferredPort)
 void SessionHost::close()
 {
     m_tick.stop();
+    m_heldTimer.stop();
+    m_moreConnections.stop();
     for (auto& p : m_peers) {
         if (p->gone)
             continue;
@@ -145,67 +193,170 @@ bool SessionHost::isPending(const Peer& peer)
     return !peer.gone && (peer.stage != Peer::Stage::Member || peer.player == 0);
 }
 
-int SessionHost::pendingPeers(const QHostAddress* from) const
+int SessionHost::pendingPeers(const QHostAddress* address, const QHostAddress* network) const
 {
-    return int(std::count_if(m_peers.cbegin(), m_peers.cend(), [from](const auto& p) {
-        return isPending(*p) && (!from || p->address == *from);
+    return int(std::count_if(m_peers.cbegin(), m_peers.cend(), [address, network](const auto& p) {
+        return isPending(*p) && (!address || p->address == *address) && (!network || p->network == *network);
     }));
 }
 
-void SessionHost::dropOldestPending(const QHostAddress* from)
+int SessionHost::advance(const Peer& peer)
 {
-    Peer* oldest = nullptr;
-    for (const auto& p : m_peers)
-        if (isPending(*p) && (!from || p->address == *from) && (!oldest || p->since < oldest->since))
-            oldest = p.get();
-    if (oldest)
-        dropPeer(oldest);
+    // A proof known to be wrong that only waits to be told so is worth least.
+    return peer.judgedWrong ? -1 : int(peer.stage);
 }
 
-qint64 SessionHost::answerNoSoonerThan(const QHostAddress& address) const
+bool SessionHost::goesBefore(const Peer& a, const Peer& b)
 {
-    const auto it = m_strikes.constFind(address);
+    return advance(a) < advance(b) || (advance(a) == advance(b) && a.since < b.since);
+}
+
+SessionHost::Peer* SessionHost::leastAdvancedPending(const QHostAddress* address, const QHostAddress* network) const
+{
+    Peer* pick = nullptr;
+    for (const auto& p : m_peers) {
+        if (!isPending(*p) || (address && p->address != *address) || (network && p->network != *network))
+            continue;
+        if (!pick || goesBefore(*p, *pick))
+            pick = p.get();
+    }
+    return pick;
+}
+
+bool SessionHost::makeRoomFor(const QHostAddress& address, const QHostAddress& network)
+{
+    // Within one address, then one network: the newcomer's own go first.
+    while (pendingPeers(&address) >= kMaxPendingPerAddress)
+        dropPeer(leastAdvancedPending(&address));
+    while (pendingPeers(nullptr, &network) >= kMaxPendingPerNetwork) {
+        // The address of that network holding the most.
+        QHash<QHostAddress, int> held;
+        for (const auto& p : m_peers)
+            if (isPending(*p) && p->network == network)
+                ++held[p->address];
+        ++held[address];
+        QHostAddress most = address;
+        for (auto it = held.cbegin(); it != held.cend(); ++it)
+            if (it.value() > held.value(most))
+                most = it.key();
+        if (most == address && pendingPeers(&address) == 0)
+            return false;   // only the newcomer itself stands out: it goes
+        dropPeer(leastAdvancedPending(&most));
+    }
+    // In all: from the network, then the address, holding the most; never one
+    // that holds a single one while another holds more. Ties go to the one
+    // whose connections are least advanced and oldest.
+    while (pendingPeers() >= kMaxPendingConnections) {
+        QHash<QHostAddress, int> byNetwork;
+        for (const auto& p : m_peers)
+            if (isPending(*p))
+                ++byNetwork[p->network];
+        ++byNetwork[network];
+        int most = 0;
+        for (const int count : std::as_const(byNetwork))
+            most = std::max(most, count);
+        if (most >= 2) {
+            Peer* pick = nullptr;
+            for (const auto& p : m_peers) {
+                if (!isPending(*p) || byNetwork.value(p->network) != most)
+                    continue;
+                if (!pick || goesBefore(*p, *pick))
+                    pick = p.get();
+            }
+            if (!pick)
+                return false;
+            // Within that network, the address holding the most.
+            QHash<QHostAddress, int> byAddress;
+            for (const auto& p : m_peers)
+                if (isPending(*p) && p->network == pick->network)
+                    ++byAddress[p->address];
+            if (pick->network == network)
+                ++byAddress[address];
+            QHostAddress fullest = pick->address;
+            for (auto it = byAddress.cbegin(); it != byAddress.cend(); ++it)
+                if (it.value() > byAddress.value(fullest))
+                    fullest = it.key();
+            if (fullest == address && pendingPeers(&address) == 0)
+                return false;
+            dropPeer(leastAdvancedPending(&fullest));
+            continue;
+        }
+        // Every one is alone in its network: one whose proof is known to be
+        // wrong goes, else the oldest that has said nothing yet; the newcomer
+        // when every one has.
+        Peer* least = leastAdvancedPending(nullptr);
+        if (!least || advance(*least) > int(Peer::Stage::Hello))
+            return false;
+        dropPeer(least);
+    }
+    return true;
+}
+
+qint64 SessionHost::answerNoSoonerThan(const QHostAddress& network) const
+{
+    const auto it = m_strikes.constFind(network);
     if (it == m_strikes.cend() || it->wrong == 0)
         return 0;
     const int doublings = std::min(it->wrong - 1, 5);
     return it->last + std::min(qint64(kWrongPasswordDelayMs) << doublings, qint64(kMaxWrongPasswordDelayMs));
 }
 
-void SessionHost::noteWrongPassword(const QHostAddress& address)
+void SessionHost::noteWrongPassword(const QHostAddress& network)
 {
-    if (!m_strikes.contains(address) && m_strikes.size() >= kMaxThrottledAddresses) {
-        // Forget the address that has been quiet longest.
+    if (!m_strikes.contains(network) && m_strikes.size() >= kMaxThrottledNetworks) {
+        // Forget the network that has been quiet longest.
         auto quietest = m_strikes.begin();
         for (auto it = m_strikes.begin(); it != m_strikes.end(); ++it)
             if (it->last < quietest->last)
                 quietest = it;
         m_strikes.erase(quietest);
     }
-    Strikes& s = m_strikes[address];
+    Strikes& s = m_strikes[network];
     ++s.wrong;
     s.last = now();
 }
 
-void SessionHost::onNewConnection()
+void SessionHost::takeConnections()
 {
-    while (m_server && m_server->hasPendingConnections()) {
+    // A few at a time, then what the connections already taken have sent is
+    // read before more are taken: a crowd arriving all at once must not push
+    // out connections whose hello is waiting to be read. (The server stops
+    // accepting while kAcceptsPerStep wait to be taken.)
+    for (int taken = 0; m_server && m_server->hasPendingConnections(); ++taken) {
+        if (taken == kAcceptsPerStep) {
+            m_moreConnections.start();
+            break;
+        }
         QTcpSocket* socket = m_server->nextPendingConnection();
         const QHostAddress address = plainIPv4(socket->peerAddress());
-        // Newcomers make room by pushing out the longest-waiting pending
-        // connections: squatters cannot keep a real player out.
-        while (pendingPeers(&address) >= kMaxPendingPerAddress)
-            dropOldestPending(&address);
-        while (pendingPeers() >= kMaxPendingConnections)
-            dropOldestPending(nullptr);
+        const QHostAddress network = networkOf(address);
+        // Newcomers make room by pushing out the pending connections of
+        // whoever holds the most: a crowd of squatters cannot push out a real
+        // player's one connection.
+        if (!makeRoomFor(address, network)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto peer = std::make_unique<Peer>(m_options.allowance, now());
         peer->link = new Connection(socket, kMaxUnsentBytesPerPeer, this);
         peer->address = address;
+        peer->network = network;
         Peer* raw = peer.get();
         m_peers.push_back(std::move(peer));
         connect(raw->link, &Connection::frameReceived, this,
                 [this, raw](quint8 type, const QByteArray& payload) { onFrame(raw, type, payload); });
         connect(raw->link, &Connection::closed, this, [this, raw] { dropPeer(raw); });
     }
+    // Connections pushed out to make room go at once, not at the next tick:
+    // a crowd churning through them must not leave thousands to look through.
+    forgetGonePeers();
+}
+
+void SessionHost::forgetGonePeers()
+{
+    m_peers.erase(std::remove_if(m_peers.begin(), m_peers.end(), [](const auto& p) { return p->gone; }),
+                  m_peers.end());
 }
 
 void SessionHost::onFrame(Peer* peer, quint8 type, const QByteArray& payload)
@@ -219,6 +370,8 @@ void SessionHost::onFrame(Peer* peer, quint8 type, const QByteArray& payload)
 void SessionHost::answerAndClose(Peer* peer, FrameType type, const QByteArray& payload)
 {
     peer->gone = true;
+    // Nothing it does from now on reaches this host, so its entry may go.
+    disconnect(peer->link, nullptr, this, nullptr);
     peer->link->send(type, payload);
     peer->link->finish();
     peer->link->deleteLater();
@@ -236,6 +389,7 @@ void SessionHost::dropPeer(Peer* peer)
     if (peer->gone)
         return;
     peer->gone = true;
+    disconnect(peer->link, nullptr, this, nullptr);
     peer->link->abort();
     peer->link->deleteLater();
     if (peer->player != 0)
@@ -274,18 +428,18 @@ void SessionHost::addPlayer(const PlayerInfo& player, Peer* creator)
 
 QString SessionHost::uniqueName(const QString& name) const
 {
-    auto taken = [this](const QString& candidate) {
-        for (const PlayerInfo& p : m_state.roster)
-            if (p.shortName == candidate)
-                return true;
-        return false;
-    };
-    if (!taken(name))
-        return name;
+    // Names that look alike count as the same name: a Cyrillic "і" in place of
+    // a Latin "i" must not pass one player off as another.
+    QSet<QString> taken;
+    for (const PlayerInfo& p : m_state.roster)
+        taken.insert(nameSkeleton(p.shortName));
+    const QString base = name.isEmpty() ? QString::fromLatin1(kNamelessPlayer) : name;
+    if (!taken.contains(nameSkeleton(base)))
+        return base;
     for (int n = 2;; ++n) {
         const QString suffix = QStringLiteral(" (%1)").arg(n);
-        const QString candidate = cleanName(name, int(kMaxNameChars - suffix.size())) + suffix;
-        if (!taken(candidate))
+        const QString candidate = cleanName(base, int(kMaxNameChars - suffix.size())) + suffix;
+        if (!taken.contains(nameSkeleton(candidate)))
             return candidate;
     }
 }
@@ -294,7 +448,7 @@ Result<PlayerId> SessionHost::createLocalPlayer(const QString& shortName, const 
 {
     if (m_state.roster.size() >= m_state.session.maxPlayers)
         return fail(kErrSessionFull);
-    const PlayerInfo player{m_state.newPlayerId(), shortName, formalName};
+    const PlayerInfo player{m_state.newPlayerId(), uniqueName(shortName), formalName};
     m_state.localPlayer = player.id;
     addPlayer(player, nullptr);
     return player.id;
@@ -367,44 +521,102 @@ bool SessionHost::handleProof(Peer* peer, const QByteArray& payload)
     const QByteArray proof = r.raw(kProofBytes);
     if (!r.finished())
         return false;
-    if (!m_joinKey.isEmpty() && now() < answerNoSoonerThan(peer->address)) {
-        // A wrong password came from there lately: this answer waits (onTick).
-        peer->stage = Peer::Stage::Held;
-        peer->heldProof = proof;
+    if (m_joinKey.isEmpty()) {
+        admitIfRoom(peer);
         return true;
     }
-    judgeProof(peer, proof);
+    // Judged at once, answered in its turn: after a wrong password from that
+    // network its next answer waits, right or wrong, so the wait tells a
+    // guesser nothing; a wrong one also waits for the session's budget.
+    peer->dueAt = answerNoSoonerThan(peer->network);
+    peer->judgedWrong = !proofIsRight(*peer, proof);
+    if (now() >= peer->dueAt && (!peer->judgedWrong || m_wrongAnswers.take(now(), 0))) {
+        answerProof(peer);
+        return true;
+    }
+    peer->stage = Peer::Stage::Held;
+    peer->heldSince = now();
+    scheduleHeldProofs();
     return true;
 }
 
-void SessionHost::judgeProof(Peer* peer, const QByteArray& proof)
+bool SessionHost::proofIsRight(const Peer& peer, const QByteArray& proof) const
 {
-    const SessionData& session = m_state.session;
-    if (!m_joinKey.isEmpty()) {
-        const QByteArray expected = joinProofWithKey(m_joinKey, peer->nonce, session.guidInstance);
-        // Compare without an early exit.
-        quint8 diff = 0;
-        for (int i = 0; i < kProofBytes; ++i)
-            diff |= quint8(expected.at(i) ^ proof.at(i));
-        if (diff != 0) {
-            noteWrongPassword(peer->address);
-            refuse(peer, kErrInvalidPassword);
-            return;
-        }
-        m_strikes.remove(peer->address);
+    const QByteArray expected = joinProofWithKey(m_joinKey, peer.nonce, m_state.session.guidInstance);
+    // Compare without an early exit.
+    quint8 diff = 0;
+    for (int i = 0; i < kProofBytes; ++i)
+        diff |= quint8(expected.at(i) ^ proof.at(i));
+    return diff == 0;
+}
+
+void SessionHost::answerProof(Peer* peer)
+{
+    if (peer->judgedWrong) {
+        // A wrong password counts once it is answered: a guess whose
+        // connection goes before that taught the guesser nothing.
+        noteWrongPassword(peer->network);
+        refuse(peer, kErrInvalidPassword);
+        return;
     }
-    if (occupiedSlots() >= session.maxPlayers) {
+    m_strikes.remove(peer->network);
+    admitIfRoom(peer);
+}
+
+void SessionHost::admitIfRoom(Peer* peer)
+{
+    if (occupiedSlots() >= m_state.session.maxPlayers) {
         refuse(peer, kErrSessionFull);
         return;
     }
     admit(peer);
 }
 
+void SessionHost::answerHeldProofs()
+{
+    std::vector<Peer*> held;
+    for (const auto& p : m_peers)
+        if (!p->gone && p->stage == Peer::Stage::Held)
+            held.push_back(p.get());
+    std::sort(held.begin(), held.end(), [](const Peer* a, const Peer* b) { return a->heldSince < b->heldSince; });
+    const qint64 t = now();
+    bool budgetSpent = false;
+    for (Peer* p : held) {
+        if (p->gone || t < p->dueAt)
+            continue;
+        // Oldest first: once the budget is spent, later wrong answers wait too.
+        if (p->judgedWrong && (budgetSpent || !m_wrongAnswers.take(t, 0))) {
+            budgetSpent = true;
+            continue;
+        }
+        answerProof(p);
+    }
+    scheduleHeldProofs();
+}
+
+void SessionHost::scheduleHeldProofs()
+{
+    const qint64 t = now();
+    qint64 due = -1;
+    for (const auto& p : m_peers) {
+        if (p->gone || p->stage != Peer::Stage::Held)
+            continue;
+        const qint64 at = std::max(p->dueAt, p->judgedWrong ? t + m_wrongAnswers.msUntil(t, 0) : 0);
+        due = due < 0 ? at : std::min(due, at);
+    }
+    if (due < 0) {
+        m_heldTimer.stop();
+        return;
+    }
+    const int wait = int(std::clamp<qint64>(due - t, 0, kMaxWrongPasswordDelayMs));
+    if (!m_heldTimer.isActive() || m_heldTimer.remainingTime() > wait)
+        m_heldTimer.start(wait);
+}
+
 void SessionHost::admit(Peer* peer)
 {
     peer->stage = Peer::Stage::Member;
     peer->since = peer->lastHeard = now();
-    peer->heldProof.clear();
     Writer w;
     writeSession(w, advertised());
     w.u16(quint16(m_state.roster.size()));
@@ -495,12 +707,8 @@ void SessionHost::onTick()
     for (const auto& p : m_peers) {
         if (p->gone)
             continue;
-        if (p->stage == Peer::Stage::Held) {
-            // It did its part; only the wrong-password delay holds it.
-            if (t >= answerNoSoonerThan(p->address))
-                judgeProof(p.get(), p->heldProof);
-            continue;
-        }
+        if (p->stage == Peer::Stage::Held)
+            continue;   // it did its part; answerHeldProofs() answers it in its turn
         if (isPending(*p)) {
             // Through the handshake, then to its player, within the time-out
             // each; pings do not count.
@@ -517,8 +725,7 @@ void SessionHost::onTick()
             p->link->send(FrameType::Ping);
         }
     }
-    m_peers.erase(std::remove_if(m_peers.begin(), m_peers.end(), [](const auto& p) { return p->gone; }),
-                  m_peers.end());
+    forgetGonePeers();
     for (auto it = m_strikes.begin(); it != m_strikes.end();)
         it = t - it->last > kThrottleMemoryMs ? m_strikes.erase(it) : std::next(it);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/session/SessionService.h"
 #include "platform/session/SessionState.h"
+#include "platform/session/TokenBucket.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -46,13 +47,15 @@ public:
 private:
     struct Peer;
 
-    void onNewConnection();
+    void takeConnections();
     void onFrame(Peer* peer, quint8 type, const QByteArray& payload);
     bool handleFrame(Peer* peer, quint8 type, const QByteArray& payload);
     bool handleHello(Peer* peer, const QByteArray& payload);
     bool handleProof(Peer* peer, const QByteArray& payload);
     bool handleMemberFrame(Peer* peer, quint8 type, const QByteArray& payload);
-    void judgeProof(Peer* peer, const QByteArray& proof);
+    // Refuses a wrong proof, or admits a right one when there is room.
+    void answerProof(Peer* peer);
+    void admitIfRoom(Peer* peer);
     void admit(Peer* peer);
 
     // Answers once more, then closes politely.
@@ -63,7 +66,8 @@ private:
     void removePlayer(PlayerId id);
     void addPlayer(const PlayerInfo& player, Peer* creator);
     // `name`, or "name (2)", "name (3)"... when a player of the session
-    // already has it; never longer than the name limit.
+    // already has it or one that looks the same; never longer than the name
+    // limit. A name with nothing visible in it becomes kNamelessPlayer.
     QString uniqueName(const QString& name) const;
     void route(PlayerId from, PlayerId to, const QByteArray& body);
     void sendToMembers(wire::FrameType type, const QByteArray& payload, const Peer* except = nullptr);
@@ -71,12 +75,32 @@ private:
     int occupiedSlots() const;
     // Pending: still in the handshake, or through it without a player yet.
     static bool isPending(const Peer& peer);
-    int pendingPeers(const QHostAddress* from = nullptr) const;
-    // Drops the longest-waiting pending connection (from `from` when given).
-    void dropOldestPending(const QHostAddress* from);
-    // When the next proof from `address` may be answered (0: now).
-    qint64 answerNoSoonerThan(const QHostAddress& address) const;
-    void noteWrongPassword(const QHostAddress& address);
+    // Pending connections, from one address and/or network when given.
+    int pendingPeers(const QHostAddress* address = nullptr, const QHostAddress* network = nullptr) const;
+    // How far a pending connection got towards a player (see Peer::Stage);
+    // a proof judged wrong counts as nothing at all.
+    static int advance(const Peer& peer);
+    // `a` is dropped before `b`: less advanced, or as far and older.
+    static bool goesBefore(const Peer& a, const Peer& b);
+    // The pending connection (of that address or network) least far in the
+    // handshake, the oldest among equals.
+    Peer* leastAdvancedPending(const QHostAddress* address, const QHostAddress* network = nullptr) const;
+    // Drops pending connections until a newcomer from `address` fits within
+    // every limit (see Wire.h). False when the newcomer itself must go.
+    bool makeRoomFor(const QHostAddress& address, const QHostAddress& network);
+    // When the next proof from `network` may be looked at (0: now).
+    qint64 answerNoSoonerThan(const QHostAddress& network) const;
+    // A wrong password from `network` answered now: its next answer waits.
+    void noteWrongPassword(const QHostAddress& network);
+    bool proofIsRight(const Peer& peer, const QByteArray& proof) const;
+    // Answers the held proofs that are due: right ones, and the wrong ones
+    // the session's budget allows, oldest first.
+    void answerHeldProofs();
+    // Wakes answerHeldProofs() when the next held proof is due.
+    void scheduleHeldProofs();
+    // Lets go of the entries of connections that are gone. Only from a
+    // handler of no connection (their signals are disconnected when they go).
+    void forgetGonePeers();
     void onTick();
     qint64 now() const { return m_clock.elapsed(); }
 
@@ -94,7 +118,10 @@ private:
         int wrong = 0;
         qint64 last = 0;
     };
-    QHash<QHostAddress, Strikes> m_strikes;   // wrong passwords by address
+    QHash<QHostAddress, Strikes> m_strikes;   // wrong passwords by network
+    TokenBucket m_wrongAnswers;               // the session's budget of wrong-password answers
+    QTimer m_heldTimer;
+    QTimer m_moreConnections;                 // takes the next few waiting connections (takeConnections)
 };
 
 }  // namespace zandle::platform::session

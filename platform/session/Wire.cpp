@@ -171,25 +171,6 @@ FrameBuffer::Next FrameBuffer::next(quint8& type, QByteArray& payload)
     return Next::Frame;
 }
 
-QString cleanName(const QString& name, int maxChars)
-{
-    QString out;
-    out.reserve(qMin(name.size(), qsizetype(maxChars)));
-    for (const QChar c : name) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            continue;
-        out.append(c);
-    }
-    // Never cut a surrogate pair in half.
-    if (out.size() > maxChars) {
-        int cut = maxChars;
-        if (cut > 0 && out.at(cut - 1).isHighSurrogate())
-            --cut;
-        out.truncate(cut);
-    }
-    return out;
-}
-
 void writeSession(Writer& w, const SessionData& s)
 {
     w.guid(s.guidApplication)

@@ -58,6 +58,7 @@
 //   finished its handshake within kHandshakeTimeoutMs, sends a malformed,
 //   oversized, out-of-place or unknown frame, is dropped on its own.
 
+#include "platform/session/Names.h"
 #include "platform/session/SessionTypes.h"
 
 #include <QByteArray>
@@ -75,7 +76,6 @@ inline constexpr quint16 kProtocolVersion = 2;
 inline constexpr int kFrameHeaderBytes = 4;
 inline constexpr int kMaxFrameBytes = 64 * 1024;
 inline constexpr int kMaxMessageBytes = kMaxFrameBytes - 16;   // room for type, from, to
-inline constexpr int kMaxNameChars = 64;
 inline constexpr int kMaxPasswordChars = 256;
 inline constexpr int kMaxPlayers = 10;
 inline constexpr int kNonceBytes = 32;
@@ -90,18 +90,50 @@ static_assert(1 + 4 + 4 + kMaxMessageBytes <= kMaxFrameBytes);
 // A connection is pending until its player exists: during the handshake, and
 // after Welcome until CreatePlayer (at most kHandshakeTimeoutMs each). Only
 // created players take places in the session.
-inline constexpr int kMaxPendingConnections = 32;   // in all; a newcomer beyond it drops the oldest
-inline constexpr int kMaxPendingPerAddress = 4;     // from one address; likewise
+//
+// Connections are grouped by the network they come from (the first
+// kNetworkPrefixIPv4 bits of an IPv4 address, kNetworkPrefixIPv6 of an IPv6
+// one): one attacker usually holds many addresses of one network, and every
+// limit below that counts "from one place" counts per network as well.
+inline constexpr int kNetworkPrefixIPv4 = 24;
+inline constexpr int kNetworkPrefixIPv6 = 64;   // what one subscriber is given at the least
+// In all: more than a crowd of a hundred addresses can hold under the limits
+// below, so that a real player's connection finds room beside it. A pending
+// connection costs little (no player, a small buffer) and lasts at most
+// kHandshakeTimeoutMs.
+inline constexpr int kMaxPendingConnections = 512;
+inline constexpr int kListenBacklog = 1024;   // connections the system holds until the host takes them
+inline constexpr int kMaxPendingPerAddress = 4;     // from one address
+inline constexpr int kMaxPendingPerNetwork = 8;     // from one network
+inline constexpr int kAcceptsPerStep = 32;
+// A newcomer beyond a limit makes room: within its address or network, the
+// least advanced, then oldest, pending connection goes (a proof already
+// judged wrong counts as least advanced: it goes unanswered). Beyond the
+// limit in all, the one to go comes from the network (then the address)
+// holding the most pending connections, never from one that holds a single
+// one; when every one is alone, a connection that holds a wrong proof, else
+// the oldest that has said nothing yet, goes; the newcomer itself when none.
+// The host takes kAcceptsPerStep new connections at a time and reads what the
+// others sent in between, so a crowd arriving at once cannot push out a
+// connection before its hello is read.
+//
 // The join key is PBKDF2-HMAC-SHA256(UTF-8 password, salt = instanceGuid,
 // kJoinKeyIterations) of kProofBytes bytes; both ends derive it once per session.
 inline constexpr int kJoinKeyIterations = 100000;
-// After a wrong password the host answers that address's next proof no sooner
-// than this, doubling with every further wrong one up to the maximum; a right
-// one clears the address's record.
+// Wrong passwords cost the guesser, not the players:
+// - after a wrong password from a network, the host answers that network's
+//   next proof no sooner than kWrongPasswordDelayMs later, doubling with every
+//   further wrong one up to the maximum; a right one clears the network's record;
+// - in all, the session answers at most kWrongProofsPerSecond wrong proofs a
+//   second (bursts of kWrongProofBurst); the answers beyond wait, oldest first.
+//   A right proof from a network without a pending delay is answered at once,
+//   so a player typing the right password gets in while guesses queue up.
 inline constexpr int kWrongPasswordDelayMs = 1000;
 inline constexpr int kMaxWrongPasswordDelayMs = 30000;
-inline constexpr int kMaxThrottledAddresses = 1024;
-inline constexpr int kThrottleMemoryMs = 10 * 60 * 1000;   // a quiet address is forgotten after this
+inline constexpr int kWrongProofsPerSecond = 2;
+inline constexpr int kWrongProofBurst = 4;
+inline constexpr int kMaxThrottledNetworks = 16384;   // beyond, the quietest is forgotten
+inline constexpr int kThrottleMemoryMs = 10 * 60 * 1000;   // a quiet network is forgotten after this
 
 // ---- Rates and queues ---------------------------------------------------------
 // Each member's Data at the host: a token bucket in messages and in bytes.
@@ -215,9 +247,6 @@ private:
     QByteArray m_bytes;
     qsizetype m_pos = 0;
 };
-
-// Keeps a name within the cap and free of control characters.
-QString cleanName(const QString& name, int maxChars = kMaxNameChars);
 
 void writeSession(Writer& w, const SessionData& s);
 SessionData readSession(Reader& r);   // check r.ok() afterwards

@@ -2,6 +2,7 @@
 // stall in the handshake, or finish it and never create a player, must not
 // keep a real player out of the session.
 
+#include "HostileCrowd.h"
 #include "NetTestSupport.h"
 #include "RawPeer.h"
 #include "platform/session/Wire.h"
@@ -34,8 +35,9 @@ private slots:
         QTest::newRow("player-less members, password") << false << QStringLiteral("secret");
     }
 
-    // Guards against lock-out: 32 handshakes sent a byte a second (from 8
-    // addresses, 4 each) filled every pending place so that real joins were
+    // Guards against lock-out: handshakes sent a byte a second filling every
+    // pending place (once 32 from 8 addresses, now kMaxPendingConnections from
+    // as many addresses and networks as the limits ask) so that real joins were
     // refused, and members that finished the handshake but never created a
     // player took places (as long as they pinged) while the session showed
     // room. A real player must get in within 12 s, and the player-less members
@@ -61,7 +63,10 @@ private slots:
         if (slowHandshakes) {
             for (int i = 0; i < wire::kMaxPendingConnections; ++i) {
                 auto s = std::make_unique<QTcpSocket>();
-                const QString from = QStringLiteral("127.0.1.%1").arg(1 + i / wire::kMaxPendingPerAddress);
+                // Four a address, two addresses a network: every limit but
+                // the one in all is kept, so the squatters fill every place.
+                const int address = i / wire::kMaxPendingPerAddress;
+                const QString from = QStringLiteral("127.0.%1.%2").arg(10 + address / 2).arg(1 + address % 2);
                 QVERIFY(s->bind(QHostAddress(from), 0));
                 s->connectToHost(QHostAddress::LocalHost, session.hostPort);
                 slow.push_back(std::move(s));
@@ -114,8 +119,9 @@ private slots:
 
     // Guards against online password guessing at full speed (thousands of
     // wrong proofs a second): after a wrong password the next answer to that
-    // address waits 1 s, then 2 s, then 4 s; other addresses are not slowed,
-    // and the right password still gets in once the wait is over.
+    // network waits 1 s, then 2 s, then 4 s, from any of its addresses; other
+    // networks are not slowed, and the right password still gets in once the
+    // wait is over.
     void wrongPasswordsSlowTheNextAnswer()
     {
         Net net(loopbackOptions());
@@ -143,15 +149,122 @@ private slots:
         const qint64 first = refusalMs("127.0.2.1");
         const qint64 second = refusalMs("127.0.2.1");
         const qint64 third = refusalMs("127.0.2.1");
-        const qint64 elsewhere = refusalMs("127.0.2.2");
-        qInfo("wrong password answered after %lld, %lld, %lld ms; from another address %lld ms", first, second, third,
-              elsewhere);
+        // Another address of the same network is the same guesser.
+        const qint64 neighbour = refusalMs("127.0.2.2");
+        const qint64 elsewhere = refusalMs("127.0.3.1");
+        qInfo("wrong password answered after %lld, %lld, %lld ms; from the same network %lld ms, from another %lld ms",
+              first, second, third, neighbour, elsewhere);
         QVERIFY(first >= 0 && first < 500);
         QVERIFY(second >= 900);   // 1 s after the first refusal, less the time to ask again
         QVERIFY(third >= 1900);
+        QVERIFY(neighbour >= 3900);
         QVERIFY(elsewhere >= 0 && elsewhere < 500);
         // The right password, after the wait (here from loopback, never refused).
         QVERIFY(net.join(session, QStringLiteral("Ann"), nullptr, QStringLiteral("secret")));
+    }
+
+    void guessesFromThousandsOfAddressesWaitTheirTurn_data()
+    {
+        QTest::addColumn<int>("networks");
+        QTest::newRow("2,048 addresses in 8 networks") << 8;
+        QTest::newRow("2,048 addresses in 2,048 networks") << 2048;
+    }
+
+    // Guards against guessing the password from many addresses: the host
+    // remembered only 1,024 addresses, so guesses rotated over 2,048 were
+    // never delayed (thousands of wrong answers a second). Now the session
+    // answers only a few wrong guesses a second whatever their addresses,
+    // and a player with the right password still gets in within 2 s.
+    void guessesFromThousandsOfAddressesWaitTheirTurn()
+    {
+        QFETCH(int, networks);
+        constexpr int kAddresses = 2048;
+        constexpr int kAttackMs = 6000;
+        Net net(loopbackOptions());
+        net.hostPort = freePort();
+        SessionData session;
+        SessionService* host = net.host(session, QStringLiteral("Hank"), 10, QStringLiteral("secret"));
+        QVERIFY(host);
+        QList<quint32> sources;
+        for (int i = 0; i < kAddresses; ++i) {
+            // 127.1.0.0 on: never the honest player's 127.0.0.1 network.
+            const int network = i % networks;
+            const int inNetwork = i / networks;
+            sources.append(loopbackAddress(1 + network / 256, network % 256, inNetwork));
+        }
+        // More guesses at a time than the host keeps pending connections,
+        // and new connections at about the rate the host answered guesses
+        // before it had a budget (4,307 a second).
+        PasswordGuessers guessers(session.hostPort, session.guidApplication, session.guidInstance, sources,
+                                  2 * wire::kMaxPendingConnections, 4000);
+        settle(kAttackMs / 2);
+
+        QElapsedTimer clock;
+        clock.start();
+        HResult error = kOk;
+        SessionService* honest = net.join(session, QStringLiteral("Ann"), &error, QStringLiteral("secret"));
+        const qint64 joinMs = clock.elapsed();
+        settle(int(std::max<qint64>(0, kAttackMs / 2 - joinMs)));
+        guessers.stop();
+        const double seconds = kAttackMs / 1000.0;
+        qInfo("%d networks: %d guesses sent, %d wrong answers in %.1f s (%.1f a second); the right password got in "
+              "after %lld ms",
+              networks, guessers.guesses(), guessers.refusals(), seconds, guessers.refusals() / seconds, joinMs);
+        QVERIFY2(honest, qPrintable(QString::number(error, 16)));
+        QVERIFY(joinMs < 2000);
+        QVERIFY(guessers.refusals() <= wire::kWrongProofBurst + int(wire::kWrongProofsPerSecond * (seconds + 1)));
+        // The guessers did try: far more guesses than answers.
+        QVERIFY(guessers.guesses() > 10 * std::max(1, guessers.refusals()));
+    }
+
+    void honestJoinsUnderChurn_data()
+    {
+        QTest::addColumn<int>("perSecond");
+        QTest::newRow("200 connections a second") << 200;
+        QTest::newRow("500 connections a second") << 500;
+        QTest::newRow("1,000 connections a second") << 1000;
+    }
+
+    // Guards against honest joins pushed out by churn: with empty connections
+    // arriving from 64 addresses faster than a join takes, dropping the oldest
+    // pending connection dropped every real player (0 of 20 got in at 500 a
+    // second). The host now drops from whoever holds the most pending places.
+    void honestJoinsUnderChurn()
+    {
+        QFETCH(int, perSecond);
+        constexpr int kJoins = 20;
+        Net net(loopbackOptions());
+        net.hostPort = freePort();
+        SessionData session;
+        SessionService* host = net.host(session, QStringLiteral("Hank"), 4);
+        QVERIFY(host);
+        QList<quint32> sources;
+        for (int i = 0; i < 64; ++i)
+            sources.append(loopbackAddress(2, i, 1));   // 64 addresses, each in a network of its own
+        ChurningConnections churn(session.hostPort, session.guidApplication, session.guidInstance, sources, perSecond,
+                                  100);
+        // The real player is 50 ms away each way too: its join takes three
+        // round trips, time enough for hundreds of newer connections.
+        SlowLink link(session.hostPort, QHostAddress(QStringLiteral("127.0.5.5")), 50);
+        SessionData viaLink = session;
+        viaLink.hostPort = link.port();
+        settle(1000);
+        int joined = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < kJoins; ++i) {
+            SessionService* real = net.join(viaLink, QStringLiteral("Real"));
+            if (real) {
+                ++joined;
+                net.remove(real);
+            }
+        }
+        const qint64 elapsed = clock.elapsed();
+        const int opened = churn.opened();
+        churn.stop();
+        qInfo("%d empty connections a second asked (%d opened in all): %d of %d honest joins in %lld ms", perSecond,
+              opened, joined, kJoins, elapsed);
+        QCOMPARE(joined, kJoins);
     }
 };
 

@@ -313,6 +313,43 @@ private slots:
         verifyUntouched();
     }
 
+    void namesThatCannotPassForOthers_data()
+    {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("Cyrillic letter for a Latin one") << QStringLiteral("\u0410nn") << QStringLiteral("\u0410nn (2)");
+        QTest::newRow("Greek letters") << QStringLiteral("\u0392ob") << QStringLiteral("\u0392ob (2)");
+        QTest::newRow("zero-width space inside") << QStringLiteral("B\u200Bob") << "Bob (2)";
+        QTest::newRow("line separator") << QStringLiteral("Ann\u2028Hank: you win") << "AnnHank: you win";
+        QTest::newRow("only invisible characters") << QStringLiteral("\u200B\u2060\u3164") << "Player";
+        QTest::newRow("a name of its own") << QStringLiteral("Cleo") << "Cleo";
+    }
+
+    // Guards against a hand-made peer naming itself so that it shows as
+    // another player ("Аnn" in Cyrillic beside Ann), as nothing at all, or
+    // across two lines of the player list: the host names it, and every
+    // player learns that name.
+    void namesThatCannotPassForOthers()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, named);
+        RawPeer mallory(m_session.hostPort);
+        QVERIFY(mallory.handshake(m_session));
+        wire::Writer w;
+        w.str(sent).str(sent);
+        QVERIFY(mallory.write(wire::frame(wire::FrameType::CreatePlayer, w.bytes())));
+        QByteArray created;
+        QVERIFY(mallory.expect(wire::FrameType::PlayerCreated, &created));
+        wire::Reader r(created);
+        r.i32();
+        QCOMPARE(r.str(), named);
+        QTRY_COMPARE(m_ann->pendingMessages(), 1);
+        const Notice joined = readNotice(m_ann->receive()->message);
+        QCOMPARE(joined.kind, kNoticePlayerJoined);
+        QCOMPARE(joined.name, named);
+        QCOMPARE(m_host->enumPlayers()->shortName(4), named);
+    }
+
     void garbageDatagramsDoNotStopTheSearchAnswers()
     {
         QUdpSocket udp;

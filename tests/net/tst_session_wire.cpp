@@ -138,13 +138,92 @@ private slots:
         QTest::newRow("surrogate pair not split")
             << QString(wire::kMaxNameChars - 1, QLatin1Char('a')) + QStringLiteral("😀")
             << QString(wire::kMaxNameChars - 1, QLatin1Char('a'));
+        // Separators that break the player list's line.
+        QTest::newRow("line separator") << QStringLiteral("Ann\u2028Host: game over") << "AnnHost: game over";
+        QTest::newRow("paragraph separator") << QStringLiteral("Ann\u2029Bob") << "AnnBob";
+        QTest::newRow("next line") << QStringLiteral("Ann\u0085Bob") << "AnnBob";
+        // Invisible characters: alone they made an empty name, inside one a
+        // name that differs from another without looking different.
+        QTest::newRow("zero-width space") << QStringLiteral("A\u200Bnn") << "Ann";
+        QTest::newRow("zero-width joiner between letters") << QStringLiteral("A\u200Dnn") << "Ann";
+        QTest::newRow("zero-width non-joiner") << QStringLiteral("An\u200Cn") << "Ann";
+        QTest::newRow("word joiner and BOM") << QStringLiteral("\u2060Ann\uFEFF") << "Ann";
+        QTest::newRow("right-to-left override") << QStringLiteral("Ann\u202Egnp.exe") << "Anngnp.exe";
+        QTest::newRow("soft hyphen") << QStringLiteral("An\u00ADn") << "Ann";
+        QTest::newRow("Hangul filler") << QStringLiteral("Ann\u3164") << "Ann";
+        QTest::newRow("braille blank") << QStringLiteral("\u2800Ann") << "Ann";
+        QTest::newRow("variation selector on a letter") << QStringLiteral("An\uFE0Fn") << "Ann";
+        QTest::newRow("stray tag characters") << QStringLiteral("Ann\U000E0041\U000E007F") << "Ann";
+        QTest::newRow("only zero-width characters") << QStringLiteral("\u200B\u200C\u200D\u2060\uFEFF") << "";
+        QTest::newRow("only spaces") << QStringLiteral(" \u00A0\u3000 ") << "";
+        QTest::newRow("spaces of every kind, ends trimmed")
+            << QStringLiteral("\u00A0Ann\u2003Lee ") << "Ann Lee";
+        QTest::newRow("marks piled on a letter") << QStringLiteral("Z\u0301\u0302\u0303\u0304\u0305oe")
+                                                 << QStringLiteral("\u0179\u0302\u0303\u0304oe");   // Ź and three more
+        QTest::newRow("mark without a letter") << QStringLiteral("\u0301Ann") << "Ann";
+        QTest::newRow("composed") << QStringLiteral("Jose\u0301") << QStringLiteral("Jos\u00E9");
+        // Emoji sequences keep what joins them into one picture.
+        QTest::newRow("family sequence")
+            << QStringLiteral("Ann \U0001F468\u200D\U0001F469\u200D\U0001F467")
+            << QStringLiteral("Ann \U0001F468\u200D\U0001F469\u200D\U0001F467");
+        QTest::newRow("skin tone and joiner")
+            << QStringLiteral("\U0001F469\U0001F3FD\u200D\U0001F4BB") << QStringLiteral("\U0001F469\U0001F3FD\u200D\U0001F4BB");
+        QTest::newRow("heart on fire") << QStringLiteral("\u2764\uFE0F\u200D\U0001F525")
+                                       << QStringLiteral("\u2764\uFE0F\u200D\U0001F525");
+        QTest::newRow("joiner after the last emoji") << QStringLiteral("\U0001F468\u200D") << QStringLiteral("\U0001F468");
+        QTest::newRow("joiner between emoji and letter") << QStringLiteral("\U0001F468\u200DAnn")
+                                                         << QStringLiteral("\U0001F468Ann");
+        QTest::newRow("England's flag")
+            << QStringLiteral("\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F")
+            << QStringLiteral("\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F");
+        QTest::newRow("keycap") << QStringLiteral("Ann 1\uFE0F\u20E3") << QStringLiteral("Ann 1\uFE0F\u20E3");
+        QTest::newRow("cut keeps no dangling joiner")
+            << QString(wire::kMaxNameChars - 3, QLatin1Char('a')) + QStringLiteral("\U0001F468\u200D\U0001F469")
+            << QString(wire::kMaxNameChars - 3, QLatin1Char('a')) + QStringLiteral("\U0001F468");
     }
 
+    // Guards against names that break a line, hide, or draw over other rows
+    // (a line separator, zero-width characters, piles of marks), and against
+    // cleaning that breaks an emoji sequence apart.
     void namesAreCleaned()
     {
         QFETCH(QString, input);
         QFETCH(QString, expected);
         QCOMPARE(wire::cleanName(input), expected);
+        // Cleaning twice changes nothing.
+        QCOMPARE(wire::cleanName(expected), expected);
+    }
+
+    void lookAlikeNames_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("alike");
+        QTest::newRow("Cyrillic i") << "Bill" << QStringLiteral("B\u0456ll") << true;
+        QTest::newRow("Cyrillic a, o, e, p, c") << "apple core"
+                                                << QStringLiteral("\u0430\u0440\u0440l\u0435 \u0441\u043Er\u0435")
+                                                << true;
+        QTest::newRow("Greek omicron and nu") << "Ovo" << QStringLiteral("\u039F\u03BDo") << true;
+        QTest::newRow("Greek capital alpha, beta") << "AB" << QStringLiteral("\u0391\u0392") << true;
+        QTest::newRow("digit zero for O") << "BOB" << "B0B" << true;
+        QTest::newRow("capital I for l") << "Al" << "AI" << true;
+        QTest::newRow("rn for m") << "Sam" << "Sarn" << true;
+        QTest::newRow("fullwidth letters") << "Ann" << QStringLiteral("\uFF21\uFF4E\uFF4E") << true;
+        QTest::newRow("mathematical bold") << "Ann" << QStringLiteral("\U0001D400\U0001D427\U0001D427") << true;
+        QTest::newRow("two spaces for one") << "Ann Lee" << "Ann  Lee" << true;
+        QTest::newRow("different names") << "Ann" << "Bob" << false;
+        QTest::newRow("letter case shows") << "bob" << "Bob" << false;
+        QTest::newRow("accent shows") << QStringLiteral("Jos\u00E9") << "Jose" << false;
+    }
+
+    // Guards against one player passing for another with a name that looks
+    // the same but is spelled with other letters.
+    void lookAlikeNames()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, alike);
+        QCOMPARE(wire::nameSkeleton(a) == wire::nameSkeleton(b), alike);
     }
 
     void discoveryDatagrams()
