@@ -2,6 +2,7 @@
 
 #include "lobby/LocalAddress.h"
 #include "lobby/PublicGameList.h"
+#include "platform/session/Names.h"
 #include "settings/Settings.h"
 
 #include <QRandomGenerator>
@@ -63,8 +64,12 @@ HostController::HostController(ConnectionState& connection, settings::Settings& 
             if (!m_fetchingAddress)
                 return;
             m_fetchingAddress = false;
-            if (m_internet)
+            if (m_internet) {
                 setAddress(address);
+                // The router's word on the outside address is held against this one.
+                if (m_router)
+                    m_router->setSeenAddress(address);
+            }
             emit fetchingAddressChanged(false);
         });
         // Boxes for the address request and the announcement while the window asks for them.
@@ -142,11 +147,9 @@ void HostController::startRouterPorts()
                                              hostingPortFromSetting(currentPortText()));
     connect(m_router.get(), &RouterPorts::statusChanged, this, [this] {
         // Without an answer from the public list, the address the router
-        // reports is the one players can reach.
-        const platform::portmap::PortLease* lease = m_router->lease();
-        if (m_internet && !m_fetchingAddress && m_address.isEmpty() && lease
-            && lease->state() == platform::portmap::PortLease::State::Open)
-            setAddress(lease->externalAddress());
+        // reports is the one players can reach, when it is a public one.
+        if (m_internet && !m_fetchingAddress && m_address.isEmpty())
+            setAddress(m_router->confirmedExternalAddress());
         emit routerStatusChanged();
     });
     emit routerStatusChanged();
@@ -190,6 +193,8 @@ QString HostController::formFaults(const HostForm& form)
         fault("Please enter a Player Name.");
     if (form.playerName.toLower() == QLatin1String("host"))
         fault("Please enter a Player Name.");
+    if (platform::session::wire::nameIsInvisible(form.playerName))
+        fault(platform::session::wire::kInvisibleNameFault);
     if (faults.isEmpty())
         return {};
     return QStringLiteral("Please correct the following areas:") + kCR + kCR + faults;

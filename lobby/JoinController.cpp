@@ -3,6 +3,7 @@
 #include "lobby/PublicGameList.h"
 #include "lobby/SessionSearch.h"
 #include "platform/session/HostProbe.h"
+#include "platform/session/Names.h"
 #include "settings/Settings.h"
 
 #include <QRandomGenerator>
@@ -517,6 +518,8 @@ QString JoinController::formFaults(const QString& playerName, bool passwordNeede
         lines += QStringLiteral("Please enter a Player Name.") + kCr;
     if (playerName.toLower() == QLatin1String("name"))
         lines += QStringLiteral("Please enter a Player Name.") + kCr;
+    if (platform::session::wire::nameIsInvisible(playerName))
+        lines += QString::fromLatin1(platform::session::wire::kInvisibleNameFault) + kCr;
     if (passwordNeeded && password.isEmpty())
         lines += QStringLiteral("The Session selected requires a password.") + kCr;
     if (lines.isEmpty())

@@ -1,9 +1,11 @@
 #include "lobby/RouterPorts.h"
 
+#include "platform/portmap/ExternalAddress.h"
 #include "platform/session/Wire.h"
 
 namespace zandle::lobby {
 
+using platform::portmap::ExternalAddressCheck;
 using platform::portmap::PortLease;
 using platform::portmap::PortRequest;
 using platform::portmap::Transport;
@@ -54,6 +56,22 @@ void RouterPorts::ask()
     connect(m_lease.get(), &PortLease::stateChanged, this, [this] { emit statusChanged(statusLine()); });
 }
 
+void RouterPorts::setSeenAddress(const QString& address)
+{
+    if (address == m_seen)
+        return;
+    m_seen = address;
+    emit statusChanged(statusLine());
+}
+
+QString RouterPorts::confirmedExternalAddress() const
+{
+    if (!m_lease || (m_lease->state() != PortLease::State::Open && m_lease->state() != PortLease::State::Lost))
+        return {};
+    const QString claimed = m_lease->externalAddress();
+    return platform::portmap::mayShow(platform::portmap::checkExternalAddress(claimed, m_seen)) ? claimed : QString();
+}
+
 QString RouterPorts::forwardAdvice(quint16 tcpPort)
 {
     return QStringLiteral("forward TCP port %1 and UDP port %2 to this computer")
@@ -73,8 +91,16 @@ QString RouterPorts::statusLine() const
             .arg(m_tcpPort)
             .arg(platform::session::wire::kDefaultPort);
     case PortLease::State::Open:
-        if (m_lease->externalAddress().isEmpty())
+        switch (platform::portmap::checkExternalAddress(m_lease->externalAddress(), m_seen)) {
+        case ExternalAddressCheck::Missing:
             return QStringLiteral("Router: ports opened");
+        case ExternalAddressCheck::NotPublic:
+        case ExternalAddressCheck::Contradicted:
+            return QStringLiteral("Router: ports opened (the external address it reported could not be confirmed)");
+        case ExternalAddressCheck::Unconfirmed:
+        case ExternalAddressCheck::Confirmed:
+            break;
+        }
         return QStringLiteral("Router: ports opened (external address %1)").arg(m_lease->externalAddress());
     case PortLease::State::Refused:
         return QStringLiteral("Router did not allow automatic set-up: ") + forwardAdvice(m_tcpPort);
@@ -101,9 +127,20 @@ QString RouterPorts::details() const
                      .arg(m_tcpPort);
     if (!m_lease->localAddress().isEmpty())
         lines << QStringLiteral("This computer: %1").arg(m_lease->localAddress());
-    if (!m_lease->externalAddress().isEmpty())
+    if (!m_lease->externalAddress().isEmpty()) {
         lines << QStringLiteral("Router's external address: %1 (through %2)")
                      .arg(m_lease->externalAddress(), m_lease->method());
+        switch (platform::portmap::checkExternalAddress(m_lease->externalAddress(), m_seen)) {
+        case ExternalAddressCheck::NotPublic:
+            lines << QStringLiteral("That is not a public address, so players on the Internet cannot use it.");
+            break;
+        case ExternalAddressCheck::Contradicted:
+            lines << QStringLiteral("The public game list sees this computer at %1 instead.").arg(m_seen);
+            break;
+        default:
+            break;
+        }
+    }
     if (!m_lease->error().isEmpty())
         lines << QStringLiteral("Router's answer: %1").arg(m_lease->error());
     if (m_lease->state() == PortLease::State::Refused || m_lease->state() == PortLease::State::Lost)

@@ -36,6 +36,14 @@ public:
     bool automatic() const { return m_mapper != nullptr; }
     const platform::portmap::PortLease* lease() const { return m_lease.get(); }
 
+    // The address the public game list sees this computer at ("MyIP"), when
+    // it answered: the router's claim is held against it.
+    void setSeenAddress(const QString& address);
+    // The router's outside address when it may be shown as the game's: a
+    // public address that the public list, when it answered, agrees with.
+    // Empty otherwise.
+    QString confirmedExternalAddress() const;
+
     // One line: what the router did, or what the player has to forward.
     QString statusLine() const;
     // The addresses and the router's answer, for a tooltip.
@@ -58,6 +66,7 @@ private:
     platform::portmap::PortMapper* m_mapper;
     quint16 m_tcpPort;
     bool m_unreachableFromList = false;
+    QString m_seen;
     std::unique_ptr<platform::portmap::PortLease> m_lease;
 };
 

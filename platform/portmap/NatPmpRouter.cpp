@@ -5,7 +5,7 @@
 #include <arpa/inet.h>
 #include <natpmp.h>
 #include <netinet/in.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -13,9 +13,6 @@
 namespace zandle::platform::portmap {
 
 namespace {
-
-// A mapping, renewal or removal waits this long for the gateway's answer.
-constexpr int kAnswerWaitMs = 2000;
 
 QString errorText(int code)
 {
@@ -44,7 +41,7 @@ struct NatPmpRouter::Session {
     // Waits for the answer to the request just sent, at most `budgetMs`;
     // libnatpmp resends on its own schedule meanwhile. 0 on an answer,
     // otherwise a libnatpmp error (or NATPMP_TRYAGAIN when time ran out).
-    int await(natpmpresp_t& response, int budgetMs)
+    int await(natpmpresp_t& response, int budgetMs, const StopSignal* stop)
     {
         QElapsedTimer clock;
         clock.start();
@@ -59,12 +56,10 @@ struct NatPmpRouter::Session {
             getnatpmprequesttimeout(&handle, &wait);
             const qint64 retryMs = qint64(wait.tv_sec) * 1000 + wait.tv_usec / 1000;
             const qint64 ms = std::clamp<qint64>(retryMs, 1, left);
-            wait.tv_sec = ms / 1000;
-            wait.tv_usec = (ms % 1000) * 1000;
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(handle.s, &readable);
-            select(handle.s + 1, &readable, nullptr, nullptr, &wait);
+            if (stop && stop->raised())
+                return NATPMP_TRYAGAIN;
+            pollfd fds[2] = {{handle.s, POLLIN, 0}, {stop ? stop->descriptor() : -1, POLLIN, 0}};
+            ::poll(fds, 2, int(ms));
         }
     }
 };
@@ -82,7 +77,7 @@ bool NatPmpRouter::find(int budgetMs)
     if (sendpublicaddressrequest(&session->handle) < 0)
         return false;
     natpmpresp_t response{};
-    if (session->await(response, std::max(budgetMs, 1)) < 0 || response.type != NATPMP_RESPTYPE_PUBLICADDRESS)
+    if (session->await(response, std::max(budgetMs, 1), stopSignal()) < 0 || response.type != NATPMP_RESPTYPE_PUBLICADDRESS)
         return false;
     m_external = QString::fromLatin1(inet_ntoa(response.pnu.publicaddress.addr));
     // The socket is connected to the gateway: its own address is this
@@ -105,7 +100,7 @@ MapResult NatPmpRouter::map(const PortRequest& request, int leaseSeconds, const 
         < 0)
         return {false, 0, QStringLiteral("request not sent")};
     natpmpresp_t response{};
-    const int result = m_session->await(response, kAnswerWaitMs);
+    const int result = m_session->await(response, kAnswerWaitMs, stopSignal());
     if (result == NATPMP_TRYAGAIN)
         return {false, 0, QStringLiteral("no answer")};
     if (result < 0)
@@ -115,7 +110,7 @@ MapResult NatPmpRouter::map(const PortRequest& request, int leaseSeconds, const 
         sendnewportmappingrequest(&m_session->handle, protocol, request.port,
                                   response.pnu.newportmapping.mappedpublicport, 0);
         natpmpresp_t ignored{};
-        m_session->await(ignored, kAnswerWaitMs);
+        m_session->await(ignored, kAnswerWaitMs, stopSignal());
         return {false, 0, QStringLiteral("the router offered port %1 instead")
                               .arg(response.pnu.newportmapping.mappedpublicport)};
     }
@@ -130,7 +125,7 @@ bool NatPmpRouter::unmap(const PortRequest& request)
     if (sendnewportmappingrequest(&m_session->handle, protocol, request.port, 0, 0) < 0)
         return false;
     natpmpresp_t response{};
-    return m_session->await(response, kAnswerWaitMs) >= 0;
+    return m_session->await(response, kAnswerWaitMs, stopSignal()) >= 0;
 }
 
 }  // namespace zandle::platform::portmap

@@ -54,6 +54,9 @@ struct LeaseWork {
     QList<PortRequest> mapped;
     QString external;
     QString local;
+    // Raised when the lease goes: its conversation with the router ends at
+    // once, so a stuck router never holds up the next job.
+    std::shared_ptr<StopSignal> stop = std::make_shared<StopSignal>();
 
     void report(const Outcome& outcome)
     {
@@ -69,12 +72,14 @@ struct LeaseWork {
         Outcome outcome;
         outcome.error = QStringLiteral("no router answered");
         ProtocolList protocols = factory ? factory() : ProtocolList{};
+        for (const auto& protocol : protocols)
+            protocol->setStopSignal(stop);
         QElapsedTimer clock;
         clock.start();
         for (std::size_t i = 0; i < protocols.size(); ++i) {
             // The remaining time is shared among the protocols still to try.
             const qint64 left = kFindBudgetMs - clock.elapsed();
-            if (left <= 0)
+            if (left <= 0 || stop->raised())
                 break;
             const int budget = int(left / qint64(protocols.size() - i));
             RouterProtocol& protocol = *protocols[i];
@@ -98,7 +103,10 @@ struct LeaseWork {
                     granted = granted == 0 ? result.grantedSeconds : std::min(granted, result.grantedSeconds);
             }
             if (!all) {
-                // Never leave half of a game's ports open.
+                // Never leave half of a game's ports open, even when the
+                // lease was abandoned halfway.
+                if (!done.isEmpty())
+                    protocol.setStopSignal(nullptr);
                 for (const PortRequest& request : std::as_const(done))
                     protocol.unmap(request);
                 continue;
@@ -138,6 +146,9 @@ struct LeaseWork {
     void release()
     {
         if (router) {
+            // Giving the ports back is not abandoned with the lease; each
+            // answer still waits no longer than kAnswerWaitMs.
+            router->setStopSignal(nullptr);
             for (const PortRequest& request : std::as_const(mapped))
                 router->unmap(request);
         }
@@ -275,6 +286,7 @@ PortLease::~PortLease()
         std::lock_guard<std::mutex> guard(m_work->ownerLock);
         m_work->owner = nullptr;
     }
+    m_work->stop->raise();
     m_renewal.stop();
     // When the worker has already stopped, its last act gave these ports back.
     m_worker->post([work = m_work] { work->release(); });

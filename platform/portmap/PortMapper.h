@@ -11,7 +11,10 @@
 //
 // Protocols are tried in order (UPnP IGD, then NAT-PMP); the first one whose
 // router answers and grants every port wins. Looking for the router costs at
-// most kFindBudgetMs in all, once per lease.
+// most kFindBudgetMs in all, once per lease, whatever the router sends; each
+// later answer waits at most kAnswerWaitMs, and nothing read from the router
+// is longer than kMaxRouterAnswerBytes. A lease that goes while the router is
+// still being asked abandons the conversation at once.
 
 #include "platform/portmap/RouterProtocol.h"
 

@@ -2,10 +2,16 @@
 
 // One way of asking the local network's router to forward ports to this
 // computer. Every call blocks and runs on the port mapper's worker thread,
-// never on the user-interface thread.
+// never on the user-interface thread; none waits longer than its budget or
+// kAnswerWaitMs, whatever the router does, and each ends at once when the
+// protocol's stop signal is raised.
+
+#include "platform/portmap/RouterExchange.h"
 
 #include <QString>
 #include <QtGlobal>
+
+#include <memory>
 
 namespace zandle::platform::portmap {
 
@@ -29,9 +35,17 @@ struct MapResult {
     QString error;
 };
 
+// A mapping, renewal, removal or address request waits this long for the
+// router's answer.
+inline constexpr int kAnswerWaitMs = 2000;
+
 class RouterProtocol {
 public:
     virtual ~RouterProtocol() = default;
+
+    // Raised from another thread, it ends this protocol's waits at once (its
+    // calls then fail). Null: only the time limits end them.
+    void setStopSignal(std::shared_ptr<StopSignal> stop) { m_stop = std::move(stop); }
 
     // "UPnP" or "NAT-PMP".
     virtual QString name() const = 0;
@@ -45,6 +59,12 @@ public:
     virtual MapResult map(const PortRequest& request, int leaseSeconds, const QString& description) = 0;
     // Gives the port back. False when the router did not confirm.
     virtual bool unmap(const PortRequest& request) = 0;
+
+protected:
+    const StopSignal* stopSignal() const { return m_stop.get(); }
+
+private:
+    std::shared_ptr<StopSignal> m_stop;
 };
 
 }  // namespace zandle::platform::portmap

@@ -355,6 +355,12 @@ void TestHostWindow::validateHost_data()
     QTest::newRow("no session name") << "" << "10" << "Maria" << QStringList{session};
     QTest::newRow("several") << "" << "0" << "Host" << QStringList{session, range, player};
     QTest::newRow("everything empty") << "" << "" << "" << QStringList{session, value, range, player};
+    // A name that would show as nothing at all is refused at the box.
+    const QString invisible = QString::fromLatin1(platform::session::wire::kInvisibleNameFault);
+    QTest::newRow("zero-width characters only") << "Zandle Game" << "10" << QStringLiteral("\u200B\u200D\uFEFF")
+                                                << QStringList{invisible};
+    QTest::newRow("Hangul fillers only") << "Zandle Game" << "10" << QStringLiteral("\u3164\u3164")
+                                         << QStringList{invisible};
 }
 
 void TestHostWindow::validateHost()

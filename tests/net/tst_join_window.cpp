@@ -456,6 +456,14 @@ private slots:
         QTest::newRow("both") << "" << true << "" << kFaultHead + nameLine + passwordLine;
         QTest::newRow("names") << "names" << true << "x" << "";
         QTest::newRow("password not needed") << "Bob" << false << "" << "";
+        // A name that would show as nothing at all is refused at the box.
+        const QString invisibleLine = QString::fromLatin1(wire::kInvisibleNameFault) + QLatin1Char('\r');
+        QTest::newRow("zero-width characters only")
+            << QStringLiteral("\u200B\u200B\u2060") << false << "" << kFaultHead + invisibleLine;
+        QTest::newRow("line separator and filler only")
+            << QStringLiteral("\u2028\u3164") << true << "" << kFaultHead + invisibleLine + passwordLine;
+        QTest::newRow("invisible characters around a name") << QStringLiteral("\u200BBob\u200B") << false << ""
+                                                            << "";
     }
 
     void validateJoin()

@@ -4,17 +4,21 @@
 // port is given back when the game ends or the program does. Also the status
 // line the player reads.
 
+#include "ScriptedRouter.h"
 #include "lobby/RouterPorts.h"
 #include "platform/portmap/PortMapper.h"
+#include "platform/portmap/UpnpRouter.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <mutex>
 
 using namespace zandle::platform::portmap;
 using zandle::lobby::RouterPorts;
+using zandle::routertest::ScriptedRouter;
 
 namespace {
 
@@ -116,6 +120,9 @@ private slots:
     void statusLine_data();
     void statusLine();
     void unreachableFromTheListOutranksTheRouter();
+    void hostileRouter_data();
+    void hostileRouter();
+    void abandonedExchangeHoldsUpNothing();
     void helpSectionExists();
 };
 
@@ -268,26 +275,52 @@ void PortMapperTest::statusLine_data()
     QTest::addColumn<bool>("automatic");
     QTest::addColumn<bool>("answers");
     QTest::addColumn<QString>("external");
+    QTest::addColumn<QString>("seen");   // the public list's "MyIP" answer
     QTest::addColumn<QString>("line");
-    QTest::newRow("opened") << true << true << QStringLiteral("203.0.113.5")
-                            << QStringLiteral("Router: ports opened (external address 203.0.113.5)");
-    QTest::newRow("opened, address unknown") << true << true << QString() << QStringLiteral("Router: ports opened");
-    QTest::newRow("refused") << true << false << QString()
+    QTest::addColumn<QString>("shown");  // the address the window may show
+    const QString unconfirmed =
+        QStringLiteral("Router: ports opened (the external address it reported could not be confirmed)");
+    QTest::newRow("opened") << true << true << QStringLiteral("93.184.216.34") << QString()
+                            << QStringLiteral("Router: ports opened (external address 93.184.216.34)")
+                            << QStringLiteral("93.184.216.34");
+    QTest::newRow("opened, the list agrees") << true << true << QStringLiteral("93.184.216.34")
+                                             << QStringLiteral("93.184.216.34")
+                                             << QStringLiteral("Router: ports opened (external address 93.184.216.34)")
+                                             << QStringLiteral("93.184.216.34");
+    QTest::newRow("claims another public address than the list sees")
+        << true << true << QStringLiteral("8.8.8.8") << QStringLiteral("93.184.216.34") << unconfirmed << QString();
+    QTest::newRow("claims a private address") << true << true << QStringLiteral("192.168.1.1") << QString()
+                                              << unconfirmed << QString();
+    QTest::newRow("claims a documentation address") << true << true << QStringLiteral("203.0.113.5") << QString()
+                                                    << unconfirmed << QString();
+    QTest::newRow("claims a shared (carrier) address") << true << true << QStringLiteral("100.64.1.2") << QString()
+                                                       << unconfirmed << QString();
+    QTest::newRow("claims something that is no address") << true << true << QStringLiteral("example.com")
+                                                         << QString() << unconfirmed << QString();
+    QTest::newRow("opened, address unknown") << true << true << QString() << QString()
+                                             << QStringLiteral("Router: ports opened") << QString();
+    QTest::newRow("refused") << true << false << QString() << QString()
                              << QStringLiteral("Router did not allow automatic set-up: forward TCP port 27660 and "
-                                               "UDP port 47624 to this computer");
-    QTest::newRow("turned off") << false << true << QString()
+                                               "UDP port 47624 to this computer")
+                             << QString();
+    QTest::newRow("turned off") << false << true << QString() << QString()
                                 << QStringLiteral("Automatic router set-up is off: forward TCP port 27660 and UDP "
-                                                  "port 47624 to this computer");
+                                                  "port 47624 to this computer")
+                                << QString();
 }
 
 void PortMapperTest::statusLine()
 {
     // Guards the one line that tells the player whether others can reach the
-    // game, and what to forward by hand when they cannot.
+    // game, and what to forward by hand when they cannot; and a router on the
+    // local network that claims any outside address it likes (8.8.8.8, a
+    // private one) getting it shown as the game's address.
     QFETCH(bool, automatic);
     QFETCH(bool, answers);
     QFETCH(QString, external);
+    QFETCH(QString, seen);
     QFETCH(QString, line);
+    QFETCH(QString, shown);
     auto router = std::make_shared<FakeRouter>();
     router->answers = answers;
     router->external = external;
@@ -297,9 +330,10 @@ void PortMapperTest::statusLine()
     if (automatic) {
         QVERIFY(ports.statusLine().startsWith(QLatin1String("Router: asking")));
         QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 5000);
-        QCOMPARE(changed.at(0).at(0).toString(), line);
     }
+    ports.setSeenAddress(seen);
     QCOMPARE(ports.statusLine(), line);
+    QCOMPARE(ports.confirmedExternalAddress(), shown);
     QCOMPARE(router->forwardedNow().size(), automatic && answers ? 2 : 0);
 }
 
@@ -310,12 +344,12 @@ void PortMapperTest::unreachableFromTheListOutranksTheRouter()
     // answer wins until an announcement gets through.
     auto router = std::make_shared<FakeRouter>();
     router->answers = true;
-    router->external = QStringLiteral("203.0.113.5");
+    router->external = QStringLiteral("93.184.216.34");
     PortMapper mapper(protocols(router));
     RouterPorts ports(&mapper, 27660);
     QSignalSpy changed(&ports, &RouterPorts::statusChanged);
     QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 5000);
-    const QString opened = QStringLiteral("Router: ports opened (external address 203.0.113.5)");
+    const QString opened = QStringLiteral("Router: ports opened (external address 93.184.216.34)");
     QCOMPARE(ports.statusLine(), opened);
     QVERIFY(!ports.needsForwardingByHand());
 
@@ -336,6 +370,106 @@ void PortMapperTest::unreachableFromTheListOutranksTheRouter()
     QCOMPARE(ports.statusLine(), opened);
     QCOMPARE(changed.count(), 3);
     QVERIFY(!ports.needsForwardingByHand());
+}
+
+namespace {
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+// The real UPnP client, searching at `port` on loopback.
+ProtocolFactory upnpAt(const std::shared_ptr<std::atomic<quint16>>& port)
+{
+    return [port] {
+        ProtocolList list;
+        list.push_back(std::make_unique<UpnpRouter>(QStringLiteral("127.0.0.1"), port->load()));
+        return list;
+    };
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(ScriptedRouter::Behaviour)
+
+void PortMapperTest::hostileRouter_data()
+{
+    QTest::addColumn<ScriptedRouter::Behaviour>("behaviour");
+    QTest::addColumn<PortLease::State>("state");
+    QTest::addColumn<int>("settlesWithinMs");
+    QTest::newRow("honest") << ScriptedRouter::Behaviour::Honest << PortLease::State::Open << kFindBudgetMs;
+    QTest::newRow("200 MB description") << ScriptedRouter::Behaviour::HugeDescription << PortLease::State::Refused
+                                        << kFindBudgetMs;
+    QTest::newRow("chunked description without end") << ScriptedRouter::Behaviour::HugeChunkedDescription
+                                                     << PortLease::State::Refused << kFindBudgetMs;
+    QTest::newRow("description one byte every 3 s") << ScriptedRouter::Behaviour::SlowDescription
+                                                    << PortLease::State::Refused << kFindBudgetMs;
+    QTest::newRow("answers one byte every 3 s") << ScriptedRouter::Behaviour::SlowAnswers << PortLease::State::Refused
+                                                << kFindBudgetMs + kAnswerWaitMs;
+}
+
+void PortMapperTest::hostileRouter()
+{
+    // Guards a router on the local network stalling or bloating the game: a
+    // 200 MB description took the program from 44 to 245 MB (a chunked one
+    // 5 s, past the search budget), and one sent a byte every 3 s left the
+    // router line at "asking..." for good with the mapper's worker stuck
+    // behind it. Whatever the router sends, the lease settles within the
+    // budget and the program reads no more than the cap.
+    QFETCH(ScriptedRouter::Behaviour, behaviour);
+    QFETCH(PortLease::State, state);
+    QFETCH(int, settlesWithinMs);
+    ScriptedRouter router(behaviour);
+    auto port = std::make_shared<std::atomic<quint16>>(router.ssdpPort());
+    PortMapper mapper(upnpAt(port));
+    const qint64 before = residentKiB();
+    QElapsedTimer clock;
+    clock.start();
+    auto lease = mapper.open({kTcp, kUdp}, QStringLiteral("Zandle game"));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*lease), 20000);
+    const qint64 settledMs = clock.elapsed();
+    const qint64 grownKiB = residentKiB() - before;
+    qInfo("settled in %lld ms; the router got %lld bytes out; the program grew by %lld KiB", settledMs,
+          router.bytesSent(), grownKiB);
+    QCOMPARE(lease->state(), state);
+    // A little room for the machine's load; far less than one more answer wait.
+    QVERIFY(settledMs < settlesWithinMs + 500);
+    QVERIFY(grownKiB < 16 * 1024);
+    if (state == PortLease::State::Open)
+        QCOMPARE(lease->externalAddress(), QStringLiteral("1.2.3.4"));
+    else
+        QVERIFY(!lease->error().isEmpty() || lease->method().isEmpty());
+}
+
+void PortMapperTest::abandonedExchangeHoldsUpNothing()
+{
+    // Guards the mapper's one worker staying stuck behind a router that
+    // trickles its description: once the hosting window lets its lease go,
+    // the next lease is asked at once.
+    ScriptedRouter slow(ScriptedRouter::Behaviour::SlowDescription);
+    ScriptedRouter honest(ScriptedRouter::Behaviour::Honest);
+    auto port = std::make_shared<std::atomic<quint16>>(slow.ssdpPort());
+    PortMapper mapper(upnpAt(port));
+    auto first = mapper.open({kTcp}, QStringLiteral("Zandle game"));
+    QTest::qWait(300);   // the description is trickling in
+    QCOMPARE(first->state(), PortLease::State::Asking);
+    first.reset();
+    port->store(honest.ssdpPort());
+    QElapsedTimer clock;
+    clock.start();
+    auto second = mapper.open({kTcp}, QStringLiteral("Zandle game"));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(*second), 5000);
+    qInfo("the next lease settled %lld ms after the stuck one was let go", clock.elapsed());
+    QCOMPARE(second->state(), PortLease::State::Open);
+    // Well before the stuck search's own deadline would have freed the worker.
+    QVERIFY(clock.elapsed() < kFindBudgetMs - 300);
 }
 
 void PortMapperTest::helpSectionExists()

@@ -363,6 +363,59 @@ private slots:
         host->process().write("quit\n");
         QVERIFY2(host->process().waitForFinished(10000), qPrintable(dump(*host)));
     }
+
+    void rogueRouter_data()
+    {
+        QTest::addColumn<QString>("behaviour");
+        QTest::addColumn<QString>("claims");
+        QTest::addColumn<QString>("line");
+        const QString refused = QStringLiteral("Router did not allow automatic set-up: forward TCP port 47624 and UDP "
+                                               "port 47624 to this computer");
+        QTest::newRow("200 MB description") << "huge" << "1.2.3.4" << refused;
+        QTest::newRow("chunked description without end") << "chunked" << "1.2.3.4" << refused;
+        QTest::newRow("description one byte every 3 s") << "slow" << "1.2.3.4" << refused;
+        QTest::newRow("claims a private outside address")
+            << "honest" << "192.168.1.1"
+            << "Router: ports opened (the external address it reported could not be confirmed)";
+    }
+
+    void rogueRouter()
+    {
+        // Guards a device on the local network posing as the router: a 200 MB
+        // description raised the program from 44 to 245 MB, a chunked one
+        // took 5 s, one sent a byte every 3 s left the line at "asking..."
+        // for good, and a made-up outside address was shown as the game's.
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
+        QFETCH(QString, behaviour);
+        QFETCH(QString, claims);
+        QFETCH(QString, line);
+        m_daemon = std::make_unique<QProcess>();
+        m_daemon->start(QStringLiteral("ip"), in(m_router).mid(1) + QStringList{QStringLiteral(ZANDLE_SCRIPTED_ROUTER),
+                                                                             behaviour, claims,
+                                                                             QStringLiteral("192.168.77.1")});
+        QVERIFY(m_daemon->waitForStarted(5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_daemon->readAll().contains("READY"); }, 5000));
+
+        auto host = startHost(QStringLiteral("rogue-") + behaviour);
+        QVERIFY2(hostGame(*host), qPrintable(dump(*host)));
+        const QString hostLine = lastLine(*host, QStringLiteral("HOSTLINE "));
+        const int ms = hostLine.section(QLatin1Char(' '), 0, 0).toInt();
+        qint64 peakKiB = 0;
+        QFile status(QStringLiteral("/proc/%1/status").arg(host->process().processId()));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& l : status.readAll().split('\n'))
+                if (l.startsWith("VmHWM:"))
+                    peakKiB = l.mid(6).trimmed().split(' ').first().toLongLong();
+        qInfo("router line settled %d ms after INTERNET was chosen; the program's peak size %lld MB", ms,
+              peakKiB / 1024);
+        QVERIFY2(hostLine.endsWith(line), qPrintable(dump(*host)));
+        QVERIFY2(ms <= 2000, qPrintable(dump(*host)));
+        QVERIFY(peakKiB < 150 * 1024);
+        takePictures(*host, QStringLiteral("rogue-") + behaviour);
+        host->process().write("quit\n");
+        QVERIFY2(host->process().waitForFinished(10000), qPrintable(dump(*host)));
+    }
 };
 
 QTEST_GUILESS_MAIN(RouterNetnsTest)
