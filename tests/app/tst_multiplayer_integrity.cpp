@@ -46,9 +46,10 @@ void MultiPlayerIntegrityTest::everyCopyBuildsTheSameCard_data()
     QTest::newRow("70-character name") << QStringList{k70, "bob", "cy"} << W{{"TIE"}, {}, {}}
                                        << QStringList{k70.left(64), "Bob", "Cy"}
                                        << k70.left(64).toUpper() + " WON WITH 1 POINT!";
-    // The session drops the zero-width joiner inside the emoji.
-    const QString typedEmoji = QStringLiteral("Zo\u00eb \U0001F469\u200D\U0001F4BB");
-    const QString keptEmoji = QStringLiteral("Zo\u00eb \U0001F469\U0001F4BB");
+    // The session keeps a zero-width joiner inside an emoji sequence (woman,
+    // joiner, laptop draws one picture) and drops one anywhere else.
+    const QString typedEmoji = QStringLiteral("Zo\u00eb\u200D \U0001F469\u200D\U0001F4BB");
+    const QString keptEmoji = QStringLiteral("Zo\u00eb \U0001F469\u200D\U0001F4BB");
     QTest::newRow("zero-width joiner emoji") << QStringList{"ann", typedEmoji, "cy"} << W{{}, {"TIN"}, {}}
                                              << QStringList{"Ann", keptEmoji, "Cy"}
                                              << keptEmoji.toUpper() + " WON WITH 1 POINT!";
