@@ -343,10 +343,10 @@ private slots:
         wire::Reader r(created);
         r.i32();
         QCOMPARE(r.str(), named);
-        QTRY_COMPARE(m_ann->pendingMessages(), 1);
-        const Notice joined = readNotice(m_ann->receive()->message);
-        QCOMPARE(joined.kind, kNoticePlayerJoined);
-        QCOMPARE(joined.name, named);
+        QTRY_COMPARE(inbox(*m_ann).pending(), 1);
+        const Heard joined = *inbox(*m_ann).take();
+        QCOMPARE(joined.kind, Heard::Kind::Joined);
+        QCOMPARE(joined.player.shortName, named);
         QCOMPARE(m_host->enumPlayers()->shortName(4), named);
     }
 
