@@ -14,7 +14,7 @@ PKGS=(
   iproute2
   desktop-file-utils appstream xdotool
   python3-pyatspi at-spi2-core dbus
-  libnatpmp-dev miniupnpd-nftables miniupnpc nftables
+  libminiupnpc-dev libnatpmp-dev miniupnpd-nftables miniupnpc nftables
   libicu-dev
 )
 # Building and checking the Debian packages (tools/package.sh).

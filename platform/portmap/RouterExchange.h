@@ -2,8 +2,13 @@
 
 // Talking to a router that may lie, stall or never stop sending: every
 // exchange here ends by a deadline, reads at most kMaxRouterAnswerBytes, and
-// ends at once when its StopSignal is raised from another thread. Plain
-// blocking sockets, for the port mapper's worker thread only.
+// ends at once when its StopSignal is raised from another thread. This is
+// ours rather than miniupnpc's because miniupnpc's own network calls
+// (upnpDiscover, miniwget, its SOAP commands) read whatever the router sends,
+// for as long as it sends it: a 200 MB description was read whole, and one
+// sent a byte every few seconds held the caller for good. What is read here
+// is handed to miniupnpc's parsers. Plain sockets waited on with poll(), for
+// the port mapper's worker thread only.
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -1,15 +1,24 @@
 #include "platform/portmap/UpnpRouter.h"
 
-#include <QXmlStreamReader>
+#include <miniupnpc/miniupnpc.h>
+#include <miniupnpc/upnperrors.h>
+#include <miniupnpc/upnpreplyparse.h>
+
+#include <cstring>
 
 namespace zandle::platform::portmap {
+
+// miniupnpc reads the router's description and SOAP answers for us once they
+// are here; fetching them is left to RouterExchange, since miniupnpc's own
+// network calls (discovery, miniwget, its SOAP commands) read without a size
+// or time limit, and a router on the local network could stall or bloat the
+// game through them.
 
 namespace {
 
 // The device type searched for; routers of a later version answer it too.
 constexpr char kGatewayDeviceType[] = "urn:schemas-upnp-org:device:InternetGatewayDevice:1";
 constexpr char kIpConnection[] = "urn:schemas-upnp-org:service:WANIPConnection:";
-constexpr char kPppConnection[] = "urn:schemas-upnp-org:service:WANPPPConnection:";
 // UPnP error: the router keeps only mappings without an end ("0" lease).
 constexpr int kOnlyPermanentLeases = 725;
 
@@ -18,57 +27,41 @@ struct Service {
     QByteArray type;
 };
 
+// The host of an address miniupnpc read or built; empty when it is no
+// http:// address with an IPv4 host.
+QString hostOf(const char* url)
+{
+    return RouterUrl::parse(QByteArray(url)).host;
+}
+
 // The WAN connection service of a device description (an IP connection
 // preferred to a PPP one), its control address taken relative to the
-// description's own and kept only on the same router.
+// description's own, and kept only when it is on the router that answered.
 std::optional<Service> wanService(const QByteArray& xml, const RouterUrl& location)
 {
-    QXmlStreamReader reader(xml);
-    RouterUrl base = location;
-    std::optional<Service> ip;
-    std::optional<Service> ppp;
-    QByteArray type;
-    QByteArray control;
-    int serviceDepth = -1;
-    int depth = 0;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            ++depth;
-            const QStringView name = reader.name();
-            if (name == u"URLBase") {
-                const RouterUrl given = RouterUrl::parse(reader.readElementText().toLatin1());
-                --depth;
-                if (given.valid() && given.host == location.host)
-                    base = given;
-            } else if (name == u"service") {
-                serviceDepth = depth;
-                type.clear();
-                control.clear();
-            } else if (serviceDepth >= 0 && name == u"serviceType") {
-                type = reader.readElementText().trimmed().toLatin1();
-                --depth;
-            } else if (serviceDepth >= 0 && name == u"controlURL") {
-                control = reader.readElementText().trimmed().toLatin1();
-                --depth;
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (depth == serviceDepth && reader.name() == u"service") {
-                serviceDepth = -1;
-                const RouterUrl url = RouterUrl::parse(control, &base);
-                if (url.valid() && url.host == location.host) {
-                    if (type.startsWith(kIpConnection) && !ip)
-                        ip = Service{url, type};
-                    else if (type.startsWith(kPppConnection) && !ppp)
-                        ppp = Service{url, type};
-                }
-            }
-            --depth;
-        }
-    }
-    if (reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+    IGDdatas data{};
+    parserootdesc(xml.constData(), int(xml.size()), &data);
+    // miniupnpc keeps the first two WAN connections in `first` and `second`,
+    // and builds its addresses from `first`.
+    if (data.second.servicetype[0] != '\0'
+        && std::strncmp(data.first.servicetype, kIpConnection, sizeof kIpConnection - 1) != 0
+        && std::strncmp(data.second.servicetype, kIpConnection, sizeof kIpConnection - 1) == 0)
+        std::swap(data.first, data.second);
+    if (data.first.servicetype[0] == '\0' || data.first.controlurl[0] == '\0')
         return std::nullopt;
-    return ip ? ip : ppp;
+    // A base address elsewhere is not followed: addresses stay relative to
+    // the description.
+    if (data.urlbase[0] != '\0' && hostOf(data.urlbase) != location.host)
+        data.urlbase[0] = '\0';
+    const QByteArray descriptionUrl = "http://" + location.host.toLatin1() + ':' + QByteArray::number(location.port)
+                                      + location.path;
+    UPNPUrls urls{};
+    GetUPNPUrls(&urls, &data, descriptionUrl.constData(), 0);
+    const RouterUrl control = urls.controlURL ? RouterUrl::parse(QByteArray(urls.controlURL)) : RouterUrl{};
+    FreeUPNPUrls(&urls);
+    if (!control.valid() || control.host != location.host)
+        return std::nullopt;
+    return Service{control, QByteArray(data.first.servicetype)};
 }
 
 QByteArray xmlEscaped(const QByteArray& text)
@@ -76,31 +69,29 @@ QByteArray xmlEscaped(const QByteArray& text)
     return QString::fromUtf8(text).toHtmlEscaped().toUtf8();
 }
 
-// The text of the first element called `name` in a SOAP answer.
-QString elementText(const QByteArray& xml, QStringView name)
-{
-    QXmlStreamReader reader(xml);
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name)
-            return reader.readElementText().trimmed();
+// A SOAP answer's values by element name (miniupnpc's reading of it).
+class SoapValues {
+public:
+    explicit SoapValues(const QByteArray& xml) { ParseNameValue(xml.constData(), int(xml.size()), &m_data); }
+    ~SoapValues() { ClearNameValueList(&m_data); }
+    SoapValues(const SoapValues&) = delete;
+    SoapValues& operator=(const SoapValues&) = delete;
+
+    // The text of the first element called `name`; empty when there is none.
+    QString value(const char* name)
+    {
+        const char* text = GetValueFromNameValueList(&m_data, name);
+        return text ? QString::fromUtf8(text).trimmed() : QString();
     }
-    return {};
-}
+
+private:
+    NameValueParserData m_data{};
+};
 
 QString errorText(int code)
 {
-    switch (code) {
-    case 402: return QStringLiteral("Invalid Args");
-    case 501: return QStringLiteral("Action Failed");
-    case 606: return QStringLiteral("Action not authorized");
-    case 714: return QStringLiteral("NoSuchEntryInArray");
-    case 715: return QStringLiteral("WildCardNotPermittedInSrcIP");
-    case 716: return QStringLiteral("WildCardNotPermittedInExtPort");
-    case 718: return QStringLiteral("ConflictInMappingEntry");
-    case 724: return QStringLiteral("SamePortValuesRequired");
-    case 725: return QStringLiteral("OnlyPermanentLeasesSupported");
-    default: return QStringLiteral("UPnP error %1").arg(code);
-    }
+    const char* text = strupnperror(code);
+    return text ? QString::fromUtf8(text) : QStringLiteral("UPnP error %1").arg(code);
 }
 
 // A dotted IPv4 address and nothing else.
@@ -171,13 +162,13 @@ UpnpRouter::Call UpnpRouter::soap(const QByteArray& action,
     }
     if (answer.status != 200) {
         bool ok = false;
-        call.errorCode = elementText(answer.body, u"errorCode").toInt(&ok);
+        call.errorCode = SoapValues(answer.body).value("errorCode").toInt(&ok);
         call.error = ok ? errorText(call.errorCode) : QStringLiteral("HTTP %1").arg(answer.status);
         return call;
     }
     call.ok = true;
     if (!wanted.isEmpty())
-        call.value = elementText(answer.body, QString::fromLatin1(wanted));
+        call.value = SoapValues(answer.body).value(wanted.constData());
     return call;
 }
 

@@ -10,9 +10,11 @@ inline constexpr quint16 kSsdpPort = 1900;
 
 // UPnP Internet Gateway Device: an SSDP search on the local network, the
 // device description from the router that answered, then SOAP calls to its
-// WAN connection service. Every exchange is capped in size and time
-// (RouterExchange.h), and the router is only ever asked at the address it
-// answered the search from.
+// WAN connection service. miniupnpc reads the description and the answers;
+// the exchanges themselves are ours, each capped in size and time
+// (RouterExchange.h), because miniupnpc's network calls read without a size
+// or time limit. The router is only ever asked at the address it answered
+// the search from.
 class UpnpRouter final : public RouterProtocol {
 public:
     // Searches at `ssdpAddress`:`ssdpPort` (the multicast group, or a test's router).

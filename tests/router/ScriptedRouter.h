@@ -4,7 +4,8 @@
 // searches at its own UDP port and serves its description and SOAP answers
 // over HTTP, honestly or not (a description hundreds of megabytes long, plain
 // or chunked; one byte every few seconds; an outside address it does not
-// have). Runs on a thread of its own with plain sockets.
+// have, a control address on another host, a refusal of leases with an end).
+// Runs on a thread of its own with plain sockets.
 
 #include <QByteArray>
 #include <QString>
@@ -30,6 +31,8 @@ public:
         HugeChunkedDescription,  // chunks without end
         SlowDescription,         // one byte every 3 s
         SlowAnswers,             // an honest description, then one byte of each answer every 3 s
+        ForeignControl,          // its control address on another host (127.0.0.2), where it listens too
+        PermanentLeasesOnly,     // refuses a mapping with an end (UPnP error 725)
     };
 
     // On loopback with ports of its own by default; as a router on a network,
@@ -47,7 +50,12 @@ public:
         sockaddr_in own{};
         own.sin_family = AF_INET;
         ::inet_pton(AF_INET, m_address.constData(), &own.sin_addr);
-        ::bind(m_tcp, reinterpret_cast<const sockaddr*>(&own), sizeof own);
+        sockaddr_in everywhere{};
+        everywhere.sin_family = AF_INET;
+        // Listening on every address, so that a request sent to the other
+        // host would arrive here and be counted.
+        ::bind(m_tcp, reinterpret_cast<const sockaddr*>(m_behaviour == Behaviour::ForeignControl ? &everywhere : &own),
+               sizeof own);
         if (multicast) {
             sockaddr_in group{};
             group.sin_family = AF_INET;
@@ -79,6 +87,8 @@ public:
     // Bytes of descriptions and answers it got out before the other side stopped reading.
     qint64 bytesSent() const { return m_sent; }
     int mappings() const { return m_mappings; }
+    // Requests that arrived at another address than its own.
+    int requestsElsewhere() const { return m_elsewhere; }
 
 private:
     static quint16 portOf(int fd)
@@ -96,7 +106,11 @@ private:
                "<deviceType>urn:schemas-upnp-org:device:WANDevice:1</deviceType><deviceList><device>"
                "<deviceType>urn:schemas-upnp-org:device:WANConnectionDevice:1</deviceType><serviceList><service>"
                "<serviceType>urn:schemas-upnp-org:service:WANIPConnection:1</serviceType>"
-               "<serviceId>urn:upnp-org:serviceId:WANIPConn1</serviceId><controlURL>/ctl/IPConn</controlURL>"
+               "<serviceId>urn:upnp-org:serviceId:WANIPConn1</serviceId><controlURL>"
+               + (m_behaviour == Behaviour::ForeignControl
+                      ? "http://127.0.0.2:" + QByteArray::number(m_httpPort) + "/ctl/IPConn"
+                      : QByteArray("/ctl/IPConn"))
+               + "</controlURL>"
                "<eventSubURL>/evt/IPConn</eventSubURL><SCPDURL>/WANIPCn.xml</SCPDURL></service></serviceList>"
                "</device></deviceList></device></deviceList></device></root>";
     }
@@ -107,6 +121,9 @@ private:
         if (request.contains("#GetExternalIPAddress")) {
             inner = "<u:GetExternalIPAddressResponse xmlns:u=\"urn:schemas-upnp-org:service:WANIPConnection:1\">"
                     "<NewExternalIPAddress>" + m_external + "</NewExternalIPAddress></u:GetExternalIPAddressResponse>";
+        } else if (request.contains("#AddPortMapping") && m_behaviour == Behaviour::PermanentLeasesOnly
+                   && !request.contains("<NewLeaseDuration>0</NewLeaseDuration>")) {
+            return {};   // answered as a fault by serve()
         } else if (request.contains("#AddPortMapping")) {
             ++m_mappings;
             inner = "<u:AddPortMappingResponse xmlns:u=\"urn:schemas-upnp-org:service:WANIPConnection:1\"/>";
@@ -186,8 +203,24 @@ private:
             }
             return;
         }
-        const QByteArray body = isDescription ? description() : soapAnswer(request);
-        const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: "
+        sockaddr_in at{};
+        socklen_t atSize = sizeof at;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &atSize);
+        char atText[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &at.sin_addr, atText, sizeof atText);
+        if (m_address != atText)
+            ++m_elsewhere;
+        QByteArray body = isDescription ? description() : soapAnswer(request);
+        QByteArray status = "200 OK";
+        if (body.isEmpty()) {
+            status = "500 Internal Server Error";
+            body = "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+                   "<s:Fault><faultcode>s:Client</faultcode><faultstring>UPnPError</faultstring><detail>"
+                   "<UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\"><errorCode>725</errorCode>"
+                   "<errorDescription>OnlyPermanentLeasesSupported</errorDescription></UPnPError></detail>"
+                   "</s:Fault></s:Body></s:Envelope>";
+        }
+        const QByteArray answer = "HTTP/1.1 " + status + "\r\nContent-Type: text/xml\r\nContent-Length: "
                                   + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
         const bool slow = (isDescription && m_behaviour == Behaviour::SlowDescription)
                           || (!isDescription && m_behaviour == Behaviour::SlowAnswers);
@@ -239,6 +272,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_sent{0};
     std::atomic<int> m_mappings{0};
+    std::atomic<int> m_elsewhere{0};
     std::thread m_thread;
 };
 

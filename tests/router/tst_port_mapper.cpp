@@ -404,15 +404,21 @@ void PortMapperTest::hostileRouter_data()
     QTest::addColumn<ScriptedRouter::Behaviour>("behaviour");
     QTest::addColumn<PortLease::State>("state");
     QTest::addColumn<int>("settlesWithinMs");
-    QTest::newRow("honest") << ScriptedRouter::Behaviour::Honest << PortLease::State::Open << kFindBudgetMs;
+    QTest::addColumn<int>("grantedSeconds");   // when the lease opens
+    QTest::newRow("honest") << ScriptedRouter::Behaviour::Honest << PortLease::State::Open << kFindBudgetMs
+                            << kLeaseSeconds;
     QTest::newRow("200 MB description") << ScriptedRouter::Behaviour::HugeDescription << PortLease::State::Refused
-                                        << kFindBudgetMs;
+                                        << kFindBudgetMs << 0;
     QTest::newRow("chunked description without end") << ScriptedRouter::Behaviour::HugeChunkedDescription
-                                                     << PortLease::State::Refused << kFindBudgetMs;
+                                                     << PortLease::State::Refused << kFindBudgetMs << 0;
     QTest::newRow("description one byte every 3 s") << ScriptedRouter::Behaviour::SlowDescription
-                                                    << PortLease::State::Refused << kFindBudgetMs;
+                                                    << PortLease::State::Refused << kFindBudgetMs << 0;
     QTest::newRow("answers one byte every 3 s") << ScriptedRouter::Behaviour::SlowAnswers << PortLease::State::Refused
-                                                << kFindBudgetMs + kAnswerWaitMs;
+                                                << kFindBudgetMs + kAnswerWaitMs << 0;
+    QTest::newRow("control address on another host") << ScriptedRouter::Behaviour::ForeignControl
+                                                     << PortLease::State::Refused << kFindBudgetMs << 0;
+    QTest::newRow("only leases without an end") << ScriptedRouter::Behaviour::PermanentLeasesOnly
+                                                << PortLease::State::Open << kFindBudgetMs << 0;
 }
 
 void PortMapperTest::hostileRouter()
@@ -422,10 +428,15 @@ void PortMapperTest::hostileRouter()
     // 5 s, past the search budget), and one sent a byte every 3 s left the
     // router line at "asking..." for good with the mapper's worker stuck
     // behind it. Whatever the router sends, the lease settles within the
-    // budget and the program reads no more than the cap.
+    // budget and the program reads no more than the cap. Also guards the
+    // reading of what the router says: a description that sends the game's
+    // requests to another host is not followed, and a router that keeps only
+    // leases without an end (its UPnP error read from the fault) still opens
+    // the ports.
     QFETCH(ScriptedRouter::Behaviour, behaviour);
     QFETCH(PortLease::State, state);
     QFETCH(int, settlesWithinMs);
+    QFETCH(int, grantedSeconds);
     ScriptedRouter router(behaviour);
     auto port = std::make_shared<std::atomic<quint16>>(router.ssdpPort());
     PortMapper mapper(upnpAt(port));
@@ -442,10 +453,14 @@ void PortMapperTest::hostileRouter()
     // A little room for the machine's load; far less than one more answer wait.
     QVERIFY(settledMs < settlesWithinMs + 500);
     QVERIFY(grownKiB < 16 * 1024);
-    if (state == PortLease::State::Open)
+    QCOMPARE(router.requestsElsewhere(), 0);
+    if (state == PortLease::State::Open) {
         QCOMPARE(lease->externalAddress(), QStringLiteral("1.2.3.4"));
-    else
+        QCOMPARE(lease->grantedSeconds(), grantedSeconds);
+        QCOMPARE(router.mappings(), 2);
+    } else {
         QVERIFY(!lease->error().isEmpty() || lease->method().isEmpty());
+    }
 }
 
 void PortMapperTest::abandonedExchangeHoldsUpNothing()

@@ -151,7 +151,12 @@ class RouterNetnsTest : public QObject {
         file.close();
         m_daemon = std::make_unique<QProcess>();
         m_daemon->setProcessChannelMode(QProcess::MergedChannels);
+        // A pid file of its own: the default one is shared by every copy of
+        // this test on the machine (other work trees, other namespaces), and
+        // miniupnpd refuses to start while another copy holds it.
         m_daemon->start(QStringLiteral("ip"), in(m_router).mid(1) + QStringList{QStringLiteral("miniupnpd"), QStringLiteral("-f"), conf,
+                                                                         QStringLiteral("-P"),
+                                                                         m_dir.filePath(QStringLiteral("miniupnpd.pid")),
                                                                          QStringLiteral("-d")});
         if (!m_daemon->waitForStarted(5000))
             return false;
