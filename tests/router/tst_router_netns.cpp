@@ -221,6 +221,10 @@ class RouterNetnsTest : public QObject {
         {
             QSettings settings(config + QStringLiteral("/TolvaneSoftware/Zandle.conf"), QSettings::IniFormat);
             settings.setValue(QStringLiteral("Web_Server_Host"), QStringLiteral("127.0.0.1:9"));
+            // Pictures may be taken in a chosen theme ("Light", "Dark").
+            const QString theme = qEnvironmentVariable("ZANDLE_ROUTER_THEME");
+            if (!theme.isEmpty())
+                settings.setValue(QStringLiteral("Theme"), theme);
         }
         auto host = std::make_unique<PeerProcess>(QStringLiteral(ZANDLE_ROUTER_HOST),
                                                   QStringList{QStringLiteral(ZANDLE_DATA_DIR), config, scores},
@@ -238,7 +242,8 @@ class RouterNetnsTest : public QObject {
     }
 
     // Pictures of both status lines when ZANDLE_ROUTER_SHOTS names a folder
-    // (for a look at the windows under a real display).
+    // (for a look at the windows under a real display), in the theme
+    // ZANDLE_ROUTER_THEME names.
     static void takePictures(PeerProcess& host, const QString& name)
     {
         const QString folder = qEnvironmentVariable("ZANDLE_ROUTER_SHOTS");
