@@ -18,6 +18,14 @@
 using namespace zandle::nettest;
 namespace wire = zandle::platform::session::wire;
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer the host runs several times slower: how long a join
+// took says nothing about the release build there.
+constexpr bool kTimingTellsSpeed = false;
+#else
+constexpr bool kTimingTellsSpeed = true;
+#endif
+
 class SessionAdmissionTest : public QObject {
     Q_OBJECT
 
@@ -211,7 +219,10 @@ private slots:
               "after %lld ms",
               networks, guessers.guesses(), guessers.refusals(), seconds, guessers.refusals() / seconds, joinMs);
         QVERIFY2(honest, qPrintable(QString::number(error, 16)));
-        QVERIFY(joinMs < 2000);
+        // The time is the release build's promise: a sanitized host runs
+        // several times slower against guessers paced by the wall clock.
+        if (kTimingTellsSpeed)
+            QVERIFY(joinMs < 2000);
         QVERIFY(guessers.refusals() <= wire::kWrongProofBurst + int(wire::kWrongProofsPerSecond * (seconds + 1)));
         // The guessers did try: far more guesses than answers.
         QVERIFY(guessers.guesses() > 10 * std::max(1, guessers.refusals()));

@@ -32,6 +32,14 @@ const QString kRouterOutside = QStringLiteral("198.51.100.7");
 const QString kReportedAddress = QStringLiteral("1.2.3.4");
 const QString kGamePort = QStringLiteral("47624");
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitized program starts at about the size the check allows (shadow
+// memory, freed memory held in quarantine): its peak says nothing there.
+constexpr bool kPeakTellsSize = false;
+#else
+constexpr bool kPeakTellsSize = true;
+#endif
+
 bool run(const QStringList& command, QString* output = nullptr, const QByteArray& input = {})
 {
     QProcess p;
@@ -251,7 +259,8 @@ class RouterNetnsTest : public QObject {
             return;
         const qsizetype before = host.lines().filter(QStringLiteral("SHOT")).size();
         host.process().write(QStringLiteral("shot %1 %2\n").arg(folder, name).toUtf8());
-        QTest::qWaitFor([&] { return host.lines().filter(QStringLiteral("SHOT")).size() > before; }, 5000);
+        if (!QTest::qWaitFor([&] { return host.lines().filter(QStringLiteral("SHOT")).size() > before; }, 5000))
+            qWarning("no pictures of %s were taken", qPrintable(name));
     }
 
     static QString dump(PeerProcess& p) { return p.lines().join(QLatin1Char('|')); }
@@ -421,7 +430,8 @@ private slots:
               peakKiB / 1024);
         QVERIFY2(hostLine.endsWith(line), qPrintable(dump(*host)));
         QVERIFY2(ms <= 2000, qPrintable(dump(*host)));
-        QVERIFY(peakKiB < 150 * 1024);
+        if (kPeakTellsSize)
+            QVERIFY(peakKiB < 150 * 1024);
         takePictures(*host, QStringLiteral("rogue-") + behaviour);
         host->process().write("quit\n");
         QVERIFY2(host->process().waitForFinished(10000), qPrintable(dump(*host)));
