@@ -10,11 +10,13 @@
 #include <QApplication>
 #include <QBrush>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygonF>
 #include <QPushButton>
 #include <QShortcut>
@@ -229,8 +231,17 @@ void PathBoard::paintEvent(QPaintEvent*)
         const QString text = shown == QLatin1String("Q") ? QStringLiteral("QU") : shown;
         letterFont.setPixelSize(int(r.height() * (text.size() > 1 ? 0.38 : 0.5)));
         p.setFont(letterFont);
-        p.setPen(at > 0 ? colours.cubePath.text : colours.cube.text);
-        p.drawText(r, Qt::AlignCenter, text);
+        // Every letter centred by its ink; a lit one also gets a rim of its
+        // cube's colour, so the line through the cubes' middles stops short
+        // of it.
+        const QRectF ink = QFontMetricsF(letterFont).tightBoundingRect(text);
+        QPainterPath glyphs;
+        glyphs.addText(r.center() - ink.center(), letterFont, text);
+        if (at > 0)
+            p.strokePath(glyphs, QPen(colours.cubePath.fill, std::max(3.0, r.height() * 0.08), Qt::SolidLine,
+                                      Qt::RoundCap, Qt::RoundJoin));
+        p.fillPath(glyphs, at > 0 ? colours.cubePath.text : colours.cube.text);
+        p.setPen(colours.cubePath.text);
         if (at > 0) {
             stepFont.setPixelSize(int(r.height() * 0.24));
             p.setFont(stepFont);
