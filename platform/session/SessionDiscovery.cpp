@@ -7,6 +7,7 @@
 #include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QPointer>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -99,14 +100,22 @@ NameLookup::NameLookup(const QString& name, int timeoutMs, std::function<void(co
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, [this] { answer({}); });
     m_timeout.start(std::max(timeoutMs, 1));
-    QHostInfo::lookupHost(name, this, [this](const QHostInfo& info) {
+    // The resolver answers to a context object of its own that lives until the
+    // answer has come, whether or not this lookup is still wanted: Qt 6.4 never
+    // frees a lookup's slot when its context object is destroyed first (nor
+    // when the lookup is aborted), so a lookup is never tied to this object's life.
+    auto* context = new QObject;
+    QHostInfo::lookupHost(name, context, [context, self = QPointer<NameLookup>(this)](const QHostInfo& info) {
+        context->deleteLater();
+        if (!self)
+            return;
         const QList<QHostAddress> addresses = info.addresses();
         for (const QHostAddress& a : addresses)
             if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                answer(a);
+                self->answer(a);
                 return;
             }
-        answer(addresses.isEmpty() ? QHostAddress() : addresses.first());
+        self->answer(addresses.isEmpty() ? QHostAddress() : addresses.first());
     });
 }
 
@@ -114,8 +123,7 @@ NameLookup::~NameLookup() { cancel(); }
 
 void NameLookup::cancel()
 {
-    // The resolver's answer may still come; it finds nobody to call. (The
-    // lookup is not aborted: Qt 6.4 then never frees the answer's slot.)
+    // The resolver's answer may still come; it finds nobody to call.
     m_done = {};
     m_timeout.stop();
 }

@@ -914,6 +914,30 @@ private slots:
         QCOMPARE(reported, 0);
     }
 
+    void hostProbeGoneWhileLookingNamesUp()
+    {
+        // Guards against a lookup tied to the probe's life: with the probe
+        // destroyed while its names were being looked up, Qt 6.4 never freed
+        // the answers' slots (a leak the sanitizer build's run reports, which
+        // fails this test there), and an answer must reach nobody.
+        SessionOptions options = loopbackOptions();
+        options.discoveryPort = freePort();
+        int reported = 0;
+        {
+            HostProbe probe(options);
+            connect(&probe, &HostProbe::hostDone, this, [&] { ++reported; });
+            connect(&probe, &HostProbe::sessionFound, this, [&] { ++reported; });
+            connect(&probe, &HostProbe::finished, this, [&] { ++reported; });
+            QList<NetAddress> names;
+            for (int i = 0; i < wire::kMaxLookupsAtOnce; ++i)
+                names << NetAddress{i % 2 ? QStringLiteral("localhost") : QStringLiteral("LocalHost"), 0};
+            probe.start(names, kZandleApplicationGuid);
+            QTRY_VERIFY(probe.hostsInFlight() > 0);
+        }
+        settle(600);
+        QCOMPARE(reported, 0);
+    }
+
     void typedAddressWithPortFindsThatSession()
     {
         Net net;
