@@ -24,31 +24,31 @@ AllWordsView::~AllWordsView()
     delete m_window;  // owned by the main window otherwise; gone with this copy
 }
 
-round::BoardWords AllWordsView::solve(const round::Letters& board) const
+round::BoardWords AllWordsView::solve(const round::GameRules& rules, const round::Letters& board) const
 {
     if (const platform::Dictionary* dictionary = m_spell.dictionary())
-        return round::BoardSolver(*dictionary).solve(board);
+        return round::BoardSolver(*dictionary, rules).solve(board);
     return {};
 }
 
-void AllWordsView::roundEnded(const round::Letters& board, const QStringList& found)
+void AllWordsView::roundEnded(const round::GameRules& rules, const round::Letters& board, const QStringList& found)
 {
-    offer(round::AllWordsList::forRound(solve(board), found), board);
+    offer(round::AllWordsList::forRound(solve(rules, board), found), rules, board);
 }
 
-void AllWordsView::sessionScored(const round::Letters& board, const QList<round::PlayerWords>& players,
+void AllWordsView::sessionScored(const round::GameRules& rules, const round::Letters& board, const QList<round::PlayerWords>& players,
                                  const QString& localPlayer)
 {
-    offer(round::AllWordsList::forSession(solve(board), players, localPlayer), board);
+    offer(round::AllWordsList::forSession(solve(rules, board), players, localPlayer), rules, board);
 }
 
-void AllWordsView::offer(round::AllWordsList list, const round::Letters& board)
+void AllWordsView::offer(round::AllWordsList list, const round::GameRules& rules, const round::Letters& board)
 {
     if (!m_window) {
         m_window = new AllWordsWindow(m_light, m_owner);
         m_window->setDefinitions(m_definitions);
     }
-    m_window->setList(std::move(list), board);
+    m_window->setList(std::move(list), rules.geometry, board);
     if (!m_available) {
         m_available = true;
         emit availableChanged(true);

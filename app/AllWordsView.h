@@ -28,10 +28,10 @@ public:
     ~AllWordsView() override;
 
     // A single-player round is over: the board and the words the player entered.
-    void roundEnded(const round::Letters& board, const QStringList& found);
+    void roundEnded(const round::GameRules& rules, const round::Letters& board, const QStringList& found);
     // A session's score card is built: the board, every player's words in
     // column order and this player's name.
-    void sessionScored(const round::Letters& board, const QList<round::PlayerWords>& players,
+    void sessionScored(const round::GameRules& rules, const round::Letters& board, const QList<round::PlayerWords>& players,
                        const QString& localPlayer);
     // The next round starts: the window closes, the board is put back and
     // nothing is offered until that round is over.
@@ -50,9 +50,9 @@ signals:
     void availableChanged(bool available);
 
 private:
-    void offer(round::AllWordsList list, const round::Letters& board);
+    void offer(round::AllWordsList list, const round::GameRules& rules, const round::Letters& board);
     void place();
-    round::BoardWords solve(const round::Letters& board) const;
+    round::BoardWords solve(const round::GameRules& rules, const round::Letters& board) const;
 
     const round::SpellModule& m_spell;
     AllWordsWindow::LightPath m_light;

@@ -162,8 +162,9 @@ PathBoard::PathBoard(QWidget* parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void PathBoard::setLetters(const round::Letters& letters)
+void PathBoard::setLetters(const round::BoardGeometry& geometry, const round::Letters& letters)
 {
+    m_geometry = geometry;
     m_letters = letters;
     update();
 }
@@ -183,9 +184,10 @@ QRectF PathBoard::cellRect(int cell) const
 {
     const qreal margin = 8;
     const qreal gap = 6;
-    const qreal side = (qMin(width(), height()) - 2 * margin - 3 * gap) / 4;
-    const int row = (cell - 1) / 4;
-    const int column = (cell - 1) % 4;
+    const int across = std::max(m_geometry.width(), m_geometry.height());
+    const qreal side = (qMin(width(), height()) - 2 * margin - (across - 1) * gap) / across;
+    const int row = m_geometry.row(cell) - 1;
+    const int column = m_geometry.column(cell) - 1;
     return {margin + column * (side + gap), margin + row * (side + gap), side, side};
 }
 
@@ -198,12 +200,12 @@ void PathBoard::paintEvent(QPaintEvent*)
     p.setBrush(colours.trayBottom);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
 
-    std::array<int, round::kCellCount + 1> step{};
+    std::array<int, round::kMaxCells + 1> step{};
     for (int i = 0; i < m_path.length; ++i)
-        if (m_path[i] >= 1 && m_path[i] <= round::kCellCount)
+        if (m_geometry.contains(m_path[i]))
             step[std::size_t(m_path[i])] = i + 1;
 
-    for (int cell = 1; cell <= round::kCellCount; ++cell) {
+    for (int cell = 1; cell <= m_geometry.cellCount(); ++cell) {
         const bool lit = step[std::size_t(cell)] > 0;
         const platform::look::Ink& cube = lit ? colours.cubePath : colours.cube;
         // A lit cube has a wider edge as well as its own colour.
@@ -224,7 +226,7 @@ void PathBoard::paintEvent(QPaintEvent*)
     letterFont.setBold(true);
     QFont stepFont = font();
     stepFont.setBold(true);
-    for (int cell = 1; cell <= round::kCellCount; ++cell) {
+    for (int cell = 1; cell <= m_geometry.cellCount(); ++cell) {
         const QRectF r = cellRect(cell);
         const int at = step[std::size_t(cell)];
         const QString& shown = m_letters[std::size_t(cell - 1)];
@@ -334,10 +336,11 @@ AllWordsWindow::AllWordsWindow(LightPath light, QWidget* owner)
 
 AllWordsWindow::~AllWordsWindow() = default;
 
-void AllWordsWindow::setList(round::AllWordsList list, const round::Letters& letters)
+void AllWordsWindow::setList(round::AllWordsList list, const round::BoardGeometry& geometry,
+                             const round::Letters& letters)
 {
     putBoardBack();
-    m_board->setLetters(letters);
+    m_board->setLetters(geometry, letters);
     m_table.setList(std::move(list));
     const round::AllWordsList& shown = m_table.list();
     m_summary->setText(shown.summary());

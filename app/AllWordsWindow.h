@@ -86,7 +86,7 @@ class PathBoard : public QWidget {
 public:
     explicit PathBoard(QWidget* parent = nullptr);
 
-    void setLetters(const round::Letters& letters);
+    void setLetters(const round::BoardGeometry& geometry, const round::Letters& letters);
     void setPath(const round::CubePath& path);
     const round::CubePath& path() const { return m_path; }
 
@@ -96,8 +96,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QRectF cellRect(int cell) const;  // cells 1..16
+    QRectF cellRect(int cell) const;  // cells 1..geometry.cellCount()
 
+    round::BoardGeometry m_geometry;
     round::Letters m_letters;
     round::CubePath m_path;
 };
@@ -113,7 +114,7 @@ public:
     ~AllWordsWindow() override;
 
     // Shows a new list for the board `letters`; nothing is selected and nothing lit.
-    void setList(round::AllWordsList list, const round::Letters& letters);
+    void setList(round::AllWordsList list, const round::BoardGeometry& geometry, const round::Letters& letters);
     const round::AllWordsList& list() const { return m_table.list(); }
     // Where the chosen word's meaning comes from; null: no meanings pane.
     void setDefinitions(platform::Definitions* definitions);

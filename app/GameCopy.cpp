@@ -207,7 +207,7 @@ void GameCopy::singleRoundOver()
     QStringList found;
     for (const round::FoundWord& word : round.words())
         found << word.word;
-    m_allWords->roundEnded(round.board(), found);
+    m_allWords->roundEnded(round.rules(), round.board(), found);
 }
 
 void GameCopy::showSessionAllWords()
@@ -223,7 +223,7 @@ void GameCopy::showSessionAllWords()
     QList<round::PlayerWords> players;
     for (int column = 0; column < card.playerCount(); ++column)
         players.append({card.columnName(column), card.words(column)});
-    m_allWords->sessionScored(r.cardBoard(), players, r.localName());
+    m_allWords->sessionScored(r.ledger().rules(), r.cardBoard(), players, r.localName());
     m_allWords->show();
 }
 

@@ -112,13 +112,15 @@ void MainWindow::buildControls()
     left->setSpacing(14);
     auto* grid = new QGridLayout;
     grid->setSpacing(10);
-    for (int k = 1; k <= round::kCellCount; ++k) {
+    const round::BoardGeometry& geometry = m_s.round.geometry();
+    for (int k = 1; k <= geometry.cellCount(); ++k) {
         auto* cube = new CubeButton(k, m_board);
-        cube->setText(QString::fromLatin1(round::SampleBoard[std::size_t(k - 1)]));
+        if (k <= int(round::SampleBoard.size()))
+            cube->setText(QString::fromLatin1(round::SampleBoard[std::size_t(k - 1)]));
         connect(cube, &CubeButton::pressed, this, &MainWindow::cubePressed);
         cube->installEventFilter(this);
-        m_cubes[std::size_t(k - 1)] = cube;
-        grid->addWidget(cube, (k - 1) / 4, (k - 1) % 4);
+        m_cubes.append(cube);
+        grid->addWidget(cube, geometry.row(k) - 1, geometry.column(k) - 1);
     }
     left->addLayout(grid, 1);
     left->addSpacing(8);
@@ -457,7 +459,7 @@ void MainWindow::clearPicks()
 
 void MainWindow::renderBoard()
 {
-    for (int k = 1; k <= round::kCellCount; ++k)
+    for (int k = 1; k <= cubeCount(); ++k)
         cube(k)->setText(m_s.round.letter(k));
 }
 
@@ -466,7 +468,7 @@ void MainWindow::renderSelection()
     // A picked cube is lit and takes no presses until it is taken back; the
     // word button shows the word; Cancel and Back act while a cube is picked.
     const round::RoundModel& r = m_s.round;
-    for (int k = 1; k <= round::kCellCount; ++k) {
+    for (int k = 1; k <= cubeCount(); ++k) {
         const bool picked = r.isPicked(k);
         cube(k)->setPicked(picked);
         cube(k)->setEnabled(m_cubesLive && !picked);
@@ -528,13 +530,13 @@ void MainWindow::setHighlightedPath(const round::CubePath& path)
     // Lit as picked cubes are, each with its step number; an empty path puts
     // back what the round shows.
     m_highlighted = path;
-    for (int k = 1; k <= round::kCellCount; ++k) {
+    for (int k = 1; k <= cubeCount(); ++k) {
         cube(k)->setPathStep(0);
         cube(k)->setPicked(m_s.round.isPicked(k));
     }
     for (int i = 0; i < path.length; ++i) {
         const int cell = path[i];
-        if (cell >= 1 && cell <= round::kCellCount) {
+        if (cell >= 1 && cell <= cubeCount()) {
             cube(cell)->setPathStep(i + 1);
             cube(cell)->setPicked(true);
         }
@@ -576,7 +578,7 @@ void MainWindow::startRestartClicked()
 void MainWindow::dealNewBoard()
 {
     round::RoundModel& r = m_s.round;
-    r.setBoard(round::dealBoard(m_random));
+    r.setBoard(round::dealBoard(r.rules(), m_random));
     round::Letters letters = r.board();
     round::widenQu(letters);
     r.setBoard(letters);
@@ -708,7 +710,7 @@ void MainWindow::cubePressed(int index, Qt::MouseButton button)
         }
         break;
     case Qt::RightButton:
-        if (m_wordButton->text().size() > 2)
+        if (m_s.round.rules().longEnough(m_wordButton->text()))
             enterWord();
         break;
     case Qt::MiddleButton:
@@ -737,7 +739,7 @@ void MainWindow::backgroundPressed(QPoint at, Qt::MouseButton button)
     }
     case Qt::RightButton:
         hideNotice();
-        if (m_wordButton->text().size() > 2)
+        if (m_s.round.rules().longEnough(m_wordButton->text()))
             enterWord();
         break;
     case Qt::MiddleButton:
@@ -780,7 +782,7 @@ void MainWindow::cancelEntry()
 void MainWindow::wordButtonClicked()
 {
     // Only while the clock runs (not while a session's restart or start holds it).
-    if (m_wordButton->text().size() > 2 && m_s.round.isRunning() && m_s.clock.isRunning()) {
+    if (m_s.round.rules().longEnough(m_wordButton->text()) && m_s.round.isRunning() && m_s.clock.isRunning()) {
         hideNotice();
         enterWord();
     }
@@ -897,7 +899,7 @@ bool MainWindow::typedKey(const QKeyEvent& event)
 void MainWindow::typeLetter(QChar letter)
 {
     const round::RoundModel& r = m_s.round;
-    const round::TypedWord::Step step = m_typed.type(r.board(), r.path(), letter);
+    const round::TypedWord::Step step = m_typed.type(r.geometry(), r.board(), r.path(), letter);
     switch (step.outcome) {
     case round::TypedWord::Outcome::Extended:
         play(GameSound::CubePicked);

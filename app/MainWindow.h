@@ -154,7 +154,8 @@ public:
     bool clockRunning() const;
     void hideNotice();
     // Cube `index` (1..16, row by row).
-    CubeButton* cube(int index) const { return m_cubes[std::size_t(index - 1)]; }
+    CubeButton* cube(int index) const { return m_cubes[index - 1]; }
+    int cubeCount() const { return int(m_cubes.size()); }
 
 signals:
     // The window was asked to close from outside (close box, window manager).
@@ -265,7 +266,7 @@ private:
     round::CubePath m_highlighted;
     round::BoardRandom m_random;  // reseeded from the clock at every deal
     round::TypedWord m_typed;
-    std::array<CubeButton*, 16> m_cubes{};
+    QList<CubeButton*> m_cubes;  // cell k at [k - 1], laid out from the round's geometry
     QWidget* m_boardArea = nullptr;
     bool m_unloading = false;
 };

@@ -120,6 +120,9 @@ void PlayerRole::on(PlayerId from, const protocol::Board& m)
 {
     if (!c.fromHost(from) || c.m_phase != RoundPhase::LengthStep)
         return;
+    // A board of another shape than this copy plays is no board for it.
+    if (m.cellCount() != c.m_models.round.geometry().cellCount())
+        return;
     c.m_ledger.setBoard(m.letters);
     sendReady();
     c.prepareBoard(m.letters, m_seconds);

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 namespace zandle::multiplayer::protocol {
@@ -119,33 +120,33 @@ Decoded readStart(const QString& text)
 
 Decoded readRoundLength(const QString& text)
 {
-    // Only the first digit counts.
+    // The seconds, up to the flag or the end: one of the rules' round lengths.
     const QStringView rest = QStringView(text).mid(kTimeTag.size());
-    int seconds = 0;
-    switch (rest.isEmpty() ? u' ' : rest.front().unicode()) {
-    case u'1': seconds = round::kNormalSeconds; break;
-    case u'3': seconds = round::kExtendedSeconds; break;
-    case u'9': seconds = round::kQuickieSeconds; break;
-    default: return malformed(Fault::BadLength, text);
-    }
     const qsizetype flagAt = rest.indexOf(kMarker);
+    bool ok = false;
+    const int seconds = (flagAt < 0 ? rest : rest.left(flagAt)).toInt(&ok);
+    if (!ok || !round::GameRules::standard().isRoundLength(seconds))
+        return malformed(Fault::BadLength, text);
     const bool holds = flagAt > 0 && rest.mid(flagAt + kMarker.size()) == kHoldFlag;
     return Message{RoundLength{seconds, holds}};
 }
 
 Decoded readBoard(const QString& text)
 {
-    // Characters 11 to 26 are cells a to p; what follows is not looked at.
-    const QStringView cells = QStringView(text).mid(kDiceTag.size(), round::kCellCount);
-    if (cells.size() != round::kCellCount)
+    // The letters A..Z after the tag, one a cell, as many as a square board
+    // has; what follows them is not looked at.
+    const QStringView rest = QStringView(text).mid(kDiceTag.size());
+    qsizetype count = 0;
+    while (count < rest.size() && count <= round::kMaxCells && rest[count] >= u'A' && rest[count] <= u'Z')
+        ++count;
+    bool square = false;
+    for (int side = kMinBoardSide; side <= round::kMaxBoardSide; ++side)
+        square = square || count == side * side;
+    if (!square)
         return malformed(Fault::BadBoard, text);
     Board board;
-    for (int i = 0; i < round::kCellCount; ++i) {
-        const QChar c = cells[i];
-        if (c < u'A' || c > u'Z')
-            return malformed(Fault::BadBoard, text);
-        board.letters[std::size_t(i)] = QString(c);
-    }
+    for (qsizetype i = 0; i < count; ++i)
+        board.letters[std::size_t(i)] = QString(rest[i]);
     return Message{board};
 }
 
@@ -214,6 +215,12 @@ QString neutraliseMarkers(const QString& typed)
     const QString broken = QStringLiteral("<") + QChar(kMarkerBreak) + str(kMarker.mid(1));
     out.replace(str(kMarker), broken);
     return out;
+}
+
+int Board::cellCount() const
+{
+    const auto empty = std::find_if(letters.begin(), letters.end(), [](const QString& cell) { return cell.isEmpty(); });
+    return int(empty - letters.begin());
 }
 
 qint32 kindOf(const Message& message)
@@ -327,7 +334,7 @@ QString describe(Fault fault)
     case Fault::UnknownTag: return QStringLiteral("no tag of the round protocol");
     case Fault::WrongKind: return QStringLiteral("a tag sent with the wrong kind");
     case Fault::BadLength: return QStringLiteral("a round length other than 90, 180 and 300");
-    case Fault::BadBoard: return QStringLiteral("a board without 16 letters");
+    case Fault::BadBoard: return QStringLiteral("a board without the letters of a square board");
     case Fault::BadPlayers: return QStringLiteral("a malformed list of players");
     case Fault::BadCounts: return QStringLiteral("a malformed list of word counts");
     case Fault::BadStateAnswer: return QStringLiteral("a state answer without its flag");

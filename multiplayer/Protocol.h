@@ -13,9 +13,9 @@
 //   3    "<~~~>STATE<~~~>"                            StateRequest
 //   68   "<~~~>STATE=" name "1" | "0"                 StateAnswer (host's name, a round runs)
 //   3    "<~~~>START<~~~>" [id "," id ...]            Start (the round's players; none from old hosts)
-//   3    "<~~~>TIME=" seconds ["<~~~>HOLD"]           RoundLength (only the first digit is read:
-//                                                     1 = 180, 3 = 300, 9 = 90; HOLD: play begins on PLAY)
-//   3    "<~~~>DICE=" 16 letters "<~~~>"              Board (cells a..p, "Q" for the Qu face)
+//   3    "<~~~>TIME=" seconds ["<~~~>HOLD"]           RoundLength (90, 180 or 300; HOLD: play begins on PLAY)
+//   3    "<~~~>DICE=" letters "<~~~>"                 Board (one letter a cell, row by row, "Q" for the
+//                                                     Qu face: 16 on the 4×4 board, 25 or 36 on larger ones)
 //   3    "<~~~>READY"                                 Ready (a handshake step acknowledged)
 //   3    "<~~~>PLAY<~~~>"                             Play (every player has the board: play begins)
 //   3    "<~~~>WORD=" word                            Word
@@ -81,8 +81,10 @@ inline constexpr QStringView kEndedFlag = u"ENDED";
 
 // Players in a round: the score card's columns.
 inline constexpr int kMaxRoundPlayers = 10;
-// A word uses each of the 16 cubes at most once, "QU" counting two letters.
-inline constexpr int kMaxWordChars = 2 * round::kCellCount;
+// A word uses each cube of the largest board at most once, "QU" counting two letters.
+inline constexpr int kMaxWordChars = 2 * round::kMaxCells;
+// Sides of the boards a DICE= may carry.
+inline constexpr int kMinBoardSide = 4;
 // A player's words in one round, as SCORE counts them.
 inline constexpr int kMaxWordCount = 100000;
 
@@ -108,7 +110,9 @@ struct RoundLength {
     bool operator==(const RoundLength&) const = default;
 };
 struct Board {
-    round::Letters letters;   // one upper-case letter per cell, "Q" for the Qu face
+    round::Letters letters;   // one upper-case letter per cell, "Q" for the Qu face; then empty cells
+    // How many cells the board has: the letters before the first empty cell.
+    int cellCount() const;
     bool operator==(const Board&) const = default;
 };
 struct Ready {
@@ -163,8 +167,8 @@ enum class Fault {
     UnknownKind,     // a kind other than 3 and 68
     UnknownTag,      // the marker, then no tag of the protocol
     WrongKind,       // a tag sent to everybody that goes to one player, or the other way round
-    BadLength,       // TIME= with a first digit other than 1, 3 and 9
-    BadBoard,        // DICE= without 16 letters A..Z
+    BadLength,       // TIME= with a number that is no round length
+    BadBoard,        // DICE= without the letters A..Z of a 4×4, 5×5 or 6×6 board
     BadPlayers,      // START with a list that is not 1..10 distinct non-zero ids
     BadCounts,       // SCORE with a list that is not id:count pairs
     BadStateAnswer,  // STATE= without its last character 0 or 1

@@ -21,9 +21,9 @@ RoundController::RoundController(Role role, SessionLink& link, const Roster& ros
     // The host plays in every round it starts; a player only once the host
     // has said so.
     m_inGame = role == Role::Host;
-    m_deal = [random = std::make_shared<round::BoardRandom>()] {
+    m_deal = [this, random = std::make_shared<round::BoardRandom>()] {
         random->seedFromClock();
-        return round::dealBoard(*random);
+        return round::dealBoard(m_models.round.rules(), *random);
     };
 
     m_beginPlay.setSingleShot(true);
@@ -151,6 +151,7 @@ void RoundController::prepareBoard(const round::Letters& letters, int seconds)
 {
     // The board goes on this copy's own, with the Qu face widened back; the
     // card gets its columns.
+    m_ledger.setRules(m_models.round.rules());
     m_cardBoard = letters;
     round::widenQu(m_cardBoard);
     m_models.round.setBoard(m_cardBoard);

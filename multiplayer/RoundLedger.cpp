@@ -5,11 +5,6 @@
 
 namespace zandle::multiplayer {
 
-namespace {
-// Shortest word that scores.
-constexpr int kMinWordLength = 3;
-}  // namespace
-
 void RoundLedger::begin(QList<RoundPlayer> players)
 {
     if (players.size() > kScoreColumns)
@@ -80,11 +75,11 @@ WordVerdict RoundLedger::fileWord(PlayerId id, const QString& word, const WordCh
         return WordVerdict::AfterDone;
     if (m_closed)
         return WordVerdict::AfterScore;
-    if (word.size() < kMinWordLength)
+    if (!m_rules.longEnough(word))
         return WordVerdict::TooShort;
     if (!isWord || !isWord(word))
         return WordVerdict::NotAWord;
-    if (!round::findWordPath(m_board, word))
+    if (!round::findWordPath(m_rules.geometry, m_board, word))
         return WordVerdict::NotOnBoard;
     if (m_words[column].contains(word))
         return WordVerdict::Repeated;

@@ -83,14 +83,18 @@ public:
     // main window clears its own board at the end of the round.
     void setBoard(const round::Letters& board) { m_board = board; }
     const round::Letters& board() const { return m_board; }
+    // The rules the round's words are checked under (the board's shape, the
+    // shortest word); the standard rules until set.
+    void setRules(const round::GameRules& rules) { m_rules = rules; }
+    const round::GameRules& rules() const { return m_rules; }
 
     // The host has called the scores: no word is filed after this.
     void closeWords() { m_closed = true; }
     bool wordsClosed() const { return m_closed; }
 
     // Files `word` from player `id` when it passes every check, in this order:
-    // a player of the round, not finished, scores not called, at least three
-    // letters, in the dictionary, spellable on the round's board along
+    // a player of the round, not finished, scores not called, as long as the
+    // rules' shortest word, in the dictionary, spellable on the round's board along
     // touching cubes without reusing one, not already in the player's column.
     WordVerdict fileWord(PlayerId id, const QString& word, const WordCheck& isWord);
 
@@ -108,6 +112,7 @@ public:
 private:
     QList<RoundPlayer> m_players;
     round::Letters m_board;
+    round::GameRules m_rules = round::GameRules::standard();
     QList<QSet<QString>> m_words;
     QList<QStringList> m_order;
     QSet<PlayerId> m_ready;

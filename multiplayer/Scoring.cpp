@@ -1,16 +1,12 @@
 #include "multiplayer/Scoring.h"
 
+#include "round/GameRules.h"
+
 #include <QSet>
 
 #include <algorithm>
 
 namespace zandle::multiplayer {
-
-int wordPoints(const QString& word)
-{
-    const qsizetype length = word.size();
-    return length < 3 ? 0 : int(length - 2);
-}
 
 QString cancelledRow(const QString& word)
 {
@@ -68,7 +64,7 @@ ScoreCardResult scoreColumns(const QList<ScoreColumn>& columns)
             if (shared.contains(word)) {
                 rows << cancelledRow(word);
             } else {
-                const int points = wordPoints(word);
+                const int points = round::GameRules::points(word);
                 total += points;
                 rows << scoredRow(word, points);
             }

@@ -23,10 +23,6 @@ inline constexpr const char* kNoPlayer = "<NO PLAYER>";
 inline constexpr const char* kCancelledSuffix = "    *";  // four blanks and a star
 inline constexpr const char* kScoredOpen = "   (";      // three blanks, then the points and ")"
 
-// Points of one word: its character count minus 2, and 0 below 3 characters.
-// The "QU" face is two characters in the word, so QUIT scores 2.
-int wordPoints(const QString& word);
-
 // A row of the scored card: "CAT    *" for a cancelled word, "RABBIT   (4)" for a scored one.
 QString cancelledRow(const QString& word);
 QString scoredRow(const QString& word, int points);
@@ -60,7 +56,7 @@ struct ScoreCardResult {
 
 // Scores the used columns. A word that two or more columns hold (exact,
 // case-sensitive text) is cancelled in every column that holds it; every other
-// row scores wordPoints(). The highest total is compared numerically, so
+// row scores round::GameRules::points(). The highest total is compared numerically, so
 // totals of 1000 and more rank correctly.
 ScoreCardResult scoreColumns(const QList<ScoreColumn>& columns);
 

@@ -24,21 +24,6 @@ std::uint64_t systemClock()
 
 }  // namespace
 
-int cellIndex(QChar name)
-{
-    const char16_t c = name.unicode();
-    if (c < u'a' || c > u'p')
-        return 0;
-    return int(c - u'a') + 1;
-}
-
-QString neighbours(int index)
-{
-    if (index < 1 || index > kCellCount)
-        return {};
-    return QString::fromLatin1(NeighbourTable[std::size_t(index - 1)]);
-}
-
 BoardRandom::BoardRandom(ClockReader clock)
     : m_clock(clock ? std::move(clock) : ClockReader(systemClock)), m_state(0x9e3779b97f4a7c15ULL)
 {
@@ -55,22 +40,25 @@ double BoardRandom::next()
     return double(mix64(m_state) >> 11) * 0x1.0p-53;
 }
 
-Letters dealBoard(BoardRandom& random)
+Letters dealBoard(const GameRules& rules, BoardRandom& random)
 {
+    Letters letters;
+    if (!rules.canDeal())
+        return letters;
+    const int cells = rules.geometry.cellCount();
     random.seedFromClock();
-    std::array<QChar, kCellCount> rolled;
-    for (int i = 0; i < kCellCount; ++i) {
+    std::array<QChar, kMaxCells> rolled;
+    for (int i = 0; i < cells; ++i) {
         const int face = int(kCubeFaces * random.next());
-        rolled[std::size_t(i)] = QLatin1Char(DiceTable[std::size_t(i)][face]);
+        rolled[std::size_t(i)] = rules.cubes.at(i).at(face);
     }
 
-    Letters letters;
-    std::array<bool, kCellCount> placed{};
-    for (int cell = 0; cell < kCellCount; ++cell) {
+    std::array<bool, kMaxCells> placed{};
+    for (int cell = 0; cell < cells; ++cell) {
         random.seedFromClock();
-        int cube = int(kCellCount * random.next());
+        int cube = int(cells * random.next());
         while (placed[std::size_t(cube)])
-            cube = int(kCellCount * random.next());
+            cube = int(cells * random.next());
         placed[std::size_t(cube)] = true;
         letters[std::size_t(cell)] = QString(rolled[std::size_t(cube)]);
     }

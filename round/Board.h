@@ -1,5 +1,7 @@
 #pragma once
 
+#include "round/GameRules.h"
+
 #include <QString>
 
 #include <array>
@@ -8,29 +10,8 @@
 
 namespace zandle::round {
 
-inline constexpr int kCellCount = 16;
-inline constexpr int kCubeFaces = 6;
-
-// The sixteen cubes, each as its six faces; the row order is the rolling order.
-inline constexpr std::array<const char*, kCellCount> DiceTable = {
-    "GTNVEI", "PACEMD", "CASERL", "FYHEEI", "WSNDEO", "RWGLIU", "BFXROI", "HESINP",
-    "TACOAI", "MAQOBJ", "DZNVEA", "LEKUGY", "NKDTUO", "ORAMSH", "SUTELP", "YLTBAI",
-};
-
-// Cells touching each cell (index 1..16 at [index - 1]), between ">" and "<".
-inline constexpr std::array<const char*, kCellCount> NeighbourTable = {
-    ">bef<",  ">acefg<",    ">bdfgh<",    ">cgh<",  ">abfij<",  ">abcegijk<", ">bcdfhjkl<", ">cdgkl<",
-    ">efjmn<", ">efgikmno<", ">fghjlnop<", ">ghkop<", ">ijn<", ">ijkmo<", ">jklnp<", ">klo<",
-};
-
-// Cell k (1..16) is named by the k-th lower-case letter, row by row.
-inline QChar cellName(int index) { return QChar(u'a' + (index - 1)); }
-// 1..16 for "a".."p", 0 for anything else.
-int cellIndex(QChar name);
-QString neighbours(int index);
-
-// Letters shown on the board before the first deal.
-inline constexpr std::array<const char*, kCellCount> SampleBoard = {
+// Letters shown on the 4×4 board before the first deal.
+inline constexpr std::array<const char*, 16> SampleBoard = {
     "QU", "O", "I", "N", "A", "B", "L", "E", "E", "X", "E", "P", "L", "D", "Z", "P",
 };
 
@@ -52,11 +33,14 @@ private:
     std::uint64_t m_state;
 };
 
-using Letters = std::array<QString, kCellCount>;  // cells a..p
+// The text of each cell, cell k at [k - 1]; the cells past the board's
+// geometry stay empty.
+using Letters = std::array<QString, kMaxCells>;
 
-// Rolls every cube and places the cubes on the cells in a random order:
-// one single upper-case letter per cell ("Q" not yet widened).
-Letters dealBoard(BoardRandom& random);
+// Rolls every cube of `rules` and places the cubes on the cells in a random
+// order: one single upper-case letter per cell ("Q" not yet widened). An empty
+// board when the rules have no cube set for their board.
+Letters dealBoard(const GameRules& rules, BoardRandom& random);
 
 // The "Q" face is shown and played as "QU".
 void widenQu(Letters& letters);

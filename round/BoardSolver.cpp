@@ -35,29 +35,19 @@ constexpr unsigned kNoLetter = 30;
 // file made to look like one.
 constexpr std::uint64_t kMostWords = std::uint64_t(1) << 24;
 
-// Cells touching each cell, as bit masks over cells 0..15.
-constexpr std::array<std::uint16_t, kCellCount> kTouching = [] {
-    std::array<std::uint16_t, kCellCount> masks{};
-    for (int a = 0; a < kCellCount; ++a)
-        for (int b = 0; b < kCellCount; ++b) {
-            const int dr = a / 4 - b / 4;
-            const int dc = a % 4 - b % 4;
-            if (a != b && dr >= -1 && dr <= 1 && dc >= -1 && dc <= 1)
-                masks[std::size_t(a)] |= std::uint16_t(1u << b);
-        }
-    return masks;
-}();
-
 // What each cell spells, and which cells show each set of letters: the 26
 // letter bits of an entry are cut into three groups (nine, nine and eight),
 // and a table for each group gives the cells showing any letter of it, so the
 // cells a state can go on to are three table reads, with no loop and no
 // branch.
+constexpr int kCells = BoardSolver::kMostCells;
+
 struct Cells {
-    std::array<unsigned, kCellCount> letter{};       // kLetterQ for the QU cube
-    std::array<std::uint32_t, kCellCount> before{};  // the letters before each cell's
-    std::array<std::uint8_t, kCellCount> spells{};   // letters: 1, or 2 for QU
-    std::array<std::array<char, 2>, kCellCount> text{};  // its letters, then a zero for one
+    std::array<unsigned, kCells> letter{};       // kLetterQ for the QU cube
+    std::array<std::uint32_t, kCells> before{};  // the letters before each cell's
+    std::array<std::uint8_t, kCells> spells{};   // letters: 1, or 2 for QU
+    std::array<std::array<char, 2>, kCells> text{};  // its letters, then a zero for one
+    const std::uint16_t* touching = nullptr;          // the cells touching each cell
     std::uint16_t qu = 0;                                 // the QU cubes
     static constexpr int kGroupBits = 9;
     std::array<std::array<std::uint16_t, 1u << kGroupBits>, 3> showingAny;  // all written by readCells()
@@ -79,10 +69,10 @@ unsigned letterOf(const QString& text)
     return text == QLatin1String("QU") ? kLetterQ : kNoLetter;
 }
 
-void readCells(const Letters& board, Cells& cells)
+void readCells(const Letters& board, int cellCount, Cells& cells)
 {
     std::array<std::uint16_t, 32> showing{};
-    for (int i = 0; i < kCellCount; ++i) {
+    for (int i = 0; i < cellCount; ++i) {
         const unsigned letter = letterOf(board[std::size_t(i)]);
         cells.letter[std::size_t(i)] = letter;
         cells.before[std::size_t(i)] = (1u << letter) - 1u;
@@ -113,9 +103,9 @@ void readCells(const Letters& board, Cells& cells)
 
 // Each cell as a bit mask (a chain's cells are also packed into a number,
 // four bits a cell, the last cell in the lowest bits).
-constexpr std::array<std::uint16_t, kCellCount> kCellBit = [] {
-    std::array<std::uint16_t, kCellCount> bits{};
-    for (int i = 0; i < kCellCount; ++i)
+constexpr std::array<std::uint16_t, kCells> kCellBit = [] {
+    std::array<std::uint16_t, kCells> bits{};
+    for (int i = 0; i < kCells; ++i)
         bits[std::size_t(i)] = std::uint16_t(1u << i);
     return bits;
 }();
@@ -202,7 +192,8 @@ std::size_t growChains(const Entry* automaton, const std::uint32_t* wordsBefore,
 // word is the one kept; a word met again is known by its bit. Returns how
 // many words it met, each once, in `found`.
 ZANDLE_SOLVER_CLONES
-std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, const Cells& cells, const Met& met,
+std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, const Cells& cells, int minLength,
+                      const Met& met,
                       std::vector<Chain> (&levels)[2], std::vector<std::uint32_t>& leadOn,
                       std::vector<std::uint32_t>& wordIndex, std::vector<Hit>& found)
 {
@@ -224,11 +215,8 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
             leadCount = chains[0].onward != 0;
             grownCount = std::size_t(std::popcount(chains[0].onward));
         } else {
-            // Chains that spell a word, with its place; three letters at
-            // least: from three cells, or two with the QU cube.
-            static_assert(kMinWordLength == 3);
-            const std::uint16_t longEnough
-                = length >= kMinWordLength ? 0xffffu : length == kMinWordLength - 1 ? cells.qu : 0u;
+            // Chains that spell a word, with its place, when they are long
+            // enough: one letter a cell, two for each QU cube.
             Hit* const hits = atLeast(found, hitCount + count);
             std::uint32_t* const wordAt = atLeast(wordIndex, count);
             std::size_t wordCount = 0;
@@ -236,10 +224,11 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
                 Chain& chain = chains[i];
                 const std::uint32_t ends = chain.entry.letters >> 31;
                 wordAt[wordCount] = std::uint32_t(i);
-                wordCount += ends & std::uint32_t((chain.used & longEnough) != 0);
+                const int letters = length + std::popcount(unsigned(chain.used & cells.qu));
+                wordCount += ends & std::uint32_t(letters >= minLength);
 
                 const std::uint16_t onward = std::uint16_t(cells.showing(chain.entry.letters)
-                                                           & kTouching[chain.cell] & ~chain.used);
+                                                           & cells.touching[chain.cell] & ~chain.used);
                 chain.base = chain.rank + ends - wordsBefore[chain.entry.first];
                 chain.onward = onward;
                 leading[leadCount] = std::uint32_t(i);
@@ -368,11 +357,16 @@ const BoardWord* BoardWords::find(const QString& word) const
     return find(std::string_view(text.data(), std::size_t(word.size())));
 }
 
-BoardSolver::BoardSolver(const platform::Dictionary& dictionary)
-    : m_dictionary(dictionary), m_wordsBefore(countWords(dictionary.automaton()))
+BoardSolver::BoardSolver(const platform::Dictionary& dictionary, const GameRules& rules)
+    : m_dictionary(dictionary), m_wordsBefore(countWords(dictionary.automaton())),
+      m_cellCount(rules.geometry.cellCount()), m_minWordLength(rules.minWordLength)
 {
     if (!m_wordsBefore.empty())
         m_wordCount = m_wordsBefore[1] - m_wordsBefore[0];  // all words lie below the start
+    if (m_cellCount > kMostCells)
+        return;
+    for (int cell = 1; cell <= m_cellCount; ++cell)
+        m_touching[std::size_t(cell - 1)] = std::uint16_t(rules.geometry.touching(cell));
 }
 
 BoardWords BoardSolver::solve(const Letters& board) const
@@ -388,7 +382,7 @@ void BoardSolver::solve(const Letters& board, BoardWords& out) const
     // them: only places past the last board's words are set up anew.
     out.m_totalPoints = 0;
     const auto automaton = m_dictionary.automaton();
-    if (automaton.empty() || m_wordsBefore.size() != automaton.size() + 1) {
+    if (automaton.empty() || m_wordsBefore.size() != automaton.size() + 1 || m_cellCount > kMostCells) {
         out.m_words.clear();
         return;
     }
@@ -401,9 +395,10 @@ void BoardSolver::solve(const Letters& board, BoardWords& out) const
     const Met met{out.m_met.data(), out.m_met.data() + metWords};
 
     Cells cells;
-    readCells(board, cells);
-    out.m_hitCount
-        = walkBoard(automaton.data(), m_wordsBefore.data(), cells, met, out.m_chains, out.m_leading, out.m_wordIndex, out.m_hits);
+    cells.touching = m_touching.data();
+    readCells(board, m_cellCount, cells);
+    out.m_hitCount = walkBoard(automaton.data(), m_wordsBefore.data(), cells, m_minWordLength, met, out.m_chains,
+                               out.m_leading, out.m_wordIndex, out.m_hits);
 
     out.m_totalPoints = listWords(cells, met, metGroups, {out.m_hits.data(), out.m_hitCount}, out.m_placeBefore,
                                   out.m_words);

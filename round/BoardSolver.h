@@ -1,7 +1,7 @@
 #pragma once
 
 #include "round/Board.h"
-#include "round/RoundModel.h"  // kMinWordLength
+#include "round/GameRules.h"
 #include "round/WordPath.h"
 #include "platform/dictionary/DictionaryFormat.h"
 
@@ -19,8 +19,8 @@ class Dictionary;
 namespace zandle::round {
 
 // Longest word a board can spell: two letters for each cube when every one
-// shows Q; a dealt board (one Q cube) reaches 17.
-inline constexpr int kMaxBoardWordLength = 2 * kCellCount;
+// shows Q.
+inline constexpr int kMaxBoardWordLength = 2 * kMaxCells;
 
 // One word the board holds, with one way to spell it.
 struct BoardWord {
@@ -30,7 +30,7 @@ struct BoardWord {
 
     std::string_view text() const { return {letters.data(), std::size_t(length)}; }
     QString word() const { return QString::fromLatin1(letters.data(), length); }
-    int points() const { return length - 2; }
+    int points() const { return GameRules::pointsFor(length); }
 };
 
 // Every word of one board, in alphabetical order, with the total of their points.
@@ -77,8 +77,9 @@ private:
     std::vector<std::uint32_t> m_placeBefore;  // words met before each 64 places
 };
 
-// Finds every dictionary word of three letters or more that a board spells
-// along touching cubes, each cube at most once, the Q cube giving "QU".
+// Finds every dictionary word at least the rules' minimum long that a board
+// of the rules' shape spells along touching cubes, each cube at most once, the
+// Q cube giving "QU".
 //
 // It follows the dictionary's own word automaton while it walks the board, so
 // it never visits a word list and allocates nothing per step. Beside the
@@ -92,7 +93,10 @@ class BoardSolver {
 public:
     // The dictionary must stay open, unchanged, for as long as the solver is
     // used. Counting its words takes about as long as solving a few boards.
-    explicit BoardSolver(const platform::Dictionary& dictionary);
+    BoardSolver(const platform::Dictionary& dictionary, const GameRules& rules);
+
+    // The largest board the walk handles.
+    static constexpr int kMostCells = 16;
 
     BoardWords solve(const Letters& board) const;
     // The same into `out`, reusing its storage (no allocation once it has
@@ -107,6 +111,10 @@ private:
     // open or holds more words than the walk numbers.
     std::vector<std::uint32_t> m_wordsBefore;
     std::uint32_t m_wordCount = 0;
+    // Cells touching each cell, as bits; the shortest word.
+    std::array<std::uint16_t, kMostCells> m_touching{};
+    int m_cellCount = 0;
+    int m_minWordLength = 3;
 };
 
 }  // namespace zandle::round

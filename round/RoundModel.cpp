@@ -6,9 +6,19 @@ namespace zandle::round {
 
 RoundModel::RoundModel(QObject* parent) : QObject(parent) {}
 
+void RoundModel::setRules(const GameRules& rules)
+{
+    const bool reshaped = rules.geometry != m_rules.geometry;
+    m_rules = rules;
+    if (reshaped) {
+        clearSelection();
+        clearBoard();
+    }
+}
+
 QString RoundModel::letter(int cell) const
 {
-    if (cell < 1 || cell > kCellCount)
+    if (!geometry().contains(cell))
         return {};
     return m_board[std::size_t(cell - 1)];
 }
@@ -34,24 +44,16 @@ CubePath RoundModel::path() const
     return path;
 }
 
-QString RoundModel::pathText() const
-{
-    QString text = QStringLiteral(">");
-    for (int cell : m_path)
-        text += cellName(cell);
-    return text;
-}
-
 bool RoundModel::touchesLast(int cell) const
 {
     if (m_path.isEmpty())
         return true;
-    return isConnected(m_word, neighbours(m_path.back()), cellName(cell));
+    return geometry().touches(m_path.back(), cell);
 }
 
 PickOutcome RoundModel::pick(int cell)
 {
-    if (m_phase != Phase::Running || cell < 1 || cell > kCellCount)
+    if (m_phase != Phase::Running || !geometry().contains(cell))
         return PickOutcome::NotPlaying;
     if (isPicked(cell))
         return PickOutcome::AlreadyPicked;
@@ -71,7 +73,7 @@ bool RoundModel::pickPath(const CubePath& path)
     QString word;
     for (int i = 0; i < path.length; ++i) {
         const int cell = path[i];
-        if (cell < 1 || cell > kCellCount || cells.contains(cell) || (i > 0 && !cellsTouch(cells.back(), cell)))
+        if (!geometry().contains(cell) || cells.contains(cell) || (i > 0 && !geometry().touches(cells.back(), cell)))
             return false;
         cells.append(cell);
         word += letter(cell);
@@ -112,7 +114,7 @@ WordEntry RoundModel::enterWord()
         entry.outcome = WordOutcome::NotPlaying;
         return entry;
     }
-    if (m_word.size() < kMinWordLength) {
+    if (!m_rules.longEnough(m_word)) {
         entry.outcome = WordOutcome::TooShort;
         return entry;
     }
@@ -123,7 +125,7 @@ WordEntry RoundModel::enterWord()
         entry.index = earlier;
     } else {
         entry.outcome = WordOutcome::Accepted;
-        entry.points = wordPoints(m_word);
+        entry.points = GameRules::points(m_word);
         entry.index = int(m_words.size());
         m_words.append(FoundWord{m_word, entry.path, entry.points});
         m_score += entry.points;

@@ -7,6 +7,7 @@
 // render the model and turn its answers into sounds and notices.
 
 #include "round/Board.h"
+#include "round/GameRules.h"
 #include "round/WordPath.h"
 
 #include <QList>
@@ -36,7 +37,7 @@ enum class WordOutcome {
     Accepted,    // scored and added to the words found
     Repeated,    // found earlier in this round; nothing changes
     NotAWord,    // the dictionary does not know it
-    TooShort,    // fewer than three letters: nothing happens, the word stays
+    TooShort,    // shorter than the rules' minimum: nothing happens, the word stays
     NotPlaying,  // no round is running: nothing happens
 };
 
@@ -55,8 +56,6 @@ struct WordEntry {
     int index = -1;   // in words(): the new word, or the earlier one a repeat matches
 };
 
-inline constexpr int kMinWordLength = 3;
-
 class RoundModel : public QObject {
     Q_OBJECT
 public:
@@ -67,8 +66,16 @@ public:
     // The dictionary that judges entered words; unset knows no word.
     void setWordCheck(WordCheck check) { m_wordCheck = std::move(check); }
 
+    // The rules the next round is played under (the board's shape, the
+    // shortest word, the points); the standard rules until set. Set between
+    // rounds: the board is emptied when its shape changes.
+    const GameRules& rules() const { return m_rules; }
+    void setRules(const GameRules& rules);
+    const BoardGeometry& geometry() const { return m_rules.geometry; }
+
     // ---- Board --------------------------------------------------------------
-    // Cells a..p; after a deal a "Q" stays a single "Q" until widenQu().
+    // Cells 1..geometry().cellCount() at [cell - 1]; after a deal a "Q" stays
+    // a single "Q" until widenQu().
     const Letters& board() const { return m_board; }
     QString letter(int cell) const;
     void setBoard(const Letters& letters);
@@ -79,8 +86,6 @@ public:
     // The picked cells in picking order.
     CubePath path() const;
     const QList<int>& pickedCells() const { return m_path; }
-    // ">" followed by the names of the picked cells, as the old path text.
-    QString pathText() const;
     int lastCube() const { return m_path.isEmpty() ? 0 : m_path.back(); }
     bool isPicked(int cell) const { return m_path.contains(cell); }
     // Whether `cell` may extend the word: any cell for the first letter,
@@ -151,6 +156,7 @@ private:
     void clearSelection();
 
     WordCheck m_wordCheck;
+    GameRules m_rules = GameRules::standard();
     Letters m_board;
     QString m_word;
     QList<int> m_path;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "round/Board.h"
+
 
 #include <QString>
 

@@ -41,25 +41,9 @@ QString clockText(int secondsLeft)
     return QStringLiteral("%1:%2").arg(secondsLeft / 60).arg(secondsLeft % 60, 2, 10, QLatin1Char('0'));
 }
 
-int wordPoints(const QString& word)
-{
-    return int(word.size()) - 2;
-}
-
 QString scoreLabel(int score)
 {
     return QString::number(score) + (score > 1 ? QStringLiteral(" Pts") : QStringLiteral(" Pt"));
-}
-
-bool isConnected(const QString& wordCaption, const QString& lastCubeNeighbours, QChar cell)
-{
-    if (wordCaption.isEmpty())
-        return true;
-    const qsizetype open = lastCubeNeighbours.indexOf(QLatin1Char('>'));
-    const qsizetype close = lastCubeNeighbours.indexOf(QLatin1Char('<'), open + 1);
-    if (open < 0 || close < 0)
-        return false;
-    return lastCubeNeighbours.mid(open + 1, close - open - 1).contains(cell);
 }
 
 }  // namespace zandle::round

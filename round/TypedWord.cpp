@@ -20,7 +20,8 @@ QString spell(const Letters& board, const CubePath& path)
     return word;
 }
 
-TypedWord::Step TypedWord::type(const Letters& board, const CubePath& current, QChar key)
+TypedWord::Step TypedWord::type(const BoardGeometry& geometry, const Letters& board, const CubePath& current,
+                                QChar key)
 {
     const QChar letter = key.toUpper();
     if (letter < u'A' || letter > u'Z')
@@ -30,7 +31,7 @@ TypedWord::Step TypedWord::type(const Letters& board, const CubePath& current, Q
         return {Outcome::Absorbed, current};
     }
     const QString word = spell(board, current) + (letter == u'Q' ? QStringLiteral("QU") : QString(letter));
-    const std::optional<CubePath> found = findWordPath(board, word, current);
+    const std::optional<CubePath> found = findWordPath(geometry, board, word, current);
     if (!found) {
         m_afterQ = false;
         return {Outcome::NotConnected, current};

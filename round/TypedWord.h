@@ -26,8 +26,8 @@ public:
         CubePath path;
     };
 
-    // `key` typed while `current` is picked on `board`.
-    Step type(const Letters& board, const CubePath& current, QChar key);
+    // `key` typed while `current` is picked on `board` of the shape `geometry`.
+    Step type(const BoardGeometry& geometry, const Letters& board, const CubePath& current, QChar key);
 
     // The word was taken back, entered or dropped: the next U is a letter.
     void forgetQ() { m_afterQ = false; }

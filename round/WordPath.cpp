@@ -10,10 +10,10 @@ struct CellText {
     bool qu = false;
 };
 
-std::array<CellText, kCellCount> cellTexts(const Letters& board)
+std::array<CellText, kMaxCells> cellTexts(const BoardGeometry& geometry, const Letters& board)
 {
-    std::array<CellText, kCellCount> texts{};
-    for (int i = 0; i < kCellCount; ++i) {
+    std::array<CellText, kMaxCells> texts{};
+    for (int i = 0; i < geometry.cellCount(); ++i) {
         const QString& t = board[std::size_t(i)];
         if (t.isEmpty())
             continue;
@@ -27,10 +27,11 @@ std::array<CellText, kCellCount> cellTexts(const Letters& board)
 }
 
 struct Search {
-    const std::array<CellText, kCellCount>& texts;
+    const BoardGeometry& geometry;
+    const std::array<CellText, kMaxCells>& texts;
     QStringView word;
     CubePath path;
-    std::array<bool, kCellCount> used{};
+    std::array<bool, kMaxCells> used{};
     const CubePath* prefer = nullptr;
 
     // Tries cell (0-based) at word position pos; on success the path holds the whole word.
@@ -61,11 +62,11 @@ struct Search {
         const int depth = path.length;
         if (prefer && depth < prefer->length) {
             const int wanted = (*prefer)[depth] - 1;
-            if (wanted >= 0 && (from < 0 || cellsTouch(from + 1, wanted + 1)) && extend(wanted, pos))
+            if (wanted >= 0 && (from < 0 || geometry.touches(from + 1, wanted + 1)) && extend(wanted, pos))
                 return true;
         }
-        for (int cell = 0; cell < kCellCount; ++cell) {
-            if (from >= 0 && !cellsTouch(from + 1, cell + 1))
+        for (int cell = 0; cell < geometry.cellCount(); ++cell) {
+            if (from >= 0 && !geometry.touches(from + 1, cell + 1))
                 continue;
             if (extend(cell, pos))
                 return true;
@@ -74,12 +75,13 @@ struct Search {
     }
 };
 
-std::optional<CubePath> search(const Letters& board, QStringView word, const CubePath* prefer)
+std::optional<CubePath> search(const BoardGeometry& geometry, const Letters& board, QStringView word,
+                               const CubePath* prefer)
 {
-    if (word.isEmpty() || word.size() > 2 * kCellCount)
+    if (word.isEmpty() || word.size() > 2 * geometry.cellCount())
         return std::nullopt;
-    const auto texts = cellTexts(board);
-    Search s{texts, word, {}, {}, prefer};
+    const auto texts = cellTexts(geometry, board);
+    Search s{geometry, texts, word, {}, {}, prefer};
     if (s.tryNext(-1, 0))
         return s.path;
     return std::nullopt;
@@ -87,23 +89,15 @@ std::optional<CubePath> search(const Letters& board, QStringView word, const Cub
 
 }  // namespace
 
-bool cellsTouch(int a, int b)
+std::optional<CubePath> findWordPath(const BoardGeometry& geometry, const Letters& board, QStringView word)
 {
-    if (a == b || a < 1 || b < 1 || a > kCellCount || b > kCellCount)
-        return false;
-    const int dr = (a - 1) / 4 - (b - 1) / 4;
-    const int dc = (a - 1) % 4 - (b - 1) % 4;
-    return dr >= -1 && dr <= 1 && dc >= -1 && dc <= 1;
+    return search(geometry, board, word, nullptr);
 }
 
-std::optional<CubePath> findWordPath(const Letters& board, QStringView word)
+std::optional<CubePath> findWordPath(const BoardGeometry& geometry, const Letters& board, QStringView word,
+                                     const CubePath& prefer)
 {
-    return search(board, word, nullptr);
-}
-
-std::optional<CubePath> findWordPath(const Letters& board, QStringView word, const CubePath& prefer)
-{
-    return search(board, word, &prefer);
+    return search(geometry, board, word, &prefer);
 }
 
 }  // namespace zandle::round

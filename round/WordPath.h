@@ -9,28 +9,26 @@
 
 namespace zandle::round {
 
-// Cells 1..16 of one way to spell a word, in the order spelled.
+// Cells (1-based) of one way to spell a word, in the order spelled.
 struct CubePath {
-    std::array<qint8, kCellCount> cells{};
+    std::array<qint8, kMaxCells> cells{};
     int length = 0;
 
     int operator[](int i) const { return cells[std::size_t(i)]; }
     bool operator==(const CubePath&) const = default;
 };
 
-// Whether cells a and b (1..16) touch across, down or diagonally.
-bool cellsTouch(int a, int b);
-
 // One path of touching cubes, none used twice, that spells `word` (upper case)
-// on `board`. A cell reading "Q" or "QU" gives the two letters "QU"; any other
+// on `board` of the shape `geometry`. A cell reading "Q" or "QU" gives the two letters "QU"; any other
 // cell gives its one letter. Among several paths the first in cell order wins,
 // so the answer is the same on every copy. Nothing when the word cannot be
 // spelled (or is longer than the board allows).
-std::optional<CubePath> findWordPath(const Letters& board, QStringView word);
+std::optional<CubePath> findWordPath(const BoardGeometry& geometry, const Letters& board, QStringView word);
 
 // The same search, but a path that starts with `prefer` (when that prefix
 // still fits the word) is taken before any other, so a path grows steadily
 // as letters are added instead of jumping to another spot on the board.
-std::optional<CubePath> findWordPath(const Letters& board, QStringView word, const CubePath& prefer);
+std::optional<CubePath> findWordPath(const BoardGeometry& geometry, const Letters& board, QStringView word,
+                                     const CubePath& prefer);
 
 }  // namespace zandle::round

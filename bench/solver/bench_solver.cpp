@@ -54,12 +54,13 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    const round::GameRules rules = round::GameRules::standard();
     // Boards dealt as in play, the same on every run.
     round::BoardRandom random([tick = std::uint64_t(1)]() mutable { return tick += 7919; });
     std::vector<round::Letters> boards;
     boards.reserve(kBoards);
     for (int i = 0; i < kBoards; ++i) {
-        round::Letters board = round::dealBoard(random);
+        round::Letters board = round::dealBoard(rules, random);
         round::widenQu(board);
         boards.push_back(board);
     }
@@ -67,7 +68,7 @@ int main(int argc, char* argv[])
     // The solver counts the dictionary's words once when it is made (the
     // "All Words" view makes one at the end of each round).
     const auto made = Clock::now();
-    const round::BoardSolver solver(dictionary);
+    const round::BoardSolver solver(dictionary, rules);
     const double makeMs = std::chrono::duration<double, std::milli>(Clock::now() - made).count();
     round::BoardWords found;
 
@@ -75,7 +76,7 @@ int main(int argc, char* argv[])
     int mismatches = 0;
     for (int i = 0; i < kCheckedBoards; ++i) {
         solver.solve(boards[std::size_t(i)], found);
-        const std::size_t expected = reference.solve(boards[std::size_t(i)]).size();
+        const std::size_t expected = reference.solve(rules, boards[std::size_t(i)]).size();
         if (std::size_t(found.count()) != expected) {
             if (++mismatches <= 5)
                 std::fprintf(stderr, "board %d: %d words, the reference finds %zu\n", i, found.count(), expected);

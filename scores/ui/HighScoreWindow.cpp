@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Look.h"
 #include "platform/ui/WordPoints.h"
+#include "round/GameRules.h"
 #include "round/Rules.h"
 
 #include <QCheckBox>
@@ -340,7 +341,7 @@ void HighScoreWindow::showWordList(int slot)
         for (const QString& word : m_shownWords) {
             auto* item = new QListWidgetItem(word);
             if (!word.isEmpty())
-                platform::setWordPoints(item, round::wordPoints(word));
+                platform::setWordPoints(item, round::GameRules::points(word));
             list->addItem(item);
         }
     }

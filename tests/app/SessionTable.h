@@ -202,7 +202,7 @@ struct Table {
     // Presses the cubes that spell `word` and enters it.
     static bool enter(Game& game, const QString& word)
     {
-        const auto path = round::findWordPath(game.copy->round.board(), word);
+        const auto path = round::findWordPath(game.copy->round.geometry(), game.copy->round.board(), word);
         if (!path)
             return false;
         for (int i = 0; i < path->length; ++i)

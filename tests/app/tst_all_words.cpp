@@ -35,7 +35,7 @@ round::Letters gridBoard()
 {
     round::Letters letters;
     const QString text = QStringLiteral("QITEXRANSOLMBDEP");
-    for (int i = 0; i < round::kCellCount; ++i)
+    for (int i = 0; i < text.size(); ++i)
         letters[std::size_t(i)] = text.mid(i, 1);
     round::widenQu(letters);
     return letters;
@@ -49,14 +49,15 @@ round::BoardWords solveGrid()
     platform::Dictionary dictionary;
     if (dictionary.openFromBytes(builder.build().bytes) != platform::Dictionary::OpenStatus::Ok)
         qFatal("fixture dictionary did not open");
-    return round::BoardSolver(dictionary).solve(gridBoard());
+    return round::BoardSolver(dictionary, round::GameRules::standard()).solve(gridBoard());
 }
 
 QString names(const round::CubePath& path)
 {
+    // One character a cell, row by row: "a".."p" on the 4×4 board.
     QString text;
     for (int i = 0; i < path.length; ++i)
-        text += round::cellName(path[i]);
+        text += QChar(u'a' + path[i] - 1);
     return text;
 }
 
@@ -111,7 +112,7 @@ void AllWordsWindowTest::choosingAWordLightsItsCubesInOrder()
     // choosing another word first puts the board back.
     Lights lights;
     app::AllWordsWindow window(lights.callback());
-    window.setList(round::AllWordsList::forRound(solveGrid(), {"TAR", "QUIT"}), gridBoard());
+    window.setList(round::AllWordsList::forRound(solveGrid(), {"TAR", "QUIT"}), round::BoardGeometry{}, gridBoard());
     QCOMPARE(window.summaryText(), QStringLiteral("You found 2 of 7 words: 3 of 11 possible points (27%)"));
     window.show();  // opening it chooses the top row: QUITE, the most points
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -138,7 +139,7 @@ void AllWordsWindowTest::closingPutsTheBoardBack()
     // lighting step arrives after the close.
     Lights lights;
     app::AllWordsWindow window(lights.callback());
-    window.setList(round::AllWordsList::forRound(solveGrid(), {}), gridBoard());
+    window.setList(round::AllWordsList::forRound(solveGrid(), {}), round::BoardGeometry{}, gridBoard());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTRY_COMPARE(lights.paths.size(), 2);  // still lighting QUITE
@@ -163,7 +164,7 @@ void AllWordsWindowTest::choosingAWordShowsWhatItMeans()
     Lights lights;
     app::AllWordsWindow window(lights.callback());
     window.setDefinitions(&definitions);
-    window.setList(round::AllWordsList::forRound(solveGrid(), {}), gridBoard());
+    window.setList(round::AllWordsList::forRound(solveGrid(), {}), round::BoardGeometry{}, gridBoard());
     QVERIFY(!definitions.isLoaded());
     window.show();  // QUITE, the top row, is chosen
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -228,9 +229,9 @@ void AllWordsWindowTest::afterASinglePlayerRound()
     QCOMPARE(dictionary.open(QStringLiteral(ZANDLE_DATA_DIR "spellcheck.dct")), platform::Dictionary::OpenStatus::Ok);
     int possible = 0;
     round::Letters board;
-    for (int k = 0; k < round::kCellCount; ++k)
-        board[std::size_t(k)] = QLatin1String(zandle_test::kBoard[std::size_t(k)]);
-    const auto expected = testing::ReferenceSolver(dictionary.words()).solve(board);
+    for (std::size_t k = 0; k < zandle_test::kBoard.size(); ++k)
+        board[k] = QLatin1String(zandle_test::kBoard[k]);
+    const auto expected = testing::ReferenceSolver(dictionary.words()).solve(round::GameRules::standard(), board);
     for (const auto& word : expected)
         possible += word.word.size() - 2;
     QVERIFY(expected.size() > 10);

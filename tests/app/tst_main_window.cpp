@@ -161,7 +161,7 @@ void MainWindowTest::leftPressesBuildAWord()
     app::MainWindow* w = game.w();
     game.pick({6, 7, 3});  // QU I T
     QCOMPARE(handles::wordButton(w)->text(), QStringLiteral("QUIT"));
-    QCOMPARE(game.copy->round.pathText(), QStringLiteral(">fgc"));
+    QCOMPARE(game.copy->round.pickedCells(), (QList<int>{6, 7, 3}));
     for (int k : {6, 7, 3}) {
         QVERIFY(!game.cube(k)->isEnabled());
         QVERIFY(game.cube(k)->picked());
@@ -177,7 +177,7 @@ void MainWindowTest::leftPressesBuildAWord()
     QCOMPARE(game.soundFiles().last(), QStringLiteral("Wave9.wav"));
     QTest::mouseClick(handles::cancelEntryButton(w), Qt::LeftButton);
     QCOMPARE(handles::wordButton(w)->text(), QString());
-    QCOMPARE(game.copy->round.pathText(), QStringLiteral(">"));
+    QVERIFY(game.copy->round.pickedCells().isEmpty());
     for (int k = 1; k <= 16; ++k)
         QVERIFY(game.cube(k)->isEnabled() && !game.cube(k)->picked());
     QVERIFY(!handles::cancelEntryButton(w)->isEnabled() && !handles::backButton(w)->isEnabled());
@@ -525,7 +525,7 @@ void MainWindowTest::restartInMidRound()
     QCOMPARE(handles::wordList(w)->count(), 0);
     QCOMPARE(handles::sortedWordList(w)->count(), 0);
     QCOMPARE(handles::wordButton(w)->text(), QString());
-    QCOMPARE(game.copy->round.pathText(), QStringLiteral(">"));
+    QVERIFY(game.copy->round.pickedCells().isEmpty());
     QCOMPARE(handles::clockLabel(w)->text(), QStringLiteral("3:00"));
     for (int k = 1; k <= 16; ++k)
         QVERIFY(game.cube(k)->isEnabled() && !game.cube(k)->picked());

@@ -25,11 +25,11 @@ QByteArray wire(qint32 kind, const QString& text)
     return m.bytes();
 }
 
-zandle::round::Letters board(const char* sixteen)
+zandle::round::Letters board(const char* cells)
 {
     zandle::round::Letters letters;
-    for (int i = 0; i < 16; ++i)
-        letters[std::size_t(i)] = QString(QLatin1Char(sixteen[i]));
+    for (std::size_t i = 0; cells[i] != 0; ++i)
+        letters[i] = QString(QLatin1Char(cells[i]));
     return letters;
 }
 
@@ -74,6 +74,10 @@ void ProtocolTest::bothWays_data()
     QTest::newRow("round length 3:00") << Message{RoundLength{180, true}} << 3 << "<~~~>TIME=180<~~~>HOLD";
     QTest::newRow("round length 5:00, play on its own") << Message{RoundLength{300, false}} << 3 << "<~~~>TIME=300";
     QTest::newRow("board") << Message{Board{board("CATSOQIEDRNXGUMP")}} << 3 << "<~~~>DICE=CATSOQIEDRNXGUMP<~~~>";
+    QTest::newRow("5x5 board") << Message{Board{board("CATSOQIEDRNXGUMPABCDEFGHI")}} << 3
+                               << "<~~~>DICE=CATSOQIEDRNXGUMPABCDEFGHI<~~~>";
+    QTest::newRow("6x6 board") << Message{Board{board("CATSOQIEDRNXGUMPABCDEFGHIJKLMNOPQRST")}} << 3
+                               << "<~~~>DICE=CATSOQIEDRNXGUMPABCDEFGHIJKLMNOPQRST<~~~>";
     QTest::newRow("ready") << Message{Ready{}} << 3 << "<~~~>READY";
     QTest::newRow("play") << Message{Play{}} << 3 << "<~~~>PLAY<~~~>";
     QTest::newRow("word") << Message{Word{"QUITE"}} << 3 << "<~~~>WORD=QUITE";
@@ -113,7 +117,6 @@ void ProtocolTest::olderCopiesText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<Message>("message");
     // Receivers compare the tag and read only what the protocol says.
-    QTest::newRow("round length: only the first digit") << 3 << "<~~~>TIME=1xx" << Message{RoundLength{180, false}};
     QTest::newRow("round length 90") << 3 << "<~~~>TIME=90" << Message{RoundLength{90, false}};
     QTest::newRow("board: what follows the letters is not read") << 3 << "<~~~>DICE=CATSOQIEDRNXGUMPzz"
                                                                  << Message{Board{board("CATSOQIEDRNXGUMP")}};
@@ -159,7 +162,13 @@ void ProtocolTest::malformed_data()
     QTest::newRow("state answer, nothing after the tag") << wire(68, "<~~~>STATE=") << Fault::BadStateAnswer;
     QTest::newRow("round length 45") << wire(3, "<~~~>TIME=45") << Fault::BadLength;
     QTest::newRow("round length missing") << wire(3, "<~~~>TIME=") << Fault::BadLength;
+    // The whole number is read: a first digit alone took these for 3:00.
+    QTest::newRow("round length 100") << wire(3, "<~~~>TIME=100") << Fault::BadLength;
+    QTest::newRow("round length 1xx") << wire(3, "<~~~>TIME=1xx") << Fault::BadLength;
+    QTest::newRow("round length 1800") << wire(3, "<~~~>TIME=1800<~~~>HOLD") << Fault::BadLength;
     QTest::newRow("board of 15 letters") << wire(3, "<~~~>DICE=CATSOQIEDRNXGUM") << Fault::BadBoard;
+    QTest::newRow("board of 17 letters") << wire(3, "<~~~>DICE=CATSOQIEDRNXGUMPA<~~~>") << Fault::BadBoard;
+    QTest::newRow("board of 49 letters") << wire(3, "<~~~>DICE=" + QString(49, u'A') + "<~~~>") << Fault::BadBoard;
     QTest::newRow("board with a digit") << wire(3, "<~~~>DICE=CATSOQIEDRNXGUM1<~~~>") << Fault::BadBoard;
     QTest::newRow("board in lower case") << wire(3, "<~~~>DICE=catsoqiedrnxgump<~~~>") << Fault::BadBoard;
     QTest::newRow("players: zero") << wire(3, "<~~~>START<~~~>1,0,2") << Fault::BadPlayers;
@@ -168,7 +177,7 @@ void ProtocolTest::malformed_data()
     QTest::newRow("players: not a number") << wire(3, "<~~~>START<~~~>1,x") << Fault::BadPlayers;
     QTest::newRow("counts: no colon") << wire(3, "<~~~>SCORE<~~~>12") << Fault::BadCounts;
     QTest::newRow("counts: negative") << wire(3, "<~~~>SCORE<~~~>12:-1") << Fault::BadCounts;
-    QTest::newRow("word longer than a board") << wire(3, "<~~~>WORD=" + QString(33, u'A')) << Fault::LongWord;
+    QTest::newRow("word longer than the largest board") << wire(3, "<~~~>WORD=" + QString(2 * zandle::round::kMaxCells + 1, u'A')) << Fault::LongWord;
 }
 
 // Guards against a malformed message vanishing without a trace or being

@@ -2,6 +2,7 @@
 // points, totals, the winner and the sentence.
 
 #include "multiplayer/Scoring.h"
+#include "round/GameRules.h"
 
 #include <QTest>
 
@@ -70,7 +71,7 @@ void TestScoring::wordPoints()
 {
     QFETCH(QString, word);
     QFETCH(int, points);
-    QCOMPARE(zandle::multiplayer::wordPoints(word), points);
+    QCOMPARE(zandle::round::GameRules::points(word), points);
 }
 
 void TestScoring::rowTexts()
@@ -225,7 +226,7 @@ void TestScoring::card()
             if (dups.contains(list[r])) {
                 QCOMPARE(rows[r], list[r] + "    *");
             } else {
-                const int points = zandle::multiplayer::wordPoints(list[r]);
+                const int points = zandle::round::GameRules::points(list[r]);
                 QCOMPARE(rows[r], list[r] + "   (" + QString::number(points) + ")");
                 sum += points;
             }

@@ -29,9 +29,9 @@ public:
             m_words.push_back({QString::fromStdString(w), lettersIn(QString::fromStdString(w))});
     }
 
-    // Words of three letters or more that the board spells, in list order
-    // (alphabetical for a dictionary's words()).
-    std::vector<ReferenceWord> solve(const round::Letters& board) const
+    // Words at least the rules' minimum long that the board spells, in list
+    // order (alphabetical for a dictionary's words()).
+    std::vector<ReferenceWord> solve(const round::GameRules& rules, const round::Letters& board) const
     {
         // Only a shortcut: a word using a letter the board lacks is never spelled.
         std::uint32_t onBoard = 0;
@@ -39,9 +39,9 @@ public:
             onBoard |= lettersIn(cell == QLatin1String("Q") ? QStringLiteral("QU") : cell);
         std::vector<ReferenceWord> found;
         for (const Candidate& c : m_words) {
-            if (c.word.size() < round::kMinWordLength || (c.letters & ~onBoard) != 0)
+            if (!rules.longEnough(c.word) || (c.letters & ~onBoard) != 0)
                 continue;
-            if (const auto path = round::findWordPath(board, c.word))
+            if (const auto path = round::findWordPath(rules.geometry, board, c.word))
                 found.push_back({c.word, *path});
         }
         return found;

@@ -20,7 +20,7 @@ Letters gridBoard()
 {
     Letters letters;
     const QString text = QStringLiteral("QITEXRANSOLMBDEP");
-    for (int i = 0; i < kCellCount; ++i)
+    for (int i = 0; i < text.size(); ++i)
         letters[std::size_t(i)] = text.mid(i, 1);
     widenQu(letters);
     return letters;
@@ -35,7 +35,7 @@ BoardWords solveGrid(const QStringList& words)
     platform::Dictionary dictionary;
     if (dictionary.openFromBytes(builder.build().bytes) != platform::Dictionary::OpenStatus::Ok)
         qFatal("fixture dictionary did not open");
-    return BoardSolver(dictionary).solve(gridBoard());
+    return BoardSolver(dictionary, GameRules::standard()).solve(gridBoard());
 }
 
 const QStringList kGridWords = {"ART", "DOLE", "EAR", "ELM", "LOAN", "QUIT", "QUITE",

@@ -16,10 +16,12 @@ using namespace zandle::round;
 
 namespace {
 
+const GameRules kStandard = GameRules::standard();
+
 Letters lettersFrom(const QString& sixteen, bool widen = true)
 {
     Letters letters;
-    for (int i = 0; i < kCellCount; ++i)
+    for (int i = 0; i < sixteen.size(); ++i)
         letters[std::size_t(i)] = sixteen.mid(i, 1);
     if (widen)
         widenQu(letters);
@@ -45,24 +47,27 @@ QStringList wordsOf(const BoardWords& found)
     return out;
 }
 
+// A path as one character a cell, row by row ("a".."p" on the 4×4 board).
 QString names(const CubePath& path)
 {
+    static const QString kNames = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
     QString text;
     for (int i = 0; i < path.length; ++i)
-        text += cellName(path[i]);
+        text += kNames.at(path[i] - 1);
     return text;
 }
 
 // Whether the path is a chain of distinct touching cells spelling the word.
-bool pathSpells(const Letters& board, const BoardWord& w)
+bool pathSpells(const BoardGeometry& geometry, const Letters& board, const BoardWord& w)
 {
     QString spelled;
-    quint32 used = 0;
+    quint64 used = 0;
     for (int i = 0; i < w.path.length; ++i) {
         const int cell = w.path[i];
-        if (cell < 1 || cell > kCellCount || (used & (1u << cell)) || (i > 0 && !cellsTouch(w.path[i - 1], cell)))
+        if (!geometry.contains(cell) || (used & (quint64(1) << cell))
+            || (i > 0 && !geometry.touches(w.path[i - 1], cell)))
             return false;
-        used |= 1u << cell;
+        used |= quint64(1) << cell;
         const QString& text = board[std::size_t(cell - 1)];
         spelled += text == QLatin1String("Q") ? QStringLiteral("QU") : text;
     }
@@ -75,7 +80,7 @@ std::vector<Letters> dealtBoards(int count, std::uint64_t seed)
     BoardRandom random([tick = seed]() mutable { return tick += 7919; });
     std::vector<Letters> boards;
     for (int i = 0; i < count; ++i) {
-        Letters board = dealBoard(random);
+        Letters board = dealBoard(kStandard, random);
         widenQu(board);
         boards.push_back(board);
     }
@@ -92,6 +97,7 @@ private slots:
     void knownBoards();
     void sameWordTwiceKeepsTheFirstPath();
     void nothingWithoutADictionaryOrLetters();
+    void matchesTheReferenceOnDealtBoards_data();
     void matchesTheReferenceOnDealtBoards();
     void reusedResultsCarryNothingOver();
     void solvesBoardsOnSeveralThreadsAtOnce();
@@ -161,12 +167,12 @@ void BoardSolverTest::knownBoards()
 
     const platform::Dictionary dict = dictionaryOf(dictionary);
     const Letters letters = lettersFrom(board, widen);
-    const BoardWords found = BoardSolver(dict).solve(letters);
+    const BoardWords found = BoardSolver(dict, kStandard).solve(letters);
     QCOMPARE(wordsOf(found), expected);
     QCOMPARE(found.totalPoints(), points);
     for (const BoardWord& w : found.words()) {
-        QVERIFY2(pathSpells(letters, w), qPrintable(w.word()));
-        QCOMPARE(w.points(), wordPoints(w.word()));
+        QVERIFY2(pathSpells(kStandard.geometry, letters, w), qPrintable(w.word()));
+        QCOMPARE(w.points(), GameRules::points(w.word()));
     }
 }
 
@@ -180,7 +186,7 @@ void BoardSolverTest::sameWordTwiceKeepsTheFirstPath()
     //  X X X T
     const Letters board = lettersFrom(QStringLiteral("CATXXXXXXXCAXXXT"));
     const platform::Dictionary dict = dictionaryOf({"CAT", "ACT"});
-    const BoardWords found = BoardSolver(dict).solve(board);
+    const BoardWords found = BoardSolver(dict, kStandard).solve(board);
     QCOMPARE(wordsOf(found), (QStringList{"ACT", "CAT"}));
     QCOMPARE(names(found.find(QStringLiteral("CAT"))->path), QStringLiteral("abc"));
     QCOMPARE(names(found.find(QStringLiteral("ACT"))->path), QStringLiteral("lkp"));
@@ -194,33 +200,45 @@ void BoardSolverTest::nothingWithoutADictionaryOrLetters()
     // gives an empty list rather than a crash or stale words.
     const Letters board = lettersFrom(QStringLiteral("CATXXXXXXXCAXXXT"));
     const platform::Dictionary closed;
-    QCOMPARE(BoardSolver(closed).solve(board).count(), 0);
+    QCOMPARE(BoardSolver(closed, kStandard).solve(board).count(), 0);
 
     const platform::Dictionary dict = dictionaryOf({"CAT"});
-    BoardWords reused = BoardSolver(dict).solve(board);
+    BoardWords reused = BoardSolver(dict, kStandard).solve(board);
     QCOMPARE(reused.count(), 1);
-    BoardSolver(dict).solve(Letters{}, reused);
+    BoardSolver(dict, kStandard).solve(Letters{}, reused);
     QCOMPARE(reused.count(), 0);
     QCOMPARE(reused.totalPoints(), 0);
+}
+
+void BoardSolverTest::matchesTheReferenceOnDealtBoards_data()
+{
+    QTest::addColumn<int>("minLength");
+    QTest::newRow("4x4, three letters") << 3;
+    QTest::newRow("4x4, four letters") << 4;
+    QTest::newRow("4x4, five letters") << 5;
 }
 
 void BoardSolverTest::matchesTheReferenceOnDealtBoards()
 {
     // The fast walk against trying every word of the game's dictionary, on
-    // boards dealt as in play: the same words, the same paths, the same total.
+    // boards dealt as in play: the same words, the same paths, the same total,
+    // for each shortest word (a word with QU has one letter more than cubes).
+    QFETCH(int, minLength);
+    GameRules rules = kStandard;
+    rules.minWordLength = minLength;
     const testing::ReferenceSolver reference(m_shipped.words());
-    const BoardSolver solver(m_shipped);
+    const BoardSolver solver(m_shipped, rules);
     BoardWords found;
     int boardsWithQu = 0;
     for (const Letters& board : dealtBoards(300, 42)) {
         boardsWithQu += std::count(board.begin(), board.end(), QStringLiteral("QU")) > 0;
         solver.solve(board, found);
-        const auto expected = reference.solve(board);
+        const auto expected = reference.solve(rules, board);
         QStringList expectedWords;
         int expectedPoints = 0;
         for (const auto& w : expected) {
             expectedWords << w.word;
-            expectedPoints += wordPoints(w.word);
+            expectedPoints += GameRules::points(w.word);
         }
         QCOMPARE(wordsOf(found), expectedWords);
         QCOMPARE(found.totalPoints(), expectedPoints);
@@ -237,8 +255,8 @@ void BoardSolverTest::reusedResultsCarryNothingOver()
     // solver over another dictionary in between, it must give exactly what a
     // fresh one gives: no word, path or mark left over from before.
     const platform::Dictionary small = dictionaryOf({"ACT", "CAT", "EAR", "QUIT", "RAT", "TAR", "TEA"});
-    const BoardSolver shippedSolver(m_shipped);
-    const BoardSolver smallSolver(small);
+    const BoardSolver shippedSolver(m_shipped, kStandard);
+    const BoardSolver smallSolver(small, kStandard);
     BoardWords reused;
     for (const Letters& board : dealtBoards(40, 3)) {
         for (const BoardSolver* solver : {&shippedSolver, &smallSolver, &shippedSolver}) {
@@ -256,7 +274,7 @@ void BoardSolverTest::solvesBoardsOnSeveralThreadsAtOnce()
 {
     // One solver over one dictionary, four threads solving different boards
     // at the same time: each gets exactly what a lone solve gives.
-    const BoardSolver solver(m_shipped);
+    const BoardSolver solver(m_shipped, kStandard);
     constexpr int kThreads = 4;
     constexpr int kPerThread = 100;
     const std::vector<Letters> boards = dealtBoards(kThreads * kPerThread, 7);

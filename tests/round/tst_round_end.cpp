@@ -35,7 +35,7 @@ struct Rig {
     {
         // Cells A..P: every word is a word, so a path of n cubes scores n - 2.
         Letters letters;
-        for (int k = 0; k < kCellCount; ++k)
+        for (int k = 0; k < 16; ++k)
             letters[std::size_t(k)] = QString(QChar(u'A' + k));
         model.setBoard(letters);
         model.setWordCheck([](const QString&) { return true; });

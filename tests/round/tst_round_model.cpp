@@ -19,12 +19,32 @@ Letters fixtureBoard()
 {
     const char* cells[] = {"C", "A", "T", "S", "QU", "I", "T", "E", "D", "O", "G", "R", "E", "N", "A", "M"};
     Letters letters;
-    for (int k = 0; k < kCellCount; ++k)
+    for (int k = 0; k < 16; ++k)
         letters[std::size_t(k)] = QLatin1String(cells[k]);
     return letters;
 }
 
-const std::set<QString> kKnownWords = {"CAT", "CATS", "QUITE", "QUA", "DOG", "GOD"};
+// The 5×5 board A..Y, row by row.
+Letters fiveBoard()
+{
+    Letters letters;
+    for (int k = 0; k < 25; ++k)
+        letters[std::size_t(k)] = QString(QChar(u'A' + k));
+    return letters;
+}
+
+// Cells named by one character each, row by row: "a".."y" on the boards here.
+int cellIndex(QChar name) { return name.unicode() - u'a' + 1; }
+QChar cellName(int cell) { return QChar(u'a' + cell - 1); }
+QString pathText(const RoundModel& model)
+{
+    QString text = QStringLiteral(">");
+    for (int cell : model.pickedCells())
+        text += cellName(cell);
+    return text;
+}
+
+const std::set<QString> kKnownWords = {"CAT", "CATS", "QUITE", "QUIT", "QUA", "DOG", "GOD"};
 
 QString outcomeName(PickOutcome outcome)
 {
@@ -99,6 +119,13 @@ void RoundModelRules::rules_data()
     QTest::newRow("a paused round can be ended") << "start pause end resume" << "ok yes yes no" << "" << ">" << 0 << 0;
     QTest::newRow("no end before a round") << "end" << "no" << "" << ">" << 0 << 0;
     QTest::newRow("a session may end a round before play") << "end-before-play end-before-play" << "yes no" << "" << ">" << 0 << 0;
+    // Other rules: four letters at least; a 5×5 board whose rows end at the fifth cell.
+    QTest::newRow("four letters at least: three are short") << "min4 start a b c enter" << "ok ok picked picked picked too-short" << "CAT" << ">abc" << 0 << 0;
+    QTest::newRow("four letters at least: QU and two cubes") << "min4 start e f g enter" << "ok ok picked picked picked accepted" << "" << ">" << 2 << 1;
+    QTest::newRow("5x5: row end to next row start") << "five start e f" << "ok ok picked not-connected" << "E" << ">e" << 0 << 0;
+    QTest::newRow("5x5: straight down from the row end") << "five start e j" << "ok ok picked picked" << "EJ" << ">ej" << 0 << 0;
+    QTest::newRow("5x5: the last cell") << "five start y s" << "ok ok picked picked" << "YS" << ">ys" << 0 << 0;
+    QTest::newRow("5x5: no cell past the board") << "five start y z" << "ok ok picked not-playing" << "Y" << ">y" << 0 << 0;
     QTest::newRow("a new round clears the last") << "start a b c enter end finish clear start" << "ok picked picked picked accepted yes ended ok ok" << "" << ">" << 0 << 0;
 }
 
@@ -129,7 +156,16 @@ void RoundModelRules::rules()
             answers << (removed ? QString(cellName(removed)) : QStringLiteral("-"));
         } else if (action == QLatin1String("cancel"))
             answers << yesNo(model.cancelWord());
-        else if (action == QLatin1String("start")) {
+        else if (action == QLatin1String("min4")) {
+            GameRules rules = GameRules::standard();
+            rules.minWordLength = 4;
+            model.setRules(rules);
+            answers << (model.board() == fixtureBoard() ? QStringLiteral("ok") : QStringLiteral("bad"));
+        } else if (action == QLatin1String("five")) {
+            model.setRules(GameRules::forBoard(5));
+            model.setBoard(fiveBoard());
+            answers << QStringLiteral("ok");
+        } else if (action == QLatin1String("start")) {
             model.start();
             answers << (model.isRunning() && model.secondsLeft() == 90 ? QStringLiteral("ok") : QStringLiteral("bad"));
         } else if (action == QLatin1String("clear")) {
@@ -151,7 +187,7 @@ void RoundModelRules::rules()
     }
     QCOMPARE(answers.join(u' '), outcomes);
     QCOMPARE(model.word(), word);
-    QCOMPARE(model.pathText(), path);
+    QCOMPARE(pathText(model), path);
     QCOMPARE(model.score(), score);
     QCOMPARE(model.wordCount(), words);
     int sum = 0;

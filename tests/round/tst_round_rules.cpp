@@ -1,5 +1,7 @@
-// Rules of a round that need no window: dealing, adjacency, scoring, clock texts.
+// Rules of a round that need no window: the rules value of each board size
+// (adjacency, shortest word, points, clock), dealing, clock texts.
 #include "round/Board.h"
+#include "round/GameRules.h"
 #include "round/Rules.h"
 
 #include <QtTest>
@@ -19,17 +21,26 @@ BoardRandom::ClockReader steppingClock(std::uint64_t start = 1)
     return [value] { return (*value)++; };
 }
 
+constexpr int kCells = 16;
+
+// The 4×4 board's cells touching each cell, as the game has always listed
+// them (cells named a..p row by row).
+const std::array<const char*, kCells> kClassicNeighbours = {
+    "bef",  "acefg",    "bdfgh",    "cgh",  "abfij",  "abcegijk", "bcdfhjkl", "cdgkl",
+    "efjmn", "efgikmno", "fghjlnop", "ghkop", "ijn", "ijkmo", "jklnp", "klo",
+};
+
 // Can the sixteen letters be shown by sixteen different cubes, one each?
 bool lettersFitDistinctCubes(const Letters& letters)
 {
-    std::array<int, kCellCount> cubeOfCell;
+    std::array<int, kCells> cubeOfCell;
     cubeOfCell.fill(-1);
-    std::array<int, kCellCount> cellOfCube;
+    std::array<int, kCells> cellOfCube;
     cellOfCube.fill(-1);
     // Augmenting-path bipartite matching of cells to cubes showing their letter.
-    std::function<bool(int, std::array<bool, kCellCount>&)> place = [&](int cell, std::array<bool, kCellCount>& seen) {
-        for (int cube = 0; cube < kCellCount; ++cube) {
-            if (seen[std::size_t(cube)] || !QString::fromLatin1(DiceTable[std::size_t(cube)]).contains(letters[std::size_t(cell)]))
+    std::function<bool(int, std::array<bool, kCells>&)> place = [&](int cell, std::array<bool, kCells>& seen) {
+        for (int cube = 0; cube < kCells; ++cube) {
+            if (seen[std::size_t(cube)] || !QString::fromLatin1(kStandardCubes[std::size_t(cube)]).contains(letters[std::size_t(cell)]))
                 continue;
             seen[std::size_t(cube)] = true;
             if (cellOfCube[std::size_t(cube)] < 0 || place(cellOfCube[std::size_t(cube)], seen)) {
@@ -40,8 +51,8 @@ bool lettersFitDistinctCubes(const Letters& letters)
         }
         return false;
     };
-    for (int cell = 0; cell < kCellCount; ++cell) {
-        std::array<bool, kCellCount> seen{};
+    for (int cell = 0; cell < kCells; ++cell) {
+        std::array<bool, kCells> seen{};
         if (!place(cell, seen))
             return false;
     }
@@ -53,8 +64,11 @@ bool lettersFitDistinctCubes(const Letters& letters)
 class RoundRules : public QObject {
     Q_OBJECT
 private slots:
-    void neighbourTableMatchesTheGrid();
-    void cellNamesAndIndices();
+    void rulesOfEachSize_data();
+    void rulesOfEachSize();
+    void standardAdjacencyIsTheClassicTable();
+    void touches_data();
+    void touches();
     void dealGivesOneFaceOfEachCube();
     void dealIsUniform();
     void reseedingWithAnUnchangedClockDoesNotRepeat();
@@ -65,46 +79,125 @@ private slots:
     void scoreLabel();
     void wordPoints_data();
     void wordPoints();
-    void isConnected_data();
-    void isConnected();
     void lengthChoices();
 };
 
-void RoundRules::neighbourTableMatchesTheGrid()
+void RoundRules::rulesOfEachSize_data()
 {
-    for (int k = 1; k <= kCellCount; ++k) {
-        QString expected;
-        for (int other = 1; other <= kCellCount; ++other) {
-            const int dr = std::abs((k - 1) / 4 - (other - 1) / 4);
-            const int dc = std::abs((k - 1) % 4 - (other - 1) % 4);
-            if (other != k && dr <= 1 && dc <= 1)
-                expected += cellName(other);
-        }
-        QCOMPARE(neighbours(k), QLatin1Char('>') + expected + QLatin1Char('<'));
-    }
-    QCOMPARE(neighbours(0), QString());
-    QCOMPARE(neighbours(17), QString());
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("minLength");
+    QTest::newRow("4x4") << 4 << 3;
+    QTest::newRow("5x5") << 5 << 4;
+    QTest::newRow("6x6") << 6 << 4;
 }
 
-void RoundRules::cellNamesAndIndices()
+// Guards the rules value of each board size: a neighbour count off at an
+// edge, a row that wraps into the next, cells counted from the wrong side,
+// a shortest word or a clock that differs from what the size offers.
+void RoundRules::rulesOfEachSize()
 {
-    QCOMPARE(cellName(1), QChar(u'a'));
-    QCOMPARE(cellName(16), QChar(u'p'));
-    QCOMPARE(cellIndex(u'a'), 1);
-    QCOMPARE(cellIndex(u'p'), 16);
-    QCOMPARE(cellIndex(u'q'), 0);
-    QCOMPARE(cellIndex(u'>'), 0);
-    QCOMPARE(cellIndex(u'A'), 0);
+    QFETCH(int, side);
+    QFETCH(int, minLength);
+    const GameRules rules = GameRules::forBoard(side);
+    const BoardGeometry& g = rules.geometry;
+    QCOMPARE(g.width(), side);
+    QCOMPARE(g.height(), side);
+    QCOMPARE(g.cellCount(), side * side);
+    QCOMPARE(rules.minWordLength, minLength);
+    QCOMPARE(rules.mode, RoundMode::Timed);
+    QCOMPARE(rules.isStandard(), side == 4);
+
+    // Every cell's neighbours: 3 in a corner, 5 on an edge, 8 inside; the
+    // relation is symmetric and the mask agrees with touches().
+    std::map<int, int> cellsWith;
+    for (int cell = 1; cell <= g.cellCount(); ++cell) {
+        QCOMPARE(g.cellAt(g.row(cell), g.column(cell)), cell);
+        int count = 0;
+        for (int other = 1; other <= g.cellCount(); ++other) {
+            QCOMPARE(g.touches(cell, other), g.touches(other, cell));
+            QCOMPARE(bool((g.touching(cell) >> (other - 1)) & 1u), g.touches(cell, other));
+            count += g.touches(cell, other);
+        }
+        ++cellsWith[count];
+    }
+    QCOMPARE(cellsWith[3], 4);
+    QCOMPARE(cellsWith[5], 4 * (side - 2));
+    QCOMPARE(cellsWith[8], (side - 2) * (side - 2));
+    QCOMPARE(int(cellsWith.size()), 3);
+    QVERIFY(!g.touches(side, side + 1));     // end of one row, start of the next
+    QVERIFY(g.touches(side, 2 * side - 1));  // diagonally down-left from the top right
+    QVERIFY(!g.contains(side * side + 1));
+    QCOMPARE(g.touching(side * side + 1), std::uint64_t(0));
+
+    // The shortest word: one letter short is not enough; QU counts two.
+    QVERIFY(!rules.longEnough(QString(minLength - 1, u'A')));
+    QVERIFY(rules.longEnough(QString(minLength, u'A')));
+    QVERIFY(rules.longEnough(QStringLiteral("QU") + QString(minLength - 2, u'E')));
+
+    // Points and the clock are the same on every board.
+    QCOMPARE(GameRules::points(QString(minLength, u'A')), minLength - 2);
+    QCOMPARE(rules.seconds(GameLengthChoice::Quickie), 90);
+    QCOMPARE(rules.seconds(GameLengthChoice::Normal), 180);
+    QCOMPARE(rules.seconds(GameLengthChoice::Extended), 300);
+    QVERIFY(rules.isRoundLength(180));
+    QVERIFY(!rules.isRoundLength(100));
+}
+
+// Guards the 4×4 board against any change of which cubes touch: the
+// standard geometry gives exactly the table the game was first played with.
+void RoundRules::standardAdjacencyIsTheClassicTable()
+{
+    const GameRules rules = GameRules::standard();
+    QVERIFY(rules.canDeal());
+    QCOMPARE(rules.cubes.size(), kCells);
+    for (int cell = 1; cell <= kCells; ++cell) {
+        QString names;
+        for (int other = 1; other <= kCells; ++other)
+            if (rules.geometry.touches(cell, other))
+                names += QChar(u'a' + other - 1);
+        QCOMPARE(names, QString::fromLatin1(kClassicNeighbours[std::size_t(cell - 1)]));
+    }
+}
+
+void RoundRules::touches_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<bool>("touch");
+    QTest::newRow("4x4 corner to diagonal") << 4 << 1 << 6 << true;
+    QTest::newRow("4x4 corner to far cell") << 4 << 1 << 3 << false;
+    QTest::newRow("4x4 row end to next row start") << 4 << 4 << 5 << false;
+    QTest::newRow("4x4 a cell and itself") << 4 << 7 << 7 << false;
+    QTest::newRow("4x4 outside") << 4 << 16 << 17 << false;
+    QTest::newRow("4x4 no cell 0") << 4 << 0 << 1 << false;
+    QTest::newRow("5x5 row end to next row start") << 5 << 5 << 6 << false;
+    QTest::newRow("5x5 down from the top right") << 5 << 5 << 10 << true;
+    QTest::newRow("5x5 centre to corner of its ring") << 5 << 13 << 19 << true;
+    QTest::newRow("5x5 centre two away") << 5 << 13 << 15 << false;
+    QTest::newRow("6x6 last two cells") << 6 << 35 << 36 << true;
+    QTest::newRow("6x6 last cell to a row above") << 6 << 36 << 29 << true;
+    QTest::newRow("6x6 wrap to the row above") << 6 << 31 << 30 << false;
+}
+
+void RoundRules::touches()
+{
+    QFETCH(int, side);
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QFETCH(bool, touch);
+    QCOMPARE(BoardGeometry::square(side).touches(a, b), touch);
 }
 
 void RoundRules::dealGivesOneFaceOfEachCube()
 {
     BoardRandom random(steppingClock());
     for (int deal = 0; deal < 500; ++deal) {
-        const Letters letters = dealBoard(random);
-        for (const QString& letter : letters) {
-            QCOMPARE(letter.size(), 1);
-            QVERIFY(letter.at(0).isUpper());
+        const Letters letters = dealBoard(GameRules::standard(), random);
+        for (int cell = 0; cell < kMaxCells; ++cell) {
+            const QString& letter = letters[std::size_t(cell)];
+            QCOMPARE(letter.size(), cell < kCells ? 1 : 0);
+            QVERIFY(cell >= kCells || letter.at(0).isUpper());
         }
         QVERIFY2(lettersFitDistinctCubes(letters), "a board shows letters no set of sixteen different cubes can show");
     }
@@ -116,11 +209,11 @@ void RoundRules::dealIsUniform()
     // how often they come up shows how faces are rolled.
     BoardRandom random(steppingClock(12345));
     constexpr int deals = 32000;
-    std::array<int, kCellCount> qAtCell{};
+    std::array<int, kCells> qAtCell{};
     int jTotal = 0;
     for (int deal = 0; deal < deals; ++deal) {
-        const Letters letters = dealBoard(random);
-        for (int cell = 0; cell < kCellCount; ++cell) {
+        const Letters letters = dealBoard(GameRules::standard(), random);
+        for (int cell = 0; cell < kCells; ++cell) {
             const QChar c = letters[std::size_t(cell)].at(0);
             if (c == u'Q')
                 ++qAtCell[std::size_t(cell)];
@@ -149,7 +242,7 @@ void RoundRules::reseedingWithAnUnchangedClockDoesNotRepeat()
     std::set<QString> boards;
     for (int i = 0; i < 50; ++i) {
         QString text;
-        for (const QString& letter : dealBoard(frozen))
+        for (const QString& letter : dealBoard(GameRules::standard(), frozen))
             text += letter;
         boards.insert(text);
     }
@@ -224,37 +317,15 @@ void RoundRules::wordPoints_data()
     QTest::newRow("QU plus one") << "QUA" << 1;
     QTest::newRow("QUITE") << "QUITE" << 3;
     QTest::newRow("8 letters") << "ELEPHANT" << 6;
+    QTest::newRow("2 letters, never entered") << "AB" << 0;
+    QTest::newRow("nothing") << "" << 0;
 }
 
 void RoundRules::wordPoints()
 {
     QFETCH(QString, word);
     QFETCH(int, points);
-    QCOMPARE(zandle::round::wordPoints(word), points);
-}
-
-void RoundRules::isConnected_data()
-{
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<int>("last");
-    QTest::addColumn<QChar>("cell");
-    QTest::addColumn<bool>("connected");
-    QTest::newRow("first cube anywhere") << "" << 0 << QChar(u'p') << true;
-    QTest::newRow("corner to diagonal") << "A" << 1 << QChar(u'f') << true;
-    QTest::newRow("corner to far cell") << "A" << 1 << QChar(u'c') << false;
-    QTest::newRow("inner to all eight") << "AB" << 6 << QChar(u'k') << true;
-    QTest::newRow("inner not two away") << "AB" << 6 << QChar(u'h') << false;
-    QTest::newRow("edge to wrap-around") << "AB" << 4 << QChar(u'e') << false;
-    QTest::newRow("bottom edge") << "AB" << 14 << QChar(u'm') << true;
-}
-
-void RoundRules::isConnected()
-{
-    QFETCH(QString, caption);
-    QFETCH(int, last);
-    QFETCH(QChar, cell);
-    QFETCH(bool, connected);
-    QCOMPARE(zandle::round::isConnected(caption, neighbours(last), cell), connected);
+    QCOMPARE(GameRules::points(word), points);
 }
 
 void RoundRules::lengthChoices()

@@ -18,7 +18,7 @@ Letters typingBoard()
 {
     const char* cells[] = {"S", "T", "A", "R", "E", "A", "T", "E", "QU", "I", "N", "S", "L", "O", "D", "G"};
     Letters board;
-    for (int i = 0; i < kCellCount; ++i)
+    for (int i = 0; i < 16; ++i)
         board[std::size_t(i)] = QLatin1String(cells[i]);
     return board;
 }
@@ -69,7 +69,7 @@ void TypedWordTest::keys()
     CubePath current;
     QString seen;
     for (QChar key : keys) {
-        const TypedWord::Step step = typed.type(board, current, key);
+        const TypedWord::Step step = typed.type(BoardGeometry{}, board, current, key);
         switch (step.outcome) {
         case TypedWord::Outcome::Extended:
             seen += u'+';
@@ -93,7 +93,7 @@ void TypedWordTest::keys()
     QCOMPARE(cellsOf(current), path);
     // Whatever was typed, the path is a chain of touching cubes.
     for (int i = 1; i < current.length; ++i)
-        QVERIFY(cellsTouch(current[i - 1], current[i]));
+        QVERIFY(BoardGeometry{}.touches(current[i - 1], current[i]));
 }
 
 QTEST_GUILESS_MAIN(TypedWordTest)

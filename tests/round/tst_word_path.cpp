@@ -8,24 +8,35 @@ using namespace zandle::round;
 
 namespace {
 
-Letters boardFrom(const char* sixteen)
+// The square board a row-by-row text of 16, 25 or 36 letters shows.
+BoardGeometry geometryOf(const QString& text)
+{
+    return BoardGeometry::square(text.size() == 36 ? 6 : text.size() == 25 ? 5 : 4);
+}
+
+Letters boardFrom(const QString& text, bool widen = true)
 {
     Letters letters;
-    for (int i = 0; i < kCellCount; ++i)
-        letters[std::size_t(i)] = QString(QChar(sixteen[i]));
-    widenQu(letters);
+    for (int i = 0; i < text.size(); ++i)
+        letters[std::size_t(i)] = QString(text.at(i));
+    if (widen)
+        widenQu(letters);
     return letters;
 }
 
-// Cell names "a".."p" of a path, e.g. "abc".
+// A path as one character a cell, row by row: "a".."z", then "0".."9"
+// (the 4×4 board's cells are "a".."p"), e.g. "abc".
 QString names(const std::optional<CubePath>& path)
 {
+    static const QString kNames = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
     QString text;
     if (path)
         for (int i = 0; i < path->length; ++i)
-            text += cellName((*path)[i]);
+            text += kNames.at((*path)[i] - 1);
     return text;
 }
+
+const BoardGeometry kFour;
 
 }  // namespace
 
@@ -36,7 +47,6 @@ private slots:
     void findsThePath();
     void aPlainQCellStillSpellsQu();
     void preferredPathIsKept();
-    void touchingCells();
 };
 
 void WordPathTest::findsThePath_data()
@@ -69,6 +79,20 @@ void WordPathTest::findsThePath_data()
     const QString snake = QStringLiteral("QBCDHGFEIJKLPONM");
     QTest::newRow("17 letters over all sixteen cubes") << snake << "QUBCDEFGHIJKLMNOP" << "abcdhgfeijklponm";
     QTest::newRow("one letter more than the board holds") << snake << "QUBCDEFGHIJKLMNOPA" << "";
+
+    //  X X X X T
+    //  O X X X P    on a 5×5 board the fifth cell ends the row: it does not
+    //  X X X X X    touch the sixth, which a 4×4 reading of the cells would
+    //  X X X X X    place beside it
+    //  X X X X X
+    const QString five = QStringLiteral("XXXXTOXXXPXXXXXXXXXXXXXXX");
+    QTest::newRow("5x5 straight down at the right edge") << five << "TP" << "ej";
+    QTest::newRow("5x5 row end to next row start") << five << "TO" << "";
+
+    // The last cells of a 6×6 board: C A T across the bottom row, S above T.
+    const QString six = QStringLiteral("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXSXXXCAT");
+    QTest::newRow("6x6 across the bottom row") << six << "CAT" << "789";
+    QTest::newRow("6x6 up from the last cell") << six << "CATS" << "7893";
 }
 
 void WordPathTest::findsThePath()
@@ -76,7 +100,7 @@ void WordPathTest::findsThePath()
     QFETCH(QString, board);
     QFETCH(QString, word);
     QFETCH(QString, path);
-    const auto found = findWordPath(boardFrom(qPrintable(board)), word);
+    const auto found = findWordPath(geometryOf(board), boardFrom(board), word);
     QCOMPARE(names(found), path);
     QCOMPARE(found.has_value(), !path.isEmpty());
 }
@@ -84,12 +108,9 @@ void WordPathTest::findsThePath()
 void WordPathTest::aPlainQCellStillSpellsQu()
 {
     // A board as the host sends it keeps the plain "Q" letter.
-    Letters letters;
-    const char* raw = "QITEXRANSOLMBDEP";
-    for (int i = 0; i < kCellCount; ++i)
-        letters[std::size_t(i)] = QString(QChar(raw[i]));
-    QCOMPARE(names(findWordPath(letters, u"QUIT")), QStringLiteral("abc"));
-    QVERIFY(!findWordPath(letters, u"QIT"));
+    const Letters letters = boardFrom(QStringLiteral("QITEXRANSOLMBDEP"), false);
+    QCOMPARE(names(findWordPath(kFour, letters, u"QUIT")), QStringLiteral("abc"));
+    QVERIFY(!findWordPath(kFour, letters, u"QIT"));
 }
 
 void WordPathTest::preferredPathIsKept()
@@ -98,31 +119,19 @@ void WordPathTest::preferredPathIsKept()
     //  . . . .      cell order wins unless the path already grown is preferred.
     //  . . A T
     //  . . . .
-    const Letters board = boardFrom("ATXXXXXXXXATXXXX");
-    QCOMPARE(names(findWordPath(board, u"AT")), QStringLiteral("ab"));
-    const auto started = findWordPath(board, u"A", *findWordPath(board, u"A"));
+    const Letters board = boardFrom(QStringLiteral("ATXXXXXXXXATXXXX"));
+    QCOMPARE(names(findWordPath(kFour, board, u"AT")), QStringLiteral("ab"));
+    const auto started = findWordPath(kFour, board, u"A", *findWordPath(kFour, board, u"A"));
     QCOMPARE(names(started), QStringLiteral("a"));
     CubePath lower;
     lower.cells[0] = 11;
     lower.length = 1;
-    QCOMPARE(names(findWordPath(board, u"AT", lower)), QStringLiteral("kl"));
+    QCOMPARE(names(findWordPath(kFour, board, u"AT", lower)), QStringLiteral("kl"));
     // A preference that no longer fits gives way to any path that does.
     CubePath stale;
     stale.cells[0] = 2;
     stale.length = 1;
-    QCOMPARE(names(findWordPath(board, u"AT", stale)), QStringLiteral("ab"));
-}
-
-void WordPathTest::touchingCells()
-{
-    QVERIFY(cellsTouch(1, 2));
-    QVERIFY(cellsTouch(1, 6));
-    QVERIFY(cellsTouch(16, 11));
-    QVERIFY(!cellsTouch(4, 5));   // end of one row, start of the next
-    QVERIFY(!cellsTouch(1, 3));
-    QVERIFY(!cellsTouch(7, 7));
-    QVERIFY(!cellsTouch(0, 1));
-    QVERIFY(!cellsTouch(16, 17));
+    QCOMPARE(names(findWordPath(kFour, board, u"AT", stale)), QStringLiteral("ab"));
 }
 
 QTEST_APPLESS_MAIN(WordPathTest)

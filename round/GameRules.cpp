@@ -1,0 +1,55 @@
+#include "round/GameRules.h"
+
+#include <algorithm>
+
+namespace zandle::round {
+
+QString BoardGeometry::name() const
+{
+    return QStringLiteral("%1\u00d7%2").arg(m_width).arg(m_height);
+}
+
+GameRules GameRules::standard()
+{
+    GameRules rules;
+    for (const char* cube : kStandardCubes)
+        rules.cubes.append(QString::fromLatin1(cube));
+    return rules;
+}
+
+GameRules GameRules::forBoard(int side)
+{
+    if (side == 4)
+        return standard();
+    GameRules rules;
+    rules.geometry = BoardGeometry::square(side);
+    rules.minWordLength = 4;
+    return rules;
+}
+
+int GameRules::seconds(GameLengthChoice choice) const
+{
+    switch (choice) {
+    case GameLengthChoice::Quickie: return roundLengths[0];
+    case GameLengthChoice::Normal: return roundLengths[1];
+    case GameLengthChoice::Extended: return roundLengths[2];
+    }
+    return roundLengths[1];
+}
+
+bool GameRules::isRoundLength(int seconds) const
+{
+    return std::find(roundLengths.begin(), roundLengths.end(), seconds) != roundLengths.end();
+}
+
+bool GameRules::canDeal() const
+{
+    if (cubes.size() != geometry.cellCount())
+        return false;
+    return std::all_of(cubes.begin(), cubes.end(), [](const QString& cube) {
+        return cube.size() == kCubeFaces
+               && std::all_of(cube.begin(), cube.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+    });
+}
+
+}  // namespace zandle::round
