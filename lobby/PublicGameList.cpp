@@ -69,6 +69,8 @@ bool PublicGameList::send(Request kind, const QString& body, bool quiet, int tim
 
     m_pending.push_back(Pending{kind, reply, false, quiet});
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [this, reply](qint64 received, qint64) { onProgress(reply, received); });
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, [this, reply] { onTimeout(reply); });
@@ -105,6 +107,18 @@ void PublicGameList::onTimeout(QNetworkReply* reply)
     reply->abort();  // finishes the reply, which reports the time-out
 }
 
+void PublicGameList::onProgress(QNetworkReply* reply, qint64 received)
+{
+    if (received <= kMaxAnswerBytes)
+        return;
+    const auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                                 [reply](const Pending& p) { return p.reply == reply; });
+    if (it == m_pending.end() || it->tooLarge)
+        return;
+    it->tooLarge = true;
+    reply->abort();  // finishes the reply, which reports the failure
+}
+
 void PublicGameList::drop(std::vector<Pending>::iterator it)
 {
     const Pending request = *it;
@@ -129,7 +143,10 @@ void PublicGameList::onFinished(QNetworkReply* reply)
     }
 
     const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!request.timedOut && reply->error() == QNetworkReply::NoError) {
+    if (request.tooLarge) {
+        handleFailure(request, gamelist::kConnectionAbortedCode,
+                      QStringLiteral("The game list's answer was larger than %1 MiB").arg(kMaxAnswerBytes / (1024 * 1024)));
+    } else if (!request.timedOut && reply->error() == QNetworkReply::NoError) {
         handleAnswer(request, readWholeBody(reply));
     } else {
         const int code = gamelist::responseCode(reply->error(), httpStatus >= 400 ? httpStatus : 0, request.timedOut);

@@ -30,6 +30,11 @@ inline constexpr int kMaxQueuedReports = 256;
 // ... and each given this long before it is dropped without a word.
 inline constexpr int kReportTimeoutMs = 10000;
 
+// The most an answer of the list server may hold. A full list (1,000 games,
+// about 100 bytes each) is well under this; a larger answer comes from a
+// broken or hostile server and ends the request as a failure, read no further.
+inline constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
+
 struct PublicGameListOptions {
     // A request without a complete answer after this long fails with the
     // time-out code (12002).
@@ -137,12 +142,15 @@ private:
         // A repeat nobody waits for: its failure is not reported, nor its
         // answer stored (an announcement's answer is still passed on).
         bool quiet = false;
+        // Ended because the answer grew past kMaxAnswerBytes.
+        bool tooLarge = false;
     };
 
     bool send(gamelist::Request kind, const QString& body, bool quiet, int timeoutMs);
     void failLater(gamelist::Request kind);
     void onFinished(QNetworkReply* reply);
     void onTimeout(QNetworkReply* reply);
+    void onProgress(QNetworkReply* reply, qint64 received);
     void handleAnswer(const Pending& request, const QString& body);
     void handleFailure(const Pending& request, int code, const QString& info);
     void sendQueuedReports();

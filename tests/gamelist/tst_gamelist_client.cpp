@@ -291,7 +291,7 @@ void TestGameListClient::failures_data()
 {
     QTest::addColumn<int>("window");
     QTest::addColumn<int>("request");  // 2 = List, 3 = KillServer, 4 = MyIP, 0 = Start
-    QTest::addColumn<QString>("peer");  // "400", "500", "silent", "hangup", "closed"
+    QTest::addColumn<QString>("peer");  // "400", "500", "huge", "silent", "hangup", "closed"
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("boxStart");   // empty: no box
     QTest::addColumn<QString>("boxEnd");
@@ -306,6 +306,10 @@ void TestGameListClient::failures_data()
     QTest::newRow("join list time-out") << join << 2 << "silent" << 12002 << kTimeoutBox << QString();
     QTest::newRow("join list refused") << join << 2 << "closed" << 12029
                                        << QStringLiteral("An error has occured: Error # 12029: ") << kJoinLastLine;
+    // An answer past the client's bound is a failure, not a list read into memory.
+    QTest::newRow("join list oversized") << join << 2 << "huge" << 12030
+                                         << QStringLiteral("An error has occured: Error # 12030: The game list's answer was larger than 4 MiB")
+                                         << kJoinLastLine;
     QTest::newRow("join list hang-up") << join << 2 << "hangup" << 12030
                                        << QStringLiteral("An error has occured: Error # 12030: ") << kJoinLastLine;
     // A report of a dead host is never waited on: its failure shows nothing.
@@ -334,6 +338,8 @@ void TestGameListClient::failures()
         http.answer(400, "Bad Request", "Unknown game_status");
     else if (peer == QLatin1String("500"))
         http.answer(500, "Internal Server Error", "Game list unavailable");
+    else if (peer == QLatin1String("huge"))
+        http.answer(200, "OK", QByteArray(lobby::kMaxAnswerBytes + 4096, 'x'));
     else if (peer == QLatin1String("silent"))
         http.setMode(ScriptedHttpPeer::Mode::Silent);
     else if (peer == QLatin1String("hangup"))
@@ -555,7 +561,7 @@ void TestGameListClient::listedGameIsAnnouncedAgainUntilUnlisted()
     peer.answer(500, "Internal Server Error", "Game list unavailable");
     const int before = starts();
     QVERIFY(waitFor([&] { return starts() >= before + 2; }));
-    QVERIFY(client.boxes.isEmpty());
+    QVERIFY2(client.boxes.isEmpty(), qPrintable(client.boxes.join(QLatin1Char('|'))));
 
     listed = false;
     QVERIFY(waitFor([&] { return !client.list->announcing(); }));
