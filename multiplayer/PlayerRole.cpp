@@ -20,6 +20,24 @@ void PlayerRole::enter()
 
 void PlayerRole::sendReady() { c.send(protocol::Ready{}); }
 
+// What START and RESTART both do first: this copy is in the host's new round,
+// nothing of the last one is pending, its clock and timers are stopped.
+void PlayerRole::enterNewRound()
+{
+    m_awaitingAnswer = false;
+    c.m_inGame = true;
+    m_seconds = 0;
+    m_holdsPlay = false;
+    m_playSaid = false;
+    m_pauseOver = false;
+    m_scoresCalled = false;
+    c.m_endedByHost = false;
+    c.m_abortReason = AbortReason::None;
+    c.m_beginPlay.stop();
+    c.m_models.end.halt();
+    c.m_models.clock.stop();
+}
+
 void PlayerRole::on(PlayerId from, const protocol::StateAnswer& m)
 {
     // The answer comes from the host and nobody else, and only once for the
@@ -83,20 +101,8 @@ void PlayerRole::on(PlayerId from, const protocol::Start& m)
         for (const RosterPlayer& p : c.m_roster.players())
             players << RoundPlayer{p.id, p.name};
     }
-    m_awaitingAnswer = false;
-    c.m_inGame = true;
-    m_seconds = 0;
-    m_holdsPlay = false;
-    m_playSaid = false;
-    m_pauseOver = false;
-    m_scoresCalled = false;
-    c.m_endedByHost = false;
-    c.m_abortReason = AbortReason::None;
-
     // The display starts from nothing; last round's letters go.
-    c.m_beginPlay.stop();
-    c.m_models.end.halt();
-    c.m_models.clock.stop();
+    enterNewRound();
     c.m_models.round.clearRound();
     c.m_models.round.clearBoard();
     c.m_ledger.begin(players);
@@ -246,18 +252,7 @@ void PlayerRole::on(PlayerId from, const protocol::Restart&)
 {
     if (!c.fromHost(from) || c.m_hostGone)
         return;
-    m_awaitingAnswer = false;
-    c.m_inGame = true;
-    m_seconds = 0;
-    m_holdsPlay = false;
-    m_playSaid = false;
-    m_pauseOver = false;
-    m_scoresCalled = false;
-    c.m_endedByHost = false;
-    c.m_abortReason = AbortReason::None;
-    c.m_beginPlay.stop();
-    c.m_models.end.halt();
-    c.m_models.clock.stop();
+    enterNewRound();
     c.m_models.round.abandon();
     c.m_models.round.clearRound();
     c.m_models.round.clearBoard();

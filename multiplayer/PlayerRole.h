@@ -40,6 +40,7 @@ public:
 private:
     void hostHasLeft();
     void sendReady();
+    void enterNewRound();
     // Applies the host's word counts: words it filed later than SCORE go.
     void applyCounts(const protocol::Score& score);
 
