@@ -16,6 +16,7 @@ PKGS=(
   python3-pyatspi at-spi2-core dbus
   libminiupnpc-dev libnatpmp-dev miniupnpd-nftables miniupnpc nftables
   libicu-dev
+  libqt6sql6-sqlite qt6-charts-dev
 )
 # Building and checking the Debian packages (tools/package.sh).
 if [ "${ZANDLE_PACKAGE:-0}" = 1 ]; then PKGS+=(lintian); fi
