@@ -39,24 +39,23 @@ constexpr std::uint64_t kMostWords = std::uint64_t(1) << 24;
 // letter bits of an entry are cut into three groups (nine, nine and eight),
 // and a table for each group gives the cells showing any letter of it, so the
 // cells a state can go on to are three table reads, with no loop and no
-// branch.
-constexpr int kCells = BoardSolver::kMostCells;
-
+// branch. `Mask` has a bit for each cell: 16, 32 or 64 of them.
+template <typename Mask>
 struct Cells {
-    std::array<unsigned, kCells> letter{};       // kLetterQ for the QU cube
-    std::array<std::uint32_t, kCells> before{};  // the letters before each cell's
-    std::array<std::uint8_t, kCells> spells{};   // letters: 1, or 2 for QU
-    std::array<std::array<char, 2>, kCells> text{};  // its letters, then a zero for one
-    const std::uint16_t* touching = nullptr;          // the cells touching each cell
-    std::uint16_t qu = 0;                                 // the QU cubes
+    // Each written by readCells() for the board's cells only.
+    std::array<std::uint32_t, kMaxCells> before;  // the letters before each cell's
+    std::array<std::uint8_t, kMaxCells> spells;   // letters: 1, or 2 for QU
+    std::array<std::array<char, 2>, kMaxCells> text;  // its letters, then a zero for one
+    const std::uint64_t* touching = nullptr;           // the cells touching each cell
+    Mask qu = 0;                                       // the QU cubes
     static constexpr int kGroupBits = 9;
-    std::array<std::array<std::uint16_t, 1u << kGroupBits>, 3> showingAny;  // all written by readCells()
+    std::array<std::array<Mask, 1u << kGroupBits>, 3> showingAny;  // all written by readCells()
 
-    std::uint16_t showing(std::uint32_t letters) const
+    Mask showing(std::uint32_t letters) const
     {
         constexpr std::uint32_t mask = (1u << kGroupBits) - 1;
-        return std::uint16_t(showingAny[0][letters & mask] | showingAny[1][(letters >> kGroupBits) & mask]
-                             | showingAny[2][(letters >> 2 * kGroupBits) & 255u]);
+        return Mask(showingAny[0][letters & mask] | showingAny[1][(letters >> kGroupBits) & mask]
+                    | showingAny[2][(letters >> 2 * kGroupBits) & 255u]);
     }
 };
 
@@ -69,46 +68,57 @@ unsigned letterOf(const QString& text)
     return text == QLatin1String("QU") ? kLetterQ : kNoLetter;
 }
 
-void readCells(const Letters& board, int cellCount, Cells& cells)
+template <typename Mask>
+void readCells(const Letters& board, int cellCount, Cells<Mask>& cells)
 {
-    std::array<std::uint16_t, 32> showing{};
+    std::array<Mask, 32> showing{};
     for (int i = 0; i < cellCount; ++i) {
         const unsigned letter = letterOf(board[std::size_t(i)]);
-        cells.letter[std::size_t(i)] = letter;
         cells.before[std::size_t(i)] = (1u << letter) - 1u;
         cells.spells[std::size_t(i)] = letter == kLetterQ ? 2 : 1;
-        cells.qu |= std::uint16_t(letter == kLetterQ ? 1u << i : 0u);
+        cells.qu |= Mask(Mask(letter == kLetterQ ? 1u : 0u) << i);
         cells.text[std::size_t(i)] = {char('A' + letter), letter == kLetterQ ? 'U' : '\0'};
-        showing[letter] |= std::uint16_t(1u << i);
+        showing[letter] |= Mask(Mask(1) << i);
     }
+    // A mask repeated over eight bytes.
+    constexpr std::uint64_t kRepeat = sizeof(Mask) == 2 ? 0x0001000100010001ull
+                                      : sizeof(Mask) == 4 ? 0x0000000100000001ull
+                                                          : 1ull;
+    constexpr std::size_t kPerEight = 8 / sizeof(Mask);
     for (std::size_t group = 0; group < 3; ++group) {
-        std::uint16_t* const table = cells.showingAny[group].data();
+        Mask* const table = cells.showingAny[group].data();
+        const Mask* const letters = showing.data() + Cells<Mask>::kGroupBits * group;
         // The sets with letter b of the group are those without it, plus b;
-        // four at a time once there are four.
+        // eight bytes at a time once there are eight.
         table[0] = 0;
-        table[1] = showing[Cells::kGroupBits * group];
-        table[2] = showing[Cells::kGroupBits * group + 1];
-        table[3] = std::uint16_t(table[1] | table[2]);
+        table[1] = letters[0];
+        table[2] = letters[1];
+        table[3] = Mask(table[1] | table[2]);
         for (std::size_t b = 2, half = 4; b < (group < 2 ? 9u : 8u); ++b, half *= 2) {
-            const std::uint64_t with = 0x0001000100010001ull * showing[Cells::kGroupBits * group + b];
-            for (std::size_t bits = 0; bits < half; bits += 4) {
-                std::uint64_t four;
-                std::memcpy(&four, table + bits, sizeof four);
-                four |= with;
-                std::memcpy(table + half + bits, &four, sizeof four);
+            const std::uint64_t with = kRepeat * letters[b];
+            for (std::size_t bits = 0; bits < half; bits += kPerEight) {
+                std::uint64_t eight;
+                std::memcpy(&eight, table + bits, sizeof eight);
+                eight |= with;
+                std::memcpy(table + half + bits, &eight, sizeof eight);
             }
         }
     }
 }
 
-// Each cell as a bit mask (a chain's cells are also packed into a number,
-// four bits a cell, the last cell in the lowest bits).
-constexpr std::array<std::uint16_t, kCells> kCellBit = [] {
-    std::array<std::uint16_t, kCells> bits{};
-    for (int i = 0; i < kCells; ++i)
-        bits[std::size_t(i)] = std::uint16_t(1u << i);
+// Each cell as a bit mask.
+template <typename Mask>
+constexpr std::array<Mask, kMaxCells> kCellBit = [] {
+    std::array<Mask, kMaxCells> bits{};
+    for (std::size_t i = 0; i < std::min<std::size_t>(kMaxCells, 8 * sizeof(Mask)); ++i)
+        bits[i] = Mask(Mask(1) << i);
     return bits;
 }();
+
+// Whether a chain keeps its own path (four bits a cell) rather than the
+// index of the chain it grew from.
+template <typename Mask>
+constexpr bool kPathInChain = sizeof(Mask) == 2;
 
 // Which words the walk has met, as one bit for each place in alphabetical
 // order, and one bit for each 64 of those that holds any: all clear between
@@ -118,7 +128,10 @@ struct Met {
     std::uint64_t* groups;
 };
 
-using Chain = BoardWords::Chain;
+template <typename Mask>
+using Chain = BoardWords::Chain<Mask>;
+template <typename Mask>
+using Levels = BoardWords::Levels<Mask>;
 using Hit = BoardWords::Hit;
 
 // Grows scratch storage to at least `size` elements; only a board with more
@@ -135,27 +148,32 @@ T* atLeast(std::vector<T>& v, std::size_t size)
 // onward cells, into `grown`; returns how many (one over a Q that no word
 // follows with a U is dropped). `leading` ends with the index of a spare
 // chain that has no onward cells.
-ZANDLE_SOLVER_CLONES
-std::size_t growChains(const Entry* automaton, const std::uint32_t* wordsBefore, const Cells& cells,
-                       const Chain* chains, const std::uint32_t* leading, std::size_t grownCount, Chain* grown)
+template <typename Mask>
+ZANDLE_SOLVER_CLONES std::size_t growChains(const Entry* automaton, const std::uint32_t* wordsBefore,
+                                            const Cells<Mask>& cells, const Chain<Mask>* chains,
+                                            const std::uint32_t* leading, std::size_t grownCount,
+                                            Chain<Mask>* grown)
 {
     const std::uint32_t* lead = leading;
-    const Chain* from = &chains[*lead];
-    std::uint32_t onward = from->onward;
-    const std::uint32_t qu = cells.qu;
+    const Chain<Mask>* from = &chains[*lead];
+    Mask onward = from->onward;
+    const Mask qu = cells.qu;
     std::size_t made = 0;
     for (std::size_t j = 0; j < grownCount; ++j) {
         // `onward` is never empty here: the chain's own cells, or the next's.
-        const unsigned cell = unsigned(__builtin_ctz(onward));
-        onward &= onward - 1;
+        const unsigned cell = unsigned(std::countr_zero(onward));
+        onward &= Mask(onward - 1);
         const std::uint32_t index
             = from->entry.first + unsigned(std::popcount(from->entry.letters & cells.before[cell]));
-        Chain& next = grown[made];
+        Chain<Mask>& next = grown[made];
         next.entry = automaton[index];
         next.rank = from->base + wordsBefore[index];
-        next.path = from->path << 4 | cell;
-        next.used = std::uint16_t(from->used | kCellBit[cell]);
-        next.cell = std::uint16_t(cell);
+        if constexpr (kPathInChain<Mask>)
+            next.path = from->path << 4 | cell;
+        else
+            next.path = *lead;
+        next.used = Mask(from->used | kCellBit<Mask>[cell]);
+        next.cell = cell;
         bool kept = true;
         if ((qu >> cell) & 1u) [[unlikely]] {
             // The U after the Q, when a word goes on that way.
@@ -169,10 +187,10 @@ std::size_t growChains(const Entry* automaton, const std::uint32_t* wordsBefore,
         made += kept;
         // On to the next chain once this one's cells are all made; the
         // spare after the last has none.
-        const std::uint32_t done = onward == 0;
+        const Mask done = onward == 0;
         lead += done;
         from = &chains[*lead];
-        onward |= from->onward & -done;
+        onward |= Mask(from->onward & Mask(-done));
     }
     return made;
 }
@@ -190,19 +208,24 @@ std::size_t growChains(const Entry* automaton, const std::uint32_t* wordsBefore,
 //
 // The chains of each length stay in cell order, so the first chain met for a
 // word is the one kept; a word met again is known by its bit. Returns how
-// many words it met, each once, in `found`.
-ZANDLE_SOLVER_CLONES
-std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, const Cells& cells, int minLength,
-                      const Met& met,
-                      std::vector<Chain> (&levels)[2], std::vector<std::uint32_t>& leadOn,
-                      std::vector<std::uint32_t>& wordIndex, std::vector<Hit>& found)
+// many words it met, each once, in `found`. `levels` holds two lengths when
+// chains keep their own paths, otherwise one more than the board's cells.
+template <typename Mask>
+ZANDLE_SOLVER_CLONES std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore,
+                                           const Cells<Mask>& cells, int minLength, const Met& met,
+                                           Levels<Mask>& levels, std::vector<std::uint32_t>& leadOn,
+                                           std::vector<std::uint32_t>& wordIndex, std::vector<Hit>& found)
 {
+    const auto level = [&levels](int length) -> std::vector<Chain<Mask>>& {
+        return levels[std::size_t(kPathInChain<Mask> ? length & 1 : length)];
+    };
     std::size_t hitCount = 0;
     // The chains of one length (one spare after the last, leading nowhere).
-    Chain* chains = atLeast(levels[0], 2);
+    Chain<Mask>* chains = atLeast(level(0), 2);
     chains[0] = {automaton[0], 0, 0, 0, 0, 0, 0};
     std::size_t count = 1;
-    int flip = 0;
+    const Mask qu = cells.qu;
+    const int quCount = std::popcount(qu);
     for (int length = 0; count != 0; ++length) {
         // Which of them lead on; then the spare.
         std::uint32_t* leading = atLeast(leadOn, count + 1);
@@ -214,21 +237,38 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
             leading[0] = 0;
             leadCount = chains[0].onward != 0;
             grownCount = std::size_t(std::popcount(chains[0].onward));
+        } else if (minLength - length > quCount) {
+            // Too short to spell a word even with every QU cube: only which
+            // chains lead on.
+            for (std::size_t i = 0; i < count; ++i) {
+                Chain<Mask>& chain = chains[i];
+                const Mask onward = Mask(cells.showing(chain.entry.letters) & Mask(cells.touching[chain.cell]) & ~chain.used);
+                chain.base = chain.rank + (chain.entry.letters >> 31) - wordsBefore[chain.entry.first];
+                chain.onward = onward;
+                leading[leadCount] = std::uint32_t(i);
+                leadCount += onward != 0;
+                grownCount += std::size_t(std::popcount(onward));
+            }
         } else {
             // Chains that spell a word, with its place, when they are long
-            // enough: one letter a cell, two for each QU cube.
+            // enough: one letter a cell, two for each QU cube. A chain one
+            // letter short needs a QU cube; more letters short, as many QU
+            // cubes (only a board made by hand has several).
+            const int lettersShort = minLength - length;
+            const Mask longEnough = lettersShort <= 0 ? Mask(~Mask(0)) : lettersShort == 1 ? qu : Mask(0);
             Hit* const hits = atLeast(found, hitCount + count);
             std::uint32_t* const wordAt = atLeast(wordIndex, count);
             std::size_t wordCount = 0;
             for (std::size_t i = 0; i < count; ++i) {
-                Chain& chain = chains[i];
+                Chain<Mask>& chain = chains[i];
                 const std::uint32_t ends = chain.entry.letters >> 31;
                 wordAt[wordCount] = std::uint32_t(i);
-                const int letters = length + std::popcount(unsigned(chain.used & cells.qu));
-                wordCount += ends & std::uint32_t(letters >= minLength);
+                std::uint32_t longer = (chain.used & longEnough) != 0;
+                if (lettersShort > 1) [[unlikely]]
+                    longer = std::popcount(Mask(chain.used & qu)) >= lettersShort;
+                wordCount += ends & longer;
 
-                const std::uint16_t onward = std::uint16_t(cells.showing(chain.entry.letters)
-                                                           & cells.touching[chain.cell] & ~chain.used);
+                const Mask onward = Mask(cells.showing(chain.entry.letters) & Mask(cells.touching[chain.cell]) & ~chain.used);
                 chain.base = chain.rank + ends - wordsBefore[chain.entry.first];
                 chain.onward = onward;
                 leading[leadCount] = std::uint32_t(i);
@@ -237,8 +277,10 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
             }
             // Of those, the words not met before.
             for (std::size_t w = 0; w < wordCount; ++w) {
-                const Chain& chain = chains[wordAt[w]];
-                const Hit hit{chain.path, chain.rank, std::uint32_t(length)};
+                const std::uint32_t at = wordAt[w];
+                const Chain<Mask>& chain = chains[at];
+                const Hit hit{kPathInChain<Mask> ? std::uint64_t(chain.path) : std::uint64_t(at), chain.rank,
+                              std::uint32_t(length)};
                 std::uint64_t& word = met.words[hit.rank >> 6];
                 const std::uint64_t isNew = ~(word >> (hit.rank & 63u)) & 1u;
                 word |= isNew << (hit.rank & 63u);
@@ -251,13 +293,13 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
             break;
 
         // Every chain that leads on, once for each of its onward cells.
-        Chain* grown = atLeast(levels[flip ^ 1], grownCount + 1);
+        Chain<Mask>* grown = atLeast(level(length + 1), grownCount + 1);
         chains[count].onward = 0;
         leading[leadCount] = std::uint32_t(count);
-        const std::size_t made = growChains(automaton, wordsBefore, cells, chains, leading, grownCount, grown);
+        const std::size_t made
+            = growChains<Mask>(automaton, wordsBefore, cells, chains, leading, grownCount, grown);
         chains = grown;
         count = made;
-        flip ^= 1;
     }
     return hitCount;
 }
@@ -266,9 +308,10 @@ std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore, 
 // places: counts the words met before each group of 64 places, going only
 // through the groups that hold any, and clears all for the next board.
 // Returns the points of them all.
-ZANDLE_SOLVER_CLONES
-int listWords(const Cells& cells, const Met& met, std::size_t metGroups, std::span<const Hit> hits,
-              std::vector<std::uint32_t>& placeBefore, std::vector<BoardWord>& words)
+template <typename Mask>
+ZANDLE_SOLVER_CLONES int listWords(const Cells<Mask>& cells, const Met& met, std::size_t metGroups,
+                                   std::span<const Hit> hits, const Levels<Mask>& levels,
+                                   std::vector<std::uint32_t>& placeBefore, std::vector<BoardWord>& words)
 {
     std::uint32_t placed = 0;
     for (std::size_t g = 0; g < metGroups; ++g) {
@@ -288,14 +331,29 @@ int listWords(const Cells& cells, const Met& met, std::size_t metGroups, std::sp
         word.letters = {};
         word.path.cells = {};
         const unsigned cellCount = hit.cellCount;
-        std::uint64_t rest = hit.path << (64 - 4 * cellCount);  // the next cell in the top bits
         unsigned length = 0;
-        for (unsigned i = 0; i < cellCount; ++i, rest <<= 4) {
-            const unsigned cell = unsigned(rest >> 60);
-            word.path.cells[i] = qint8(cell + 1);
-            // Both letters of the QU cube, or one and a zero the next overwrites.
-            std::memcpy(&word.letters[length], &cells.text[cell], 2);
-            length += cells.spells[cell];
+        if constexpr (kPathInChain<Mask>) {
+            std::uint64_t rest = hit.path << (64 - 4 * cellCount);  // the next cell in the top bits
+            for (unsigned i = 0; i < cellCount; ++i, rest <<= 4) {
+                const unsigned cell = unsigned(rest >> 60);
+                word.path.cells[i] = qint8(cell + 1);
+                // Both letters of the QU cube, or one and a zero the next overwrites.
+                std::memcpy(&word.letters[length], &cells.text[cell], 2);
+                length += cells.spells[cell];
+            }
+        } else {
+            // From the last cell back through the chains it grew from.
+            std::uint32_t at = std::uint32_t(hit.path);
+            for (unsigned i = cellCount; i-- > 0;) {
+                const Chain<Mask>& chain = levels[i + 1][at];
+                word.path.cells[i] = qint8(chain.cell + 1);
+                at = chain.path;
+            }
+            for (unsigned i = 0; i < cellCount; ++i) {
+                const std::size_t cell = std::size_t(word.path.cells[i] - 1);
+                std::memcpy(&word.letters[length], &cells.text[cell], 2);
+                length += cells.spells[cell];
+            }
         }
         word.length = int(length);
         word.path.length = int(cellCount);
@@ -366,7 +424,7 @@ BoardSolver::BoardSolver(const platform::Dictionary& dictionary, const GameRules
     if (m_cellCount > kMostCells)
         return;
     for (int cell = 1; cell <= m_cellCount; ++cell)
-        m_touching[std::size_t(cell - 1)] = std::uint16_t(rules.geometry.touching(cell));
+        m_touching[std::size_t(cell - 1)] = rules.geometry.touching(cell);
 }
 
 BoardWords BoardSolver::solve(const Letters& board) const
@@ -374,6 +432,35 @@ BoardWords BoardSolver::solve(const Letters& board) const
     BoardWords out;
     solve(board, out);
     return out;
+}
+
+template <typename Mask>
+void BoardSolver::solveWith(const Letters& board, BoardWords& out) const
+{
+    const auto automaton = m_dictionary.automaton();
+    const std::size_t metWords = std::size_t(m_wordCount) / 64 + 1;
+    const std::size_t metGroups = metWords / 64 + 1;
+    if (out.m_met.size() < metWords + metGroups) {
+        out.m_met.resize(metWords + metGroups);  // all clear, and left clear after each solve
+        out.m_placeBefore.resize(metWords);
+    }
+    const Met met{out.m_met.data(), out.m_met.data() + metWords};
+
+    // Two lengths when a chain holds its own path; otherwise every length
+    // (a chain is one cell longer than the one it grew from, so at most one a cell).
+    Levels<Mask>& levels = std::get<Levels<Mask>>(out.m_levels);
+    const std::size_t levelCount = kPathInChain<Mask> ? 2 : std::size_t(m_cellCount) + 1;
+    if (levels.size() < levelCount)
+        levels.resize(levelCount);
+
+    Cells<Mask> cells;
+    cells.touching = m_touching.data();
+    readCells(board, m_cellCount, cells);
+    out.m_hitCount = walkBoard<Mask>(automaton.data(), m_wordsBefore.data(), cells, m_minWordLength, met, levels,
+                                     out.m_leading, out.m_wordIndex, out.m_hits);
+
+    out.m_totalPoints = listWords<Mask>(cells, met, metGroups, {out.m_hits.data(), out.m_hitCount}, levels,
+                                        out.m_placeBefore, out.m_words);
 }
 
 void BoardSolver::solve(const Letters& board, BoardWords& out) const
@@ -386,22 +473,12 @@ void BoardSolver::solve(const Letters& board, BoardWords& out) const
         out.m_words.clear();
         return;
     }
-    const std::size_t metWords = std::size_t(m_wordCount) / 64 + 1;
-    const std::size_t metGroups = metWords / 64 + 1;
-    if (out.m_met.size() < metWords + metGroups) {
-        out.m_met.resize(metWords + metGroups);  // all clear, and left clear after each solve
-        out.m_placeBefore.resize(metWords);
-    }
-    const Met met{out.m_met.data(), out.m_met.data() + metWords};
-
-    Cells cells;
-    cells.touching = m_touching.data();
-    readCells(board, m_cellCount, cells);
-    out.m_hitCount = walkBoard(automaton.data(), m_wordsBefore.data(), cells, m_minWordLength, met, out.m_chains,
-                               out.m_leading, out.m_wordIndex, out.m_hits);
-
-    out.m_totalPoints = listWords(cells, met, metGroups, {out.m_hits.data(), out.m_hitCount}, out.m_placeBefore,
-                                  out.m_words);
+    if (m_cellCount <= 16)
+        solveWith<std::uint16_t>(board, out);
+    else if (m_cellCount <= 32)
+        solveWith<std::uint32_t>(board, out);
+    else
+        solveWith<std::uint64_t>(board, out);
 }
 
 }  // namespace zandle::round

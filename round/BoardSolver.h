@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace zandle::platform {
@@ -45,23 +47,33 @@ public:
 
     // The solver's scratch, kept from one board to the next so that solving
     // allocates nothing once it has grown to what a board needs.
-    // A chain of touching cells whose letters begin some dictionary word.
+    // A chain of touching cells whose letters begin some dictionary word;
+    // `Mask` has one bit a cell (16, 32 or 64 of them, from the board's size).
+    template <typename Mask>
     struct Chain {
         platform::dictformat::Entry entry;  // where its letters lead
-        std::uint32_t rank;    // place of the first word at or below it
-        std::uint32_t base;    // that, less the words below the entries before its children
-        std::uint64_t path;    // its cells, four bits each, the last in the lowest
-        std::uint16_t used;    // its cells as a mask
-        std::uint16_t onward;  // free touching cells it can go on to
-        std::uint16_t cell;    // its last
+        // On a board of 16 cells or fewer, its cells, four bits each, the last
+        // in the lowest; on a larger one, the index of the chain one cell
+        // shorter it grew from (every length is kept until the next board).
+        std::conditional_t<sizeof(Mask) == 2, std::uint64_t, std::uint32_t> path;
+        std::uint32_t rank;  // place of the first word at or below it
+        std::uint32_t base;  // that, less the words below the entries before its children
+        std::uint32_t cell;  // its last
+        Mask used;           // its cells as a mask
+        Mask onward;         // free touching cells it can go on to
     };
     // A word met during the search, once, as its place in the dictionary's
-    // alphabetical order and its first chain.
+    // alphabetical order and its last chain (its path, or its index among
+    // the chains of its length).
     struct Hit {
         std::uint64_t path;
         std::uint32_t rank;
         std::uint32_t cellCount;
     };
+    // Chains by length (only two lengths, one reused for the other, where the
+    // chain holds its own path).
+    template <typename Mask>
+    using Levels = std::vector<std::vector<Chain<Mask>>>;
 
 private:
     friend class BoardSolver;
@@ -70,7 +82,7 @@ private:
     int m_totalPoints = 0;
     std::vector<Hit> m_hits;
     std::size_t m_hitCount = 0;
-    std::vector<Chain> m_chains[2];  // of one length, and one longer
+    std::tuple<Levels<std::uint16_t>, Levels<std::uint32_t>, Levels<std::uint64_t>> m_levels;
     std::vector<std::uint32_t> m_leading;  // which of them lead on
     std::vector<std::uint32_t> m_wordIndex;  // which of them spell a word
     std::vector<std::uint64_t> m_met;           // one bit a dictionary word, all clear between boards
@@ -96,7 +108,7 @@ public:
     BoardSolver(const platform::Dictionary& dictionary, const GameRules& rules);
 
     // The largest board the walk handles.
-    static constexpr int kMostCells = 16;
+    static constexpr int kMostCells = kMaxCells;
 
     BoardWords solve(const Letters& board) const;
     // The same into `out`, reusing its storage (no allocation once it has
@@ -104,6 +116,10 @@ public:
     void solve(const Letters& board, BoardWords& out) const;
 
 private:
+    // The walk with one bit a cell in `Mask`.
+    template <typename Mask>
+    void solveWith(const Letters& board, BoardWords& out) const;
+
     const platform::Dictionary& m_dictionary;
     // Words below all entries before each entry (the last one counts all of
     // them), modulo 2^32: the words below the entries from a to b are
@@ -112,7 +128,7 @@ private:
     std::vector<std::uint32_t> m_wordsBefore;
     std::uint32_t m_wordCount = 0;
     // Cells touching each cell, as bits; the shortest word.
-    std::array<std::uint16_t, kMostCells> m_touching{};
+    std::array<std::uint64_t, kMostCells> m_touching{};
     int m_cellCount = 0;
     int m_minWordLength = 3;
 };

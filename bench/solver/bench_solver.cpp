@@ -1,7 +1,9 @@
-// Board solver benchmark: how many dealt boards per second one core solves
-// (every dictionary word on the board, with a path each), and the words a
-// board holds. The counts are first checked against the slow way (trying
-// every dictionary word on the board) on part of the boards.
+// Board solver benchmark: for each board size (4×4, 5×5, 6×6) at its usual
+// shortest word, how many dealt boards per second one core solves (every
+// dictionary word on the board, with a path each), and the words a board
+// holds (mean, 5th percentile, most). The counts are first checked against
+// the slow way (trying every dictionary word on the board) on part of the
+// boards.
 //
 //   bench_solver [spellcheck.dct]
 
@@ -14,6 +16,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,9 +28,16 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kBoards = 100'000;
-constexpr int kCheckedBoards = 1'000;
 constexpr int kRuns = 5;
+
+// Each board size at its own shortest word, with as many boards as make a run
+// of about half a second.
+struct Size {
+    int side;
+    int boards;
+    int checkedBoards;  // also solved the slow way
+};
+constexpr Size kSizes[] = {{4, 100'000, 1'000}, {5, 30'000, 200}, {6, 10'000, 100}};
 
 // Processor time of this thread: the figure that does not depend on what else
 // the machine is running.
@@ -54,64 +65,79 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    const round::GameRules rules = round::GameRules::standard();
-    // Boards dealt as in play, the same on every run.
-    round::BoardRandom random([tick = std::uint64_t(1)]() mutable { return tick += 7919; });
-    std::vector<round::Letters> boards;
-    boards.reserve(kBoards);
-    for (int i = 0; i < kBoards; ++i) {
-        round::Letters board = round::dealBoard(rules, random);
-        round::widenQu(board);
-        boards.push_back(board);
-    }
-
-    // The solver counts the dictionary's words once when it is made (the
-    // "All Words" view makes one at the end of each round).
-    const auto made = Clock::now();
-    const round::BoardSolver solver(dictionary, rules);
-    const double makeMs = std::chrono::duration<double, std::milli>(Clock::now() - made).count();
-    round::BoardWords found;
-
-    const testing::ReferenceSolver reference(dictionary.words());
-    int mismatches = 0;
-    for (int i = 0; i < kCheckedBoards; ++i) {
-        solver.solve(boards[std::size_t(i)], found);
-        const std::size_t expected = reference.solve(rules, boards[std::size_t(i)]).size();
-        if (std::size_t(found.count()) != expected) {
-            if (++mismatches <= 5)
-                std::fprintf(stderr, "board %d: %d words, the reference finds %zu\n", i, found.count(), expected);
-        }
-    }
-
-    std::vector<double> rates;
-    std::vector<double> cpuRates;
-    long long words = 0;
-    int most = 0;
-    long long points = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        words = 0;
-        points = 0;
-        most = 0;
-        const auto t0 = Clock::now();
-        const double c0 = threadSeconds();
-        for (const round::Letters& board : boards) {
-            solver.solve(board, found);
-            words += found.count();
-            points += found.totalPoints();
-            most = std::max(most, found.count());
-        }
-        cpuRates.push_back(kBoards / (threadSeconds() - c0));
-        rates.push_back(kBoards / std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-
     std::printf("dictionary: %zu words, %zu KiB automaton\n", dictionary.wordCount(),
                 dictionary.structureBytes() / 1024);
-    std::printf("reference check: %d boards, %d with a different word count\n", kCheckedBoards, mismatches);
-    std::printf("solve %d dealt boards, one thread, median of %d runs: %.0f boards/s of processor time "
-                "(%.2f us a board); %.0f boards/s of wall time\n",
-                kBoards, kRuns, median(cpuRates), 1e6 / median(cpuRates), median(rates));
-    std::printf("words per board: mean %.1f, max %d; possible points per board: mean %.1f\n",
-                double(words) / kBoards, most, double(points) / kBoards);
-    std::printf("making the solver (counting the dictionary's words): %.2f ms\n", makeMs);
+    const testing::ReferenceSolver reference(dictionary.words());
+    int mismatches = 0;
+    for (const Size& size : kSizes) {
+        const round::GameRules rules = round::GameRules::forBoard(size.side);
+        // Boards dealt as in play, the same on every run; a size without
+        // cubes of its own gets random faces of the 4×4 cubes.
+        round::BoardRandom random([tick = std::uint64_t(1)]() mutable { return tick += 7919; });
+        std::mt19937_64 faces(size.side);
+        std::vector<round::Letters> boards;
+        boards.reserve(std::size_t(size.boards));
+        for (int i = 0; i < size.boards; ++i) {
+            round::Letters board;
+            if (rules.canDeal()) {
+                board = round::dealBoard(rules, random);
+            } else {
+                for (int cell = 0; cell < rules.geometry.cellCount(); ++cell)
+                    board[std::size_t(cell)] = QString(QLatin1Char(round::kStandardCubes[faces() % 16][faces() % 6]));
+            }
+            round::widenQu(board);
+            boards.push_back(board);
+        }
+
+        // The solver counts the dictionary's words once when it is made (the
+        // "All Words" view makes one at the end of each round).
+        const auto made = Clock::now();
+        const round::BoardSolver solver(dictionary, rules);
+        const double makeMs = std::chrono::duration<double, std::milli>(Clock::now() - made).count();
+        round::BoardWords found;
+
+        int sizeMismatches = 0;
+        for (int i = 0; i < size.checkedBoards; ++i) {
+            solver.solve(boards[std::size_t(i)], found);
+            const std::size_t expected = reference.solve(rules, boards[std::size_t(i)]).size();
+            if (std::size_t(found.count()) != expected) {
+                if (++sizeMismatches <= 5)
+                    std::fprintf(stderr, "%s board %d: %d words, the reference finds %zu\n",
+                                 qPrintable(rules.geometry.name()), i, found.count(), expected);
+            }
+        }
+        mismatches += sizeMismatches;
+
+        std::vector<double> rates;
+        std::vector<double> cpuRates;
+        std::vector<int> words(boards.size());
+        long long points = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            points = 0;
+            const auto t0 = Clock::now();
+            const double c0 = threadSeconds();
+            for (std::size_t b = 0; b < boards.size(); ++b) {
+                solver.solve(boards[b], found);
+                words[b] = found.count();
+                points += found.totalPoints();
+            }
+            cpuRates.push_back(size.boards / (threadSeconds() - c0));
+            rates.push_back(size.boards / std::chrono::duration<double>(Clock::now() - t0).count());
+        }
+        std::sort(words.begin(), words.end());
+        const double mean = std::accumulate(words.begin(), words.end(), 0.0) / double(words.size());
+
+        const QByteArray name = rules.geometry.name().toUtf8();
+        std::printf("%s, words of %d letters or more, %s:\n", name.constData(), rules.minWordLength,
+                    rules.canDeal() ? "boards dealt from its cubes" : "boards of random faces of the 4x4 cubes");
+        std::printf("  reference check: %d boards, %d with a different word count\n", size.checkedBoards,
+                    sizeMismatches);
+        std::printf("  solve %d boards, one thread, median of %d runs: %.0f boards/s of processor time "
+                    "(%.2f us a board); %.0f boards/s of wall time\n",
+                    size.boards, kRuns, median(cpuRates), 1e6 / median(cpuRates), median(rates));
+        std::printf("  words per board: mean %.1f, 5th percentile %d, max %d; possible points per board: mean %.1f\n",
+                    mean, words[words.size() / 20], words.back(), double(points) / size.boards);
+        std::printf("  making the solver (counting the dictionary's words): %.2f ms\n", makeMs);
+    }
     return mismatches == 0 ? 0 : 1;
 }

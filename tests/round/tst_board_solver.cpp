@@ -9,6 +9,10 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
 #include <thread>
 
 using namespace zandle;
@@ -86,6 +90,69 @@ std::vector<Letters> dealtBoards(int count, std::uint64_t seed)
     }
     return boards;
 }
+
+// Boards of any size with letters as the cubes give them: each cell one face
+// of one of the sixteen cubes, drawn with replacement (so a board may hold
+// several Q cubes, or none).
+std::vector<Letters> randomBoards(int side, int count, std::uint64_t seed)
+{
+    std::mt19937_64 random(seed);
+    const int cells = side * side;
+    std::vector<Letters> boards;
+    for (int i = 0; i < count; ++i) {
+        Letters board;
+        for (int cell = 0; cell < cells; ++cell)
+            board[std::size_t(cell)] = QString(QLatin1Char(kStandardCubes[random() % 16][random() % 6]));
+        widenQu(board);
+        boards.push_back(board);
+    }
+    return boards;
+}
+
+// The plain way to find every word on a board, sharing nothing with the
+// solver: from each cell in turn, every chain of touching unused cells, trying
+// the neighbours in cell order and going on while the letters begin some word
+// of the sorted list. Chains come in cell order, so the first met for a word
+// is its first path in cell order.
+class RecursiveReference {
+public:
+    explicit RecursiveReference(std::vector<std::string> words) : m_words(std::move(words))
+    {
+        std::sort(m_words.begin(), m_words.end());
+    }
+
+    // Every word of the list the board spells, with its first path (cells 1-based).
+    std::map<std::string, std::vector<int>> solve(const BoardGeometry& geometry, const Letters& board) const
+    {
+        std::map<std::string, std::vector<int>> found;
+        std::vector<int> path;
+        for (int cell = 1; cell <= geometry.cellCount(); ++cell)
+            extend(geometry, board, cell, std::string(), path, found);
+        return found;
+    }
+
+private:
+    void extend(const BoardGeometry& geometry, const Letters& board, int cell, std::string letters,
+                std::vector<int>& path, std::map<std::string, std::vector<int>>& found) const
+    {
+        if (std::find(path.begin(), path.end(), cell) != path.end())
+            return;
+        const QString& text = board[std::size_t(cell - 1)];
+        letters += (text == QLatin1String("Q") ? QStringLiteral("QU") : text).toStdString();
+        const auto at = std::lower_bound(m_words.begin(), m_words.end(), letters);
+        if (at == m_words.end() || at->compare(0, letters.size(), letters) != 0)
+            return;  // no word begins so
+        path.push_back(cell);
+        if (*at == letters)
+            found.emplace(letters, path);  // kept only the first time
+        for (int next = 1; next <= geometry.cellCount(); ++next)
+            if (geometry.touches(cell, next))
+                extend(geometry, board, next, letters, path, found);
+        path.pop_back();
+    }
+
+    std::vector<std::string> m_words;
+};
 
 }  // namespace
 
@@ -212,40 +279,75 @@ void BoardSolverTest::nothingWithoutADictionaryOrLetters()
 
 void BoardSolverTest::matchesTheReferenceOnDealtBoards_data()
 {
-    QTest::addColumn<int>("minLength");
-    QTest::newRow("4x4, three letters") << 3;
-    QTest::newRow("4x4, four letters") << 4;
-    QTest::newRow("4x4, five letters") << 5;
+    QTest::addColumn<int>("side");
+    QTest::addColumn<bool>("dealt");  // dealt from the size's cubes, or random faces
+    QTest::newRow("4x4 dealt") << 4 << true;
+    QTest::newRow("4x4 random faces") << 4 << false;
+    QTest::newRow("5x5 random faces") << 5 << false;
+    QTest::newRow("6x6 random faces") << 6 << false;
 }
 
 void BoardSolverTest::matchesTheReferenceOnDealtBoards()
 {
-    // The fast walk against trying every word of the game's dictionary, on
-    // boards dealt as in play: the same words, the same paths, the same total,
-    // for each shortest word (a word with QU has one letter more than cubes).
-    QFETCH(int, minLength);
-    GameRules rules = kStandard;
-    rules.minWordLength = minLength;
-    const testing::ReferenceSolver reference(m_shipped.words());
-    const BoardSolver solver(m_shipped, rules);
-    BoardWords found;
+    // The fast walk against a plain recursive search, on 300 boards of each
+    // size: the same words, the same paths (which every copy lights), the
+    // same total, for each shortest word of three, four and five letters (a
+    // word with QU has one letter more than cubes). Guards the masks wider
+    // than sixteen cells, the chains that find their paths through the chain
+    // they grew from, and the count of letters with one QU cube or several.
+    QFETCH(int, side);
+    QFETCH(bool, dealt);
+    const RecursiveReference reference(m_shipped.words());
+    GameRules rules = GameRules::forBoard(side);
+    const std::vector<Letters> boards = dealt ? dealtBoards(300, 42) : randomBoards(side, 300, 42 + side);
     int boardsWithQu = 0;
-    for (const Letters& board : dealtBoards(300, 42)) {
-        boardsWithQu += std::count(board.begin(), board.end(), QStringLiteral("QU")) > 0;
-        solver.solve(board, found);
-        const auto expected = reference.solve(rules, board);
-        QStringList expectedWords;
-        int expectedPoints = 0;
-        for (const auto& w : expected) {
-            expectedWords << w.word;
-            expectedPoints += GameRules::points(w.word);
-        }
-        QCOMPARE(wordsOf(found), expectedWords);
-        QCOMPARE(found.totalPoints(), expectedPoints);
-        for (std::size_t i = 0; i < expected.size(); ++i)
-            QCOMPARE(names(found.words()[i].path), names(expected[i].path));
+    int boardsWithSeveralQu = 0;
+    for (const Letters& board : boards) {
+        const auto quCount = std::count(board.begin(), board.end(), QStringLiteral("QU"));
+        boardsWithQu += quCount > 0;
+        boardsWithSeveralQu += quCount > 1;
     }
     QVERIFY(boardsWithQu > 10);  // the QU cube was really exercised
+    if (!dealt)
+        QVERIFY(boardsWithSeveralQu > 0);
+
+    std::vector<std::map<std::string, std::vector<int>>> expected;
+    for (const Letters& board : boards)
+        expected.push_back(reference.solve(rules.geometry, board));
+
+    BoardWords found;
+    for (const int minLength : {3, 4, 5}) {
+        rules.minWordLength = minLength;
+        const BoardSolver solver(m_shipped, rules);
+        for (std::size_t b = 0; b < boards.size(); ++b) {
+            solver.solve(boards[b], found);
+            QStringList expectedWords;
+            QStringList expectedPaths;
+            int expectedPoints = 0;
+            for (const auto& [word, path] : expected[b]) {
+                if (int(word.size()) < minLength)
+                    continue;
+                expectedWords << QString::fromStdString(word);
+                QString cells;
+                for (const int cell : path)
+                    cells += QString::number(cell) + QLatin1Char(' ');
+                expectedPaths << cells;
+                expectedPoints += GameRules::pointsFor(int(word.size()));
+            }
+            QCOMPARE(wordsOf(found), expectedWords);
+            QCOMPARE(found.totalPoints(), expectedPoints);
+            for (std::size_t i = 0; i < found.words().size(); ++i) {
+                const BoardWord& w = found.words()[i];
+                QString cells;
+                for (int c = 0; c < w.path.length; ++c)
+                    cells += QString::number(w.path[c]) + QLatin1Char(' ');
+                QCOMPARE(cells, expectedPaths[qsizetype(i)]);
+                // The path typed play lights for the word is the same one.
+                if (b % 10 == 0)
+                    QCOMPARE(findWordPath(rules.geometry, boards[b], w.word()), std::optional<CubePath>(w.path));
+            }
+        }
+    }
 }
 
 void BoardSolverTest::reusedResultsCarryNothingOver()
