@@ -361,12 +361,13 @@ void MainWindow::centreOnScreen()
 void MainWindow::readGameLengthAtLoad()
 {
     // Normal first, then Extended, then Quickie.
+    const round::GameRules& rules = m_s.round.rules();
     if (m_normalRoundAction->isChecked())
-        m_s.round.setGameLength(round::kNormalSeconds);
+        m_s.round.setGameLength(rules.seconds(round::GameLengthChoice::Normal));
     else if (m_longRoundAction->isChecked())
-        m_s.round.setGameLength(round::kExtendedSeconds);
+        m_s.round.setGameLength(rules.seconds(round::GameLengthChoice::Extended));
     else if (m_shortRoundAction->isChecked())
-        m_s.round.setGameLength(round::kQuickieSeconds);
+        m_s.round.setGameLength(rules.seconds(round::GameLengthChoice::Quickie));
     m_clockLabel->setText(round::clockText(m_s.round.gameLength()));
 }
 
@@ -958,7 +959,7 @@ void MainWindow::setStartEnabled(bool enabled) { m_startButton->setEnabled(enabl
 
 void MainWindow::setViewScoreVisible(bool visible) { m_viewScoreButton->setVisible(visible); }
 
-int MainWindow::checkedLengthSeconds() const { return round::secondsFor(checkedLength()); }
+int MainWindow::checkedLengthSeconds() const { return m_s.round.rules().seconds(checkedLength()); }
 
 void MainWindow::focusMain()
 {
