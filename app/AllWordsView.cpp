@@ -31,6 +31,15 @@ round::BoardWords AllWordsView::solve(const round::GameRules& rules, const round
     return {};
 }
 
+QStringList AllWordsView::wordsOn(const round::GameRules& rules, const round::Letters& board) const
+{
+    QStringList words;
+    const round::BoardWords solved = solve(rules, board);
+    for (const round::BoardWord& word : solved.words())
+        words << word.word();
+    return words;
+}
+
 void AllWordsView::roundEnded(const round::GameRules& rules, const round::Letters& board, const QStringList& found)
 {
     offer(round::AllWordsList::forRound(solve(rules, board), found), rules, board);

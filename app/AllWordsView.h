@@ -46,6 +46,10 @@ public:
     bool isAvailable() const { return m_available; }
     AllWordsWindow* window() const { return m_window; }
 
+    // Every word `board` holds under `rules` (upper case, alphabetical);
+    // none while no dictionary is open.
+    QStringList wordsOn(const round::GameRules& rules, const round::Letters& board) const;
+
 signals:
     void availableChanged(bool available);
 

@@ -47,7 +47,8 @@ QAccessibleInterface* cubeAccessibleFactory(const QString& className, QObject* o
 
 }  // namespace
 
-CubeButton::CubeButton(int index, QWidget* parent) : QWidget(parent), m_index(index)
+CubeButton::CubeButton(int index, int row, int column, QWidget* parent)
+    : QWidget(parent), m_index(index), m_row(row), m_column(column)
 {
     static const bool accessibleRegistered = [] {
         QAccessible::installFactory(cubeAccessibleFactory);
@@ -96,7 +97,7 @@ void CubeButton::setPicked(bool picked)
 void CubeButton::describeForScreenReaders()
 {
     // "QU, row 1, column 1"; the description says whether it is in the word.
-    setAccessibleName(QStringLiteral("%1, row %2, column %3").arg(m_text).arg((m_index - 1) / 4 + 1).arg((m_index - 1) % 4 + 1));
+    setAccessibleName(QStringLiteral("%1, row %2, column %3").arg(m_text).arg(m_row).arg(m_column));
     setAccessibleDescription(m_picked ? QStringLiteral("Picked") : QStringLiteral("Not picked"));
 }
 

@@ -11,9 +11,13 @@ class CubeButton : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText)
 public:
-    explicit CubeButton(int index, QWidget* parent = nullptr);
+    // Cell `index` of the board, at `row` and `column` (1-based) as the
+    // board's geometry places it.
+    CubeButton(int index, int row, int column, QWidget* parent = nullptr);
 
     int index() const { return m_index; }
+    int row() const { return m_row; }
+    int column() const { return m_column; }
     QString text() const { return m_text; }
     void setText(const QString& text);
 
@@ -45,6 +49,8 @@ private:
     void describeForScreenReaders();
 
     int m_index;
+    int m_row = 1;
+    int m_column = 1;
     QString m_text;
     bool m_picked = false;
     int m_pathStep = 0;

@@ -132,6 +132,14 @@ bool GameCopy::start()
     w.setTheme(theme);
     connect(&w, &MainWindow::themeChosen, this, &GameCopy::chooseTheme);
     connect(&w, &MainWindow::keyboardPlayToggled, this, [this](bool on) { settings.keyboardPlay = on; });
+    // The rules of the next round, as last chosen.
+    round.setRules(round::GameRules::chosen(settings.boardSide, settings.minWordLength,
+                                            settings.findThemAll ? round::RoundMode::FindThemAll
+                                                                 : round::RoundMode::Timed));
+    // A board whose cubes this copy does not have is played on the standard board.
+    if (!round.rules().canDeal())
+        round.setRules(round::GameRules::standard());
+    connect(&w, &MainWindow::rulesChosen, this, &GameCopy::chooseRules);
     // The dictionary. Without it no word can be judged, so start-up ends here.
     QString dictionaryError;
     if (!spell.openDictionary(m_appFolder, &dictionaryError)) {
@@ -149,6 +157,17 @@ bool GameCopy::start()
     m_highScoresWindow->startUp();
     w.show();
     return true;
+}
+
+void GameCopy::chooseRules(int side, int minWordLength, round::RoundMode mode)
+{
+    const round::GameRules rules = round::GameRules::chosen(side, minWordLength, mode);
+    if (!rules.canDeal() || round.isUnderWay() || round.phase() == round::Phase::Ending)
+        return;
+    settings.boardSide = rules.geometry.width();
+    settings.minWordLength = rules.minWordLength;
+    settings.findThemAll = !rules.isTimed();
+    round.setRules(rules);
 }
 
 void GameCopy::chooseTheme(platform::look::Theme theme)
@@ -187,6 +206,9 @@ void GameCopy::wireMainWindow()
     hooks.showHelp = [this] { showHelp(); };
     hooks.openForum = [this] { urls.OpenURL(settings::forumAddress(settings), 1); };
     hooks.showAbout = [this] { showAbout(); };
+    hooks.wordsOnBoard = [this](const round::GameRules& rules, const round::Letters& board) {
+        return m_allWords ? m_allWords->wordsOn(rules, board) : QStringList();
+    };
     hooks.showAllWords = [this] {
         if (m_allWords)
             m_allWords->show();

@@ -118,6 +118,7 @@ private:
     void showAbout();
     void initSound();
     void chooseTheme(platform::look::Theme theme);
+    void chooseRules(int side, int minWordLength, round::RoundMode mode);
     void singleRoundOver();
     void showSessionAllWords();
     void closeModalWindows();

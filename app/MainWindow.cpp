@@ -44,6 +44,10 @@ constexpr int kNoticeLifetimeSteps = 2;
 // The window sits this far above the screen's centre (100 twips).
 constexpr int kAboveCentrePx = 7;
 constexpr int kHandshakeTimeoutMs = 30000;
+// Find Them All deals again this often at most for a board holding a word.
+constexpr int kRedealsForWords = 20;
+// Space between cubes, by the board's side: the larger boards sit closer.
+int cubeSpacing(int side) { return side <= 4 ? 10 : side == 5 ? 8 : 6; }
 
 QGroupBox* panel(const QString& title, QWidget* parent)
 {
@@ -72,6 +76,12 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent) : QMainWind
     connect(model, &round::RoundModel::wordsCleared, this, [this] {
         m_wordList->clear();
         m_sortedWordList->clear();
+    });
+
+    connect(model, &round::RoundModel::rulesChanged, this, &MainWindow::renderRules);
+    connect(model, &round::RoundModel::wordsLeftChanged, this, [this] {
+        if (!m_s.round.rules().isTimed())
+            m_clockLabel->setText(QString::number(m_s.round.wordsLeft()));
     });
 
     // The clock and the end of the round, as their models step through them.
@@ -110,19 +120,9 @@ void MainWindow::buildControls()
     // Left: the board, the word being built and the word buttons.
     auto* left = new QVBoxLayout;
     left->setSpacing(14);
-    auto* grid = new QGridLayout;
-    grid->setSpacing(10);
-    const round::BoardGeometry& geometry = m_s.round.geometry();
-    for (int k = 1; k <= geometry.cellCount(); ++k) {
-        auto* cube = new CubeButton(k, m_board);
-        if (k <= int(round::SampleBoard.size()))
-            cube->setText(QString::fromLatin1(round::SampleBoard[std::size_t(k - 1)]));
-        connect(cube, &CubeButton::pressed, this, &MainWindow::cubePressed);
-        cube->installEventFilter(this);
-        m_cubes.append(cube);
-        grid->addWidget(cube, geometry.row(k) - 1, geometry.column(k) - 1);
-    }
-    left->addLayout(grid, 1);
+    m_cubeGrid = new QGridLayout;
+    layOutCubes();
+    left->addLayout(m_cubeGrid, 1);
     left->addSpacing(8);
 
     m_wordButton = new WordButton(m_board);
@@ -155,6 +155,7 @@ void MainWindow::buildControls()
         counters->addWidget(box);
     };
     addCounter(QStringLiteral(" Timer"), m_clockLabel, "Label4", QStringLiteral("3:00"));
+    m_clockPanel = qobject_cast<QGroupBox*>(m_clockLabel->parentWidget());
     addCounter(QStringLiteral(" Words"), m_wordCountLabel, "Wrds", QStringLiteral("100"));
     addCounter(QStringLiteral(" Score"), m_scoreLabel, "Scor", QStringLiteral("100 pts"));
     right->addLayout(counters);
@@ -281,6 +282,7 @@ void MainWindow::buildMenus()
     m_normalRoundAction = addLength(QStringLiteral("&Normal      3:00"), "normtime", QKeySequence(Qt::CTRL | Qt::Key_N));
     m_longRoundAction = addLength(QStringLiteral("&Extended  5:00"), "exttime", QKeySequence(Qt::CTRL | Qt::Key_E));
     m_normalRoundAction->setChecked(true);
+    buildRuleMenus();
     m_gameMenu->addSeparator();
     m_soundMenu = m_gameMenu->addMenu(QStringLiteral("&Sound Effects"));
     m_soundMenu->setObjectName(QStringLiteral("gms"));
@@ -383,9 +385,140 @@ round::GameLengthChoice MainWindow::checkedLength() const
 void MainWindow::setTimerMenuEnabled(bool enabled)
 {
     // The items go too, so their shortcuts cannot change the length mid-round.
-    m_timerMenu->setEnabled(enabled);
+    // A round without a clock has no length to choose.
+    const bool lengths = enabled && m_s.round.rules().isTimed();
+    m_timerMenu->setEnabled(lengths);
     for (QAction* item : {m_shortRoundAction, m_normalRoundAction, m_longRoundAction})
-        item->setEnabled(enabled);
+        item->setEnabled(lengths);
+    m_ruleMenusFree = enabled;
+    updateRuleMenus();
+}
+
+void MainWindow::buildRuleMenus()
+{
+    // The rules of the next round: chosen between rounds, out of a session
+    // (a session plays the host's rules, fixed when it is hosted).
+    auto addGroup = [this](QMenu* menu) {
+        auto* group = new QActionGroup(menu);
+        group->setExclusive(true);
+        return group;
+    };
+    m_boardMenu = m_gameMenu->addMenu(QStringLiteral("&Board"));
+    m_boardMenu->setObjectName(QStringLiteral("boardMenu"));
+    QActionGroup* boards = addGroup(m_boardMenu);
+    for (std::size_t i = 0; i < round::kChoosableSides.size(); ++i) {
+        const int side = round::kChoosableSides[i];
+        QAction* item = m_boardMenu->addAction(round::BoardGeometry::square(side).name());
+        item->setObjectName(QStringLiteral("board%1").arg(side));
+        item->setCheckable(true);
+        boards->addAction(item);
+        connect(item, &QAction::triggered, this, [this, side] {
+            // A new size offers its usual shortest word.
+            emit rulesChosen(side, round::GameRules::defaultMinWordLength(side), m_s.round.rules().mode);
+        });
+        m_boardActions[i] = item;
+    }
+    m_minLengthMenu = m_gameMenu->addMenu(QStringLiteral("Minimum Word &Length"));
+    m_minLengthMenu->setObjectName(QStringLiteral("minLengthMenu"));
+    QActionGroup* lengths = addGroup(m_minLengthMenu);
+    for (int letters = round::kMinChoosableWordLength; letters <= round::kMaxChoosableWordLength; ++letters) {
+        QAction* item = m_minLengthMenu->addAction(QStringLiteral("&%1 Letters").arg(letters));
+        item->setObjectName(QStringLiteral("minLength%1").arg(letters));
+        item->setCheckable(true);
+        lengths->addAction(item);
+        connect(item, &QAction::triggered, this, [this, letters] {
+            const round::GameRules& rules = m_s.round.rules();
+            emit rulesChosen(rules.geometry.width(), letters, rules.mode);
+        });
+        m_minLengthActions[std::size_t(letters - round::kMinChoosableWordLength)] = item;
+    }
+    m_modeMenu = m_gameMenu->addMenu(QStringLiteral("M&ode"));
+    m_modeMenu->setObjectName(QStringLiteral("modeMenu"));
+    QActionGroup* modes = addGroup(m_modeMenu);
+    const std::array<std::pair<round::RoundMode, const char*>, 2> modeItems{
+        {{round::RoundMode::Timed, "&Timed"}, {round::RoundMode::FindThemAll, "&Find Them All"}}};
+    for (std::size_t i = 0; i < modeItems.size(); ++i) {
+        const round::RoundMode mode = modeItems[i].first;
+        QAction* item = m_modeMenu->addAction(QLatin1String(modeItems[i].second));
+        item->setObjectName(mode == round::RoundMode::Timed ? QStringLiteral("modeTimed") : QStringLiteral("modeFindAll"));
+        item->setCheckable(true);
+        modes->addAction(item);
+        connect(item, &QAction::triggered, this, [this, mode] {
+            const round::GameRules& rules = m_s.round.rules();
+            emit rulesChosen(rules.geometry.width(), rules.minWordLength, mode);
+        });
+        m_modeActions[i] = item;
+    }
+    updateRuleMenus();
+}
+
+void MainWindow::updateRuleMenus()
+{
+    if (!m_boardMenu)
+        return;
+    const round::GameRules& rules = m_s.round.rules();
+    const bool free = m_ruleMenusFree && !m_inSession;
+    for (QMenu* menu : {m_boardMenu, m_minLengthMenu, m_modeMenu})
+        menu->setEnabled(free);
+    for (std::size_t i = 0; i < m_boardActions.size(); ++i) {
+        const int side = round::kChoosableSides[i];
+        m_boardActions[i]->setChecked(rules.geometry == round::BoardGeometry::square(side));
+        // A board without its cube set cannot be dealt.
+        m_boardActions[i]->setEnabled(free && round::GameRules::forBoard(side).canDeal());
+    }
+    for (std::size_t i = 0; i < m_minLengthActions.size(); ++i) {
+        m_minLengthActions[i]->setChecked(rules.minWordLength == round::kMinChoosableWordLength + int(i));
+        m_minLengthActions[i]->setEnabled(free);
+    }
+    m_modeActions[0]->setChecked(rules.isTimed());
+    m_modeActions[1]->setChecked(!rules.isTimed());
+    for (QAction* item : m_modeActions)
+        item->setEnabled(free);
+}
+
+void MainWindow::layOutCubes()
+{
+    // One cube a cell, placed by the board's geometry; built again when the
+    // rules change the board's shape.
+    const round::BoardGeometry& geometry = m_s.round.geometry();
+    if (!m_cubes.isEmpty() && m_cubeGeometry == geometry)
+        return;
+    qDeleteAll(m_cubes);
+    m_cubes.clear();
+    m_cubeGeometry = geometry;
+    m_cubeGrid->setSpacing(cubeSpacing(std::max(geometry.width(), geometry.height())));
+    const bool standardSize = geometry == round::BoardGeometry();
+    for (int k = 1; k <= geometry.cellCount(); ++k) {
+        auto* cube = new CubeButton(k, geometry.row(k), geometry.column(k), m_board);
+        if (standardSize && k <= int(round::SampleBoard.size()))
+            cube->setText(QString::fromLatin1(round::SampleBoard[std::size_t(k - 1)]));
+        cube->setEnabled(false);
+        connect(cube, &CubeButton::pressed, this, &MainWindow::cubePressed);
+        cube->installEventFilter(this);
+        m_cubes.append(cube);
+        m_cubeGrid->addWidget(cube, geometry.row(k) - 1, geometry.column(k) - 1);
+    }
+}
+
+void MainWindow::renderRules()
+{
+    const round::GameRules& rules = m_s.round.rules();
+    const bool reshaped = m_cubeGeometry != rules.geometry;
+    layOutCubes();
+    m_clockPanel->setTitle(rules.isTimed() ? QStringLiteral(" Timer") : QStringLiteral(" Words Left"));
+    m_clockLabel->setText(rules.isTimed() ? round::clockText(m_s.round.gameLength()) : QStringLiteral("0"));
+    setTimerMenuEnabled(m_ruleMenusFree);
+    renderSelection();
+    if (reshaped) {
+        renderBoard();
+        // The window grows for a larger board, within the screen's room.
+        centralWidget()->layout()->activate();
+        QSize wanted = sizeHint().expandedTo(size());
+        if (const QScreen* screen = this->screen())
+            wanted = wanted.boundedTo(screen->availableGeometry().size().expandedTo(size()));
+        resize(wanted);
+        placeNotice();
+    }
 }
 
 void MainWindow::chooseLength(QAction* item)
@@ -421,9 +554,7 @@ bool MainWindow::noticeVisible() const { return m_noticePanel->isVisibleTo(m_boa
 void MainWindow::placeNotice()
 {
     // The notice floats across the top of the board.
-    const QRect first = cube(1)->geometry();
-    const QRect last = cube(16)->geometry();
-    const QRect board = first.united(last);
+    const QRect board = m_cubes.front()->geometry().united(m_cubes.back()->geometry());
     const int height = m_noticePanel->sizeHint().height();
     m_noticePanel->setGeometry(board.x(), board.y() + board.height() / 2 - height / 2, board.width(), height);
 }
@@ -440,7 +571,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         return true;
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
         && (watched == m_cubes.front() || watched == m_cubes.back())) {
-        m_board->setTrayRect(cube(1)->geometry().united(cube(16)->geometry()));
+        m_board->setTrayRect(m_cubes.front()->geometry().united(m_cubes.back()->geometry()));
         placeNotice();
     }
     return QMainWindow::eventFilter(watched, event);
@@ -579,13 +710,28 @@ void MainWindow::startRestartClicked()
 void MainWindow::dealNewBoard()
 {
     round::RoundModel& r = m_s.round;
-    r.setBoard(round::dealBoard(r.rules(), m_random));
+    round::Letters dealt = round::dealBoard(r.rules(), m_random);
+    QStringList toFind;
+    if (!r.rules().isTimed() && m_hooks.wordsOnBoard) {
+        // Find Them All needs something to find: a board without a word is
+        // dealt again (rare on 4×4, never seen on the larger cube sets).
+        toFind = m_hooks.wordsOnBoard(r.rules(), dealt);
+        for (int again = 0; toFind.isEmpty() && again < kRedealsForWords; ++again) {
+            dealt = round::dealBoard(r.rules(), m_random);
+            toFind = m_hooks.wordsOnBoard(r.rules(), dealt);
+        }
+    }
+    r.setBoard(dealt);
     round::Letters letters = r.board();
     round::widenQu(letters);
     r.setBoard(letters);
     renderBoard();
     r.setGameLength(checkedLengthSeconds());
     m_clockLabel->setText(round::clockText(r.gameLength()));
+    if (!r.rules().isTimed()) {
+        r.setWordsToFind(toFind);
+        m_clockLabel->setText(QString::number(r.wordsLeft()));
+    }
     r.start();
     setTimerMenuEnabled(false);
     startClock();
@@ -668,7 +814,8 @@ void MainWindow::pauseClicked()
     play(GameSound::ButtonPressed);
     hide();
     const QString text = QStringLiteral("Game Paused... Click OK To Continue") + QChar(13) + QChar(13)
-        + QStringLiteral("Time remaining: ") + m_clockLabel->text() + QChar(13) + m_wordCountLabel->text() + QStringLiteral(" Words, ")
+        + (m_s.round.rules().isTimed() ? QStringLiteral("Time remaining: ") : QStringLiteral("Words left: "))
+        + m_clockLabel->text() + QChar(13) + m_wordCountLabel->text() + QStringLiteral(" Words, ")
         + m_scoreLabel->text();
     QPointer<MainWindow> self(this);
     m_s.dialogs.messageBox(nullptr, {text, programTitle(), platform::MsgIcon::Information, platform::MsgButtons::Ok});
@@ -1045,6 +1192,8 @@ void MainWindow::setSessionMenuItems(bool inSession)
     for (int i = 0; i < 3; ++i)
         m_multiPlayerActions[std::size_t(i)]->setEnabled(!inSession);
     m_multiPlayerActions[3]->setEnabled(inSession);
+    m_inSession = inSession;
+    updateRuleMenus();
 }
 
 void MainWindow::setGameStatusVisible(bool visible) { m_gameStatusPanel->setVisible(visible); }

@@ -14,6 +14,7 @@
 
 class QAction;
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
 class QKeyEvent;
 class QKeySequence;
@@ -70,6 +71,8 @@ struct MainWindowHooks {
     std::function<void(const QString&)> wordAccepted;  // file in own column and announce
     std::function<void()> viewScoreCard;               // the "View Score Card" button
     std::function<void()> showAllWords;                // "All Words": every word of the last board
+    // Every word a board holds under the rules (Find Them All counts them down).
+    std::function<QStringList(const round::GameRules&, const round::Letters&)> wordsOnBoard;
 };
 
 // The main game window: the board, the word lists, the clock, score and
@@ -168,6 +171,9 @@ signals:
     void keyboardPlayToggled(bool on);
     // The player chose an item of Game > Theme.
     void themeChosen(platform::look::Theme theme);
+    // The player chose a board, a shortest word or a mode (Game menu): the
+    // rules of the next round, whole.
+    void rulesChosen(int side, int minWordLength, zandle::round::RoundMode mode);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -178,6 +184,10 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void buildRuleMenus();
+    void updateRuleMenus();
+    void layOutCubes();
+    void renderRules();
     void chooseLength(QAction* item);
     // A menu item that calls one of the hooks (nothing while it is unset).
     QAction* addHookItem(QMenu* menu, const QString& caption, const char* name, const QKeySequence& key,
@@ -242,6 +252,14 @@ private:
     QAction* m_shortRoundAction = nullptr;
     QAction* m_normalRoundAction = nullptr;
     QAction* m_longRoundAction = nullptr;
+    QMenu* m_boardMenu = nullptr;
+    std::array<QAction*, round::kChoosableSides.size()> m_boardActions{};
+    QMenu* m_minLengthMenu = nullptr;
+    std::array<QAction*, round::kMaxChoosableWordLength - round::kMinChoosableWordLength + 1> m_minLengthActions{};
+    QMenu* m_modeMenu = nullptr;
+    std::array<QAction*, 2> m_modeActions{};
+    bool m_ruleMenusFree = true;  // no round under way
+    bool m_inSession = false;
     QMenu* m_soundMenu = nullptr;
     QAction* m_enableSoundAction = nullptr;
     QMenu* m_themeMenu = nullptr;
@@ -267,6 +285,9 @@ private:
     round::BoardRandom m_random;  // reseeded from the clock at every deal
     round::TypedWord m_typed;
     QList<CubeButton*> m_cubes;  // cell k at [k - 1], laid out from the round's geometry
+    round::BoardGeometry m_cubeGeometry;
+    QGridLayout* m_cubeGrid = nullptr;
+    QGroupBox* m_clockPanel = nullptr;
     QWidget* m_boardArea = nullptr;
     bool m_unloading = false;
 };

@@ -27,6 +27,31 @@ GameRules GameRules::forBoard(int side)
     return rules;
 }
 
+GameRules GameRules::chosen(int side, int minWordLength, RoundMode mode)
+{
+    GameRules rules = forBoard(side);
+    rules.minWordLength = std::clamp(minWordLength, kMinChoosableWordLength, kMaxChoosableWordLength);
+    rules.mode = mode;
+    return rules;
+}
+
+QString GameRules::key() const
+{
+    return QStringLiteral("%1x%2-%3-%4")
+        .arg(geometry.width())
+        .arg(geometry.height())
+        .arg(minWordLength)
+        .arg(mode == RoundMode::Timed ? QStringLiteral("timed") : QStringLiteral("all"));
+}
+
+QString GameRules::description() const
+{
+    return QStringLiteral("%1, %2 letters, %3")
+        .arg(geometry.name())
+        .arg(minWordLength)
+        .arg(mode == RoundMode::Timed ? QStringLiteral("Timed") : QStringLiteral("Find Them All"));
+}
+
 int GameRules::seconds(GameLengthChoice choice) const
 {
     switch (choice) {

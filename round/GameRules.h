@@ -98,6 +98,19 @@ struct GameRules {
     // player chooses otherwise: the standard rules for 4×4; four letters at
     // least on the larger boards, with their own cube sets.
     static GameRules forBoard(int side);
+    // The rules the Game menu's choices make: the board's own rules with the
+    // chosen shortest word (kMinChoosableWordLength..kMaxChoosableWordLength)
+    // and mode.
+    static GameRules chosen(int side, int minWordLength, RoundMode mode);
+    // The shortest word a board of `side` offers unless the player chooses
+    // otherwise: 3 on 4×4, 4 on the larger boards.
+    static int defaultMinWordLength(int side) { return side <= 4 ? 3 : 4; }
+    bool isTimed() const { return mode == RoundMode::Timed; }
+    // A short name of these rules, unique among the rules the menu offers and
+    // fit for a file name: "5x5-4-timed", "6x6-4-all".
+    QString key() const;
+    // How a player reads them: "5×5, 4 letters, Find Them All".
+    QString description() const;
 
     // Points for an accepted word of `letters` letters: its length minus two
     // ("QU" counts two letters), never below zero.
@@ -116,6 +129,11 @@ struct GameRules {
 
     bool operator==(const GameRules&) const = default;
 };
+
+// The boards the Game menu offers, by side, and the shortest words it offers.
+inline constexpr std::array<int, 3> kChoosableSides = {4, 5, 6};
+inline constexpr int kMinChoosableWordLength = 3;
+inline constexpr int kMaxChoosableWordLength = 5;
 
 // The sixteen cubes of the 4×4 board, in rolling order.
 inline constexpr std::array<const char*, 16> kStandardCubes = {

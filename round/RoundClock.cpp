@@ -9,6 +9,9 @@ namespace zandle::round {
 namespace {
 // Before the first round the countdown is set for a round of normal length.
 constexpr qint64 kInitialDurationMs = 180000;
+// A round without a clock (Find Them All) still counts seconds, for the
+// notices; its countdown is this long and starts afresh when it runs out.
+constexpr qint64 kUntimedStretchMs = 3600 * 1000;
 }  // namespace
 
 RoundClock::RoundClock(RoundModel& round, platform::TickSource* source, QObject* parent)
@@ -24,7 +27,7 @@ RoundClock::~RoundClock() = default;
 
 void RoundClock::start()
 {
-    m_countdown->setDuration(countdownMs(m_round.secondsLeft()));
+    m_countdown->setDuration(m_round.rules().isTimed() ? countdownMs(m_round.secondsLeft()) : kUntimedStretchMs);
     m_halfTick = false;
     m_countdown->start();
 }
@@ -51,6 +54,15 @@ bool RoundClock::resume()
 
 void RoundClock::tick(qint32 remainingMs)
 {
+    if (!m_round.rules().isTimed()) {
+        // No clock to show and no end: only the seconds pass.
+        m_halfTick = !m_halfTick;
+        if (!m_halfTick)
+            emit secondCounted();
+        if (remainingMs <= kClockTickMs)
+            start();
+        return;
+    }
     QString text;
     int secondsShown = 0;
     if (m_round.secondsLeft() > 0) {

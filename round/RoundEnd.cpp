@@ -12,6 +12,9 @@ RoundEnd::RoundEnd(RoundModel& round, RoundClock& clock, const SessionFlags& ses
     m_step.setSingleShot(true);
     m_step.setObjectName(QStringLiteral("endStep"));
     connect(&m_clock, &RoundClock::ranOut, this, &RoundEnd::clockRanOut);
+    // Find Them All: the last word found ends the round as the clock's end
+    // does, once the entry that found it has been dealt with.
+    connect(&m_round, &RoundModel::allWordsFound, this, &RoundEnd::clockRanOut, Qt::QueuedConnection);
 }
 
 RoundResult RoundEnd::resultFor(int score) const

@@ -8,11 +8,26 @@ RoundModel::RoundModel(QObject* parent) : QObject(parent) {}
 
 void RoundModel::setRules(const GameRules& rules)
 {
+    if (rules == m_rules)
+        return;
     const bool reshaped = rules.geometry != m_rules.geometry;
     m_rules = rules;
     if (reshaped) {
         clearSelection();
         clearBoard();
+    }
+    emit rulesChanged();
+}
+
+void RoundModel::setWordsToFind(const QStringList& words)
+{
+    m_toFind = QSet<QString>(words.begin(), words.end());
+    int left = int(m_toFind.size());
+    for (const FoundWord& found : m_words)
+        left -= m_toFind.contains(found.word) ? 1 : 0;
+    if (left != m_wordsLeft) {
+        m_wordsLeft = left;
+        emit wordsLeftChanged(m_wordsLeft);
     }
 }
 
@@ -135,6 +150,11 @@ WordEntry RoundModel::enterWord()
         emit wordAdded(m_words.back(), entry.index);
         emit scoreChanged(m_score);
         emit wordCountChanged(wordCount());
+        if (m_toFind.contains(entry.word) && m_wordsLeft > 0) {
+            emit wordsLeftChanged(--m_wordsLeft);
+            if (m_wordsLeft == 0 && m_rules.mode == RoundMode::FindThemAll)
+                emit allWordsFound();
+        }
     }
     return entry;
 }
@@ -163,6 +183,11 @@ void RoundModel::clearRound()
     const bool hadScore = m_score != 0;
     m_words.clear();
     m_score = 0;
+    m_toFind.clear();
+    if (m_wordsLeft != 0) {
+        m_wordsLeft = 0;
+        emit wordsLeftChanged(0);
+    }
     if (hadWords)
         emit wordsCleared();
     if (hadScore)

@@ -12,7 +12,9 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -112,6 +114,15 @@ public:
     int score() const { return m_score; }
     int wordCount() const { return int(m_words.size()); }
 
+    // ---- Words to find (Find Them All) ------------------------------------------
+    // Every word the board holds under the rules, as the solver found them
+    // (upper case); set after the deal. A round of the Find Them All mode
+    // ends when none is left (allWordsFound). Emptied by clearRound().
+    void setWordsToFind(const QStringList& words);
+    int wordsToFind() const { return int(m_toFind.size()); }
+    // Those not found yet.
+    int wordsLeft() const { return m_wordsLeft; }
+
     // ---- Clock and phase ----------------------------------------------------------
     Phase phase() const { return m_phase; }
     bool isRunning() const { return m_phase == Phase::Running; }
@@ -150,6 +161,11 @@ signals:
     void wordCountChanged(int count);
     void secondsLeftChanged(int seconds);
     void phaseChanged(zandle::round::Phase phase);
+    // The rules were changed (setRules with other rules).
+    void rulesChanged();
+    void wordsLeftChanged(int left);
+    // Find Them All: the word just accepted was the last one left.
+    void allWordsFound();
 
 private:
     void setPhase(Phase phase);
@@ -162,6 +178,8 @@ private:
     QList<int> m_path;
     QList<FoundWord> m_words;
     int m_score = 0;
+    QSet<QString> m_toFind;
+    int m_wordsLeft = 0;
     int m_gameLength = 180;
     int m_secondsLeft = 0;
     Phase m_phase = Phase::Idle;

@@ -7,6 +7,12 @@ namespace zandle::settings {
 
 namespace {
 
+// What the rules' values may hold (the Game menu's choices).
+constexpr int kLowestBoardSide = 4;
+constexpr int kHighestBoardSide = 6;
+constexpr int kShortestWordChoice = 3;
+constexpr int kLongestWordChoice = 5;
+
 QString readOrDefault(const platform::SettingsStore& store, const char* valueName, const char* fallback)
 {
     const QString text = store.GetSettingString(settingsKey(), QString::fromLatin1(valueName));
@@ -34,6 +40,17 @@ void loadSettings(Settings& settings, const platform::SettingsStore& store)
     settings.routerSetUp =
         store.GetSettingString(settingsKey(), QString::fromLatin1(kRouterSetUpValue)).trimmed() != QLatin1String("0");
     settings.theme = readOrDefault(store, kThemeValue, kDefaultTheme).trimmed();
+
+    bool ok = false;
+    const int side = store.GetSettingString(settingsKey(), QString::fromLatin1(kBoardSizeValue)).trimmed().toInt(&ok);
+    settings.boardSide = ok && side >= kLowestBoardSide && side <= kHighestBoardSide ? side : kLowestBoardSide;
+    const int shortest =
+        store.GetSettingString(settingsKey(), QString::fromLatin1(kMinWordLengthValue)).trimmed().toInt(&ok);
+    settings.minWordLength = ok && shortest >= kShortestWordChoice && shortest <= kLongestWordChoice
+        ? shortest
+        : (settings.boardSide <= kLowestBoardSide ? kShortestWordChoice : kShortestWordChoice + 1);
+    settings.findThemAll = store.GetSettingString(settingsKey(), QString::fromLatin1(kGameModeValue)).trimmed()
+                           == QLatin1String(kFindThemAllMode);
 }
 
 bool saveSettings(const Settings& settings, platform::SettingsStore& store)
@@ -50,6 +67,11 @@ bool saveSettings(const Settings& settings, platform::SettingsStore& store)
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kRouterSetUpValue),
                                           settings.routerSetUp ? QStringLiteral("1") : QStringLiteral("0"));
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kThemeValue), settings.theme);
+    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kBoardSizeValue), QString::number(settings.boardSide));
+    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kMinWordLengthValue),
+                                          QString::number(settings.minWordLength));
+    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kGameModeValue),
+                                          QString::fromLatin1(settings.findThemAll ? kFindThemAllMode : kTimedMode));
     return allWritten;
 }
 

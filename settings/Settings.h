@@ -31,6 +31,14 @@ inline constexpr char kRouterSetUpValue[] = "Router_Port_Mapping";
 // The colours the game is drawn in (Game > Theme): "System" (the desktop's
 // light or dark scheme), "Light", "Dark" or "HighContrast".
 inline constexpr char kThemeValue[] = "Theme";
+// The rules of the next single-player round, or of a hosted session (Game
+// menu): the board's side "4", "5" or "6"; the shortest word "3", "4" or "5";
+// the mode "Timed" or "FindThemAll".
+inline constexpr char kBoardSizeValue[] = "Board_Size";
+inline constexpr char kMinWordLengthValue[] = "Min_Word_Length";
+inline constexpr char kGameModeValue[] = "Game_Mode";
+inline constexpr char kTimedMode[] = "Timed";
+inline constexpr char kFindThemAllMode[] = "FindThemAll";
 
 inline constexpr char kDefaultHostSessionName[] = "Zandle Game";
 inline constexpr char kDefaultHostPlayerName[] = "Host";
@@ -51,17 +59,24 @@ struct Settings {
     // Automatic port forwarding on the router for games hosted over the Internet.
     bool routerSetUp = true;
     QString theme = QString::fromLatin1(kDefaultTheme);
+    // The rules chosen in the Game menu; a stored value out of range reads
+    // as the default (4, the board's usual shortest word, timed).
+    int boardSide = 4;
+    int minWordLength = 3;
+    bool findThemAll = false;
 };
 
 // Reads "Host_Session_Name", "Host_Player_Name", "Join_Player_Name" and
 // "Port_Setting" in this order, then "Web_Server_Host", "Keyboard_Play" and
-// "Router_Port_Mapping", then "Theme"; a value that reads as empty takes its default
+// "Router_Port_Mapping", then "Theme", then "Board_Size", "Min_Word_Length"
+// and "Game_Mode"; a value that reads as empty takes its default
 // (automatic router set-up is on unless the value is "0"). Lets pending window
 // events run once before the first read and once at the end.
 void loadSettings(Settings& settings, const platform::SettingsStore& store);
 
 // Writes the four player values in the same order, then "Keyboard_Play",
-// "Router_Port_Mapping" and "Theme", then lets pending window events run once. Returns
+// "Router_Port_Mapping", "Theme", "Board_Size", "Min_Word_Length" and
+// "Game_Mode", then lets pending window events run once. Returns
 // false when any of them could not be written
 // (callers may ignore it; the values in memory stay as they are).
 bool saveSettings(const Settings& settings, platform::SettingsStore& store);

@@ -107,21 +107,39 @@ PuzzlePreview::PuzzlePreview(QWidget* owner) : QWidget(owner, Qt::Window)
 
     m_tray = new PuzzleTray(this);
     m_tray->setObjectName(QStringLiteral("Image2"));
-    auto* grid = new QGridLayout(m_tray);
-    grid->setContentsMargins(8, 8, 8, 8);
-    grid->setSpacing(4);
-    for (int k = 1; k <= kPuzzleCells; ++k) {
-        auto* cube = new PuzzleCube(k, m_tray);
-        m_cubes[std::size_t(k - 1)] = cube;
-        grid->addWidget(cube, (k - 1) / 4, (k - 1) % 4);
-    }
+    m_grid = new QGridLayout(m_tray);
+    m_grid->setContentsMargins(8, 8, 8, 8);
+    m_grid->setSpacing(4);
+    layOut(m_geometry);
     root->addWidget(m_tray);
+}
+
+void PuzzlePreview::layOut(const round::BoardGeometry& geometry)
+{
+    qDeleteAll(m_cubes);
+    m_cubes.clear();
+    m_geometry = geometry;
+    for (int k = 1; k <= geometry.cellCount(); ++k) {
+        auto* cube = new PuzzleCube(k, m_tray);
+        m_cubes.append(cube);
+        m_grid->addWidget(cube, geometry.row(k) - 1, geometry.column(k) - 1);
+        cube->show();
+    }
 }
 
 void PuzzlePreview::setLetters(const QStringList& captions)
 {
-    for (int i = 0; i < kPuzzleCells; ++i)
-        m_cubes[std::size_t(i)]->setText(i < captions.size() ? captions[i] : QString());
+    for (int i = 0; i < m_cubes.size(); ++i)
+        m_cubes[i]->setText(i < captions.size() ? captions[i] : QString());
+}
+
+void PuzzlePreview::setBoard(const round::BoardGeometry& geometry, const QStringList& captions)
+{
+    if (geometry != m_geometry) {
+        layOut(geometry);
+        adjustSize();
+    }
+    setLetters(captions);
 }
 
 QStringList PuzzlePreview::letters() const
@@ -134,9 +152,9 @@ QStringList PuzzlePreview::letters() const
 
 PuzzleCube* PuzzlePreview::cube(int index) const
 {
-    if (index < 1 || index > kPuzzleCells)
+    if (index < 1 || index > m_cubes.size())
         return nullptr;
-    return m_cubes[std::size_t(index - 1)];
+    return m_cubes[index - 1];
 }
 
 void PuzzlePreview::showBeside(const QWidget* anchor)

@@ -376,12 +376,13 @@ void ScoreCard::refreshList(int column)
     }
 }
 
-void ScoreCard::showScored(const round::Letters& board)
+void ScoreCard::showScored(const round::BoardGeometry& geometry, const round::Letters& board)
 {
+    // The board's own cells only: the letters array is as long as the largest board.
     QStringList letters;
-    for (const QString& cell : board)
-        letters << cell;
-    m_puzzle->setLetters(letters);
+    for (int i = 0; i < geometry.cellCount(); ++i)
+        letters << board[std::size_t(i)];
+    m_puzzle->setBoard(geometry, letters);
     m_renderDue = true;
     showCard();
 }

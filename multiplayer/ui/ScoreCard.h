@@ -62,7 +62,7 @@ public:
     void showColumn(int column);
     // The sheet is scored: decorated rows, totals, the winner; the Puzzle
     // window gets the round's board. Then the card and the Puzzle window show.
-    void showScored(const round::Letters& board);
+    void showScored(const round::BoardGeometry& geometry, const round::Letters& board);
 
     // Shows the card and the Puzzle window again (the "View Score Card" button).
     void showCard();

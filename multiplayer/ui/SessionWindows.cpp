@@ -29,7 +29,10 @@ SessionWindows::SessionWindows(SessionModel& session, lobby::ConnectionState& di
     connect(&round, &RoundController::cardReset, m_card, &ScoreCard::showColumns);
     connect(&round, &RoundController::cardChanged, m_card, &ScoreCard::showColumn);
     connect(&round, &RoundController::cardScored, this,
-            [this] { m_card->showScored(m_session.round().cardBoard()); });
+            [this] {
+                const RoundController& round = m_session.round();
+                m_card->showScored(round.ledger().rules().geometry, round.cardBoard());
+            });
     connect(&session.conversation(), &Conversation::privateWindowWanted, this, &SessionWindows::showPrivateWindow);
     render();
 }

@@ -54,7 +54,7 @@ int main(int argc, char** argv)
         card.showColumn(i);
     card.grab().save(out + "/scorecard-playing.png");
     sheet.build();
-    card.showScored(board);
+    card.showScored(zandle::round::BoardGeometry(), board);
     if (!QTest::qWaitForWindowExposed(&card))
         return 1;
     card.grab().save(out + "/scorecard.png");

@@ -91,7 +91,7 @@ struct Rig {
     void build()
     {
         sheet.build();
-        card->showScored(boardOf(kBoard));
+        card->showScored(zandle::round::BoardGeometry(), boardOf(kBoard));
     }
 
     QLabel* label(const QString& name) const { return card->findChild<QLabel*>(name); }

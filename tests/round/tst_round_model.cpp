@@ -80,6 +80,8 @@ private slots:
     void rules();
     void acceptedWordKeepsItsCubePath();
     void signalsFollowTheState();
+    void findThemAllEnds_data();
+    void findThemAllEnds();
 };
 
 void RoundModelRules::rules_data()
@@ -265,6 +267,57 @@ void RoundModelRules::signalsFollowTheState()
     model.clearRound();
     QCOMPARE(cleared.count(), 1);
     QCOMPARE(score.takeFirst().at(0).toInt(), 0);
+}
+
+void RoundModelRules::findThemAllEnds_data()
+{
+    // Words entered (as cell names on the fixture board), in order; the
+    // words to find are CAT, CATS and QUITE.
+    QTest::addColumn<bool>("findThemAll");
+    QTest::addColumn<QStringList>("entered");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("ends");   // allWordsFound emitted
+    QTest::newRow("all three: the round ends once") << true << QStringList{"abc", "abcd", "efgh"} << 0 << 1;
+    QTest::newRow("two of three: it goes on") << true << QStringList{"abc", "efgh"} << 1 << 0;
+    QTest::newRow("a repeat counts once") << true << QStringList{"abc", "abc", "abcd"} << 1 << 0;
+    QTest::newRow("a word not among them counts nothing") << true << QStringList{"ijk", "abc", "abcd"} << 1 << 0;
+    QTest::newRow("a word not accepted counts nothing") << true << QStringList{"aei", "abc"} << 2 << 0;
+    QTest::newRow("timed: counted, never ended by it") << false << QStringList{"abc", "abcd", "efgh"} << 0 << 0;
+}
+
+void RoundModelRules::findThemAllEnds()
+{
+    // Guards the end of a Find Them All round: it ends when the last word of
+    // the board is found and only then (a repeat, a word the solver did not
+    // list or a refused word must not bring it closer), and a timed round
+    // never ends that way.
+    QFETCH(bool, findThemAll);
+    QFETCH(QStringList, entered);
+    QFETCH(int, left);
+    QFETCH(int, ends);
+    RoundModel model;
+    GameRules rules = GameRules::standard();
+    rules.mode = findThemAll ? RoundMode::FindThemAll : RoundMode::Timed;
+    model.setRules(rules);
+    model.setWordCheck([](const QString& w) { return kKnownWords.count(w) > 0; });
+    model.setBoard(fixtureBoard());
+    model.start();
+    model.setWordsToFind({"CAT", "CATS", "QUITE"});
+    QCOMPARE(model.wordsLeft(), 3);
+    QSignalSpy allFound(&model, &RoundModel::allWordsFound);
+    QSignalSpy leftChanged(&model, &RoundModel::wordsLeftChanged);
+    for (const QString& word : entered) {
+        for (QChar name : word)
+            model.pick(cellIndex(name));
+        model.enterWord();
+    }
+    QCOMPARE(model.wordsLeft(), left);
+    QCOMPARE(allFound.count(), ends);
+    QCOMPARE(leftChanged.count(), 3 - left);
+    // A new round forgets the last board's words.
+    model.clearRound();
+    QCOMPARE(model.wordsLeft(), 0);
+    QCOMPARE(model.wordsToFind(), 0);
 }
 
 QTEST_GUILESS_MAIN(RoundModelRules)

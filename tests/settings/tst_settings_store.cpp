@@ -104,6 +104,8 @@ private slots:
     void routerSetUpSwitch();
     void themeSetting_data();
     void themeSetting();
+    void ruleSettings_data();
+    void ruleSettings();
     void versionLine();
 };
 
@@ -428,9 +430,9 @@ void SettingsStoreTest::hostSettingIsNeverWritten()
     QVERIFY(zandle::settings::saveSettings(s, store));
     QSettings raw(store.filePath(zandle::settings::settingsKey()), QSettings::IniFormat);
     QVERIFY(!raw.contains(QStringLiteral("Web_Server_Host")));
-    // The four player values, the keyboard-play switch, the router switch
-    // and the theme, nothing else.
-    QCOMPARE(raw.allKeys().size(), 7);
+    // The four player values, the keyboard-play switch, the router switch,
+    // the theme and the three rules of the next round, nothing else.
+    QCOMPARE(raw.allKeys().size(), 10);
 
     // A host set in memory but not usable never reaches an address.
     s.webServerHost = QStringLiteral("evil.example/x?");
@@ -504,6 +506,58 @@ void SettingsStoreTest::themeSetting()
     Settings again;
     zandle::settings::loadSettings(again, SettingsStore(dir.path()));
     QCOMPARE(again.theme, QStringLiteral("Light"));
+}
+
+void SettingsStoreTest::ruleSettings_data()
+{
+    QTest::addColumn<QString>("side");       // as stored; empty: missing
+    QTest::addColumn<QString>("shortest");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("readSide");
+    QTest::addColumn<int>("readShortest");
+    QTest::addColumn<bool>("findThemAll");
+    QTest::newRow("missing: the standard rules") << "" << "" << "" << 4 << 3 << false;
+    QTest::newRow("5x5, 5 letters, find them all") << "5" << "5" << "FindThemAll" << 5 << 5 << true;
+    QTest::newRow("6x6 without a length: its usual 4") << "6" << "" << "Timed" << 6 << 4 << false;
+    QTest::newRow("a side out of range: 4x4") << "7" << "3" << "Timed" << 4 << 3 << false;
+    QTest::newRow("garbage everywhere") << "big" << "x" << "fast" << 4 << 3 << false;
+    QTest::newRow("a length out of range: the board's usual") << "5" << "9" << "" << 5 << 4 << false;
+}
+
+void SettingsStoreTest::ruleSettings()
+{
+    // Guards rule choices that do not survive a restart, and a stored value
+    // out of range (edited by hand, or from a later version) that would give
+    // rules no menu offers.
+    QFETCH(QString, side);
+    QFETCH(QString, shortest);
+    QFETCH(QString, mode);
+    QFETCH(int, readSide);
+    QFETCH(int, readShortest);
+    QFETCH(bool, findThemAll);
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    {
+        QSettings raw(store.filePath(zandle::settings::settingsKey()), QSettings::IniFormat);
+        const std::pair<const char*, QString> values[] = {
+            {"Board_Size", side}, {"Min_Word_Length", shortest}, {"Game_Mode", mode}};
+        for (const auto& [name, value] : values)
+            if (!value.isEmpty())
+                raw.setValue(QLatin1String(name), value);
+    }
+    Settings s;
+    zandle::settings::loadSettings(s, store);
+    QCOMPARE(s.boardSide, readSide);
+    QCOMPARE(s.minWordLength, readShortest);
+    QCOMPARE(s.findThemAll, findThemAll);
+    // What was read is written back as read.
+    s.findThemAll = !findThemAll;
+    QVERIFY(zandle::settings::saveSettings(s, store));
+    Settings again;
+    zandle::settings::loadSettings(again, SettingsStore(dir.path()));
+    QCOMPARE(again.boardSide, readSide);
+    QCOMPARE(again.minWordLength, readShortest);
+    QCOMPARE(again.findThemAll, !findThemAll);
 }
 
 void SettingsStoreTest::versionLine()
