@@ -22,6 +22,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QDeadlineTimer>
 #include <QTimer>
 #include <QLabel>
@@ -75,6 +77,49 @@ GameCopy::~GameCopy()
     delete m_main;
 }
 
+scores::HighScoreTable& GameCopy::highScoresFor(const QString& rulesKey)
+{
+    if (rulesKey == round::GameRules::standard().key())
+        return *m_highScores;
+    auto found = m_ruleTables.find(rulesKey);
+    if (found == m_ruleTables.end()) {
+        auto table = std::make_unique<scores::HighScoreTable>(highScoreFilePath() + u'-' + rulesKey);
+        // A table without its file is ten empty slots until a round enters it.
+        if (table->fileExists()) {
+            table->readLowestHighScore();
+            table->loadHighScores();
+        }
+        found = m_ruleTables.emplace(rulesKey, std::move(table)).first;
+    }
+    return *found->second;
+}
+
+QList<scores::RuleSetChoice> GameCopy::highScoreRuleSets() const
+{
+    const QFileInfo standardFile(highScoreFilePath());
+    const QString prefix = standardFile.fileName() + u'-';
+    QList<scores::RuleSetChoice> choices;
+    for (int side : round::kChoosableSides)
+        for (int letters = round::kMinChoosableWordLength; letters <= round::kMaxChoosableWordLength; ++letters)
+            for (round::RoundMode mode : {round::RoundMode::Timed, round::RoundMode::FindThemAll}) {
+                const round::GameRules rules = round::GameRules::chosen(side, letters, mode);
+                const QString key = rules.key();
+                const bool offered = rules.isStandard() || key == round.rules().key()
+                                     || QFileInfo::exists(standardFile.dir().filePath(prefix + key));
+                if (offered)
+                    choices.append({key, rules.description()});
+            }
+    return choices;
+}
+
+void GameCopy::showTableOfRules(const QString& rulesKey)
+{
+    if (!m_highScoresWindow)
+        return;
+    m_highScoresWindow->setTable(highScoresFor(rulesKey));
+    m_highScoresWindow->setRuleSets(highScoreRuleSets(), rulesKey);
+}
+
 QString GameCopy::highScoreFilePath() const
 {
     if (!m_options.highScoreFolder.isEmpty())
@@ -90,7 +135,8 @@ bool GameCopy::start()
     // The round's clock and its end, the models the main window renders.
     m_clock = std::make_unique<round::RoundClock>(round, m_options.tickSource ? m_options.tickSource() : nullptr);
     m_roundEnd = std::make_unique<round::RoundEnd>(round, *m_clock, session);
-    m_roundEnd->setHighScoreCheck([this](int score) { return m_highScores->qualifies(score); });
+    // A round enters the table of the rules it was played under.
+    m_roundEnd->setHighScoreCheck([this](int score) { return highScoresFor(round.rules().key()).qualifies(score); });
     connect(m_clock.get(), &round::RoundClock::soundRequested, m_sound.get(), &platform::SoundBoard::play);
     connect(m_roundEnd.get(), &round::RoundEnd::soundRequested, m_sound.get(), &platform::SoundBoard::play);
     m_main = new MainWindow(MainWindowServices{round, session, *m_sound, dialogs, spell, *m_clock, *m_roundEnd});
@@ -181,6 +227,8 @@ void GameCopy::initSound()
     // The end-of-round window and the table window are created here, hidden.
     m_highScoresWindow = new scores::HighScoreWindow(*m_highScores, dialogs, *m_sound, m_main);
     m_highScoresWindow->showMeanings(*m_definitions);
+    m_highScoresWindow->setRuleSets(highScoreRuleSets(), round.rules().key());
+    connect(m_highScoresWindow, &scores::HighScoreWindow::ruleSetChosen, this, &GameCopy::showTableOfRules);
     m_newHighScoreWindow = new scores::NewHighScoreWindow(*m_highScores, *m_highScoresWindow, dialogs, *m_sound,
                                                [this] { return roundResult(); }, m_main);
 }
@@ -188,7 +236,9 @@ void GameCopy::initSound()
 scores::RoundResult GameCopy::roundResult() const
 {
     scores::RoundResult result;
-    result.gameLengthText = round::gameLengthName(m_main->checkedLength());
+    // A round without a clock had no length.
+    result.gameLengthText = round.rules().isTimed() ? round::gameLengthName(m_main->checkedLength())
+                                                    : QStringLiteral("Untimed");
     result.words = round.wordCount();
     result.points = round.score();
     for (const round::FoundWord& found : round.words())
@@ -251,16 +301,24 @@ void GameCopy::showSessionAllWords()
 
 void GameCopy::showNewHighScore()
 {
+    // The entry goes into the table of the rules the round was played under.
+    scores::HighScoreTable& table = highScoresFor(round.rules().key());
+    if (&table != m_highScores.get() && !table.fileExists())
+        table.createHighScoreFile();
+    showTableOfRules(round.rules().key());
     if (!m_newHighScoreWindow)
-        m_newHighScoreWindow = new scores::NewHighScoreWindow(*m_highScores, *m_highScoresWindow, dialogs, *m_sound,
+        m_newHighScoreWindow = new scores::NewHighScoreWindow(table, *m_highScoresWindow, dialogs, *m_sound,
                                                    [this] { return roundResult(); }, m_main);
     m_newHighScoreWindow->exec();
 }
 
 void GameCopy::showHighScores()
 {
-    if (m_highScoresWindow)
-        m_highScoresWindow->exec();
+    if (!m_highScoresWindow)
+        return;
+    // The table of the rules now chosen first; the chooser offers the others.
+    showTableOfRules(round.rules().key());
+    m_highScoresWindow->exec();
 }
 
 void GameCopy::multiPlayerMenu(int item)

@@ -28,6 +28,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace zandle::platform {
@@ -96,7 +97,14 @@ public:
     // The round's clock and its end; they exist once start() has run.
     round::RoundClock* roundClock() const { return m_clock.get(); }
     round::RoundEnd* roundEnd() const { return m_roundEnd.get(); }
+    // The table of the standard rules (the file `hscores`).
     scores::HighScoreTable* highScores() const { return m_highScores.get(); }
+    // The table of a set of rules (GameRules::key()): the standard one, or a
+    // file beside it named "hscores-" and the key, read when first asked for.
+    scores::HighScoreTable& highScoresFor(const QString& rulesKey);
+    // The rules whose tables the High Scores window offers: the standard
+    // rules, every other set with a file, and the rules of the next round.
+    QList<scores::RuleSetChoice> highScoreRuleSets() const;
     scores::HighScoreWindow* highScoresWindow() const { return m_highScoresWindow; }
     scores::NewHighScoreWindow* newHighScoreWindow() const { return m_newHighScoreWindow; }
     settings::PortDialog* portDialog() const { return m_portDialog; }
@@ -119,6 +127,7 @@ private:
     void initSound();
     void chooseTheme(platform::look::Theme theme);
     void chooseRules(int side, int minWordLength, round::RoundMode mode);
+    void showTableOfRules(const QString& rulesKey);
     void singleRoundOver();
     void showSessionAllWords();
     void closeModalWindows();
@@ -133,6 +142,7 @@ private:
     std::unique_ptr<platform::Look> m_look;
     std::unique_ptr<platform::SettingsStore> m_settingsStore;
     std::unique_ptr<scores::HighScoreTable> m_highScores;
+    std::map<QString, std::unique_ptr<scores::HighScoreTable>> m_ruleTables;  // by rules key, the others
     std::unique_ptr<lobby::PublicGameList> m_gameList;  // the main window's client: "Stop" only
     std::unique_ptr<round::RoundClock> m_clock;
     std::unique_ptr<round::RoundEnd> m_roundEnd;

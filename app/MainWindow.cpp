@@ -408,7 +408,7 @@ void MainWindow::buildRuleMenus()
     QActionGroup* boards = addGroup(m_boardMenu);
     for (std::size_t i = 0; i < round::kChoosableSides.size(); ++i) {
         const int side = round::kChoosableSides[i];
-        QAction* item = m_boardMenu->addAction(round::BoardGeometry::square(side).name());
+        QAction* item = m_boardMenu->addAction(u'&' + round::BoardGeometry::square(side).name());
         item->setObjectName(QStringLiteral("board%1").arg(side));
         item->setCheckable(true);
         boards->addAction(item);

@@ -44,6 +44,18 @@ QString GameRules::key() const
         .arg(mode == RoundMode::Timed ? QStringLiteral("timed") : QStringLiteral("all"));
 }
 
+std::optional<GameRules> GameRules::fromKey(QStringView key)
+{
+    for (int side : kChoosableSides)
+        for (int letters = kMinChoosableWordLength; letters <= kMaxChoosableWordLength; ++letters)
+            for (RoundMode mode : {RoundMode::Timed, RoundMode::FindThemAll}) {
+                const GameRules rules = chosen(side, letters, mode);
+                if (rules.key() == key)
+                    return rules;
+            }
+    return std::nullopt;
+}
+
 QString GameRules::description() const
 {
     return QStringLiteral("%1, %2 letters, %3")

@@ -13,6 +13,7 @@
 #include <QStringView>
 
 #include <array>
+#include <optional>
 #include <cstdint>
 
 namespace zandle::round {
@@ -109,6 +110,8 @@ struct GameRules {
     // A short name of these rules, unique among the rules the menu offers and
     // fit for a file name: "5x5-4-timed", "6x6-4-all".
     QString key() const;
+    // The rules a key names (of those the menu offers), or nothing.
+    static std::optional<GameRules> fromKey(QStringView key);
     // How a player reads them: "5×5, 4 letters, Find Them All".
     QString description() const;
 

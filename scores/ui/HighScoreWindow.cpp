@@ -10,6 +10,7 @@
 #include "round/Rules.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -95,14 +96,14 @@ protected:
 
 HighScoreWindow::HighScoreWindow(HighScoreTable& table, platform::Dialogs& dialogs,
                                  platform::SoundBoard& sound, QWidget* parent)
-    : QDialog(parent), m_table(table), m_dialogs(dialogs), m_sound(sound)
+    : QDialog(parent), m_table(&table), m_dialogs(dialogs), m_sound(sound)
 {
     setObjectName(QStringLiteral("hscores"));
     setWindowTitle(QString::fromLatin1(platform::kProgramTitle) + QStringLiteral(" - High Scores"));
     setModal(true);
     buildUi();
     fillRows();
-    connect(&m_table, &HighScoreTable::rowsChanged, this, &HighScoreWindow::fillRows);
+    m_tableConnection = connect(m_table, &HighScoreTable::rowsChanged, this, &HighScoreWindow::fillRows);
     sizeHighScoreWindow(Width::Narrow);
 }
 
@@ -217,6 +218,21 @@ void HighScoreWindow::buildUi()
     m_highlightFrame->hide();
 
     auto* buttons = new QHBoxLayout;
+    // Which rules' table is shown: every set of rules has its own.
+    auto* chooserRow = new QHBoxLayout;
+    auto* chooserLabel = new QLabel(QStringLiteral("&Rules:"), this);
+    m_ruleSets = new QComboBox(this);
+    m_ruleSets->setObjectName(QStringLiteral("ruleSetChooser"));
+    m_ruleSets->setAccessibleName(QStringLiteral("Rules of the table shown"));
+    chooserLabel->setBuddy(m_ruleSets);
+    chooserRow->addWidget(chooserLabel);
+    chooserRow->addWidget(m_ruleSets, 1);
+    left->addLayout(chooserRow);
+    connect(m_ruleSets, &QComboBox::activated, this, [this](int index) {
+        clickSound();
+        emit ruleSetChosen(m_ruleSets->itemData(index).toString());
+    });
+
     m_clear = new QPushButton(QStringLiteral("Clear High Scores"), this);
     m_clear->setObjectName(QStringLiteral("Command12"));
     m_exit = new QPushButton(QStringLiteral("Exit High Scores"), this);
@@ -266,7 +282,7 @@ void HighScoreWindow::buildUi()
 void HighScoreWindow::fillRows()
 {
     for (int i = 0; i < kHighScoreSlots; ++i) {
-        const HighScoreFields fields = m_table.shownRow(i + 1);
+        const HighScoreFields fields = m_table->shownRow(i + 1);
         m_rows[i].name->setText(fields.name);
         m_rows[i].date->setText(fields.date);
         m_rows[i].timer->setText(fields.gameLength);
@@ -281,12 +297,36 @@ void HighScoreWindow::fillRows()
     }
 }
 
+void HighScoreWindow::setTable(HighScoreTable& table)
+{
+    if (&table == m_table)
+        return;
+    disconnect(m_tableConnection);
+    m_table = &table;
+    m_tableConnection = connect(m_table, &HighScoreTable::rowsChanged, this, &HighScoreWindow::fillRows);
+    hideHighlight();
+    sizeHighScoreWindow(Width::Narrow);
+    fillRows();
+}
+
+void HighScoreWindow::setRuleSets(const QList<RuleSetChoice>& choices, const QString& shownKey)
+{
+    m_ruleSets->clear();
+    for (const RuleSetChoice& choice : choices) {
+        m_ruleSets->addItem(choice.caption, choice.key);
+        if (choice.key == shownKey)
+            m_ruleSets->setCurrentIndex(m_ruleSets->count() - 1);
+    }
+}
+
+QString HighScoreWindow::shownRuleSet() const { return m_ruleSets->currentData().toString(); }
+
 void HighScoreWindow::startUp()
 {
-    if (!m_table.fileExists())
-        m_table.createHighScoreFile();
-    const ReadResult lowest = m_table.readLowestHighScore();
-    const ReadResult loaded = m_table.loadHighScores();
+    if (!m_table->fileExists())
+        m_table->createHighScoreFile();
+    const ReadResult lowest = m_table->readLowestHighScore();
+    const ReadResult loaded = m_table->loadHighScores();
     // One box for one broken file: the first step that failed.
     if (!lowest || !loaded) {
         const ReadStep step = !lowest ? lowest.step : loaded.step;
@@ -298,7 +338,7 @@ void HighScoreWindow::startUp()
 
 bool HighScoreWindow::loadHighScores()
 {
-    const ReadResult result = m_table.loadHighScores();
+    const ReadResult result = m_table->loadHighScores();
     if (!result) {
         m_dialogs.messageBox(this, {highScoreReadingErrorText(readStepText(result.step)),
                                     QString::fromLatin1(platform::kProgramTitle),
@@ -334,7 +374,7 @@ void HighScoreWindow::showWordList(int slot)
 {
     m_wordList->clear();
     m_sortedWordList->clear();
-    m_shownWords = splitWordList(m_table.words(slot));
+    m_shownWords = splitWordList(m_table->words(slot));
     // Each word with its points beside it (an empty line, of a slot never
     // used, has none).
     for (QListWidget* list : {m_wordList, m_sortedWordList}) {
@@ -420,7 +460,7 @@ void HighScoreWindow::clearScores()
     if (answer != platform::MsgResult::Yes && answer != platform::MsgResult::No)
         return;
     hideHighlight();
-    if (!m_table.clearHighScores(answer == platform::MsgResult::Yes)) {
+    if (!m_table->clearHighScores(answer == platform::MsgResult::Yes)) {
         m_dialogs.messageBox(this, {highScoreWriteErrorText(),
                                     QStringLiteral("Clear High Scores"),
                                     platform::MsgIcon::Critical, platform::MsgButtons::Ok});

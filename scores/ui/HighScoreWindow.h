@@ -13,6 +13,7 @@
 #include <array>
 
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -27,6 +28,13 @@ class SoundBoard;
 namespace zandle::scores {
 
 class HighScoreBoard;
+
+// A set of rules the window's chooser offers: the key naming its table, and
+// how the player reads it.
+struct RuleSetChoice {
+    QString key;
+    QString caption;
+};
 
 class HighScoreWindow : public QDialog {
     Q_OBJECT
@@ -66,7 +74,17 @@ public:
     // The screen rectangle of row `slot`, in the window's coordinates.
     QRect rowRect(int slot) const;
 
-    HighScoreTable& table() { return m_table; }
+    HighScoreTable& table() { return *m_table; }
+    // Shows another table (the rules chosen, or those of the round just
+    // played): narrow, no highlight, its rows.
+    void setTable(HighScoreTable& table);
+    // The chooser's entries, `shownKey` selected. Choosing one emits
+    // ruleSetChosen(); the owner then shows that table (setTable).
+    void setRuleSets(const QList<RuleSetChoice>& choices, const QString& shownKey);
+    QString shownRuleSet() const;
+
+signals:
+    void ruleSetChosen(const QString& key);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -84,7 +102,9 @@ private:
     void centreOnScreen();
     void clickSound();
 
-    HighScoreTable& m_table;
+    HighScoreTable* m_table;
+    QMetaObject::Connection m_tableConnection;
+    QComboBox* m_ruleSets = nullptr;
     platform::Dialogs& m_dialogs;
     platform::SoundBoard& m_sound;
 

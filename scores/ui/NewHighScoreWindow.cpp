@@ -27,13 +27,13 @@ NewHighScoreWindow::NewHighScoreWindow(HighScoreTable& table, HighScoreWindow& t
                                        platform::Dialogs& dialogs, platform::SoundBoard& sound,
                                        RoundSource currentRound, QWidget* parent)
     : QDialog(parent),
-      m_table(table),
       m_tableWindow(tableWindow),
       m_dialogs(dialogs),
       m_sound(sound),
       m_currentRound(std::move(currentRound)),
       m_today([] { return QDate::currentDate(); })
 {
+    m_tableWindow.setTable(table);
     setObjectName(QStringLiteral("hiscore"));
     setWindowTitle(QString::fromLatin1(platform::kProgramTitle) + QStringLiteral(" - New High Score"));
     setModal(true);
@@ -192,7 +192,7 @@ void NewHighScoreWindow::onAddMe()
         return;
     }
 
-    const std::optional<int> slot = m_table.addHighScore(name, m_currentRound(), m_today());
+    const std::optional<int> slot = m_tableWindow.table().addHighScore(name, m_currentRound(), m_today());
     if (!slot) {
         m_dialogs.messageBox(this, {highScoreAddErrorText(), kAddErrorTitle,
                                     platform::MsgIcon::Critical, platform::MsgButtons::Ok});

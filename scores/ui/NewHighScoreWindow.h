@@ -31,6 +31,8 @@ class NewHighScoreWindow : public QDialog {
 public:
     using RoundSource = std::function<RoundResult()>;
 
+    // The entry goes into the table `tableWindow` shows (the rules of the
+    // round just played), which must be `table` when the window opens.
     // `currentRound` is asked for the finished round's result when "Add Me!"
     // enters it (game length text of the checked Timer item, words, points and
     // the word list in the order found).
@@ -61,7 +63,6 @@ private:
     void onNameEdited(const QString& text);
     void clickSound();
 
-    HighScoreTable& m_table;
     HighScoreWindow& m_tableWindow;
     platform::Dialogs& m_dialogs;
     platform::SoundBoard& m_sound;

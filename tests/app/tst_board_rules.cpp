@@ -5,8 +5,12 @@
 #include "GameFixture.h"
 
 #include "round/BoardSolver.h"
+#include "scores/ui/HighScoreWindow.h"
+#include "scores/ui/NewHighScoreWindow.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -65,6 +69,7 @@ private slots:
     void pressesAndTypingOnFiveByFive();
     void ruleChoicesAreSavedAndLocked();
     void findThemAllRound();
+    void highScoresKeptPerRules();
 };
 
 void BoardRulesTest::boardFollowsTheGeometry_data()
@@ -261,6 +266,71 @@ void BoardRulesTest::findThemAllRound()
     QVERIFY(game.copy->round.isRunning());
     QTest::mouseClick(handles::endRoundButton(w), Qt::LeftButton);
     QTRY_COMPARE(game.copy->round.phase(), round::Phase::Ended);
+}
+
+void BoardRulesTest::highScoresKeptPerRules()
+{
+    // Guards the standard table `hscores` touched by a round of other rules
+    // (it must stay byte for byte what it was), a round entered in the
+    // wrong table, and a chooser that does not offer the tables there are.
+    Game game;
+    QVERIFY(game.start());
+    app::MainWindow* w = game.w();
+    QFile standard(game.copy->highScoreFilePath());
+    QVERIFY(standard.open(QIODevice::ReadOnly));
+    const QByteArray before = standard.readAll();
+    standard.close();
+    QVERIFY(!before.isEmpty());
+
+    game.copy->round.setRules(fixedRules(5, kFive, 3));
+    QTest::mouseClick(handles::startButton(w), Qt::LeftButton);
+    layBoard(game, kFive);
+    game.pick({7, 8, 13});   // BIN
+    QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
+    QCOMPARE(game.copy->round.score(), 1);
+
+    scores::NewHighScoreWindow* entry = game.copy->newHighScoreWindow();
+    bool added = false;
+    QStringList offered;
+    whenShown(entry, [&](QWidget*) {
+        QTest::mouseClick(entry->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+        QTest::keyClicks(entry->findChild<QLineEdit*>(QStringLiteral("Text1")), QStringLiteral("Ada"));
+        whenShown(game.copy->highScoresWindow(), [&](QWidget* table) {
+            added = true;
+            auto* chooser = table->findChild<QComboBox*>(QStringLiteral("ruleSetChooser"));
+            for (int i = 0; i < chooser->count(); ++i)
+                offered << chooser->itemText(i);
+            table->findChild<QPushButton*>(QStringLiteral("Command11"))->click();
+        });
+        QTest::mouseClick(entry->findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
+    });
+    QTest::mouseClick(handles::endRoundButton(w), Qt::LeftButton);
+    QTRY_VERIFY(added);
+
+    // The round went into a table of its own, in the same format ...
+    scores::HighScoreTable other(game.copy->highScoreFilePath() + QStringLiteral("-5x5-3-timed"));
+    QVERIFY(other.fileExists());
+    QVERIFY(other.loadHighScores());
+    QVERIFY(other.record(1).startsWith(QStringLiteral("Ada*")));
+    QVERIFY(other.record(1).endsWith(QStringLiteral("*Normal*1*1*")));
+    QCOMPARE(other.words(1), QStringLiteral("BIN*"));
+    // ... and `hscores` is as it was, byte for byte.
+    QVERIFY(standard.open(QIODevice::ReadOnly));
+    QCOMPARE(standard.readAll(), before);
+    QCOMPARE(game.copy->highScores()->record(1), QStringLiteral("-Empty-*00/00/00*---*0*0*"));
+    // The chooser offers the standard table and this one.
+    QVERIFY2(offered.contains(QStringLiteral("4\u00d74, 3 letters, Timed"))
+                 && offered.contains(QStringLiteral("5\u00d75, 3 letters, Timed")),
+             qPrintable(offered.join(u'|')));
+
+    // Choosing the standard rules' table shows its rows.
+    scores::HighScoreWindow* table = game.copy->highScoresWindow();
+    QCOMPARE(&table->table(), &game.copy->highScoresFor(QStringLiteral("5x5-3-timed")));
+    auto* chooser = table->findChild<QComboBox*>(QStringLiteral("ruleSetChooser"));
+    const int standardIndex = chooser->findData(QStringLiteral("4x4-3-timed"));
+    QVERIFY(standardIndex >= 0);
+    emit chooser->activated(standardIndex);
+    QCOMPARE(&table->table(), game.copy->highScores());
 }
 
 QTEST_MAIN(BoardRulesTest)
