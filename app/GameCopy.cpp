@@ -1,6 +1,7 @@
 #include "app/GameCopy.h"
 #include "app/AllWordsView.h"
 
+#include "app/ChosenRules.h"
 #include "app/CubeButton.h"
 #include "app/MultiPlayerMenu.h"
 #include "app/Version.h"
@@ -179,12 +180,7 @@ bool GameCopy::start()
     connect(&w, &MainWindow::themeChosen, this, &GameCopy::chooseTheme);
     connect(&w, &MainWindow::keyboardPlayToggled, this, [this](bool on) { settings.keyboardPlay = on; });
     // The rules of the next round, as last chosen.
-    round.setRules(round::GameRules::chosen(settings.boardSide, settings.minWordLength,
-                                            settings.findThemAll ? round::RoundMode::FindThemAll
-                                                                 : round::RoundMode::Timed));
-    // A board whose cubes this copy does not have is played on the standard board.
-    if (!round.rules().canDeal())
-        round.setRules(round::GameRules::standard());
+    round.setRules(chosenRules(settings));
     connect(&w, &MainWindow::rulesChosen, this, &GameCopy::chooseRules);
     // The dictionary. Without it no word can be judged, so start-up ends here.
     QString dictionaryError;

@@ -1,5 +1,7 @@
 #include "app/MultiPlayerMenu.h"
 
+#include "app/ChosenRules.h"
+
 #include "app/CubeButton.h"
 #include "app/Version.h"
 #include "app/MainWindow.h"
@@ -213,6 +215,8 @@ void MultiPlayerMenu::placeForSession()
 
 void MultiPlayerMenu::sessionHosted(const lobby::HostedSession& hosted)
 {
+    // The session plays the host's board and shortest word, timed.
+    m_c.round.setRules(sessionRules(m_c.round.rules()));
     enterSessionMenus();
     enterSession(hosted.playerName, true);
     placeForSession();
@@ -224,6 +228,8 @@ void MultiPlayerMenu::sessionHosted(const lobby::HostedSession& hosted)
 
 void MultiPlayerMenu::sessionJoined(const lobby::JoinedSession& joined)
 {
+    // The standard rules until the host announces its own.
+    m_c.round.setRules(round::GameRules::standard());
     enterSessionMenus();
     m_c.main.postNotice(QStringLiteral("WAITING FOR NEW GAME"));
     m_c.main.setWindowTitle(titleWithVersion() + QStringLiteral("  -  Multi-Player"));
@@ -259,6 +265,10 @@ void MultiPlayerMenu::leave()
     const bool playing = m_c.main.clockRunning();
     m_c.main.setPauseEnabled(playing);
     m_c.main.setEndRoundEnabled(playing);
+    // Alone again: the rules chosen in the Game menu, once no round of the
+    // session's rules is in play.
+    if (!playing && !m_c.round.isUnderWay())
+        m_c.round.setRules(chosenRules(m_c.settings));
     m_c.main.setTimerMenuEnabled(!playing);
     m_c.main.setStartEnabled(true);
     QApplication::restoreOverrideCursor();

@@ -33,6 +33,8 @@ SessionMainView::SessionMainView(MainWindow& window, multiplayer::RoundControlle
     // the program) finds no step of the session half done under it.
     connect(&round, &multiplayer::RoundController::hostLeft, this, &SessionMainView::showHostLeftBox,
             Qt::QueuedConnection);
+    connect(&round, &multiplayer::RoundController::playerRefused, this, &SessionMainView::showRefusedBox,
+            Qt::QueuedConnection);
 }
 
 void SessionMainView::phaseEntered(RoundPhase phase)
@@ -80,6 +82,13 @@ void SessionMainView::render()
     }
     if (screen.clockBlank)
         w.setClockText(QStringLiteral("0:00"));
+}
+
+void SessionMainView::showRefusedBox(const QString& name, const QString&)
+{
+    m_dialogs.messageBox(m_window, {multiplayer::refusedPlayerText(name),
+                                    QString::fromLatin1(multiplayer::status::kPlayerRefusedTitle),
+                                    platform::MsgIcon::Information, platform::MsgButtons::Ok});
 }
 
 void SessionMainView::showHostLeftBox(const QString& hostName)

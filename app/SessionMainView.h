@@ -33,6 +33,7 @@ public:
 private:
     void phaseEntered(multiplayer::RoundPhase phase);
     void showHostLeftBox(const QString& hostName);
+    void showRefusedBox(const QString& name, const QString& text);
 
     QPointer<MainWindow> m_window;
     multiplayer::RoundController& m_round;

@@ -9,17 +9,23 @@
 
 namespace zandle::multiplayer {
 
-namespace {
-
-QList<RoundPlayer> roundPlayers(const Roster& roster)
+QList<RoundPlayer> HostRole::roundPlayers() const
 {
+    const bool standard = RoundController::olderCopiesCanPlay(c.m_models.round.rules());
     QList<RoundPlayer> players;
-    for (const RosterPlayer& p : roster.players())
-        players << RoundPlayer{p.id, p.name};
+    for (const RosterPlayer& p : c.m_roster.players()) {
+        if (p.id == c.self() || (!m_refused.contains(p.id) && (standard || m_speaksRules.contains(p.id))))
+            players << RoundPlayer{p.id, p.name};
+    }
     return players;
 }
 
-}  // namespace
+void HostRole::announceRules()
+{
+    const protocol::Rules rules = RoundController::messageOf(c.m_models.round.rules());
+    for (PlayerId id : m_speaksRules)
+        c.sendTo(id, rules);
+}
 
 HostRole::HostRole(RoundController& round)
     : RoundRole(round), m_timeOut(new QTimer(&c)), m_scoreLimit(new QTimer(&c)), m_settle(new QTimer(&c))
@@ -90,7 +96,7 @@ void HostRole::startRound()
 
     // The players of this round head the card's columns in this order on
     // every copy: START names them by player id.
-    c.m_ledger.begin(roundPlayers(c.m_roster));
+    c.m_ledger.begin(roundPlayers());
     QList<PlayerId> ids;
     for (const RoundPlayer& p : c.m_ledger.players())
         ids << p.id;
@@ -98,7 +104,8 @@ void HostRole::startRound()
     c.clearStartLog();
     c.addStartLog(QStringLiteral("Number of players: %1").arg(ids.size()));
     c.addStartLog(QStringLiteral("Sending Game Start Notification..."));
-    // The message first: the players wait for it, the windows do not.
+    // The rules, then START: the players wait for them, the windows do not.
+    announceRules();
     c.send(protocol::Start{ids});
     setPhase(RoundPhase::StartStep);
     // One time-out covers all three steps, so one silent player cannot hold
@@ -161,7 +168,7 @@ void HostRole::restartRound()
     c.m_models.round.clearRound();
     // Everybody in the session answers a restart; the START that follows
     // names the players of the new round.
-    c.m_ledger.begin(roundPlayers(c.m_roster));
+    c.m_ledger.begin(roundPlayers());
     c.clearStartLog();
     c.send(protocol::Restart{});
     setPhase(RoundPhase::Restarting);
@@ -253,6 +260,8 @@ void HostRole::callScores()
 
 void HostRole::playerLeft(PlayerId id)
 {
+    m_speaksRules.remove(id);
+    m_refused.remove(id);
     // Nothing more comes from a player who has left: the host waits for
     // none of its answers or its end.
     if (!c.m_ledger.inRound(id))
@@ -273,10 +282,30 @@ void HostRole::playerLeft(PlayerId id)
     }
 }
 
-void HostRole::on(PlayerId from, const protocol::StateRequest&)
+void HostRole::on(PlayerId from, const protocol::StateRequest& m)
 {
     // The answer goes to the asker alone.
     c.sendTo(from, protocol::StateAnswer{c.m_localName, c.roundUnderWay()});
+    const round::GameRules& rules = c.m_models.round.rules();
+    if (m.speaksRules) {
+        m_speaksRules.insert(from);
+        c.sendTo(from, RoundController::messageOf(rules));
+        return;
+    }
+    // An older copy knows only the standard rules: under others it would
+    // play another board than everybody else. It is told why and never
+    // named in a START; it may stay and chat.
+    if (RoundController::olderCopiesCanPlay(rules) || m_refused.contains(from))
+        return;
+    m_refused.insert(from);
+    const QString text =
+        QStringLiteral("Sorry, you cannot play in this game: it is played on %1 boards with words of %2 letters "
+                       "or more, and your copy of Zandle knows only the 4\u00d74 board. Please install the latest "
+                       "version of Zandle to join games like this one.")
+            .arg(rules.geometry.name())
+            .arg(rules.minWordLength);
+    c.sendTo(from, protocol::PrivateLine{text});
+    emit c.playerRefused(c.m_link.nameOf(from), text);
 }
 
 void HostRole::on(PlayerId from, const protocol::Ready&)

@@ -10,6 +10,7 @@
 
 #include "multiplayer/RoundController.h"
 
+#include <QSet>
 #include <QTimer>
 
 namespace zandle::multiplayer {
@@ -39,8 +40,14 @@ public:
     void on(PlayerId, const protocol::Score&) override {}
     void on(PlayerId, const protocol::Restart&) override {}
     void on(PlayerId, const protocol::Abort&) override {}
+    void on(PlayerId, const protocol::Rules&) override {}
 
 private:
+    // The players of the next round: everybody in the session, but when the
+    // rules are not the standard ones, only the copies that said they play them.
+    QList<RoundPlayer> roundPlayers() const;
+    // The rules go to every copy that plays them, before every START.
+    void announceRules();
     void startRound();
     void restartRound();
     // The current step is acknowledged by every player of the round: the next one.
@@ -57,6 +64,8 @@ private:
     round::Letters m_letters;
     int m_seconds = 0;
     bool m_scoring = false;
+    QSet<PlayerId> m_speaksRules;  // copies whose state request said RULES
+    QSet<PlayerId> m_refused;      // copies told they cannot play these rules
 };
 
 }  // namespace zandle::multiplayer

@@ -15,7 +15,28 @@ void PlayerRole::enter()
     m_awaitingAnswer = true;
     setPhase(RoundPhase::AskingState);
     emit c.statusChanged();
-    c.send(protocol::StateRequest{});
+    // This copy plays whatever rules the host announces.
+    c.send(protocol::StateRequest{true});
+}
+
+void PlayerRole::on(PlayerId from, const protocol::Rules& m)
+{
+    if (!c.fromHost(from) || c.m_hostGone)
+        return;
+    // The rules change between rounds only: the host sends them before START.
+    switch (c.m_phase) {
+    case RoundPhase::NoRound:
+    case RoundPhase::AskingState:
+    case RoundPhase::Spectating:
+    case RoundPhase::Restarting:
+    case RoundPhase::AwaitingScores:
+    case RoundPhase::Scored:
+    case RoundPhase::Aborted:
+        c.m_models.round.setRules(RoundController::rulesOf(m));
+        break;
+    default:
+        break;
+    }
 }
 
 void PlayerRole::sendReady() { c.send(protocol::Ready{}); }

@@ -36,6 +36,7 @@ public:
     void on(PlayerId from, const protocol::Score& m) override;
     void on(PlayerId from, const protocol::Restart& m) override;
     void on(PlayerId from, const protocol::Abort& m) override;
+    void on(PlayerId from, const protocol::Rules& m) override;
 
 private:
     void hostHasLeft();

@@ -105,7 +105,30 @@ Decoded readStateAnswer(const QString& text)
     return Message{StateAnswer{rest.chopped(1).toString(), rest.back() == u'1'}};
 }
 
-Decoded readStateRequest(const QString&) { return Message{StateRequest{}}; }
+Decoded readStateRequest(const QString& text)
+{
+    const std::optional<QStringView> flag = afterClosingMarker(text, kStateRequestTag);
+    return Message{StateRequest{flag && *flag == kSpeaksRulesFlag}};
+}
+
+Decoded readRules(const QString& text)
+{
+    // w "x" h "," n, nothing else.
+    const QStringView rest = QStringView(text).mid(kRulesTag.size());
+    const qsizetype times = rest.indexOf(u'x');
+    const qsizetype comma = rest.indexOf(u',');
+    if (times <= 0 || comma <= times)
+        return malformed(Fault::BadRules, text);
+    bool okWidth = false, okHeight = false, okLength = false;
+    const int width = rest.left(times).toInt(&okWidth);
+    const int height = rest.mid(times + 1, comma - times - 1).toInt(&okHeight);
+    const int letters = rest.mid(comma + 1).toInt(&okLength);
+    const auto side = [](bool ok, int n) { return ok && n >= kMinBoardSide && n <= kMaxBoardSide; };
+    if (!side(okWidth, width) || !side(okHeight, height) || !okLength || letters < kMinRulesWordLength
+        || letters > kMaxRulesWordLength)
+        return malformed(Fault::BadRules, text);
+    return Message{Rules{width, height, letters}};
+}
 
 Decoded readStart(const QString& text)
 {
@@ -191,8 +214,9 @@ struct TagRow {
 
 // In the order receivers compare them: the first whose tag opens the text
 // decides (STATE= before STATE).
-constexpr std::array<TagRow, 13> kTags = {{
+constexpr std::array<TagRow, 14> kTags = {{
     {kStateAnswerTag, kKindPrivate, readStateAnswer},
+    {kRulesTag, kKindPrivate, readRules},
     {kStateRequestTag, kKindEverybody, readStateRequest},
     {kAbortTag, kKindEverybody, readAbort},
     {kReadyTag, kKindEverybody, readReady},
@@ -228,6 +252,7 @@ qint32 kindOf(const Message& message)
     return std::visit(Overloaded{
                           [](const StateAnswer&) { return kKindPrivate; },
                           [](const PrivateLine&) { return kKindPrivate; },
+                          [](const Rules&) { return kKindPrivate; },
                           [](const auto&) { return kKindEverybody; },
                       },
                       message);
@@ -238,7 +263,12 @@ QString textOf(const Message& message)
     const QString close = str(kMarker);
     return std::visit(
         Overloaded{
-            [&](const StateRequest&) { return str(kStateRequestTag) + close; },
+            [&](const StateRequest& m) {
+                return str(kStateRequestTag) + close + (m.speaksRules ? str(kSpeaksRulesFlag) : QString());
+            },
+            [&](const Rules& m) {
+                return str(kRulesTag) + QStringLiteral("%1x%2,%3").arg(m.width).arg(m.height).arg(m.minWordLength);
+            },
             [&](const StateAnswer& m) {
                 return str(kStateAnswerTag) + m.hostName + (m.roundInProgress ? u'1' : u'0');
             },
@@ -322,6 +352,7 @@ QString nameOf(const Message& message)
                           [](const Abort&) { return QStringLiteral("ABORT"); },
                           [](const ChatLine&) { return QStringLiteral("chat line"); },
                           [](const PrivateLine&) { return QStringLiteral("private line"); },
+                          [](const Rules&) { return QStringLiteral("rules"); },
                       },
                       message);
 }
@@ -339,6 +370,7 @@ QString describe(Fault fault)
     case Fault::BadCounts: return QStringLiteral("a malformed list of word counts");
     case Fault::BadStateAnswer: return QStringLiteral("a state answer without its flag");
     case Fault::LongWord: return QStringLiteral("a word longer than a board holds");
+    case Fault::BadRules: return QStringLiteral("rules no board of the game has");
     }
     return {};
 }

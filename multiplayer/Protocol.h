@@ -10,7 +10,10 @@
 // of the game read what this one writes and the other way round:
 //
 //   kind text                                        value
-//   3    "<~~~>STATE<~~~>"                            StateRequest
+//   3    "<~~~>STATE<~~~>" ["RULES"]                  StateRequest (RULES: this copy plays the host's rules)
+//   68   "<~~~>RULES=" w "x" h "," n                  Rules (host to a copy that said RULES: a board of w by h
+//                                                     cells, words of n letters at least; before every START
+//                                                     and after the state answer)
 //   68   "<~~~>STATE=" name "1" | "0"                 StateAnswer (host's name, a round runs)
 //   3    "<~~~>START<~~~>" [id "," id ...]            Start (the round's players; none from old hosts)
 //   3    "<~~~>TIME=" seconds ["<~~~>HOLD"]           RoundLength (90, 180 or 300; HOLD: play begins on PLAY)
@@ -33,6 +36,10 @@
 // copies never send them and skip them when they read. Anything that fits no
 // row is Malformed, with what was wrong: counted and reported, never dropped
 // in silence.
+//
+// Rules: a copy of an older version never says RULES in its state request
+// and never receives RULES=. It can play only the standard rules (4×4, three
+// letters); a host playing others names it in no START and tells it why.
 
 #include "platform/session/SessionTypes.h"
 #include "round/Board.h"
@@ -71,6 +78,10 @@ inline constexpr QStringView kEndGameTag = u"<~~~>ENDGAME";
 inline constexpr QStringView kScoreTag = u"<~~~>SCORE";
 inline constexpr QStringView kRestartTag = u"<~~~>RESTART";
 inline constexpr QStringView kAbortTag = u"<~~~>ABORT";
+inline constexpr QStringView kRulesTag = u"<~~~>RULES=";
+
+// STATE: after the closing marker, the asker plays the host's rules.
+inline constexpr QStringView kSpeaksRulesFlag = u"RULES";
 
 // TIME=: after the seconds, play waits for the host's PLAY.
 inline constexpr QStringView kHoldFlag = u"HOLD";
@@ -85,13 +96,24 @@ inline constexpr int kMaxRoundPlayers = 10;
 inline constexpr int kMaxWordChars = 2 * round::kMaxCells;
 // Sides of the boards a DICE= may carry.
 inline constexpr int kMinBoardSide = 4;
+// RULES=: the sides and the shortest word a board may have.
+inline constexpr int kMaxBoardSide = round::kMaxBoardSide;
+inline constexpr int kMinRulesWordLength = 3;
+inline constexpr int kMaxRulesWordLength = 5;
 // A player's words in one round, as SCORE counts them.
 inline constexpr int kMaxWordCount = 100000;
 
 // ---- Messages -------------------------------------------------------------------
 
 struct StateRequest {
+    bool speaksRules = false;   // the asker plays the rules a RULES= gives (none from older copies)
     bool operator==(const StateRequest&) const = default;
+};
+struct Rules {
+    int width = 4;
+    int height = 4;
+    int minWordLength = 3;
+    bool operator==(const Rules&) const = default;
 };
 struct StateAnswer {
     QString hostName;
@@ -159,7 +181,7 @@ struct PrivateLine {
 };
 
 using Message = std::variant<StateRequest, StateAnswer, Start, RoundLength, Board, Ready, Play, Word, Done, EndGame,
-                             Score, Restart, Abort, ChatLine, PrivateLine>;
+                             Score, Restart, Abort, ChatLine, PrivateLine, Rules>;
 
 // What was wrong with a received message.
 enum class Fault {
@@ -173,6 +195,7 @@ enum class Fault {
     BadCounts,       // SCORE with a list that is not id:count pairs
     BadStateAnswer,  // STATE= without its last character 0 or 1
     LongWord,        // WORD= longer than any word a board holds
+    BadRules,        // RULES= without sides of 4..6 cells and a shortest word of 3..5 letters
 };
 
 struct Malformed {

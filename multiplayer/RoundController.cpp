@@ -232,6 +232,27 @@ void RoundController::handle(PlayerId from, const protocol::EndGame& m) { m_role
 void RoundController::handle(PlayerId from, const protocol::Score& m) { m_roleImpl->on(from, m); }
 void RoundController::handle(PlayerId from, const protocol::Restart& m) { m_roleImpl->on(from, m); }
 void RoundController::handle(PlayerId from, const protocol::Abort& m) { m_roleImpl->on(from, m); }
+void RoundController::handle(PlayerId from, const protocol::Rules& m) { m_roleImpl->on(from, m); }
+
+round::GameRules RoundController::rulesOf(const protocol::Rules& m)
+{
+    round::GameRules rules = m.width == m.height ? round::GameRules::forBoard(m.width) : round::GameRules::standard();
+    rules.geometry = round::BoardGeometry(m.width, m.height);
+    rules.minWordLength = m.minWordLength;
+    rules.mode = round::RoundMode::Timed;
+    return rules;
+}
+
+protocol::Rules RoundController::messageOf(const round::GameRules& rules)
+{
+    return protocol::Rules{rules.geometry.width(), rules.geometry.height(), rules.minWordLength};
+}
+
+bool RoundController::olderCopiesCanPlay(const round::GameRules& rules)
+{
+    const round::GameRules standard = round::GameRules::standard();
+    return rules.geometry == standard.geometry && rules.minWordLength == standard.minWordLength;
+}
 
 void RoundController::handle(PlayerId from, const protocol::Word& m)
 {

@@ -18,6 +18,7 @@
 #include "multiplayer/Scoring.h"
 #include "platform/sound/GameSound.h"
 #include "round/Board.h"
+#include "round/GameRules.h"
 
 #include <QObject>
 #include <QStringList>
@@ -170,6 +171,15 @@ public:
     void handle(PlayerId from, const protocol::Score& m);
     void handle(PlayerId from, const protocol::Restart& m);
     void handle(PlayerId from, const protocol::Abort& m);
+    void handle(PlayerId from, const protocol::Rules& m);
+
+    // The rules a RULES= message sets (a board of its sides, its shortest
+    // word, timed), and the message for the rules a round model plays.
+    static round::GameRules rulesOf(const protocol::Rules& m);
+    static protocol::Rules messageOf(const round::GameRules& rules);
+    // Whether a copy of an older version can play `rules`: the standard
+    // board and shortest word (the only ones it knows).
+    static bool olderCopiesCanPlay(const round::GameRules& rules);
 
 signals:
     void phaseChanged(zandle::multiplayer::RoundPhase phase);
@@ -185,6 +195,9 @@ signals:
     void cardScored();
     // Player: the host has left; `hostName` for the box that says so.
     void hostLeft(const QString& hostName);
+    // Host: a copy that cannot play this session's rules (an older version)
+    // joined; it was told why and plays in no round. `text` says it all.
+    void playerRefused(const QString& name, const QString& text);
     void soundRequested(zandle::platform::GameSound sound);
 
 private:
@@ -267,6 +280,7 @@ public:
     virtual void on(PlayerId from, const protocol::Score& m) = 0;
     virtual void on(PlayerId from, const protocol::Restart& m) = 0;
     virtual void on(PlayerId from, const protocol::Abort& m) = 0;
+    virtual void on(PlayerId from, const protocol::Rules& m) = 0;
 
 protected:
     RoundController& c;

@@ -82,6 +82,13 @@ QString playerStatus(const RoundController& r)
 
 }  // namespace
 
+QString refusedPlayerText(const QString& name)
+{
+    const QChar cr(13);
+    return name + QStringLiteral(" has joined with an older copy of Zandle that cannot play this game's board.") + cr
+        + QStringLiteral("They have been told why and will not play in its rounds; they may stay and chat.");
+}
+
 QString hostLeftText(const QString& hostName)
 {
     const QChar cr(13);

@@ -33,6 +33,10 @@ SessionScreen screenOf(const RoundController& round);
 // by single carriage returns.
 QString hostLeftText(const QString& hostName);
 
+// The host's box when a copy that cannot play the session's rules (an older
+// version) has joined.
+QString refusedPlayerText(const QString& name);
+
 // The texts the status line shows.
 namespace status {
 inline constexpr const char* kRequestingState = "Requesting current game-state.  Please wait...";
@@ -50,6 +54,7 @@ inline constexpr const char* kEndedBeforePlay = "The game was ended before it be
 inline constexpr const char* kHostLeftAbort = "The game was aborted because the host has left.";
 inline constexpr const char* kHostLeft = "The host has left.  Please leave the session.";
 inline constexpr const char* kHostLeftTitle = "The host has left the game!";
+inline constexpr const char* kPlayerRefusedTitle = "A player cannot play these rules";
 // The host's own.
 inline constexpr const char* kHostReady = "Press Start/ Restart to start a game.";
 inline constexpr const char* kHostStarting = "Starting a game.  Please wait...";

@@ -233,6 +233,7 @@ struct BareClient {
     session::SessionService service;
     session::PlayerId id = 0;
     QStringList heard;
+    QStringList heardPrivate;   // kind 68: what was said to this client alone
     QStringList answers = {"<~~~>START", "<~~~>TIME=", "<~~~>DICE="};
 
     bool join(const Game& host, const QString& name)
@@ -251,7 +252,10 @@ struct BareClient {
         QObject::connect(&service, &session::SessionService::messageReceived,
                          [this](session::PlayerId, session::PlayerId, const session::Message& received) {
                              session::Message in = received;
-                             if (in.readLong().valueOr(0) != 3)
+                             const qint32 kind = in.readLong().valueOr(0);
+                             if (kind == 68)
+                                 heardPrivate << in.readString().valueOr(QString());
+                             if (kind != 3)
                                  return;
                              const QString text = in.readString().valueOr(QString());
                              heard << text;

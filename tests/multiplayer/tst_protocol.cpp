@@ -62,7 +62,12 @@ void ProtocolTest::bothWays_data()
     QTest::addColumn<qint32>("kind");
     QTest::addColumn<QString>("text");
     const PlayerId ann = 1234567, bob = -99, cy = 7;
-    QTest::newRow("state request") << Message{StateRequest{}} << 3 << "<~~~>STATE<~~~>";
+    QTest::newRow("state request of an older copy") << Message{StateRequest{}} << 3 << "<~~~>STATE<~~~>";
+    QTest::newRow("state request, plays the host's rules") << Message{StateRequest{true}} << 3
+                                                            << "<~~~>STATE<~~~>RULES";
+    QTest::newRow("rules 4x4, 3 letters") << Message{Rules{4, 4, 3}} << 68 << "<~~~>RULES=4x4,3";
+    QTest::newRow("rules 5x5, 4 letters") << Message{Rules{5, 5, 4}} << 68 << "<~~~>RULES=5x5,4";
+    QTest::newRow("rules 6x6, 5 letters") << Message{Rules{6, 6, 5}} << 68 << "<~~~>RULES=6x6,5";
     QTest::newRow("state answer, a round runs") << Message{StateAnswer{"Ann", true}} << 68 << "<~~~>STATE=Ann1";
     QTest::newRow("state answer, no round") << Message{StateAnswer{"Bob (2)", false}} << 68 << "<~~~>STATE=Bob (2)0";
     QTest::newRow("state answer, name ends in a digit") << Message{StateAnswer{"R2D2", false}} << 68
@@ -126,6 +131,9 @@ void ProtocolTest::olderCopiesText_data()
     QTest::newRow("score with a marker and no counts") << 3 << "<~~~>SCORE<~~~>" << Message{Score{}};
     QTest::newRow("abort with anything after it") << 3 << "<~~~>ABORT<~~~>later" << Message{Abort{false}};
     QTest::newRow("state request of any spelling") << 3 << "<~~~>STATE" << Message{StateRequest{}};
+    // Only the flag itself says a copy plays the host's rules.
+    QTest::newRow("state request with another word after it") << 3 << "<~~~>STATE<~~~>RULESX"
+                                                               << Message{StateRequest{}};
     QTest::newRow("a typed marker, broken") << 3 << QStringLiteral("<\u200B~~~>ENDGAME<\u200B~~~>")
                                            << Message{ChatLine{QStringLiteral("<\u200B~~~>ENDGAME<\u200B~~~>")}};
     QTest::newRow("empty word") << 3 << "<~~~>WORD=" << Message{Word{""}};
@@ -160,6 +168,14 @@ void ProtocolTest::malformed_data()
     QTest::newRow("ready to one player") << wire(68, "<~~~>READY") << Fault::WrongKind;
     QTest::newRow("state answer without its flag") << wire(68, "<~~~>STATE=Ann") << Fault::BadStateAnswer;
     QTest::newRow("state answer, nothing after the tag") << wire(68, "<~~~>STATE=") << Fault::BadStateAnswer;
+    QTest::newRow("rules to everybody") << wire(3, "<~~~>RULES=5x5,4") << Fault::WrongKind;
+    QTest::newRow("rules: a side of 3") << wire(68, "<~~~>RULES=3x3,3") << Fault::BadRules;
+    QTest::newRow("rules: a side of 7") << wire(68, "<~~~>RULES=7x7,4") << Fault::BadRules;
+    QTest::newRow("rules: words of 2 letters") << wire(68, "<~~~>RULES=5x5,2") << Fault::BadRules;
+    QTest::newRow("rules: words of 6 letters") << wire(68, "<~~~>RULES=5x5,6") << Fault::BadRules;
+    QTest::newRow("rules: no height") << wire(68, "<~~~>RULES=5,4") << Fault::BadRules;
+    QTest::newRow("rules: nothing") << wire(68, "<~~~>RULES=") << Fault::BadRules;
+    QTest::newRow("rules: trailing text") << wire(68, "<~~~>RULES=5x5,4x") << Fault::BadRules;
     QTest::newRow("round length 45") << wire(3, "<~~~>TIME=45") << Fault::BadLength;
     QTest::newRow("round length missing") << wire(3, "<~~~>TIME=") << Fault::BadLength;
     // The whole number is read: a first digit alone took these for 3:00.
