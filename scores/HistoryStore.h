@@ -1,0 +1,195 @@
+#pragma once
+
+// The history of every finished round, kept in an SQLite file beside the
+// high-score file (Qt SQL, QSQLITE). One object per running copy; copies
+// that share a user's data folder share the file (SQLite's locking, WAL).
+//
+// A round is written in one transaction when it ends, so a crash or a kill
+// during the write loses at most that round. The schema is numbered
+// (PRAGMA user_version) and older files are brought up to date when opened.
+// A file that cannot be read as a history is never overwritten: it is moved
+// aside under a new name and a new history is started; open() says so and
+// the caller tells the player. Every statement takes its values as bound
+// parameters.
+//
+// Nothing here shows anything; failures come back as results.
+
+#include "scores/RoundRecord.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zandle::scores {
+
+// The history's file name, in the folder of the high-score file.
+inline const QString kHistoryFileName = QStringLiteral("history.sqlite");
+// The history file beside the high-score file at `highScoreFilePath`.
+QString historyFilePathBeside(const QString& highScoreFilePath);
+
+// The schema this program writes.
+inline constexpr int kHistorySchemaVersion = 2;
+
+enum class HistoryOpen {
+    Opened,     // an existing history (brought up to the current schema if older)
+    Created,    // there was none: a new, empty history
+    SetAside,   // the file could not be read as a history: it was moved to
+                // `setAsidePath` and a new, empty history was started
+    Failed,     // no history can be kept this run (`error` says why)
+};
+
+struct HistoryOpenResult {
+    HistoryOpen outcome = HistoryOpen::Failed;
+    QString setAsidePath;  // SetAside: where the old file is now
+    QString error;         // SetAside, Failed: what was wrong
+    explicit operator bool() const { return outcome != HistoryOpen::Failed; }
+};
+
+// The text of the box for a history that was set aside or cannot be kept.
+QString historyOpenMessage(const HistoryOpenResult& result);
+
+// Which rounds a list shows. Every condition given must hold.
+struct HistoryFilter {
+    enum class Players { Any, Single, Multi };
+
+    QDateTime from;        // started at or after (invalid: no lower bound)
+    QDateTime until;       // started before (invalid: no upper bound)
+    QString ruleSetKey;    // empty: every rule set
+    QString boardKey;      // empty: every board (a challenge code's rounds)
+    Players players = Players::Any;
+};
+
+// One round as a list shows it, without its words.
+struct RoundSummary {
+    qint64 id = 0;
+    QDateTime started;  // UTC
+    int lengthSeconds = 0;
+    int playedSeconds = 0;
+    bool multiPlayer = false;
+    QString ruleSetKey;
+    QString boardKey;
+    QString boardText;   // one letter a cell, Q for the Qu face
+    QString selfName;    // the recording copy's player
+    int selfScore = 0;
+    int selfWords = 0;
+    int playerCount = 0;
+    int bestScore = 0;   // the highest total of the round's players
+    QStringList winners; // the players with bestScore, in column order
+    int possiblePoints = 0;
+    int possibleWords = 0;
+
+    bool operator==(const RoundSummary&) const = default;
+};
+
+// A rule set that holds rounds.
+struct RuleSetCount {
+    QString ruleSetKey;
+    int rounds = 0;
+};
+
+// A board played more than once under the same rules.
+struct BoardGroup {
+    QString boardKey;
+    int rounds = 0;
+    int bestScore = 0;
+    QDateTime lastPlayed;
+};
+
+// One point of the charts: a round of the rule set, oldest first.
+struct RoundPoint {
+    QDateTime started;
+    int score = 0;           // the recording copy's player's total
+    int words = 0;           // its words
+    int possiblePoints = 0;
+    // score as a share of possiblePoints, 0..1 (0 when nothing was possible)
+    double share() const { return possiblePoints > 0 ? double(score) / possiblePoints : 0.0; }
+};
+
+struct WordTimes {
+    QString word;
+    int times = 0;
+    bool operator==(const WordTimes&) const = default;
+};
+
+// The recording copy's player's figures under one rule set.
+struct RuleSetStatistics {
+    QString ruleSetKey;
+    int rounds = 0;
+    int bestScore = 0;
+    double averageScore = 0.0;
+    // All points scored over all points possible, 0..1.
+    double share = 0.0;
+    QString longestWord;        // the longest word found (the earliest among equals)
+    int mostWordsInRound = 0;   // the most words found in one round
+    QList<WordTimes> mostFound; // the words found most often, most first (ten at most)
+    QList<RoundPoint> series;   // every round, oldest first
+};
+
+// What an import did.
+struct HistoryImportResult {
+    bool ok = false;   // false: nothing was imported (`error` says why)
+    int added = 0;
+    int duplicates = 0;  // rounds the history already held, left out
+    QString error;
+};
+
+class HistoryStore : public QObject {
+    Q_OBJECT
+public:
+    explicit HistoryStore(QString filePath, QObject* parent = nullptr);
+    ~HistoryStore() override;
+
+    QString filePath() const { return m_path; }
+    bool isOpen() const;
+
+    // Opens the file (creating it when missing), brings its schema up to
+    // date, or sets a damaged one aside and starts anew. Once per store.
+    HistoryOpenResult open();
+
+    // ---- Writing ----------------------------------------------------------------
+    // Stores a finished round in one transaction. Its id, or nothing when it
+    // could not be written (lastError() says why; the history is unchanged).
+    std::optional<qint64> record(const RoundRecord& round);
+    // Merges rounds in one transaction: rounds whose roundIdentity() the
+    // history already holds (or that come twice) are left out. On a failure
+    // nothing is imported.
+    HistoryImportResult importRounds(const QList<RoundRecord>& rounds);
+
+    // ---- Reading ----------------------------------------------------------------
+    // Rounds matching `filter`, newest first, `limit` of them from `offset`.
+    QList<RoundSummary> rounds(const HistoryFilter& filter, int offset, int limit) const;
+    int roundCount(const HistoryFilter& filter = {}) const;
+    // One round in full; nothing when no round has that id.
+    std::optional<RoundRecord> round(qint64 id) const;
+    // The rule sets that hold rounds, the most rounds first.
+    QList<RuleSetCount> ruleSets() const;
+    // Boards played more than once (same board key), the latest played first.
+    QList<BoardGroup> repeatedBoards(int limit = 100) const;
+    // The figures and chart series of one rule set (rounds == 0 when it holds none).
+    RuleSetStatistics statistics(const QString& ruleSetKey) const;
+    // Every round in full, oldest first, handed one at a time to `visit`
+    // (which returns false to stop). False when reading failed.
+    bool forEachRound(const std::function<bool(const RoundRecord&)>& visit) const;
+
+    // What the last failed operation said.
+    QString lastError() const { return m_lastError; }
+
+signals:
+    // A round was stored (recorded or imported).
+    void roundAdded(qint64 id);
+    // An import added rounds.
+    void roundsImported(int added);
+
+private:
+    struct Db;
+    std::unique_ptr<Db> m_db;
+    QString m_path;
+    mutable QString m_lastError;
+};
+
+}  // namespace zandle::scores
