@@ -1,0 +1,866 @@
+#include "scores/HistoryStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+#include <atomic>
+
+namespace zandle::scores {
+
+namespace {
+
+// The schema, one step a version: a new file runs every step, an older one
+// the steps past its version, each step in the transaction that also sets
+// user_version, so a file is never left between two versions.
+//
+// 1: the rounds, their players and the players' words.
+// 2: the words found per rule set (statistics' "found most often" without
+//    reading every word), and the indexes the history window's filters and
+//    the statistics read along.
+const QList<QStringList>& schemaSteps()
+{
+    static const QList<QStringList> steps = {
+        {
+            QStringLiteral("CREATE TABLE rounds ("
+                           " id INTEGER PRIMARY KEY,"
+                           " started_ms INTEGER NOT NULL,"
+                           " length_seconds INTEGER NOT NULL,"
+                           " played_seconds INTEGER NOT NULL,"
+                           " multi_player INTEGER NOT NULL,"
+                           " board_width INTEGER NOT NULL,"
+                           " board_height INTEGER NOT NULL,"
+                           " min_length INTEGER NOT NULL,"
+                           " mode TEXT NOT NULL,"
+                           " language TEXT NOT NULL,"
+                           " cubes TEXT NOT NULL,"
+                           " round_lengths TEXT NOT NULL,"
+                           " board TEXT NOT NULL,"
+                           " rule_set TEXT NOT NULL,"
+                           " board_key TEXT NOT NULL,"
+                           " identity TEXT NOT NULL,"
+                           " self_name TEXT NOT NULL,"
+                           " self_score INTEGER NOT NULL,"
+                           " self_words INTEGER NOT NULL,"
+                           " self_longest TEXT NOT NULL,"
+                           " player_count INTEGER NOT NULL,"
+                           " best_score INTEGER NOT NULL,"
+                           " winners TEXT NOT NULL,"
+                           " possible_points INTEGER NOT NULL,"
+                           " possible_count INTEGER NOT NULL,"
+                           " possible_words BLOB NOT NULL)"),
+            QStringLiteral("CREATE TABLE players ("
+                           " round_id INTEGER NOT NULL REFERENCES rounds(id) ON DELETE CASCADE,"
+                           " seat INTEGER NOT NULL,"
+                           " name TEXT NOT NULL,"
+                           " is_self INTEGER NOT NULL,"
+                           " score INTEGER NOT NULL,"
+                           " PRIMARY KEY (round_id, seat)) WITHOUT ROWID"),
+            QStringLiteral("CREATE TABLE words ("
+                           " round_id INTEGER NOT NULL,"
+                           " seat INTEGER NOT NULL,"
+                           " ord INTEGER NOT NULL,"
+                           " word TEXT NOT NULL,"
+                           " second INTEGER NOT NULL,"
+                           " points INTEGER NOT NULL,"
+                           " cancelled INTEGER NOT NULL,"
+                           " PRIMARY KEY (round_id, seat, ord)) WITHOUT ROWID"),
+            QStringLiteral("CREATE INDEX rounds_started ON rounds(started_ms)"),
+            QStringLiteral("CREATE INDEX rounds_identity ON rounds(identity)"),
+        },
+        {
+            QStringLiteral("CREATE TABLE found_words ("
+                           " rule_set TEXT NOT NULL,"
+                           " word TEXT NOT NULL,"
+                           " times INTEGER NOT NULL,"
+                           " PRIMARY KEY (rule_set, word)) WITHOUT ROWID"),
+            QStringLiteral("INSERT INTO found_words (rule_set, word, times)"
+                           " SELECT r.rule_set, w.word, COUNT(*) FROM words w"
+                           " JOIN players p ON p.round_id = w.round_id AND p.seat = w.seat AND p.is_self = 1"
+                           " JOIN rounds r ON r.id = w.round_id"
+                           " GROUP BY r.rule_set, w.word"),
+            QStringLiteral("CREATE INDEX found_words_times ON found_words(rule_set, times DESC, word)"),
+            QStringLiteral("CREATE INDEX rounds_rule_set ON rounds(rule_set, started_ms,"
+                           " self_score, self_words, possible_points, self_longest)"),
+            QStringLiteral("CREATE INDEX rounds_players ON rounds(multi_player, started_ms)"),
+            QStringLiteral("CREATE INDEX rounds_board ON rounds(board_key, started_ms)"),
+        },
+    };
+    return steps;
+}
+
+const QStringList kTables = {QStringLiteral("rounds"), QStringLiteral("players"), QStringLiteral("words"),
+                             QStringLiteral("found_words")};
+
+// How long a statement waits for another copy's write before it gives up.
+constexpr int kBusyTimeoutMs = 5000;
+// The most words of a statistics' "found most often".
+constexpr int kMostFoundWords = 10;
+
+QString connectionName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("zandle-history-%1").arg(++counter);
+}
+
+QString joinedLengths(const std::array<int, 3>& lengths)
+{
+    return QStringLiteral("%1,%2,%3").arg(lengths[0]).arg(lengths[1]).arg(lengths[2]);
+}
+
+QByteArray packWords(const QStringList& words) { return qCompress(words.join(QLatin1Char('\n')).toUtf8()); }
+
+QStringList unpackWords(const QByteArray& packed)
+{
+    if (packed.isEmpty())
+        return {};
+    const QByteArray text = qUncompress(packed);
+    if (text.isEmpty())
+        return {};
+    return QString::fromUtf8(text).split(QLatin1Char('\n'));
+}
+
+QString longestWord(const RecordedPlayer* player)
+{
+    QString longest;
+    if (!player)
+        return longest;
+    for (const RecordedWord& w : player->words)
+        if (w.word.size() > longest.size())
+            longest = w.word;
+    return longest;
+}
+
+// A text bound as a value: a null QString would go in as NULL.
+QString notNull(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+
+QString errorText(const QSqlQuery& q) { return q.lastError().text(); }
+
+// A setting-aside name that no file has yet: "<file>.damaged-<time>",
+// then "-2", "-3"...
+QString setAsideName(const QString& path)
+{
+    const QString base = path + QStringLiteral(".damaged-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString candidate = base;
+    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo::exists(candidate + QStringLiteral("-wal")); ++n)
+        candidate = base + QStringLiteral("-%1").arg(n);
+    return candidate;
+}
+
+}  // namespace
+
+QString historyFilePathBeside(const QString& highScoreFilePath)
+{
+    return QFileInfo(highScoreFilePath).absoluteDir().filePath(kHistoryFileName);
+}
+
+QString historyOpenMessage(const HistoryOpenResult& result)
+{
+    const QChar cr(13);
+    switch (result.outcome) {
+    case HistoryOpen::SetAside:
+        return QStringLiteral("The history of your rounds could not be read (%1).").arg(result.error) + cr + cr
+            + QStringLiteral("It was kept as") + cr + result.setAsidePath + cr + cr
+            + QStringLiteral("and a new history has been started. Your high scores are not affected.");
+    case HistoryOpen::Failed:
+        return QStringLiteral("The history of your rounds cannot be kept this time (%1).").arg(result.error) + cr
+            + cr + QStringLiteral("Rounds you play now will not be added to it. Your high scores are not affected.");
+    case HistoryOpen::Opened:
+    case HistoryOpen::Created:
+        break;
+    }
+    return {};
+}
+
+struct HistoryStore::Db {
+    QString name;
+    QSqlDatabase db;
+    bool open = false;
+
+    ~Db()
+    {
+        if (db.isValid()) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+};
+
+HistoryStore::HistoryStore(QString filePath, QObject* parent) : QObject(parent), m_path(std::move(filePath)) {}
+
+HistoryStore::~HistoryStore() = default;
+
+bool HistoryStore::isOpen() const { return m_db && m_db->open; }
+
+namespace {
+
+struct Step {
+    bool ok = true;
+    QString error;
+};
+
+Step exec(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        return {false, errorText(q)};
+    return {};
+}
+
+std::optional<int> userVersion(QSqlDatabase& db, QString* error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
+        *error = errorText(q);
+        return std::nullopt;
+    }
+    return q.value(0).toInt();
+}
+
+// The tables of the file; nothing when the file cannot be read as a database.
+std::optional<QSet<QString>> tableNames(QSqlDatabase& db, QString* error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+        *error = errorText(q);
+        return std::nullopt;
+    }
+    QSet<QString> names;
+    while (q.next())
+        names.insert(q.value(0).toString());
+    if (q.lastError().isValid()) {
+        *error = errorText(q);
+        return std::nullopt;
+    }
+    return names;
+}
+
+}  // namespace
+
+HistoryOpenResult HistoryStore::open()
+{
+    HistoryOpenResult result;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        result.error = QStringLiteral("the SQLite driver of Qt is not installed");
+        m_lastError = result.error;
+        return result;
+    }
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+
+    enum class Verdict { Ready, Damaged, Unusable };
+    // Opens the file and brings it to the current schema.
+    auto attempt = [this](QString* error, bool* created) -> Verdict {
+        m_db = std::make_unique<Db>();
+        m_db->name = connectionName();
+        m_db->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_db->name);
+        m_db->db.setDatabaseName(m_path);
+        m_db->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        QSqlDatabase& db = m_db->db;
+        const bool existed = QFileInfo(m_path).size() > 0;
+        *created = !existed;
+        if (!db.open()) {
+            *error = db.lastError().text();
+            // A file that exists but cannot be opened at all may be someone
+            // else's or a folder: never touch it.
+            return existed ? Verdict::Damaged : Verdict::Unusable;
+        }
+        const auto tables = tableNames(db, error);
+        if (!tables)
+            return Verdict::Damaged;
+        const auto version = userVersion(db, error);
+        if (!version)
+            return Verdict::Damaged;
+        if (*version > kHistorySchemaVersion) {
+            *error = QStringLiteral("it was written by a newer version of Zandle");
+            return Verdict::Unusable;
+        }
+        if (*version == 0 && !tables->isEmpty()) {
+            *error = QStringLiteral("the file holds something else than a history");
+            return Verdict::Damaged;
+        }
+        // WAL: a reader never waits for a writer, and a write cut short leaves
+        // the file as the last commit left it.
+        {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.next()) {
+                *error = errorText(q);
+                return Verdict::Damaged;
+            }
+        }
+        for (const QString& pragma : {QStringLiteral("PRAGMA synchronous = NORMAL"),
+                                      QStringLiteral("PRAGMA foreign_keys = ON")}) {
+            const Step s = exec(db, pragma);
+            if (!s.ok) {
+                *error = s.error;
+                return Verdict::Damaged;
+            }
+        }
+        for (int v = *version; v < kHistorySchemaVersion; ++v) {
+            if (!db.transaction()) {
+                *error = db.lastError().text();
+                return Verdict::Damaged;
+            }
+            bool ok = true;
+            for (const QString& sql : schemaSteps()[v]) {
+                const Step s = exec(db, sql);
+                if (!s.ok) {
+                    *error = s.error;
+                    ok = false;
+                    break;
+                }
+            }
+            if (ok) {
+                // PRAGMA takes no bound parameter; the number is ours.
+                const Step s = exec(db, QStringLiteral("PRAGMA user_version = %1").arg(v + 1));
+                ok = s.ok;
+                if (!ok)
+                    *error = s.error;
+            }
+            if (!ok || !db.commit()) {
+                if (ok)
+                    *error = db.lastError().text();
+                db.rollback();
+                return Verdict::Damaged;
+            }
+        }
+        const auto after = tableNames(db, error);
+        if (!after)
+            return Verdict::Damaged;
+        for (const QString& t : kTables)
+            if (!after->contains(t)) {
+                *error = QStringLiteral("the table %1 is missing").arg(t);
+                return Verdict::Damaged;
+            }
+        // A quick read through the rounds' index: a file whose pages are
+        // torn usually fails here rather than in the middle of a game.
+        {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM rounds")) || !q.next()) {
+                *error = errorText(q);
+                return Verdict::Damaged;
+            }
+        }
+        m_db->open = true;
+        return Verdict::Ready;
+    };
+
+    QString error;
+    bool created = false;
+    Verdict verdict = attempt(&error, &created);
+    if (verdict == Verdict::Ready) {
+        result.outcome = created ? HistoryOpen::Created : HistoryOpen::Opened;
+        return result;
+    }
+    m_db.reset();
+    if (verdict == Verdict::Unusable) {
+        result.error = error;
+        m_lastError = error;
+        return result;
+    }
+    // Damaged: the file (and its write-ahead log) go aside under a new name,
+    // never over another file, and a new history begins.
+    const QString aside = setAsideName(m_path);
+    if (!QFile::rename(m_path, aside)) {
+        result.error = error + QStringLiteral("; it could not be moved aside");
+        m_lastError = result.error;
+        return result;
+    }
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (QFileInfo::exists(m_path + suffix))
+            QFile::rename(m_path + suffix, aside + suffix);
+    QString again;
+    verdict = attempt(&again, &created);
+    if (verdict != Verdict::Ready) {
+        m_db.reset();
+        result.error = again;
+        m_lastError = again;
+        return result;
+    }
+    result.outcome = HistoryOpen::SetAside;
+    result.setAsidePath = aside;
+    result.error = error;
+    return result;
+}
+
+// ---- Writing ------------------------------------------------------------------------
+
+namespace {
+
+// Writes one round inside the caller's transaction. Its id, or nothing.
+std::optional<qint64> insertRound(QSqlDatabase& db, const RoundRecord& r, QString* error)
+{
+    const RecordedPlayer* self = r.self();
+    int best = 0;
+    for (const RecordedPlayer& p : r.players)
+        best = std::max(best, p.score);
+    QJsonArray winners;
+    for (const RecordedPlayer& p : r.players)
+        if (p.score == best)
+            winners.append(p.name);
+    const QString ruleSet = ruleSetKey(r);
+
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "INSERT INTO rounds (started_ms, length_seconds, played_seconds, multi_player, board_width,"
+        " board_height, min_length, mode, language, cubes, round_lengths, board, rule_set, board_key,"
+        " identity, self_name, self_score, self_words, self_longest, player_count, best_score, winners,"
+        " possible_points, possible_count, possible_words)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(r.started.toMSecsSinceEpoch());
+    q.addBindValue(r.lengthSeconds);
+    q.addBindValue(r.playedSeconds);
+    q.addBindValue(r.multiPlayer ? 1 : 0);
+    q.addBindValue(r.rules.geometry.width());
+    q.addBindValue(r.rules.geometry.height());
+    q.addBindValue(r.rules.minWordLength);
+    q.addBindValue(r.rules.mode == round::RoundMode::FindThemAll ? QStringLiteral("A") : QStringLiteral("T"));
+    q.addBindValue(notNull(r.rules.language));
+    q.addBindValue(notNull(r.rules.cubes.join(QLatin1Char(','))));
+    q.addBindValue(joinedLengths(r.rules.roundLengths));
+    q.addBindValue(notNull(r.boardText()));
+    q.addBindValue(ruleSet);
+    q.addBindValue(boardKey(r));
+    q.addBindValue(roundIdentity(r));
+    q.addBindValue(notNull(self ? self->name : QString()));
+    q.addBindValue(self ? self->score : 0);
+    q.addBindValue(self ? int(self->words.size()) : 0);
+    q.addBindValue(notNull(longestWord(self)));
+    q.addBindValue(int(r.players.size()));
+    q.addBindValue(best);
+    q.addBindValue(QString::fromUtf8(QJsonDocument(winners).toJson(QJsonDocument::Compact)));
+    q.addBindValue(r.possiblePoints);
+    q.addBindValue(int(r.possibleWords.size()));
+    q.addBindValue(packWords(r.possibleWords));
+    if (!q.exec()) {
+        *error = errorText(q);
+        return std::nullopt;
+    }
+    const qint64 id = q.lastInsertId().toLongLong();
+
+    QSqlQuery player(db);
+    player.prepare(QStringLiteral("INSERT INTO players (round_id, seat, name, is_self, score) VALUES (?, ?, ?, ?, ?)"));
+    QSqlQuery word(db);
+    word.prepare(QStringLiteral("INSERT INTO words (round_id, seat, ord, word, second, points, cancelled)"
+                                " VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    QSqlQuery found(db);
+    found.prepare(QStringLiteral("INSERT INTO found_words (rule_set, word, times) VALUES (?, ?, 1)"
+                                 " ON CONFLICT (rule_set, word) DO UPDATE SET times = times + 1"));
+    for (int seat = 0; seat < r.players.size(); ++seat) {
+        const RecordedPlayer& p = r.players[seat];
+        player.addBindValue(id);
+        player.addBindValue(seat);
+        player.addBindValue(notNull(p.name));
+        player.addBindValue(p.self ? 1 : 0);
+        player.addBindValue(p.score);
+        if (!player.exec()) {
+            *error = errorText(player);
+            return std::nullopt;
+        }
+        for (int ord = 0; ord < p.words.size(); ++ord) {
+            const RecordedWord& w = p.words[ord];
+            word.addBindValue(id);
+            word.addBindValue(seat);
+            word.addBindValue(ord);
+            word.addBindValue(notNull(w.word));
+            word.addBindValue(w.second);
+            word.addBindValue(w.points);
+            word.addBindValue(w.cancelled ? 1 : 0);
+            if (!word.exec()) {
+                *error = errorText(word);
+                return std::nullopt;
+            }
+            if (p.self) {
+                found.addBindValue(ruleSet);
+                found.addBindValue(notNull(w.word));
+                if (!found.exec()) {
+                    *error = errorText(found);
+                    return std::nullopt;
+                }
+            }
+        }
+    }
+    return id;
+}
+
+}  // namespace
+
+std::optional<qint64> HistoryStore::record(const RoundRecord& round)
+{
+    if (!isOpen()) {
+        m_lastError = QStringLiteral("the history is not open");
+        return std::nullopt;
+    }
+    QSqlDatabase& db = m_db->db;
+    if (!db.transaction()) {
+        m_lastError = db.lastError().text();
+        return std::nullopt;
+    }
+    QString error;
+    const std::optional<qint64> id = insertRound(db, round, &error);
+    if (!id || !db.commit()) {
+        m_lastError = id ? db.lastError().text() : error;
+        db.rollback();
+        return std::nullopt;
+    }
+    emit roundAdded(*id);
+    return id;
+}
+
+HistoryImportResult HistoryStore::importRounds(const QList<RoundRecord>& rounds)
+{
+    HistoryImportResult result;
+    if (!isOpen()) {
+        result.error = m_lastError = QStringLiteral("the history is not open");
+        return result;
+    }
+    QSqlDatabase& db = m_db->db;
+    if (!db.transaction()) {
+        result.error = m_lastError = db.lastError().text();
+        return result;
+    }
+    QSqlQuery known(db);
+    known.prepare(QStringLiteral("SELECT 1 FROM rounds WHERE identity = ? LIMIT 1"));
+    QSet<QString> seen;
+    for (const RoundRecord& r : rounds) {
+        const QString identity = roundIdentity(r);
+        if (seen.contains(identity)) {
+            ++result.duplicates;
+            continue;
+        }
+        seen.insert(identity);
+        known.addBindValue(identity);
+        if (!known.exec()) {
+            result.error = errorText(known);
+            break;
+        }
+        const bool held = known.next();
+        known.finish();
+        if (held) {
+            ++result.duplicates;
+            continue;
+        }
+        QString error;
+        if (!insertRound(db, r, &error)) {
+            result.error = error;
+            break;
+        }
+        ++result.added;
+    }
+    if (!result.error.isEmpty() || !db.commit()) {
+        if (result.error.isEmpty())
+            result.error = db.lastError().text();
+        db.rollback();
+        m_lastError = result.error;
+        result.added = 0;
+        result.duplicates = 0;
+        return result;
+    }
+    result.ok = true;
+    if (result.added > 0)
+        emit roundsImported(result.added);
+    return result;
+}
+
+// ---- Reading ------------------------------------------------------------------------
+
+namespace {
+
+// The WHERE clause of a filter, its text fixed here and its values bound.
+struct Where {
+    QString sql;
+    QVariantList values;
+};
+
+Where whereOf(const HistoryFilter& f)
+{
+    QStringList parts;
+    Where w;
+    if (!f.ruleSetKey.isEmpty()) {
+        parts << QStringLiteral("rule_set = ?");
+        w.values << f.ruleSetKey;
+    }
+    if (!f.boardKey.isEmpty()) {
+        parts << QStringLiteral("board_key = ?");
+        w.values << f.boardKey;
+    }
+    if (f.players != HistoryFilter::Players::Any) {
+        parts << QStringLiteral("multi_player = ?");
+        w.values << (f.players == HistoryFilter::Players::Multi ? 1 : 0);
+    }
+    if (f.from.isValid()) {
+        parts << QStringLiteral("started_ms >= ?");
+        w.values << f.from.toMSecsSinceEpoch();
+    }
+    if (f.until.isValid()) {
+        parts << QStringLiteral("started_ms < ?");
+        w.values << f.until.toMSecsSinceEpoch();
+    }
+    if (!parts.isEmpty())
+        w.sql = QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+    return w;
+}
+
+const QString kSummaryColumns = QStringLiteral(
+    "id, started_ms, length_seconds, played_seconds, multi_player, rule_set, board_key, board, self_name,"
+    " self_score, self_words, player_count, best_score, winners, possible_points, possible_count");
+
+RoundSummary summaryFrom(const QSqlQuery& q)
+{
+    RoundSummary s;
+    s.id = q.value(0).toLongLong();
+    s.started = QDateTime::fromMSecsSinceEpoch(q.value(1).toLongLong(), Qt::UTC);
+    s.lengthSeconds = q.value(2).toInt();
+    s.playedSeconds = q.value(3).toInt();
+    s.multiPlayer = q.value(4).toInt() != 0;
+    s.ruleSetKey = q.value(5).toString();
+    s.boardKey = q.value(6).toString();
+    s.boardText = q.value(7).toString();
+    s.selfName = q.value(8).toString();
+    s.selfScore = q.value(9).toInt();
+    s.selfWords = q.value(10).toInt();
+    s.playerCount = q.value(11).toInt();
+    s.bestScore = q.value(12).toInt();
+    for (const QJsonValue& v : QJsonDocument::fromJson(q.value(13).toString().toUtf8()).array())
+        s.winners << v.toString();
+    s.possiblePoints = q.value(14).toInt();
+    s.possibleWords = q.value(15).toInt();
+    return s;
+}
+
+}  // namespace
+
+QList<RoundSummary> HistoryStore::rounds(const HistoryFilter& filter, int offset, int limit) const
+{
+    QList<RoundSummary> out;
+    if (!isOpen() || limit <= 0)
+        return out;
+    const Where w = whereOf(filter);
+    QSqlQuery q(m_db->db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT ") + kSummaryColumns + QStringLiteral(" FROM rounds") + w.sql
+              + QStringLiteral(" ORDER BY started_ms DESC, id DESC LIMIT ? OFFSET ?"));
+    for (const QVariant& v : w.values)
+        q.addBindValue(v);
+    q.addBindValue(limit);
+    q.addBindValue(std::max(0, offset));
+    if (!q.exec()) {
+        m_lastError = errorText(q);
+        return out;
+    }
+    while (q.next())
+        out.append(summaryFrom(q));
+    return out;
+}
+
+int HistoryStore::roundCount(const HistoryFilter& filter) const
+{
+    if (!isOpen())
+        return 0;
+    const Where w = whereOf(filter);
+    QSqlQuery q(m_db->db);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM rounds") + w.sql);
+    for (const QVariant& v : w.values)
+        q.addBindValue(v);
+    if (!q.exec() || !q.next()) {
+        m_lastError = errorText(q);
+        return 0;
+    }
+    return q.value(0).toInt();
+}
+
+std::optional<RoundRecord> HistoryStore::round(qint64 id) const
+{
+    if (!isOpen())
+        return std::nullopt;
+    QSqlDatabase& db = m_db->db;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT started_ms, length_seconds, played_seconds, multi_player, board_width, board_height,"
+        " min_length, mode, language, cubes, round_lengths, board, possible_points, possible_words"
+        " FROM rounds WHERE id = ?"));
+    q.addBindValue(id);
+    if (!q.exec()) {
+        m_lastError = errorText(q);
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    RoundRecord r;
+    r.id = id;
+    r.started = QDateTime::fromMSecsSinceEpoch(q.value(0).toLongLong(), Qt::UTC);
+    r.lengthSeconds = q.value(1).toInt();
+    r.playedSeconds = q.value(2).toInt();
+    r.multiPlayer = q.value(3).toInt() != 0;
+    r.rules.geometry = round::BoardGeometry(q.value(4).toInt(), q.value(5).toInt());
+    r.rules.minWordLength = q.value(6).toInt();
+    r.rules.mode = q.value(7).toString() == QLatin1String("A") ? round::RoundMode::FindThemAll
+                                                               : round::RoundMode::Timed;
+    r.rules.language = q.value(8).toString();
+    const QString cubes = q.value(9).toString();
+    r.rules.cubes = cubes.isEmpty() ? QStringList() : cubes.split(QLatin1Char(','));
+    const QStringList lengths = q.value(10).toString().split(QLatin1Char(','));
+    for (int i = 0; i < 3 && i < lengths.size(); ++i)
+        r.rules.roundLengths[std::size_t(i)] = lengths[i].toInt();
+    if (const auto board = boardFromText(r.rules.geometry, q.value(11).toString()))
+        r.board = *board;
+    r.possiblePoints = q.value(12).toInt();
+    r.possibleWords = unpackWords(q.value(13).toByteArray());
+    q.finish();
+
+    QSqlQuery players(db);
+    players.setForwardOnly(true);
+    players.prepare(QStringLiteral("SELECT name, is_self, score FROM players WHERE round_id = ? ORDER BY seat"));
+    players.addBindValue(id);
+    if (!players.exec()) {
+        m_lastError = errorText(players);
+        return std::nullopt;
+    }
+    while (players.next())
+        r.players.append({players.value(0).toString(), players.value(1).toInt() != 0, players.value(2).toInt(), {}});
+
+    QSqlQuery words(db);
+    words.setForwardOnly(true);
+    words.prepare(QStringLiteral(
+        "SELECT seat, word, second, points, cancelled FROM words WHERE round_id = ? ORDER BY seat, ord"));
+    words.addBindValue(id);
+    if (!words.exec()) {
+        m_lastError = errorText(words);
+        return std::nullopt;
+    }
+    while (words.next()) {
+        const int seat = words.value(0).toInt();
+        if (seat < 0 || seat >= r.players.size())
+            continue;
+        r.players[seat].words.append(
+            {words.value(1).toString(), words.value(2).toInt(), words.value(3).toInt(), words.value(4).toInt() != 0});
+    }
+    return r;
+}
+
+QList<RuleSetCount> HistoryStore::ruleSets() const
+{
+    QList<RuleSetCount> out;
+    if (!isOpen())
+        return out;
+    QSqlQuery q(m_db->db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT rule_set, COUNT(*) AS n FROM rounds GROUP BY rule_set ORDER BY n DESC, rule_set"))) {
+        m_lastError = errorText(q);
+        return out;
+    }
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(1).toInt()});
+    return out;
+}
+
+QList<BoardGroup> HistoryStore::repeatedBoards(int limit) const
+{
+    QList<BoardGroup> out;
+    if (!isOpen())
+        return out;
+    QSqlQuery q(m_db->db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT board_key, COUNT(*) AS n, MAX(self_score), MAX(started_ms) AS last FROM rounds"
+                             " GROUP BY board_key HAVING n > 1 ORDER BY last DESC LIMIT ?"));
+    q.addBindValue(std::max(0, limit));
+    if (!q.exec()) {
+        m_lastError = errorText(q);
+        return out;
+    }
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt(),
+                    QDateTime::fromMSecsSinceEpoch(q.value(3).toLongLong(), Qt::UTC)});
+    return out;
+}
+
+RuleSetStatistics HistoryStore::statistics(const QString& ruleSetKey) const
+{
+    RuleSetStatistics s;
+    s.ruleSetKey = ruleSetKey;
+    if (!isOpen())
+        return s;
+    QSqlQuery q(m_db->db);
+    q.setForwardOnly(true);
+    // Along the rule set's index, which holds every column read here.
+    q.prepare(QStringLiteral("SELECT started_ms, self_score, self_words, possible_points, self_longest FROM rounds"
+                             " WHERE rule_set = ? ORDER BY started_ms, id"));
+    q.addBindValue(ruleSetKey);
+    if (!q.exec()) {
+        m_lastError = errorText(q);
+        return s;
+    }
+    qint64 scoreSum = 0;
+    qint64 possibleSum = 0;
+    while (q.next()) {
+        RoundPoint p;
+        p.started = QDateTime::fromMSecsSinceEpoch(q.value(0).toLongLong(), Qt::UTC);
+        p.score = q.value(1).toInt();
+        p.words = q.value(2).toInt();
+        p.possiblePoints = q.value(3).toInt();
+        const QString longest = q.value(4).toString();
+        if (longest.size() > s.longestWord.size())
+            s.longestWord = longest;
+        if (s.series.isEmpty() || p.score > s.bestScore)
+            s.bestScore = p.score;
+        s.mostWordsInRound = std::max(s.mostWordsInRound, p.words);
+        scoreSum += p.score;
+        possibleSum += p.possiblePoints;
+        s.series.append(p);
+    }
+    s.rounds = int(s.series.size());
+    if (s.rounds > 0)
+        s.averageScore = double(scoreSum) / s.rounds;
+    s.share = possibleSum > 0 ? double(scoreSum) / double(possibleSum) : 0.0;
+
+    QSqlQuery most(m_db->db);
+    most.setForwardOnly(true);
+    most.prepare(QStringLiteral("SELECT word, times FROM found_words WHERE rule_set = ?"
+                                " ORDER BY times DESC, word LIMIT ?"));
+    most.addBindValue(ruleSetKey);
+    most.addBindValue(kMostFoundWords);
+    if (!most.exec()) {
+        m_lastError = errorText(most);
+        return s;
+    }
+    while (most.next())
+        s.mostFound.append({most.value(0).toString(), most.value(1).toInt()});
+    return s;
+}
+
+bool HistoryStore::forEachRound(const std::function<bool(const RoundRecord&)>& visit) const
+{
+    if (!isOpen())
+        return false;
+    QList<qint64> ids;
+    {
+        QSqlQuery q(m_db->db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT id FROM rounds ORDER BY started_ms, id"))) {
+            m_lastError = errorText(q);
+            return false;
+        }
+        while (q.next())
+            ids.append(q.value(0).toLongLong());
+    }
+    for (qint64 id : ids) {
+        const std::optional<RoundRecord> r = round(id);
+        if (!r)
+            return false;
+        if (!visit(*r))
+            break;
+    }
+    return true;
+}
+
+}  // namespace zandle::scores
