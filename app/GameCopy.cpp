@@ -10,11 +10,14 @@
 #include "multiplayer/ui/GameOverNotice.h"
 #include "multiplayer/ui/ScoreCard.h"
 #include "multiplayer/SessionModel.h"
+#include "multiplayer/SessionRoundRecorder.h"
 #include "round/Rules.h"
 #include "platform/core/AppPaths.h"
 #include "platform/countdown/Countdown.h"
 #include "platform/web/HelpWindow.h"
 #include "scores/HighScoreTable.h"
+#include "scores/HistoryTransfer.h"
+#include "round/BoardSolver.h"
 #include "platform/web/AboutBox.h"
 #include "scores/ui/HighScoreWindow.h"
 #include "scores/ui/NewHighScoreWindow.h"
@@ -25,6 +28,8 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QFile>
+#include <QSaveFile>
 #include <QDeadlineTimer>
 #include <QTimer>
 #include <QLabel>
@@ -34,6 +39,11 @@ namespace zandle::app {
 
 namespace {
 constexpr int kStopRequestGraceMs = 2000;
+
+QString roundsText(int count)
+{
+    return count == 1 ? QStringLiteral("1 round") : QStringLiteral("%1 rounds").arg(count);
+}
 }
 
 GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
@@ -51,6 +61,7 @@ GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
         ? std::make_unique<platform::SettingsStore>()
         : std::make_unique<platform::SettingsStore>(m_options.configFolder);
     m_highScores = std::make_unique<scores::HighScoreTable>(highScoreFilePath());
+    m_history = std::make_unique<scores::HistoryStore>(historyFilePath());
     m_gameList = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Main,
                                                          lobby::gameListEndpoint(settings));
     directPlay.withdrawListing = m_gameList->withdrawListingHook();
@@ -131,6 +142,8 @@ QString GameCopy::highScoreFilePath() const
     return scores::highScoreFilePath(m_appFolder);
 }
 
+QString GameCopy::historyFilePath() const { return scores::historyFilePathBeside(highScoreFilePath()); }
+
 bool GameCopy::start()
 {
     // The round's clock and its end, the models the main window renders.
@@ -138,6 +151,12 @@ bool GameCopy::start()
     m_roundEnd = std::make_unique<round::RoundEnd>(round, *m_clock, session);
     // A round enters the table of the rules it was played under.
     m_roundEnd->setHighScoreCheck([this](int score) { return highScoresFor(round.rules().key()).qualifies(score); });
+    // Every finished single-player round goes into the history at its end.
+    m_singleRecorder = std::make_unique<scores::SingleRoundRecorder>(round, *m_roundEnd);
+    m_singleRecorder->setPlayerName([this] { return settings.joinPlayerName; });
+    m_singleRecorder->setPossibleWords(
+        [this](const round::GameRules& rules, const round::Letters& board) { return possibleWords(rules, board); });
+    connect(m_singleRecorder.get(), &scores::SingleRoundRecorder::roundFinished, this, &GameCopy::recordRound);
     connect(m_clock.get(), &round::RoundClock::soundRequested, m_sound.get(), &platform::SoundBoard::play);
     connect(m_roundEnd.get(), &round::RoundEnd::soundRequested, m_sound.get(), &platform::SoundBoard::play);
     m_main = new MainWindow(MainWindowServices{round, session, *m_sound, dialogs, spell, *m_clock, *m_roundEnd});
@@ -169,6 +188,14 @@ bool GameCopy::start()
     connect(m_main, &MainWindow::roundOver, this, &GameCopy::singleRoundOver);
     connect(m_main, &MainWindow::roundStarting, m_allWords.get(), &AllWordsView::roundStarted);
     connect(m_multiPlayer.get(), &MultiPlayerMenu::allWordsRequested, this, &GameCopy::showSessionAllWords);
+    // Every copy of a session records each round it played when the card is scored.
+    connect(m_multiPlayer.get(), &MultiPlayerMenu::sessionEntered, this, [this](multiplayer::RoundController* r) {
+        auto* recorder = new multiplayer::SessionRoundRecorder(*r, r);
+        recorder->setPossibleWords([this](const round::GameRules& rules, const round::Letters& board) {
+            return possibleWords(rules, board);
+        });
+        connect(recorder, &multiplayer::SessionRoundRecorder::roundFinished, this, &GameCopy::recordRound);
+    });
     lobby::unregisterLobbyApp(directPlay);
     // The saved settings.
     m_portDialog->loadSettings();
@@ -198,7 +225,135 @@ bool GameCopy::start()
     // The high-score file and the table window.
     m_highScoresWindow->startUp();
     w.show();
+    // The history of rounds, beside the high-score file.
+    openHistory();
     return true;
+}
+
+void GameCopy::openHistory()
+{
+    const scores::HistoryOpenResult opened = m_history->open();
+    if (opened.outcome == scores::HistoryOpen::Opened || opened.outcome == scores::HistoryOpen::Created)
+        return;
+    dialogs.messageBox(m_main, {scores::historyOpenMessage(opened), programTitle(), platform::MsgIcon::Warning,
+                                platform::MsgButtons::Ok});
+}
+
+scores::PossibleWords GameCopy::possibleWords(const round::GameRules& rules, const round::Letters& board) const
+{
+    scores::PossibleWords out;
+    if (const platform::Dictionary* dictionary = spell.dictionary()) {
+        const round::BoardWords words = round::BoardSolver(*dictionary, rules).solve(board);
+        out.points = words.totalPoints();
+        out.words.reserve(words.count());
+        for (const round::BoardWord& w : words.words())
+            out.words << w.word();
+    }
+    return out;
+}
+
+void GameCopy::recordRound(const scores::RoundRecord& record)
+{
+    if (!m_history->isOpen())
+        return;  // the box at start-up said the history cannot be kept
+    if (!m_history->record(record))
+        dialogs.messageBox(m_main, {QStringLiteral("This round could not be added to your history (%1).")
+                                        .arg(m_history->lastError()),
+                                    programTitle(), platform::MsgIcon::Warning, platform::MsgButtons::Ok});
+}
+
+void GameCopy::exportHistory()
+{
+    if (!m_history->isOpen()) {
+        dialogs.messageBox(m_main, {QStringLiteral("There is no history to export."), programTitle(),
+                                    platform::MsgIcon::Information, platform::MsgButtons::Ok});
+        return;
+    }
+    const QString json = QStringLiteral("History as JSON (*.json)");
+    const QString csv = QStringLiteral("History as CSV (*.csv)");
+    const platform::FileChoice choice = dialogs.saveFileName(
+        m_main, {QStringLiteral("Export History"), {}, QStringLiteral("zandle-history.json"), {json, csv}});
+    if (choice.path.isEmpty())
+        return;
+    const bool asCsv = choice.filter == csv || choice.path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+    // Round by round from the store, so a long history is never all in memory.
+    const QList<qint64> ids = m_history->roundIds();
+    int next = 0;
+    std::optional<scores::RoundRecord> current;
+    bool readFailed = false;
+    auto pull = [&]() -> const scores::RoundRecord* {
+        if (next >= ids.size())
+            return nullptr;
+        current = m_history->round(ids[next++]);
+        if (!current)
+            readFailed = true;
+        return current ? &*current : nullptr;
+    };
+    QSaveFile file(choice.path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok)
+        ok = asCsv ? scores::writeHistoryCsv(file, pull) : scores::writeHistoryJson(file, pull);
+    ok = ok && !readFailed && file.commit();
+    if (!ok) {
+        const QString why = readFailed ? m_history->lastError() : file.errorString();
+        file.cancelWriting();
+        dialogs.messageBox(m_main, {QStringLiteral("The history could not be exported to %1 (%2).")
+                                        .arg(QDir::toNativeSeparators(choice.path), why),
+                                    programTitle(), platform::MsgIcon::Warning, platform::MsgButtons::Ok});
+        return;
+    }
+    dialogs.messageBox(m_main, {QStringLiteral("%1 exported to %2.")
+                                    .arg(roundsText(int(ids.size())), QDir::toNativeSeparators(choice.path)),
+                                programTitle(), platform::MsgIcon::Information, platform::MsgButtons::Ok});
+}
+
+void GameCopy::importHistory()
+{
+    if (!m_history->isOpen()) {
+        dialogs.messageBox(m_main, {QStringLiteral("The history cannot be kept this time, so nothing can be "
+                                                   "imported into it."),
+                                    programTitle(), platform::MsgIcon::Warning, platform::MsgButtons::Ok});
+        return;
+    }
+    const platform::FileChoice choice = dialogs.openFileName(
+        m_main, {QStringLiteral("Import History"), {}, {}, {QStringLiteral("History as JSON (*.json)")}});
+    if (choice.path.isEmpty())
+        return;
+    const QChar cr(13);
+    auto refuse = [&](const QString& why) {
+        dialogs.messageBox(m_main, {QStringLiteral("%1 cannot be imported.").arg(QDir::toNativeSeparators(choice.path))
+                                        + cr + cr + why + cr + cr + QStringLiteral("Nothing was imported."),
+                                    programTitle(), platform::MsgIcon::Warning, platform::MsgButtons::Ok});
+    };
+    QFile file(choice.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        refuse(file.errorString());
+        return;
+    }
+    if (file.size() > scores::kMaxHistoryImportBytes) {
+        refuse(QStringLiteral("The file is larger than any history Zandle writes."));
+        return;
+    }
+    const QByteArray bytes = file.read(scores::kMaxHistoryImportBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        refuse(file.errorString());
+        return;
+    }
+    const scores::HistoryJsonRead read = scores::readHistoryJson(bytes);
+    if (!read.ok) {
+        refuse(read.error);
+        return;
+    }
+    const scores::HistoryImportResult imported = m_history->importRounds(read.rounds);
+    if (!imported.ok) {
+        refuse(imported.error);
+        return;
+    }
+    QString text = QStringLiteral("%1 added to your history.").arg(roundsText(imported.added));
+    if (imported.duplicates > 0)
+        text += QChar(13) + QStringLiteral("%1 already in it, so left out.").arg(roundsText(imported.duplicates));
+    dialogs.messageBox(m_main, {text,
+                                programTitle(), platform::MsgIcon::Information, platform::MsgButtons::Ok});
 }
 
 void GameCopy::chooseRules(int side, int minWordLength, round::RoundMode mode)
@@ -247,6 +402,8 @@ void GameCopy::wireMainWindow()
     MainWindowHooks hooks;
     hooks.showNewHighScore = [this] { showNewHighScore(); };
     hooks.showHighScores = [this] { showHighScores(); };
+    hooks.exportHistory = [this] { exportHistory(); };
+    hooks.importHistory = [this] { importHistory(); };
     hooks.exitProgram = [this] { exitProgram(); };
     hooks.multiPlayerMenu = [this](int item) { multiPlayerMenu(item); };
     hooks.showHelp = [this] { showHelp(); };

@@ -18,6 +18,8 @@
 #include "round/SpellModule.h"
 #include "scores/HighScoreFormat.h"
 #include "scores/HighScoreTable.h"
+#include "scores/HistoryStore.h"
+#include "scores/RoundRecorder.h"
 #include "settings/Settings.h"
 #include "platform/web/AboutBox.h"
 #include "scores/ui/HighScoreWindow.h"
@@ -105,6 +107,9 @@ public:
     // The rules whose tables the High Scores window offers: the standard
     // rules, every other set with a file, and the rules of the next round.
     QList<scores::RuleSetChoice> highScoreRuleSets() const;
+    // Every finished round; open once start() has run (unless it could not be kept).
+    scores::HistoryStore* history() const { return m_history.get(); }
+    QString historyFilePath() const;
     scores::HighScoreWindow* highScoresWindow() const { return m_highScoresWindow; }
     scores::NewHighScoreWindow* newHighScoreWindow() const { return m_newHighScoreWindow; }
     settings::PortDialog* portDialog() const { return m_portDialog; }
@@ -133,6 +138,11 @@ private:
     void closeModalWindows();
     void finishExit();
     scores::RoundResult roundResult() const;
+    void openHistory();
+    void recordRound(const scores::RoundRecord& record);
+    void exportHistory();
+    void importHistory();
+    scores::PossibleWords possibleWords(const round::GameRules& rules, const round::Letters& board) const;
 
     GameCopyOptions m_options;
     platform::DataFolder m_data;
@@ -143,6 +153,8 @@ private:
     std::unique_ptr<platform::SettingsStore> m_settingsStore;
     std::unique_ptr<scores::HighScoreTable> m_highScores;
     std::map<QString, std::unique_ptr<scores::HighScoreTable>> m_ruleTables;  // by rules key, the others
+    std::unique_ptr<scores::HistoryStore> m_history;
+    std::unique_ptr<scores::SingleRoundRecorder> m_singleRecorder;
     std::unique_ptr<lobby::PublicGameList> m_gameList;  // the main window's client: "Stop" only
     std::unique_ptr<round::RoundClock> m_clock;
     std::unique_ptr<round::RoundEnd> m_roundEnd;

@@ -320,6 +320,11 @@ void MainWindow::buildMenus()
     m_allWordsAction->setEnabled(false);
     connect(m_allWordsButton, &QPushButton::clicked, m_allWordsAction, &QAction::trigger);
     m_gameMenu->addSeparator();
+    addHookItem(m_gameMenu, QStringLiteral("Ex&port History..."), "exportHistory", QKeySequence(),
+                &MainWindowHooks::exportHistory);
+    addHookItem(m_gameMenu, QStringLiteral("&Import History..."), "importHistory", QKeySequence(),
+                &MainWindowHooks::importHistory);
+    m_gameMenu->addSeparator();
     m_exitAction = addHookItem(m_gameMenu, QStringLiteral("E&xit"), "quit", QKeySequence(Qt::CTRL | Qt::Key_X),
                                &MainWindowHooks::exitProgram);
 

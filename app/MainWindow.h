@@ -59,6 +59,8 @@ struct MainWindowServices {
 struct MainWindowHooks {
     std::function<void()> showNewHighScore;   // the end-of-round window, modal
     std::function<void()> showHighScores;     // the table window, modal
+    std::function<void()> exportHistory;      // the history to a JSON or CSV file
+    std::function<void()> importHistory;      // rounds from a JSON file merged into the history
     std::function<void()> exitProgram;
     std::function<void(int)> multiPlayerMenu; // item 0..3 of the Multi-Player menu
     std::function<void()> showHelp;

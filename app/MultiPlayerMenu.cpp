@@ -115,6 +115,7 @@ void MultiPlayerMenu::enterSession(const QString& playerName, bool host)
     connect(m_windows.get(), &multiplayer::SessionWindows::allWordsRequested, this,
             &MultiPlayerMenu::allWordsRequested);
     m_view = std::make_unique<SessionMainView>(m_c.main, round, m_c.dialogs);
+    emit sessionEntered(&round);
 
     m_windows->chat()->show();
     m_windows->chat()->sessionEntered();

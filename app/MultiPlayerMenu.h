@@ -18,6 +18,7 @@ class PublicGameList;
 
 namespace zandle::multiplayer {
 class SessionModel;
+class RoundController;
 class SessionWindows;
 }
 
@@ -84,6 +85,8 @@ public:
 signals:
     // The score card's "All Words" button was pressed.
     void allWordsRequested();
+    // A session was entered; its round controller lives until it is left.
+    void sessionEntered(zandle::multiplayer::RoundController* round);
 
 public:
     // The windows shown while choosing (tests drive them).

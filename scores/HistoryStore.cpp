@@ -838,22 +838,27 @@ RuleSetStatistics HistoryStore::statistics(const QString& ruleSetKey) const
     return s;
 }
 
+QList<qint64> HistoryStore::roundIds() const
+{
+    QList<qint64> ids;
+    if (!isOpen())
+        return ids;
+    QSqlQuery q(m_db->db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT id FROM rounds ORDER BY started_ms, id"))) {
+        m_lastError = errorText(q);
+        return ids;
+    }
+    while (q.next())
+        ids.append(q.value(0).toLongLong());
+    return ids;
+}
+
 bool HistoryStore::forEachRound(const std::function<bool(const RoundRecord&)>& visit) const
 {
     if (!isOpen())
         return false;
-    QList<qint64> ids;
-    {
-        QSqlQuery q(m_db->db);
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT id FROM rounds ORDER BY started_ms, id"))) {
-            m_lastError = errorText(q);
-            return false;
-        }
-        while (q.next())
-            ids.append(q.value(0).toLongLong());
-    }
-    for (qint64 id : ids) {
+    for (qint64 id : roundIds()) {
         const std::optional<RoundRecord> r = round(id);
         if (!r)
             return false;

@@ -175,6 +175,8 @@ public:
     // Every round in full, oldest first, handed one at a time to `visit`
     // (which returns false to stop). False when reading failed.
     bool forEachRound(const std::function<bool(const RoundRecord&)>& visit) const;
+    // The ids of every round, oldest first (what an export walks along).
+    QList<qint64> roundIds() const;
 
     // What the last failed operation said.
     QString lastError() const { return m_lastError; }

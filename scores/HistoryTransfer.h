@@ -21,6 +21,9 @@ namespace zandle::scores {
 // and any later version.
 inline constexpr const char* kHistoryJsonFormat = "zandle-history";
 inline constexpr int kHistoryJsonVersion = 1;
+// The largest file an import reads (a history of some 100,000 rounds with
+// every board's words is about a fifth of this).
+inline constexpr qint64 kMaxHistoryImportBytes = qint64(1) << 30;
 
 // Writes the rounds `next` hands out (until it returns nothing) to `out` as
 // one JSON document. False when writing failed.

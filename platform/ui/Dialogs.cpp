@@ -1,5 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -53,6 +55,40 @@ MsgResult Dialogs::messageBox(QWidget* owner, const MessageRequest& request)
 void Dialogs::inform(QWidget* owner, const QString& text, const QString& title, MsgIcon icon)
 {
     messageBox(owner, MessageRequest{text, title, icon, MsgButtons::Ok});
+}
+
+namespace {
+
+FileChoice runFileDialog(QWidget* owner, Dialogs::FileMode mode, const FileRequest& request)
+{
+    const QString folder = request.folder.isEmpty() ? QDir::homePath() : request.folder;
+    const QString start = request.suggestedName.isEmpty() ? folder : QDir(folder).filePath(request.suggestedName);
+    QString filter = request.filters.value(0);
+    FileChoice choice;
+    if (mode == Dialogs::FileMode::Save)
+        choice.path = QFileDialog::getSaveFileName(owner, request.title, start, request.filters.join(QStringLiteral(";;")),
+                                                   &filter);
+    else
+        choice.path = QFileDialog::getOpenFileName(owner, request.title, start, request.filters.join(QStringLiteral(";;")),
+                                                   &filter);
+    choice.filter = choice.path.isEmpty() ? QString() : filter;
+    return choice;
+}
+
+}  // namespace
+
+FileChoice Dialogs::saveFileName(QWidget* owner, const FileRequest& request)
+{
+    if (m_fileInterceptor)
+        return m_fileInterceptor(FileMode::Save, request);
+    return runFileDialog(owner, FileMode::Save, request);
+}
+
+FileChoice Dialogs::openFileName(QWidget* owner, const FileRequest& request)
+{
+    if (m_fileInterceptor)
+        return m_fileInterceptor(FileMode::Open, request);
+    return runFileDialog(owner, FileMode::Open, request);
 }
 
 }  // namespace zandle::platform

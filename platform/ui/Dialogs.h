@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -23,6 +24,20 @@ struct MessageRequest {
     MsgButtons buttons = MsgButtons::Ok;
 };
 
+// What a file dialog asks.
+struct FileRequest {
+    QString title;
+    QString folder;         // where it opens; empty: the user's home
+    QString suggestedName;  // saving: the name offered
+    QStringList filters;    // "History as JSON (*.json)", the first one chosen at first
+};
+
+// What the player chose; an empty path when they cancelled.
+struct FileChoice {
+    QString path;
+    QString filter;  // the filter chosen, one of the request's
+};
+
 // Title used when a box is given no title of its own.
 inline constexpr const char* kProgramTitle = "Zandle Word Game";
 
@@ -41,11 +56,20 @@ public:
 
     void setInterceptor(Interceptor interceptor) { m_interceptor = std::move(interceptor); }
 
+    // The file dialogs, modal over `owner`. A test installs a file
+    // interceptor to see every request and answer it.
+    enum class FileMode { Save, Open };
+    using FileInterceptor = std::function<FileChoice(FileMode mode, const FileRequest&)>;
+    FileChoice saveFileName(QWidget* owner, const FileRequest& request);
+    FileChoice openFileName(QWidget* owner, const FileRequest& request);
+    void setFileInterceptor(FileInterceptor interceptor) { m_fileInterceptor = std::move(interceptor); }
+
     // Line breaks as the box draws them: CR LF and lone CR become LF.
     static QString displayText(const QString& text);
 
 private:
     Interceptor m_interceptor;
+    FileInterceptor m_fileInterceptor;
 };
 
 }  // namespace zandle::platform
