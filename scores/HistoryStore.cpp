@@ -209,37 +209,53 @@ struct Step {
     QString error;
 };
 
-Step exec(QSqlDatabase& db, const QString& sql)
+// Whether an error says that the file is not a sound database (SQLite's
+// SQLITE_CORRUPT, SQLITE_NOTADB), as against one that is busy, locked or
+// cannot be opened now: only the first kind is ever moved aside.
+bool isDamage(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    if (!ok)
+        return false;
+    const int primary = code & 0xff;
+    return primary == 11 || primary == 26;
+}
+
+Step exec(QSqlDatabase& db, const QString& sql, QSqlError* failure = nullptr)
 {
     QSqlQuery q(db);
-    if (!q.exec(sql))
+    if (!q.exec(sql)) {
+        if (failure)
+            *failure = q.lastError();
         return {false, errorText(q)};
+    }
     return {};
 }
 
-std::optional<int> userVersion(QSqlDatabase& db, QString* error)
+std::optional<int> userVersion(QSqlDatabase& db, QSqlError* error)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
-        *error = errorText(q);
+        *error = q.lastError();
         return std::nullopt;
     }
     return q.value(0).toInt();
 }
 
 // The tables of the file; nothing when the file cannot be read as a database.
-std::optional<QSet<QString>> tableNames(QSqlDatabase& db, QString* error)
+std::optional<QSet<QString>> tableNames(QSqlDatabase& db, QSqlError* error)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
-        *error = errorText(q);
+        *error = q.lastError();
         return std::nullopt;
     }
     QSet<QString> names;
     while (q.next())
         names.insert(q.value(0).toString());
     if (q.lastError().isValid()) {
-        *error = errorText(q);
+        *error = q.lastError();
         return std::nullopt;
     }
     return names;
@@ -268,18 +284,22 @@ HistoryOpenResult HistoryStore::open()
         QSqlDatabase& db = m_db->db;
         const bool existed = QFileInfo(m_path).size() > 0;
         *created = !existed;
-        if (!db.open()) {
-            *error = db.lastError().text();
-            // A file that exists but cannot be opened at all may be someone
-            // else's or a folder: never touch it.
-            return existed ? Verdict::Damaged : Verdict::Unusable;
-        }
-        const auto tables = tableNames(db, error);
+        // A failure moves the file aside only when SQLite says the file is
+        // damaged; a file that is busy, locked or unreadable for now (another
+        // copy, permissions) is left alone and no history is kept this run.
+        auto failed = [error](const QSqlError& e) {
+            *error = e.text();
+            return isDamage(e) ? Verdict::Damaged : Verdict::Unusable;
+        };
+        if (!db.open())
+            return failed(db.lastError());
+        QSqlError sqlError;
+        const auto tables = tableNames(db, &sqlError);
         if (!tables)
-            return Verdict::Damaged;
-        const auto version = userVersion(db, error);
+            return failed(sqlError);
+        const auto version = userVersion(db, &sqlError);
         if (!version)
-            return Verdict::Damaged;
+            return failed(sqlError);
         if (*version > kHistorySchemaVersion) {
             *error = QStringLiteral("it was written by a newer version of Zandle");
             return Verdict::Unusable;
@@ -292,63 +312,50 @@ HistoryOpenResult HistoryStore::open()
         // the file as the last commit left it.
         {
             QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.next()) {
-                *error = errorText(q);
-                return Verdict::Damaged;
-            }
+            if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.next())
+                return failed(q.lastError());
         }
         for (const QString& pragma : {QStringLiteral("PRAGMA synchronous = NORMAL"),
                                       QStringLiteral("PRAGMA foreign_keys = ON")}) {
-            const Step s = exec(db, pragma);
-            if (!s.ok) {
-                *error = s.error;
-                return Verdict::Damaged;
-            }
+            if (!exec(db, pragma, &sqlError).ok)
+                return failed(sqlError);
         }
         for (int v = *version; v < kHistorySchemaVersion; ++v) {
-            if (!db.transaction()) {
-                *error = db.lastError().text();
-                return Verdict::Damaged;
-            }
+            if (!db.transaction())
+                return failed(db.lastError());
             bool ok = true;
             for (const QString& sql : schemaSteps()[v]) {
-                const Step s = exec(db, sql);
-                if (!s.ok) {
-                    *error = s.error;
+                if (!exec(db, sql, &sqlError).ok) {
                     ok = false;
                     break;
                 }
             }
-            if (ok) {
-                // PRAGMA takes no bound parameter; the number is ours.
-                const Step s = exec(db, QStringLiteral("PRAGMA user_version = %1").arg(v + 1));
-                ok = s.ok;
-                if (!ok)
-                    *error = s.error;
+            // PRAGMA takes no bound parameter; the number is ours.
+            if (ok && !exec(db, QStringLiteral("PRAGMA user_version = %1").arg(v + 1), &sqlError).ok)
+                ok = false;
+            if (ok && !db.commit()) {
+                sqlError = db.lastError();
+                ok = false;
             }
-            if (!ok || !db.commit()) {
-                if (ok)
-                    *error = db.lastError().text();
+            if (!ok) {
                 db.rollback();
-                return Verdict::Damaged;
+                return failed(sqlError);
             }
         }
-        const auto after = tableNames(db, error);
+        const auto after = tableNames(db, &sqlError);
         if (!after)
-            return Verdict::Damaged;
+            return failed(sqlError);
         for (const QString& t : kTables)
             if (!after->contains(t)) {
                 *error = QStringLiteral("the table %1 is missing").arg(t);
                 return Verdict::Damaged;
             }
-        // A quick read through the rounds' index: a file whose pages are
-        // torn usually fails here rather than in the middle of a game.
+        // A read through the rounds' index: a file whose pages are torn
+        // usually fails here rather than in the middle of a game.
         {
             QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM rounds")) || !q.next()) {
-                *error = errorText(q);
-                return Verdict::Damaged;
-            }
+            if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM rounds")) || !q.next())
+                return failed(q.lastError());
         }
         m_db->open = true;
         return Verdict::Ready;

@@ -464,6 +464,44 @@ private slots:
         QVERIFY(historyOpenMessage(opened).contains(QStringLiteral("newer version")));
     }
 
+    // Guards: a history that is only busy (another copy holding a lock while
+    // this one starts) taken for damaged and moved aside.
+    void lockedFileLeftAlone()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
+            db.setDatabaseName(path());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const char* sql : kFirstSchema)
+                QVERIFY(q.exec(QLatin1String(sql)));
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+        const QByteArray before = fileBytes(path());
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(path());
+            QVERIFY(other.open());
+            QSqlQuery lock(other);
+            QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            HistoryStore store(path());
+            const HistoryOpenResult opened = store.open();
+            QCOMPARE(opened.outcome, HistoryOpen::Failed);
+            QVERIFY(opened.setAsidePath.isEmpty());
+            QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*.damaged-*")}, QDir::Files), QStringList());
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+            lock.finish();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        QCOMPARE(fileBytes(path()), before);
+        HistoryStore store(path());
+        QCOMPARE(store.open().outcome, HistoryOpen::Opened);
+        QCOMPARE(store.roundCount(), 2);
+    }
+
     // Guards: a kill in the middle of a write that damages the file or loses
     // rounds written before it. The writer is a child process storing large
     // rounds back to back; it is killed with SIGKILL while it writes.
