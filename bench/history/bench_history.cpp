@@ -115,11 +115,11 @@ public:
             // A player finds 5 to 35% of what the board holds, in a random order.
             const int count = m_words.count();
             const int found = count == 0 ? 0 : int(m_engine() % std::uint32_t(1 + count * 30 / 100)) + count / 20;
-            std::vector<int> picks(std::size_t(count));
+            std::vector<int> picks(static_cast<std::size_t>(count));
             for (int i = 0; i < count; ++i)
                 picks[std::size_t(i)] = i;
             std::shuffle(picks.begin(), picks.end(), m_engine);
-            std::vector<int> seconds(std::size_t(found));
+            std::vector<int> seconds(static_cast<std::size_t>(found));
             for (int& s : seconds)
                 s = int(m_engine() % std::uint32_t(r.lengthSeconds));
             std::sort(seconds.begin(), seconds.end());
