@@ -156,102 +156,6 @@ void FindersDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
 }
 
-PathBoard::PathBoard(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("allWordsBoard"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void PathBoard::setLetters(const round::BoardGeometry& geometry, const round::Letters& letters)
-{
-    m_geometry = geometry;
-    m_letters = letters;
-    update();
-}
-
-void PathBoard::setPath(const round::CubePath& path)
-{
-    m_path = path;
-    update();
-}
-
-QSize PathBoard::sizeHint() const
-{
-    return {196, 196};
-}
-
-QRectF PathBoard::cellRect(int cell) const
-{
-    const qreal margin = 8;
-    const qreal gap = 6;
-    const int across = std::max(m_geometry.width(), m_geometry.height());
-    const qreal side = (qMin(width(), height()) - 2 * margin - (across - 1) * gap) / across;
-    const int row = m_geometry.row(cell) - 1;
-    const int column = m_geometry.column(cell) - 1;
-    return {margin + column * (side + gap), margin + row * (side + gap), side, side};
-}
-
-void PathBoard::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const platform::look::Palette& colours = platform::look::applicationPalette();
-    p.setPen(QPen(colours.trayEdge, 2));
-    p.setBrush(colours.trayBottom);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
-
-    std::array<int, round::kMaxCells + 1> step{};
-    for (int i = 0; i < m_path.length; ++i)
-        if (m_geometry.contains(m_path[i]))
-            step[std::size_t(m_path[i])] = i + 1;
-
-    for (int cell = 1; cell <= m_geometry.cellCount(); ++cell) {
-        const bool lit = step[std::size_t(cell)] > 0;
-        const platform::look::Ink& cube = lit ? colours.cubePath : colours.cube;
-        // A lit cube has a wider edge as well as its own colour.
-        p.setPen(QPen(cube.edge, lit ? 3.0 : 1.5));
-        p.setBrush(cube.fill);
-        p.drawRoundedRect(cellRect(cell), 6, 6);
-    }
-    // The spelling order, as a line from cube to cube under the letters.
-    if (m_path.length > 1) {
-        p.setPen(QPen(colours.pathLine, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        QPolygonF line;
-        for (int i = 0; i < m_path.length; ++i)
-            line << cellRect(m_path[i]).center();
-        p.drawPolyline(line);
-    }
-    QFont letterFont = font();
-    letterFont.setBold(true);
-    QFont stepFont = font();
-    stepFont.setBold(true);
-    for (int cell = 1; cell <= m_geometry.cellCount(); ++cell) {
-        const QRectF r = cellRect(cell);
-        const int at = step[std::size_t(cell)];
-        const QString& shown = m_letters[std::size_t(cell - 1)];
-        const QString text = shown == QLatin1String("Q") ? QStringLiteral("QU") : shown;
-        letterFont.setPixelSize(int(r.height() * (text.size() > 1 ? 0.38 : 0.5)));
-        p.setFont(letterFont);
-        // Every letter centred by its ink; a lit one also gets a rim of its
-        // cube's colour, so the line through the cubes' middles stops short
-        // of it.
-        const QRectF ink = QFontMetricsF(letterFont).tightBoundingRect(text);
-        QPainterPath glyphs;
-        glyphs.addText(r.center() - ink.center(), letterFont, text);
-        if (at > 0)
-            p.strokePath(glyphs, QPen(colours.cubePath.fill, std::max(3.0, r.height() * 0.08), Qt::SolidLine,
-                                      Qt::RoundCap, Qt::RoundJoin));
-        p.fillPath(glyphs, at > 0 ? colours.cubePath.text : colours.cube.text);
-        p.setPen(colours.cubePath.text);
-        if (at > 0) {
-            stepFont.setPixelSize(int(r.height() * 0.24));
-            p.setFont(stepFont);
-            p.drawText(r.adjusted(4, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, QString::number(at));
-        }
-    }
-}
-
 AllWordsWindow::AllWordsWindow(LightPath light, QWidget* owner)
     : QWidget(owner, Qt::Window), m_light(std::move(light))
 {
@@ -298,7 +202,7 @@ AllWordsWindow::AllWordsWindow(LightPath light, QWidget* owner)
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
-    m_board = new PathBoard(this);
+    m_board = new round::PathBoard(this);
     m_definition = new platform::DefinitionPane(this);
     m_definition->setObjectName(QStringLiteral("allWordsDefinition"));
     m_definition->setFixedWidth(280);

@@ -8,6 +8,7 @@
 // under the board.
 
 #include "round/AllWordsList.h"
+#include "round/ui/PathBoard.h"
 
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
@@ -79,30 +80,6 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-// The board drawn small beside the list, with the chosen word's cubes lit
-// and joined in spelling order, so the path shows wherever the window sits.
-class PathBoard : public QWidget {
-    Q_OBJECT
-public:
-    explicit PathBoard(QWidget* parent = nullptr);
-
-    void setLetters(const round::BoardGeometry& geometry, const round::Letters& letters);
-    void setPath(const round::CubePath& path);
-    const round::CubePath& path() const { return m_path; }
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QRectF cellRect(int cell) const;  // cells 1..geometry.cellCount()
-
-    round::BoardGeometry m_geometry;
-    round::Letters m_letters;
-    round::CubePath m_path;
-};
-
 class AllWordsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -122,7 +99,7 @@ public:
 
     QString summaryText() const;
     QTreeView* view() const { return m_view; }
-    const PathBoard* board() const { return m_board; }
+    const round::PathBoard* board() const { return m_board; }
     const platform::DefinitionPane* definitionPane() const { return m_definition; }
     // The row whose path is lit (or being lit), -1 for none.
     int litRow() const { return m_litRow; }
@@ -141,7 +118,7 @@ private:
     QLabel* m_summary = nullptr;
     QLabel* m_legend = nullptr;
     QTreeView* m_view = nullptr;
-    PathBoard* m_board = nullptr;
+    round::PathBoard* m_board = nullptr;
     platform::DefinitionPane* m_definition = nullptr;
     QPushButton* m_close = nullptr;
     QTimer m_step;
