@@ -19,6 +19,8 @@
 #include "scores/HistoryTransfer.h"
 #include "round/BoardSolver.h"
 #include "platform/web/AboutBox.h"
+#include "round/ChallengeCode.h"
+#include "round/ui/ChallengeCodeDialog.h"
 #include "scores/ui/HighScoreWindow.h"
 #include "scores/ui/NewHighScoreWindow.h"
 #include "settings/ui/PortDialog.h"
@@ -416,7 +418,9 @@ void GameCopy::wireMainWindow()
         if (m_allWords)
             m_allWords->show();
     };
+    hooks.playChallengeCode = [this] { askForChallengeCode(); };
     m_main->setHooks(std::move(hooks));
+    connect(m_main, &MainWindow::roundStarting, this, [this] { m_main->setChallengeCode(QString()); });
     connect(m_main, &MainWindow::closeRequested, this, [this] {
         // Closed from outside (close box, window manager): a public listing is
         // withdrawn here once, then the usual shutdown runs.
@@ -433,6 +437,39 @@ void GameCopy::singleRoundOver()
     for (const round::FoundWord& word : round.words())
         found << word.word;
     m_allWords->roundEnded(round.rules(), round.board(), found);
+    // The round's code, for a friend to play the same board.
+    const round::Challenge challenge{round.rules(), round.rules().isTimed() ? round.gameLength() : 0, round.board()};
+    const round::ChallengeEncoded code = round::encodeChallenge(challenge);
+    m_main->setChallengeCode(code.ok() ? round::groupChallengeCode(code.code) : QString());
+}
+
+void GameCopy::askForChallengeCode()
+{
+    round::ChallengeCodeDialog dialog(dialogs, m_main);
+    if (dialog.exec() != QDialog::Accepted || !dialog.challenge() || m_exited)
+        return;
+    playChallenge(*dialog.challenge());
+}
+
+bool GameCopy::playChallenge(const round::Challenge& challenge)
+{
+    if (!m_main || m_exited)
+        return false;
+    QString refusal;
+    if (session.multiPlayer)
+        refusal = QStringLiteral("A challenge is played alone. Please leave the multi-player game session first.");
+    else if (round.isUnderWay() || round.phase() == round::Phase::Ending)
+        refusal = QStringLiteral("Please finish or end the round under way first.");
+    else if (!m_main->canPlayBoard(challenge.rules))
+        refusal = QStringLiteral("This copy of Zandle has no cubes for a %1 board.").arg(challenge.rules.geometry.name());
+    if (!refusal.isEmpty()) {
+        dialogs.inform(m_main, refusal, {}, platform::MsgIcon::Information);
+        return false;
+    }
+    m_main->raise();
+    m_main->activateWindow();
+    m_main->playBoard(challenge.rules, challenge.seconds, challenge.board);
+    return true;
 }
 
 void GameCopy::showSessionAllWords()

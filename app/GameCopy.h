@@ -36,6 +36,9 @@
 namespace zandle::platform {
 class TickSource;
 }
+namespace zandle::round {
+struct Challenge;
+}
 
 namespace zandle::app {
 
@@ -118,6 +121,10 @@ public:
     MultiPlayerMenu* multiPlayer() const { return m_multiPlayer.get(); }
     AllWordsView* allWords() const { return m_allWords.get(); }
 
+    // Plays a challenge's board under its rules in the main window, or says
+    // in a box why it cannot now. False when it was not played.
+    bool playChallenge(const round::Challenge& challenge);
+
 signals:
     // The program has shut down; `code` is its exit status.
     void exited(int code);
@@ -135,6 +142,7 @@ private:
     void showTableOfRules(const QString& rulesKey);
     void singleRoundOver();
     void showSessionAllWords();
+    void askForChallengeCode();
     void closeModalWindows();
     void finishExit();
     scores::RoundResult roundResult() const;

@@ -20,6 +20,8 @@
 #include <QActionGroup>
 #include <QKeyEvent>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -188,6 +190,26 @@ void MainWindow::buildControls()
     underLists->addStretch(1);
     underLists->addWidget(m_allWordsButton);
     enteredLayout->addLayout(underLists);
+    // After a round: its challenge code, to send to a friend.
+    m_challengeLine = new QWidget(entered);
+    auto* challengeLayout = new QHBoxLayout(m_challengeLine);
+    challengeLayout->setContentsMargins(0, 0, 0, 0);
+    m_challengeLabel = new QLabel(m_challengeLine);
+    m_challengeLabel->setObjectName(QStringLiteral("challengeCode"));
+    m_challengeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_challengeLabel->setWordWrap(true);
+    m_challengeLabel->setToolTip(QStringLiteral("This board under these rules: a friend who plays the code plays the same board"));
+    m_copyCodeButton = new QPushButton(QStringLiteral("Cop&y"), m_challengeLine);
+    m_copyCodeButton->setObjectName(QStringLiteral("copyCodeBtn"));
+    m_copyCodeButton->setAccessibleName(QStringLiteral("Copy the challenge code"));
+    challengeLayout->addWidget(m_challengeLabel, 1);
+    challengeLayout->addWidget(m_copyCodeButton);
+    enteredLayout->addWidget(m_challengeLine);
+    m_challengeLine->hide();
+    connect(m_copyCodeButton, &QPushButton::clicked, this, [this] {
+        if (!m_challengeCode.isEmpty())
+            QGuiApplication::clipboard()->setText(m_challengeCode);
+    });
     right->addWidget(entered, 1);
 
     auto* roundButtons = new QGridLayout;
@@ -319,6 +341,8 @@ void MainWindow::buildMenus()
                                    QKeySequence(Qt::CTRL | Qt::Key_W), &MainWindowHooks::showAllWords);
     m_allWordsAction->setEnabled(false);
     connect(m_allWordsButton, &QPushButton::clicked, m_allWordsAction, &QAction::trigger);
+    m_challengeAction = addHookItem(m_gameMenu, QStringLiteral("Play a &Challenge Code..."), "challengeItem",
+                                    QKeySequence(), &MainWindowHooks::playChallengeCode);
     m_gameMenu->addSeparator();
     addHookItem(m_gameMenu, QStringLiteral("Ex&port History..."), "exportHistory", QKeySequence(),
                 &MainWindowHooks::exportHistory);
@@ -700,6 +724,7 @@ void MainWindow::startRestartClicked()
             m_hooks.startRound();
         return;
     }
+    restoreRulesAfterBoard();
     m_s.round.clearRound();
     m_wordCountLabel->setText(QStringLiteral("0"));
     renderScore(0);
@@ -1075,6 +1100,69 @@ void MainWindow::showPath(const round::CubePath& path)
 
 // ---- What the multi-player round control changes ----------------------------
 
+void MainWindow::setChallengeCode(const QString& groupedCode)
+{
+    m_challengeCode = groupedCode;
+    m_challengeLabel->setText(QStringLiteral("Challenge code: <b>%1</b>").arg(groupedCode));
+    m_challengeLine->setVisible(!groupedCode.isEmpty());
+}
+
+void MainWindow::restoreRulesAfterBoard()
+{
+    // Unless the player chose other rules since (Game menu), the rules of
+    // before the played board come back.
+    if (m_rulesBeforeBoard && m_s.round.rules() == m_rulesOfBoard)
+        m_s.round.setRules(*m_rulesBeforeBoard);
+    m_rulesBeforeBoard.reset();
+}
+
+bool MainWindow::canPlayBoard(const round::GameRules& rules) const
+{
+    // The cubes are laid out again for the board's shape; a session plays
+    // its host's rules, and a round under way is not thrown away.
+    return rules.canDeal() && !m_s.session.multiPlayer && !m_s.round.isUnderWay()
+           && m_s.round.phase() != round::Phase::Ending;
+}
+
+void MainWindow::playBoard(const round::GameRules& rules, int seconds, const round::Letters& board)
+{
+    if (!canPlayBoard(rules))
+        return;
+    emit roundStarting();
+    hideNotice();
+    play(GameSound::ButtonPressed);
+    m_noticePanel->setText(QString());
+    clearHighlightedPath();
+    round::RoundModel& r = m_s.round;
+    if (!m_rulesBeforeBoard)
+        m_rulesBeforeBoard = r.rules();
+    m_rulesOfBoard = rules;
+    r.setRules(rules);
+    r.clearRound();
+    m_wordCountLabel->setText(QStringLiteral("0"));
+    renderScore(0);
+    m_cubesLive = true;
+    m_pauseButton->setEnabled(true);
+    renderSelection();
+    m_endRoundButton->setEnabled(true);
+    m_wordList->clear();
+    m_sortedWordList->clear();
+    const QStringList toFind = !rules.isTimed() && m_hooks.wordsOnBoard ? m_hooks.wordsOnBoard(rules, board) : QStringList();
+    round::Letters letters = board;
+    round::widenQu(letters);
+    r.setBoard(letters);
+    renderBoard();
+    r.setGameLength(rules.isTimed() ? seconds : checkedLengthSeconds());
+    m_clockLabel->setText(round::clockText(r.gameLength()));
+    if (!rules.isTimed()) {
+        r.setWordsToFind(toFind);
+        m_clockLabel->setText(QString::number(r.wordsLeft()));
+    }
+    r.start();
+    setTimerMenuEnabled(false);
+    startClock();
+}
+
 void MainWindow::setAllWordsOffered(bool offered)
 {
     m_allWordsButton->setVisible(offered);
@@ -1199,6 +1287,10 @@ void MainWindow::setSessionMenuItems(bool inSession)
     m_multiPlayerActions[3]->setEnabled(inSession);
     m_inSession = inSession;
     updateRuleMenus();
+    // A session plays under the player's own rules, not a code's.
+    if (inSession)
+        restoreRulesAfterBoard();
+    m_challengeAction->setEnabled(!inSession);
 }
 
 void MainWindow::setGameStatusVisible(bool visible) { m_gameStatusPanel->setVisible(visible); }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -75,6 +76,8 @@ struct MainWindowHooks {
     std::function<void()> showAllWords;                // "All Words": every word of the last board
     // Every word a board holds under the rules (Find Them All counts them down).
     std::function<QStringList(const round::GameRules&, const round::Letters&)> wordsOnBoard;
+
+    std::function<void()> playChallengeCode;  // Game > Play a Challenge Code...
 };
 
 // The main game window: the board, the word lists, the clock, score and
@@ -118,6 +121,19 @@ public:
     // The "All Words" button beside the word lists and its Game menu item,
     // offered from the end of a round until the next one starts.
     void setAllWordsOffered(bool offered);
+
+    // The last round's challenge code under the word lists, with a button
+    // that copies it; an empty code hides the line.
+    void setChallengeCode(const QString& groupedCode);
+    QString challengeCode() const { return m_challengeCode; }
+
+    // Whether this window can play a round under `rules` now (out of a
+    // session, no round under way) and, when it can, plays `board` (cell letters,
+    // "Q" or "QU" for the QU face) under them for `seconds`: a single-player
+    // round with exactly that board. The next Start/ Restart deals under the
+    // rules the window had before.
+    bool canPlayBoard(const round::GameRules& rules) const;
+    void playBoard(const round::GameRules& rules, int seconds, const round::Letters& board);
 
     // What the entered words mean, on demand: a tooltip on each word of the
     // word lists, Shift+F1 for the current one, and its description for a
@@ -225,6 +241,7 @@ private:
     void clearPicks();
     void resetSelectionControls();
     void play(platform::GameSound sound);
+    void restoreRulesAfterBoard();
     void placeNotice();
     bool noticeVisible() const;
 
@@ -238,6 +255,9 @@ private:
     QPushButton* m_startButton = nullptr;
     QPushButton* m_viewScoreButton = nullptr;
     QPushButton* m_allWordsButton = nullptr;
+    QWidget* m_challengeLine = nullptr;
+    QLabel* m_challengeLabel = nullptr;
+    QPushButton* m_copyCodeButton = nullptr;
     platform::NoticeLabel* m_noticePanel = nullptr;
     QLabel* m_clockLabel = nullptr;
     QLabel* m_wordCountLabel = nullptr;
@@ -269,6 +289,7 @@ private:
     QAction* m_typeWithKeyboardAction = nullptr;  // keyboard play, off unless switched on
     QAction* m_highScoresAction = nullptr;
     QAction* m_allWordsAction = nullptr;
+    QAction* m_challengeAction = nullptr;
     QAction* m_exitAction = nullptr;
     QMenu* m_multiPlayerMenu = nullptr;
     std::array<QAction*, 4> m_multiPlayerActions{};
@@ -292,6 +313,11 @@ private:
     QGroupBox* m_clockPanel = nullptr;
     QWidget* m_boardArea = nullptr;
     bool m_unloading = false;
+    QString m_challengeCode;
+    // The rules in force before a board was played from a code or the
+    // history; put back at the next Start/ Restart.
+    std::optional<round::GameRules> m_rulesBeforeBoard;
+    round::GameRules m_rulesOfBoard;
 };
 
 }  // namespace zandle::app
