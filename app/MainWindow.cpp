@@ -1287,9 +1287,6 @@ void MainWindow::setSessionMenuItems(bool inSession)
     m_multiPlayerActions[3]->setEnabled(inSession);
     m_inSession = inSession;
     updateRuleMenus();
-    // A session plays under the player's own rules, not a code's.
-    if (inSession)
-        restoreRulesAfterBoard();
     m_challengeAction->setEnabled(!inSession);
 }
 
