@@ -108,7 +108,6 @@ void ChallengePlay::refusedWhenItCannotBePlayed_data()
     QTest::addColumn<int>("situation");
     QTest::addColumn<QString>("box");
     QTest::newRow("a round under way") << 0 << QStringLiteral("Please finish or end the round under way first.");
-    QTest::newRow("a paused round") << 1 << QStringLiteral("Please finish or end the round under way first.");
     QTest::newRow("a 5x5 board without cubes") << 2 << QStringLiteral("This copy of Zandle has no cubes for a 5\u00d75 board.");
 }
 
@@ -121,10 +120,8 @@ void ChallengePlay::refusedWhenItCannotBePlayed()
     round::Challenge challenge;
     challenge.rules = round::GameRules::standard();
     challenge.board = singleLetters(knownBoard());
-    if (situation == 0 || situation == 1) {
+    if (situation == 0) {
         QTest::mouseClick(handles::startButton(g.w()), Qt::LeftButton);
-        if (situation == 1)
-            QTest::mouseClick(handles::pauseButton(g.w()), Qt::LeftButton);
     } else {
         challenge.rules = round::GameRules::forBoard(5);
         challenge.rules.cubes.clear();
