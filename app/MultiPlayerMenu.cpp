@@ -216,10 +216,8 @@ void MultiPlayerMenu::placeForSession()
 
 void MultiPlayerMenu::sessionHosted(const lobby::HostedSession& hosted)
 {
-    // The session plays the host's board and shortest word, timed: the ones
-    // chosen in the Game menu (a board just played from a challenge code
-    // does not bring its rules into the session).
-    m_c.round.setRules(sessionRules(chosenRules(m_c.settings)));
+    // The session plays the host's board and shortest word, timed.
+    m_c.round.setRules(sessionRules(m_c.round.rules()));
     enterSessionMenus();
     enterSession(hosted.playerName, true);
     placeForSession();
