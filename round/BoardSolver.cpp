@@ -154,15 +154,17 @@ ZANDLE_SOLVER_CLONES std::size_t growChains(const Entry* automaton, const std::u
                                             const std::uint32_t* leading, std::size_t grownCount,
                                             Chain<Mask>* grown)
 {
+    // Sixteen cells are counted in a 32-bit register: no narrowing at each step.
+    using Bits = std::conditional_t<sizeof(Mask) < 4, std::uint32_t, Mask>;
     const std::uint32_t* lead = leading;
     const Chain<Mask>* from = &chains[*lead];
-    Mask onward = from->onward;
-    const Mask qu = cells.qu;
+    Bits onward = from->onward;
+    const Bits qu = cells.qu;
     std::size_t made = 0;
     for (std::size_t j = 0; j < grownCount; ++j) {
         // `onward` is never empty here: the chain's own cells, or the next's.
         const unsigned cell = unsigned(std::countr_zero(onward));
-        onward &= Mask(onward - 1);
+        onward &= onward - 1;
         const std::uint32_t index
             = from->entry.first + unsigned(std::popcount(from->entry.letters & cells.before[cell]));
         Chain<Mask>& next = grown[made];
@@ -187,10 +189,10 @@ ZANDLE_SOLVER_CLONES std::size_t growChains(const Entry* automaton, const std::u
         made += kept;
         // On to the next chain once this one's cells are all made; the
         // spare after the last has none.
-        const Mask done = onward == 0;
+        const Bits done = onward == 0;
         lead += done;
         from = &chains[*lead];
-        onward |= Mask(from->onward & Mask(-done));
+        onward |= from->onward & Bits(-done);
     }
     return made;
 }
@@ -304,6 +306,14 @@ ZANDLE_SOLVER_CLONES std::size_t walkBoard(const Entry* automaton, const std::ui
     return hitCount;
 }
 
+// A word has at most kMaxWordLength letters (the dictionary refuses longer
+// ones), so only the start of a word's letters (and the zero after the last)
+// and of its path ever hold anything: what an entry held before is cleared
+// with a few stores of fixed size.
+constexpr std::size_t kLettersUsed
+    = std::min<std::size_t>(kMaxBoardWordLength, platform::dictformat::kMaxWordLength + 2);
+constexpr std::size_t kCellsUsed = std::min<std::size_t>(kMaxCells, platform::dictformat::kMaxWordLength);
+
 // Puts the words met in alphabetical order, which is the order of their
 // places: counts the words met before each group of 64 places, going only
 // through the groups that hold any, and clears all for the next board.
@@ -328,8 +338,8 @@ ZANDLE_SOLVER_CLONES int listWords(const Cells<Mask>& cells, const Met& met, std
         const std::size_t w = hit.rank >> 6;
         const std::uint64_t earlier = met.words[w] & ((std::uint64_t(1) << (hit.rank & 63u)) - 1);
         BoardWord& word = words[placeBefore[w] + std::size_t(std::popcount(earlier))];
-        word.letters = {};
-        word.path.cells = {};
+        std::memset(word.letters.data(), 0, kLettersUsed);
+        std::memset(word.path.cells.data(), 0, kCellsUsed);
         const unsigned cellCount = hit.cellCount;
         unsigned length = 0;
         if constexpr (kPathInChain<Mask>) {
