@@ -1,5 +1,7 @@
 #include "round/GameRules.h"
 
+#include "round/LargerCubes.h"  // generated from data/cubes/
+
 #include <algorithm>
 
 namespace zandle::round {
@@ -24,6 +26,13 @@ GameRules GameRules::forBoard(int side)
     GameRules rules;
     rules.geometry = BoardGeometry::square(side);
     rules.minWordLength = 4;
+    if (side == 5) {
+        for (const char* cube : kCubes5x5)
+            rules.cubes.append(QString::fromLatin1(cube));
+    } else if (side == 6) {
+        for (const char* cube : kCubes6x6)
+            rules.cubes.append(QString::fromLatin1(cube));
+    }
     return rules;
 }
 

@@ -97,7 +97,8 @@ struct GameRules {
     static GameRules standard();
     // The rules a board of `side` cells a side is played under unless the
     // player chooses otherwise: the standard rules for 4×4; four letters at
-    // least on the larger boards, with their own cube sets.
+    // least on 5×5 and 6×6, with their own cube sets (data/cubes/, made by
+    // tools/mkcubes). Other sizes have no cubes and cannot deal.
     static GameRules forBoard(int side);
     // The rules the Game menu's choices make: the board's own rules with the
     // chosen shortest word (kMinChoosableWordLength..kMaxChoosableWordLength)

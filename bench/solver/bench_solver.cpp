@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <numeric>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -71,20 +70,12 @@ int main(int argc, char* argv[])
     int mismatches = 0;
     for (const Size& size : kSizes) {
         const round::GameRules rules = round::GameRules::forBoard(size.side);
-        // Boards dealt as in play, the same on every run; a size without
-        // cubes of its own gets random faces of the 4×4 cubes.
+        // Boards dealt as in play, the same on every run.
         round::BoardRandom random([tick = std::uint64_t(1)]() mutable { return tick += 7919; });
-        std::mt19937_64 faces(size.side);
         std::vector<round::Letters> boards;
         boards.reserve(std::size_t(size.boards));
         for (int i = 0; i < size.boards; ++i) {
-            round::Letters board;
-            if (rules.canDeal()) {
-                board = round::dealBoard(rules, random);
-            } else {
-                for (int cell = 0; cell < rules.geometry.cellCount(); ++cell)
-                    board[std::size_t(cell)] = QString(QLatin1Char(round::kStandardCubes[faces() % 16][faces() % 6]));
-            }
+            round::Letters board = round::dealBoard(rules, random);
             round::widenQu(board);
             boards.push_back(board);
         }
@@ -128,8 +119,8 @@ int main(int argc, char* argv[])
         const double mean = std::accumulate(words.begin(), words.end(), 0.0) / double(words.size());
 
         const QByteArray name = rules.geometry.name().toUtf8();
-        std::printf("%s, words of %d letters or more, %s:\n", name.constData(), rules.minWordLength,
-                    rules.canDeal() ? "boards dealt from its cubes" : "boards of random faces of the 4x4 cubes");
+        std::printf("%s, words of %d letters or more, boards dealt from its cubes:\n", name.constData(),
+                    rules.minWordLength);
         std::printf("  reference check: %d boards, %d with a different word count\n", size.checkedBoards,
                     sizeMismatches);
         std::printf("  solve %d boards, one thread, median of %d runs: %.0f boards/s of processor time "

@@ -30,29 +30,27 @@ const std::array<const char*, kCells> kClassicNeighbours = {
     "efjmn", "efgikmno", "fghjlnop", "ghkop", "ijn", "ijkmo", "jklnp", "klo",
 };
 
-// Can the sixteen letters be shown by sixteen different cubes, one each?
-bool lettersFitDistinctCubes(const Letters& letters)
+// Can the letters be shown by different cubes of the set, one each?
+bool lettersFitDistinctCubes(const Letters& letters, const QStringList& cubes)
 {
-    std::array<int, kCells> cubeOfCell;
-    cubeOfCell.fill(-1);
-    std::array<int, kCells> cellOfCube;
+    const int cells = int(cubes.size());
+    std::array<int, kMaxCells> cellOfCube;
     cellOfCube.fill(-1);
     // Augmenting-path bipartite matching of cells to cubes showing their letter.
-    std::function<bool(int, std::array<bool, kCells>&)> place = [&](int cell, std::array<bool, kCells>& seen) {
-        for (int cube = 0; cube < kCells; ++cube) {
-            if (seen[std::size_t(cube)] || !QString::fromLatin1(kStandardCubes[std::size_t(cube)]).contains(letters[std::size_t(cell)]))
+    std::function<bool(int, std::array<bool, kMaxCells>&)> place = [&](int cell, std::array<bool, kMaxCells>& seen) {
+        for (int cube = 0; cube < cells; ++cube) {
+            if (seen[std::size_t(cube)] || !cubes.at(cube).contains(letters[std::size_t(cell)]))
                 continue;
             seen[std::size_t(cube)] = true;
             if (cellOfCube[std::size_t(cube)] < 0 || place(cellOfCube[std::size_t(cube)], seen)) {
                 cellOfCube[std::size_t(cube)] = cell;
-                cubeOfCell[std::size_t(cell)] = cube;
                 return true;
             }
         }
         return false;
     };
-    for (int cell = 0; cell < kCells; ++cell) {
-        std::array<bool, kCells> seen{};
+    for (int cell = 0; cell < cells; ++cell) {
+        std::array<bool, kMaxCells> seen{};
         if (!place(cell, seen))
             return false;
     }
@@ -69,6 +67,7 @@ private slots:
     void standardAdjacencyIsTheClassicTable();
     void touches_data();
     void touches();
+    void dealGivesOneFaceOfEachCube_data();
     void dealGivesOneFaceOfEachCube();
     void dealIsUniform();
     void reseedingWithAnUnchangedClockDoesNotRepeat();
@@ -106,6 +105,8 @@ void RoundRules::rulesOfEachSize()
     QCOMPARE(rules.minWordLength, minLength);
     QCOMPARE(rules.mode, RoundMode::Timed);
     QCOMPARE(rules.isStandard(), side == 4);
+    QVERIFY(rules.canDeal());  // a cube for every cell
+    QCOMPARE(int(rules.cubes.size()), side * side);
 
     // Every cell's neighbours: 3 in a corner, 5 on an edge, 8 inside; the
     // relation is symmetric and the mask agrees with touches().
@@ -189,17 +190,31 @@ void RoundRules::touches()
     QCOMPARE(BoardGeometry::square(side).touches(a, b), touch);
 }
 
+void RoundRules::dealGivesOneFaceOfEachCube_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::newRow("4x4") << 4;
+    QTest::newRow("5x5") << 5;
+    QTest::newRow("6x6") << 6;
+}
+
+// Guards the deal of each size: one capital on every cell of the board and
+// nothing past it, each shown by a different cube of the size's own set.
 void RoundRules::dealGivesOneFaceOfEachCube()
 {
+    QFETCH(int, side);
+    const GameRules rules = GameRules::forBoard(side);
+    const int cells = side * side;
     BoardRandom random(steppingClock());
     for (int deal = 0; deal < 500; ++deal) {
-        const Letters letters = dealBoard(GameRules::standard(), random);
+        const Letters letters = dealBoard(rules, random);
         for (int cell = 0; cell < kMaxCells; ++cell) {
             const QString& letter = letters[std::size_t(cell)];
-            QCOMPARE(letter.size(), cell < kCells ? 1 : 0);
-            QVERIFY(cell >= kCells || letter.at(0).isUpper());
+            QCOMPARE(letter.size(), cell < cells ? 1 : 0);
+            QVERIFY(cell >= cells || letter.at(0).isUpper());
         }
-        QVERIFY2(lettersFitDistinctCubes(letters), "a board shows letters no set of sixteen different cubes can show");
+        QVERIFY2(lettersFitDistinctCubes(letters, rules.cubes),
+                 "a board shows letters no set of different cubes of its size can show");
     }
 }
 
