@@ -70,6 +70,8 @@ struct SessionHost::Peer {
     qint64 dueAt = 0;           // its answer waits until then at least
     qint64 heldSince = 0;
     PlayerId player = 0;
+    bool resuming = false;    // said Hello to take a seat back
+    bool resumable = false;   // its player holds a seat (it knows the frames that go with one)
     qint64 since;       // connected, then admitted
     qint64 lastHeard;
     qint64 lastPing;
@@ -131,6 +133,10 @@ HResult SessionHost::open(SessionData& requested, quint16 preferredPort)
     else
         session.flags |= kSessionPasswordRequired;
     session.currentPlayers = 0;
+    if (m_options.resumable)
+        session.flags |= kSessionResumable;
+    else
+        session.flags &= ~kSessionResumable;
     m_joinKey = session.password.isEmpty() ? QByteArray() : joinKey(session.password, session.guidInstance);
     session.hostAddress = QHostAddress(QHostAddress::LocalHost);
     session.hostPort = m_server->serverPort();
@@ -159,6 +165,7 @@ void SessionHost::close()
         p->link->deleteLater();
     }
     m_peers.clear();
+    m_seats.clear();
     delete m_server;
     m_server = nullptr;
     m_discovery.reset();
@@ -346,7 +353,7 @@ void SessionHost::takeConnections()
         m_peers.push_back(std::move(peer));
         connect(raw->link, &Connection::frameReceived, this,
                 [this, raw](quint8 type, const QByteArray& payload) { onFrame(raw, type, payload); });
-        connect(raw->link, &Connection::closed, this, [this, raw] { dropPeer(raw); });
+        connect(raw->link, &Connection::closed, this, [this, raw] { loseConnection(raw); });
     }
     // Connections pushed out to make room go at once, not at the next tick:
     // a crowd churning through them must not leave thousands to look through.
@@ -392,8 +399,79 @@ void SessionHost::dropPeer(Peer* peer)
     disconnect(peer->link, nullptr, this, nullptr);
     peer->link->abort();
     peer->link->deleteLater();
-    if (peer->player != 0)
+    if (peer->player != 0) {
+        // Said goodbye or broke the protocol: its seat goes with it.
+        m_seats.remove(peer->player);
         removePlayer(peer->player);
+    }
+}
+
+void SessionHost::loseConnection(Peer* peer)
+{
+    if (peer->gone)
+        return;
+    const auto seat = m_seats.find(peer->player);
+    if (peer->player == 0 || seat == m_seats.end() || seat->peer != peer) {
+        dropPeer(peer);
+        return;
+    }
+    peer->gone = true;
+    disconnect(peer->link, nullptr, this, nullptr);
+    peer->link->abort();
+    peer->link->deleteLater();
+    seat->peer = nullptr;
+    seat->awaySince = now();
+    const int index = m_state.rosterIndex(peer->player);
+    if (index < 0)
+        return;
+    Writer w;
+    w.i32(peer->player);
+    sendToResumable(FrameType::PlayerAway, w.bytes());
+    m_state.noteAway(m_state.roster.at(index));
+}
+
+void SessionHost::releaseSeat(PlayerId id)
+{
+    const auto seat = m_seats.find(id);
+    if (seat == m_seats.end())
+        return;
+    Peer* peer = seat->peer;
+    m_seats.erase(seat);
+    if (peer)
+        dropPeer(peer);   // announces the leave
+    else
+        removePlayer(id);
+}
+
+void SessionHost::sendToResumable(FrameType type, const QByteArray& payload, const Peer* except)
+{
+    for (const auto& p : m_peers)
+        if (!p->gone && p->stage == Peer::Stage::Member && p->resumable && p.get() != except)
+            p->link->send(type, payload);
+}
+
+void SessionHost::relayToSeat(PlayerId, Seat& seat, const QByteArray& relayed)
+{
+    if (seat.overflow)
+        return;
+    ++seat.sent;
+    seat.unacked.push_back(relayed);
+    seat.unackedBytes += relayed.size();
+    if (seat.unackedBytes > kMaxUnackedBytesPerSeat) {
+        // Released at the next tick, outside whatever is relaying now.
+        seat.overflow = true;
+        return;
+    }
+    if (seat.peer)
+        seat.peer->link->send(FrameType::Relayed, relayed);
+}
+
+void SessionHost::refuseResume(Peer* peer, const char* why)
+{
+    ++m_refusedResumes;
+    qWarning("Session: a request from %s to take a seat back was refused (%s)",
+             qPrintable(peer->address.toString()), why);
+    refuse(peer, kErrNoSessions);
 }
 
 void SessionHost::sendToMembers(FrameType type, const QByteArray& payload, const Peer* except)
@@ -462,6 +540,8 @@ bool SessionHost::handleFrame(Peer* peer, quint8 type, const QByteArray& payload
     case Peer::Stage::Hello:
         return FrameType(type) == FrameType::Hello && handleHello(peer, payload);
     case Peer::Stage::Proof:
+        if (peer->resuming)
+            return FrameType(type) == FrameType::Resume && handleResume(peer, payload);
         return FrameType(type) == FrameType::Proof && handleProof(peer, payload);
     case Peer::Stage::Held:
         return false;   // it has nothing to say until it is answered
@@ -492,10 +572,22 @@ bool SessionHost::handleHello(Peer* peer, const QByteArray& payload)
         answerAndClose(peer, FrameType::Description, w.bytes());
         return true;
     }
-    if (purpose != quint8(HelloPurpose::Join))
+    const bool resume = purpose == quint8(HelloPurpose::Resume) && m_options.resumable;
+    if (purpose != quint8(HelloPurpose::Join) && !resume)
         return false;
     if (application != session.guidApplication || instance != session.guidInstance) {
         refuse(peer, kErrNoSessions);
+        return true;
+    }
+    if (resume) {
+        // Its seat is still its own: no room or admission needed.
+        peer->resuming = true;
+        peer->nonce.resize(kNonceBytes);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(peer->nonce.data()), kNonceBytes / 4);
+        Writer w;
+        w.raw(peer->nonce).i32(advertised().flags);
+        peer->stage = Peer::Stage::Proof;
+        peer->link->send(FrameType::Challenge, w.bytes());
         return true;
     }
     if (session.joinDisabled()) {
@@ -635,25 +727,22 @@ bool SessionHost::handleMemberFrame(Peer* peer, quint8 type, const QByteArray& p
     case FrameType::Bye:
         dropPeer(peer);
         return true;
-    case FrameType::CreatePlayer: {
-        const QString shortName = cleanName(r.str());
-        const QString formalName = cleanName(r.str());
-        if (!r.finished() || peer->player != 0)
+    case FrameType::CreatePlayer:
+        return createPlayerFor(peer, payload, false);
+    case FrameType::ClaimSeat:
+        return m_options.resumable && createPlayerFor(peer, payload, true);
+    case FrameType::Ack: {
+        const quint32 received = r.u32();
+        const auto seat = m_seats.find(peer->player);
+        if (!r.finished() || !peer->resumable || seat == m_seats.end() || seat->peer != peer)
             return false;
-        if (int(m_state.roster.size()) >= m_state.session.maxPlayers) {
-            Writer w;
-            w.i32(kErrSessionFull);
-            peer->link->send(FrameType::Refused, w.bytes());
-            return true;
+        const quint32 firstUnacked = seat->sent - quint32(seat->unacked.size());
+        if (received - firstUnacked > quint32(seat->unacked.size()))
+            return false;   // acknowledges what was never sent
+        for (quint32 n = firstUnacked; n != received; ++n) {
+            seat->unackedBytes -= seat->unacked.front().size();
+            seat->unacked.pop_front();
         }
-        // Every player of the session goes by a name of its own; the member
-        // learns the one it got from PlayerCreated.
-        const PlayerInfo player{m_state.newPlayerId(), uniqueName(shortName), formalName};
-        peer->player = player.id;
-        Writer w;
-        w.i32(player.id).str(player.shortName).str(player.formalName);
-        peer->link->send(FrameType::PlayerCreated, w.bytes());
-        addPlayer(player, peer);
         return true;
     }
     case FrameType::Data: {
@@ -661,6 +750,11 @@ bool SessionHost::handleMemberFrame(Peer* peer, quint8 type, const QByteArray& p
         const QByteArray body = r.rest();
         if (!r.ok() || peer->player == 0 || body.size() > kMaxMessageBytes)
             return false;   // one byte more would not fit into the frame that relays it
+        if (peer->resumable) {
+            const auto seat = m_seats.find(peer->player);
+            if (seat != m_seats.end())
+                ++seat->received;
+        }
         if (!peer->allowance.take(now(), body.size())) {
             if (peer->overRate++ == 0)
                 qWarning("Session: player %d sends faster than allowed; the excess is dropped", peer->player);
@@ -674,6 +768,113 @@ bool SessionHost::handleMemberFrame(Peer* peer, quint8 type, const QByteArray& p
     }
 }
 
+bool SessionHost::createPlayerFor(Peer* peer, const QByteArray& payload, bool claimSeat)
+{
+    Reader r(payload);
+    const QString shortName = cleanName(r.str());
+    const QString formalName = cleanName(r.str());
+    if (!r.finished() || peer->player != 0)
+        return false;
+    if (int(m_state.roster.size()) >= m_state.session.maxPlayers) {
+        Writer w;
+        w.i32(kErrSessionFull);
+        peer->link->send(FrameType::Refused, w.bytes());
+        return true;
+    }
+    // Every player of the session goes by a name of its own; the member
+    // learns the one it got from PlayerCreated.
+    const PlayerInfo player{m_state.newPlayerId(), uniqueName(shortName), formalName};
+    peer->player = player.id;
+    Writer w;
+    w.i32(player.id).str(player.shortName).str(player.formalName);
+    peer->link->send(FrameType::PlayerCreated, w.bytes());
+    if (claimSeat) {
+        peer->resumable = true;
+        Seat seat;
+        seat.token = newSeatToken();
+        seat.peer = peer;
+        peer->link->send(FrameType::SeatToken, seat.token);
+        m_seats.insert(player.id, std::move(seat));
+        // Who is away now, as the others were told.
+        for (auto it = m_seats.cbegin(); it != m_seats.cend(); ++it) {
+            if (it->peer)
+                continue;
+            Writer away;
+            away.i32(it.key());
+            peer->link->send(FrameType::PlayerAway, away.bytes());
+        }
+    }
+    addPlayer(player, peer);
+    return true;
+}
+
+bool SessionHost::handleResume(Peer* peer, const QByteArray& payload)
+{
+    Reader r(payload);
+    const PlayerId id = r.i32();
+    const quint32 received = r.u32();
+    const QByteArray proof = r.raw(kProofBytes);
+    if (!r.finished())
+        return false;
+    const auto seat = m_seats.find(id);
+    if (seat == m_seats.end() || seat->overflow) {
+        refuseResume(peer, "no such seat");
+        return true;
+    }
+    // The token itself never travels again: the proof binds it to this
+    // connection's fresh nonce and to the seat, so neither a token of another
+    // seat nor an answer seen before takes this one.
+    if (!equalInConstantTime(proof, resumeProof(seat->token, peer->nonce, m_state.session.guidInstance, id))) {
+        refuseResume(peer, "wrong token");
+        return true;
+    }
+    const quint32 firstUnacked = seat->sent - quint32(seat->unacked.size());
+    if (received - firstUnacked > quint32(seat->unacked.size())) {
+        refuseResume(peer, "what it received does not match what was sent");
+        return true;
+    }
+    for (quint32 n = firstUnacked; n != received; ++n) {
+        seat->unackedBytes -= seat->unacked.front().size();
+        seat->unacked.pop_front();
+    }
+    // A connection the host still holds for the seat (it has not noticed its
+    // loss yet) goes without a word: the player never left.
+    const bool wasAway = seat->peer == nullptr;
+    if (Peer* old = seat->peer) {
+        old->player = 0;
+        dropPeer(old);
+    }
+    seat->peer = peer;
+    seat->awaySince = 0;
+    seat->token = newSeatToken();   // the one just used is spent
+    peer->resuming = false;
+    peer->resumable = true;
+    peer->player = id;
+    peer->stage = Peer::Stage::Member;
+    peer->since = peer->lastHeard = now();
+
+    Writer w;
+    w.u32(seat->received).u16(quint16(m_state.roster.size()));
+    for (const PlayerInfo& p : std::as_const(m_state.roster)) {
+        const auto other = m_seats.constFind(p.id);
+        const bool away = other != m_seats.cend() && other->peer == nullptr;
+        w.i32(p.id).str(p.shortName).str(p.formalName).u8(away ? 1 : 0);
+    }
+    peer->link->send(FrameType::Resumed, w.bytes());
+    peer->link->send(FrameType::SeatToken, seat->token);
+    for (const QByteArray& relayed : seat->unacked)
+        peer->link->send(FrameType::Relayed, relayed);
+    if (wasAway) {
+        Writer back;
+        back.i32(id);
+        sendToResumable(FrameType::PlayerBack, back.bytes(), peer);
+        const int index = m_state.rosterIndex(id);
+        if (index >= 0)
+            m_state.noteBack(m_state.roster.at(index));
+    }
+    return true;
+}
+
 // Delivers a message from `from` (stamped here, never taken from the sender).
 void SessionHost::route(PlayerId from, PlayerId to, const QByteArray& body)
 {
@@ -683,14 +884,22 @@ void SessionHost::route(PlayerId from, PlayerId to, const QByteArray& body)
     const PlayerId local = m_state.localPlayer;
     if (to == kAllPlayers) {
         for (const auto& p : m_peers)
-            if (!p->gone && p->player != 0 && p->player != from)
+            if (!p->gone && p->player != 0 && p->player != from && !m_seats.contains(p->player))
                 p->link->send(FrameType::Relayed, relayed);
+        // Seats get it also while their player is away, to take with it when back.
+        for (auto it = m_seats.begin(); it != m_seats.end(); ++it)
+            if (it.key() != from)
+                relayToSeat(it.key(), *it, relayed);
         if (local != 0 && local != from)
             m_state.enqueue(from, local, Message(body));
         return;
     }
     if (to == local && to != 0) {
         m_state.enqueue(from, to, Message(body));
+        return;
+    }
+    if (const auto seat = m_seats.find(to); seat != m_seats.end()) {
+        relayToSeat(to, *seat, relayed);
         return;
     }
     for (const auto& p : m_peers)
@@ -717,14 +926,29 @@ void SessionHost::onTick()
             continue;
         }
         if (t - p->lastHeard > m_options.peerTimeoutMs) {
-            dropPeer(p.get());
+            loseConnection(p.get());
             continue;
         }
         if (t - p->lastPing >= m_options.heartbeatIntervalMs) {
             p->lastPing = t;
             p->link->send(FrameType::Ping);
+            if (p->resumable) {
+                const auto seat = m_seats.constFind(p->player);
+                if (seat != m_seats.cend()) {
+                    Writer w;
+                    w.u32(seat->received);
+                    p->link->send(FrameType::Ack, w.bytes());
+                }
+            }
         }
     }
+    // Seats not taken back in time, or that cannot be kept, are released.
+    QList<PlayerId> release;
+    for (auto it = m_seats.cbegin(); it != m_seats.cend(); ++it)
+        if (it->overflow || (!it->peer && t - it->awaySince > m_options.resumeWindowMs))
+            release << it.key();
+    for (const PlayerId id : std::as_const(release))
+        releaseSeat(id);
     forgetGonePeers();
     for (auto it = m_strikes.begin(); it != m_strikes.end();)
         it = t - it->last > kThrottleMemoryMs ? m_strikes.erase(it) : std::next(it);

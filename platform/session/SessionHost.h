@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -43,9 +44,23 @@ public:
     SessionData advertised() const;
     quint16 port() const;
     int connectionCount() const;
+    // Attempts to take a seat back that were refused.
+    qint64 refusedResumes() const { return m_refusedResumes; }
 
 private:
     struct Peer;
+    // A player's place that its copy may take back after losing its
+    // connection (only copies that claimed it: see Wire.h, RESUMING).
+    struct Seat {
+        QByteArray token;
+        Peer* peer = nullptr;    // null while the player is away
+        qint64 awaySince = 0;
+        quint32 received = 0;    // Data frames received from the seat
+        quint32 sent = 0;        // Relayed frames sent to the seat
+        std::deque<QByteArray> unacked;   // the newest Relayed payloads not acknowledged, oldest first
+        qint64 unackedBytes = 0;
+        bool overflow = false;   // more unacknowledged than may be kept: the seat goes
+    };
 
     void takeConnections();
     void onFrame(Peer* peer, quint8 type, const QByteArray& payload);
@@ -53,6 +68,15 @@ private:
     bool handleHello(Peer* peer, const QByteArray& payload);
     bool handleProof(Peer* peer, const QByteArray& payload);
     bool handleMemberFrame(Peer* peer, quint8 type, const QByteArray& payload);
+    bool handleResume(Peer* peer, const QByteArray& payload);
+    bool createPlayerFor(Peer* peer, const QByteArray& payload, bool claimSeat);
+    // The connection of a player was lost: a seat is kept, any other player leaves.
+    void loseConnection(Peer* peer);
+    // A seat not taken back in time, or one that cannot be kept, is released as a leave.
+    void releaseSeat(PlayerId id);
+    void relayToSeat(PlayerId id, Seat& seat, const QByteArray& relayed);
+    void sendToResumable(wire::FrameType type, const QByteArray& payload, const Peer* except = nullptr);
+    void refuseResume(Peer* peer, const char* why);
     // Refuses a wrong proof, or admits a right one when there is room.
     void answerProof(Peer* peer);
     void admitIfRoom(Peer* peer);
@@ -122,6 +146,8 @@ private:
     TokenBucket m_wrongAnswers;               // the session's budget of wrong-password answers
     QTimer m_heldTimer;
     QTimer m_moreConnections;                 // takes the next few waiting connections (takeConnections)
+    QHash<PlayerId, Seat> m_seats;
+    qint64 m_refusedResumes = 0;
 };
 
 }  // namespace zandle::platform::session

@@ -26,6 +26,12 @@ SessionMember::SessionMember(SessionState& state, const SessionOptions& options,
         if (m_playerPending)
             loseHost();
     });
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &SessionMember::tryToResume);
+    m_attemptTimer.setSingleShot(true);
+    connect(&m_attemptTimer, &QTimer::timeout, this, &SessionMember::onResumeAttemptOver);
+    m_resumeDeadline.setSingleShot(true);
+    connect(&m_resumeDeadline, &QTimer::timeout, this, [this] { loseHost(LostReason::HostUnreachable); });
 }
 
 SessionMember::~SessionMember() { abandon(); }
@@ -47,7 +53,7 @@ void SessionMember::startJoin(const SessionData& target)
                      helloPayload(HelloPurpose::Join, m_target.guidApplication, m_target.guidInstance));
     });
     connect(m_link, &Connection::frameReceived, this, &SessionMember::onFrame);
-    connect(m_link, &Connection::closed, this, &SessionMember::loseHost);
+    connect(m_link, &Connection::closed, this, &SessionMember::connectionBroke);
     m_link->connectTo(target.hostAddress, target.hostPort);
     m_joinTimer.start(m_options.connectTimeoutMs);
 }
@@ -90,18 +96,20 @@ void SessionMember::requestPlayer(const QString& shortName, const QString& forma
     w.str(shortName).str(formalName);
     m_playerPending = true;
     m_playerTimer.start(m_options.connectTimeoutMs);
+    // A host that offers seats to take back gets a claim to one.
     if (m_link)
-        m_link->send(FrameType::CreatePlayer, w.bytes());
+        m_link->send(m_resumable ? FrameType::ClaimSeat : FrameType::CreatePlayer, w.bytes());
 }
 
 void SessionMember::send(PlayerId to, const QByteArray& body)
 {
-    if (!m_link)
+    // While the seat is being taken back, what is sent waits here for it.
+    if (!m_link && m_stage != Stage::Reconnecting)
         return;
     Writer w;
     w.i32(to).raw(body);
     if (!m_pace) {
-        m_link->send(FrameType::Data, w.bytes());
+        transmit(w.bytes());
         return;
     }
     if (m_outgoingBytes + body.size() > kMaxUnsentBytesPerPeer) {
@@ -132,12 +140,201 @@ void SessionMember::sendPaced()
         } else {
             m_pace->take(now(), bytes);
         }
-        m_link->send(FrameType::Data, m_outgoing.front());
+        transmit(m_outgoing.front());
         m_outgoingBytes -= bytes;
         m_outgoing.pop_front();
     }
     if (m_outgoing.empty())
         m_backlogWarned = false;
+}
+
+void SessionMember::transmit(const QByteArray& data)
+{
+    m_link->send(FrameType::Data, data);
+    if (!m_resumable)
+        return;
+    ++m_dataSent;
+    if (!m_keeping)
+        return;   // the seat could not be kept (see below): nothing is held any more
+    m_unacked.push_back(data);
+    m_unackedBytes += data.size();
+    if (m_unackedBytes > kMaxUnackedBytesPerSeat) {
+        // The host acknowledges nothing: this seat cannot be taken back whole.
+        m_keeping = false;
+        m_token.clear();
+        m_unacked.clear();
+        m_unackedBytes = 0;
+    }
+}
+
+bool SessionMember::acknowledge(quint32 received)
+{
+    const quint32 first = m_dataSent - quint32(m_unacked.size());
+    if (received - first > quint32(m_unacked.size()))
+        return !m_keeping;   // only a seat that gave up keeping may hear of what it no longer holds
+    for (quint32 n = first; n != received; ++n) {
+        m_unackedBytes -= m_unacked.front().size();
+        m_unacked.pop_front();
+    }
+    return true;
+}
+
+void SessionMember::noteAwayOnce(PlayerId id, bool away)
+{
+    const int index = m_state.rosterIndex(id);
+    if (index < 0 || id == m_state.localPlayer)
+        return;
+    if (away && !m_away.contains(id)) {
+        m_away.insert(id);
+        m_state.noteAway(m_state.roster.at(index));
+    } else if (!away && m_away.remove(id)) {
+        m_state.noteBack(m_state.roster.at(index));
+    }
+}
+
+void SessionMember::connectionBroke()
+{
+    switch (m_stage) {
+    case Stage::Joining:
+        loseHost();
+        return;
+    case Stage::Reconnecting:
+        onResumeAttemptOver();
+        return;
+    case Stage::Lost:
+        return;
+    case Stage::Joined:
+        break;
+    }
+    if (m_token.isEmpty() || m_playerPending) {
+        loseHost(LostReason::HostUnreachable);
+        return;
+    }
+    m_stage = Stage::Reconnecting;
+    m_tick.stop();
+    m_paceTimer.stop();   // what waits to be sent stays, for when the seat is back
+    if (m_link) {
+        m_link->abort();
+        m_link->deleteLater();
+        m_link = nullptr;
+    }
+    m_retryDelayMs = m_options.reconnectFirstDelayMs;
+    m_resumeDeadline.start(m_options.resumeWindowMs);
+    m_state.noteInterrupted();
+    m_retryTimer.start(m_retryDelayMs);
+}
+
+void SessionMember::tryToResume()
+{
+    if (m_stage != Stage::Reconnecting)
+        return;
+    m_handshake = Handshake::Hello;
+    m_link = new Connection(kMaxUnsentBytesPerPeer, this);
+    connect(m_link, &Connection::connected, this, [this] {
+        m_link->send(FrameType::Hello,
+                     helloPayload(HelloPurpose::Resume, m_target.guidApplication, m_target.guidInstance));
+    });
+    connect(m_link, &Connection::frameReceived, this, &SessionMember::onFrame);
+    connect(m_link, &Connection::closed, this, &SessionMember::connectionBroke);
+    m_link->connectTo(m_target.hostAddress, m_target.hostPort);
+    m_attemptTimer.start(std::min(m_options.connectTimeoutMs, kResumeAttemptTimeoutMs));
+}
+
+void SessionMember::onResumeAttemptOver()
+{
+    if (m_stage != Stage::Reconnecting)
+        return;
+    m_attemptTimer.stop();
+    if (m_link) {
+        m_link->abort();
+        m_link->deleteLater();
+        m_link = nullptr;
+    }
+    // Backing off: a host that is down is not pressed, one that is back is found soon.
+    m_retryDelayMs = std::min(m_retryDelayMs * 2, m_options.reconnectMaxDelayMs);
+    m_retryTimer.start(m_retryDelayMs);
+}
+
+bool SessionMember::handleResumeFrame(quint8 type, const QByteArray& payload)
+{
+    Reader r(payload);
+    switch (FrameType(type)) {
+    case FrameType::Challenge: {
+        if (m_handshake != Handshake::Hello)
+            return false;
+        const QByteArray nonce = r.raw(kNonceBytes);
+        (void)r.i32();
+        if (!r.finished())
+            return false;
+        const PlayerId self = m_state.localPlayer;
+        Writer w;
+        w.i32(self).u32(m_relayedReceived).raw(resumeProof(m_token, nonce, m_target.guidInstance, self));
+        m_link->send(FrameType::Resume, w.bytes());
+        m_handshake = Handshake::Proof;
+        return true;
+    }
+    case FrameType::Refused:
+        // No seat to take back any more (released, or the host is another one now).
+        loseHost(LostReason::SeatReleased);
+        return true;
+    case FrameType::Resumed: {
+        if (m_handshake != Handshake::Proof)
+            return false;
+        const quint32 received = r.u32();
+        const int count = r.u16();
+        QList<PlayerInfo> players;
+        QSet<PlayerId> away;
+        for (int i = 0; i < count && r.ok(); ++i) {
+            PlayerInfo p;
+            p.id = r.i32();
+            p.shortName = cleanName(r.str());
+            p.formalName = cleanName(r.str());
+            if (r.u8() != 0)
+                away.insert(p.id);
+            players.append(p);
+        }
+        if (!r.finished() || count > kMaxPlayers || !acknowledge(received))
+            return false;
+        // Who came and went meanwhile is told as if it had been seen.
+        const PlayerId self = m_state.localPlayer;
+        QSet<PlayerId> present;
+        for (const PlayerInfo& p : std::as_const(players))
+            present.insert(p.id);
+        const QList<PlayerInfo> before = m_state.roster;
+        int current = int(before.size());
+        for (const PlayerInfo& p : before) {
+            if (p.id == self || present.contains(p.id))
+                continue;
+            m_state.roster.removeAt(m_state.rosterIndex(p.id));
+            m_state.departed.insert(p.id, p);
+            m_away.remove(p.id);
+            m_state.noteLeft(p, --current);
+        }
+        for (const PlayerInfo& p : std::as_const(players)) {
+            if (p.id == self || m_state.rosterIndex(p.id) >= 0)
+                continue;
+            m_state.roster.append(p);
+            m_state.noteJoined(p, ++current);
+        }
+        m_stage = Stage::Joined;
+        m_handshake = Handshake::Done;
+        m_attemptTimer.stop();
+        m_retryTimer.stop();
+        m_resumeDeadline.stop();
+        m_lastHeard = m_lastPing = now();
+        m_tick.start();
+        m_state.noteResumed();
+        for (const PlayerInfo& p : std::as_const(m_state.roster))
+            noteAwayOnce(p.id, away.contains(p.id));
+        // What the host did not get goes again, in order, then what waited.
+        for (const QByteArray& data : m_unacked)
+            m_link->send(FrameType::Data, data);
+        sendPaced();
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void SessionMember::dropLink()
@@ -155,6 +352,9 @@ void SessionMember::dropLink()
 void SessionMember::leave()
 {
     m_tick.stop();
+    m_retryTimer.stop();
+    m_attemptTimer.stop();
+    m_resumeDeadline.stop();
     // What the allowance lets through now still goes; the rest is dropped with the player.
     m_paceTimer.stop();
     sendPaced();
@@ -172,6 +372,9 @@ void SessionMember::leave()
 void SessionMember::abandon()
 {
     m_tick.stop();
+    m_retryTimer.stop();
+    m_attemptTimer.stop();
+    m_resumeDeadline.stop();
     m_joinTimer.stop();
     m_playerTimer.stop();
     // Whoever abandons the link no longer waits for an answer: no signal.
@@ -180,16 +383,21 @@ void SessionMember::abandon()
     dropLink();
 }
 
-void SessionMember::loseHost()
+void SessionMember::loseHost(LostReason reason)
 {
     if (m_stage == Stage::Joining) {
         dropLink();
         finishJoin(kErrNoSessions);
         return;
     }
-    if (m_stage != Stage::Joined)
+    if (m_stage != Stage::Joined && m_stage != Stage::Reconnecting)
         return;
     m_stage = Stage::Lost;
+    m_lostReason = reason;
+    m_retryTimer.stop();
+    m_attemptTimer.stop();
+    m_resumeDeadline.stop();
+    m_token.clear();
     dropLink();
     const PlayerId self = m_state.localPlayer;
     QList<PlayerInfo> remaining;
@@ -215,7 +423,9 @@ void SessionMember::loseHost()
 void SessionMember::onFrame(quint8 type, const QByteArray& payload)
 {
     m_lastHeard = now();
-    const bool ok = m_stage == Stage::Joining ? handleJoinFrame(type, payload) : handleFrame(type, payload);
+    const bool ok = m_stage == Stage::Joining        ? handleJoinFrame(type, payload)
+                    : m_stage == Stage::Reconnecting ? handleResumeFrame(type, payload)
+                                                     : handleFrame(type, payload);
     if (!ok)
         loseHost();
 }
@@ -233,6 +443,9 @@ bool SessionMember::handleJoinFrame(quint8 type, const QByteArray& payload)
             return false;
         if (m_joinKey.isEmpty() && (flags & kSessionPasswordRequired))
             m_joinKey = joinKey(m_password, m_target.guidInstance);
+        // A host of this version offers a seat this copy can take back.
+        m_resumable = m_options.resumable && (flags & kSessionResumable) != 0;
+        m_keeping = m_resumable;
         m_link->send(FrameType::Proof, joinProofWithKey(m_joinKey, nonce, m_target.guidInstance));
         m_handshake = Handshake::Proof;
         return true;
@@ -292,14 +505,33 @@ bool SessionMember::handleFrame(quint8 type, const QByteArray& payload)
     case FrameType::Ping:
         return payload.isEmpty();
     case FrameType::Bye:
-        loseHost();
+        loseHost(LostReason::HostLeft);
         return true;
+    case FrameType::SeatToken:
+        if (!m_resumable || payload.size() != kSeatTokenBytes || m_state.localPlayer == 0)
+            return false;
+        if (m_keeping)
+            m_token = payload;
+        return true;
+    case FrameType::Ack: {
+        const quint32 received = r.u32();
+        return r.finished() && m_resumable && acknowledge(received);
+    }
+    case FrameType::PlayerAway:
+    case FrameType::PlayerBack: {
+        const PlayerId id = r.i32();
+        if (!r.finished() || !m_resumable)
+            return false;
+        noteAwayOnce(id, FrameType(type) == FrameType::PlayerAway);
+        return true;
+    }
     case FrameType::Relayed: {
         const PlayerId from = r.i32();
         const PlayerId to = r.i32();
         const QByteArray body = r.rest();
         if (!r.ok() || from == 0)
             return false;
+        ++m_relayedReceived;
         m_state.enqueue(from, to == kAllPlayers ? m_state.localPlayer : to, Message(body));
         return true;
     }
@@ -344,6 +576,7 @@ bool SessionMember::handleFrame(quint8 type, const QByteArray& payload)
             return true;
         const PlayerInfo gone = m_state.roster.takeAt(index);
         m_state.departed.insert(gone.id, gone);
+        m_away.remove(gone.id);
         m_state.noteLeft(gone, current);
         return true;
     }
@@ -358,13 +591,19 @@ void SessionMember::onTick()
         return;
     const qint64 t = now();
     if (t - m_lastHeard > m_options.peerTimeoutMs) {
-        loseHost();
+        connectionBroke();
         return;
     }
     if (t - m_lastPing >= m_options.heartbeatIntervalMs) {
         m_lastPing = t;
-        if (m_link)
+        if (m_link) {
             m_link->send(FrameType::Ping);
+            if (m_resumable) {
+                Writer w;
+                w.u32(m_relayedReceived);
+                m_link->send(FrameType::Ack, w.bytes());
+            }
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <deque>
@@ -20,12 +21,18 @@ class Connection;
 class SessionMember : public QObject {
     Q_OBJECT
 public:
-    enum class Stage { Joining, Joined, Lost };
+    // Reconnecting: the connection to the host is lost and this copy tries to
+    // take its seat back; it still counts as in the session.
+    enum class Stage { Joining, Joined, Reconnecting, Lost };
+    enum class LostReason { None, HostLeft, HostUnreachable, SeatReleased };
 
     SessionMember(SessionState& state, const SessionOptions& options, QObject* parent = nullptr);
     ~SessionMember() override;
 
     Stage stage() const { return m_stage; }
+    LostReason lostReason() const { return m_lostReason; }
+    // The host gave this copy a seat it can take back.
+    bool holdsSeat() const { return !m_token.isEmpty(); }
 
     // Connects to the host of `target` and offers target.password; joinFinished()
     // tells the outcome. The host gets options.connectTimeoutMs to answer, and
@@ -51,7 +58,7 @@ public:
     // Drops the connection at once, without a word.
     void abandon();
     // The host is gone (or broke the protocol): everybody else has left for us.
-    void loseHost();
+    void loseHost(LostReason reason = LostReason::HostUnreachable);
 
 signals:
     // The join ended: kOk (this copy is in the session), or why not. Once per startJoin.
@@ -70,6 +77,15 @@ private:
     void dropLink();
     void onTick();
     void sendPaced();
+    // Sends one Data payload, and keeps it until the host acknowledges it.
+    void transmit(const QByteArray& data);
+    // The connection broke: take the seat back if there is one, else the session is lost.
+    void connectionBroke();
+    void tryToResume();
+    void onResumeAttemptOver();
+    bool handleResumeFrame(quint8 type, const QByteArray& payload);
+    bool acknowledge(quint32 received);
+    void noteAwayOnce(PlayerId id, bool away);
     qint64 now() const { return m_clock.elapsed(); }
 
     SessionState& m_state;
@@ -98,6 +114,22 @@ private:
 
     bool m_playerPending = false;
     QTimer m_playerTimer;
+
+    // Taking the seat back (see Wire.h, RESUMING).
+    LostReason m_lostReason = LostReason::None;
+    bool m_resumable = false;            // the host offers seats that can be taken back
+    bool m_keeping = false;              // what the host has not acknowledged is kept
+    QByteArray m_token;                  // this seat's secret; never shown or written anywhere
+    quint32 m_relayedReceived = 0;       // Relayed frames received
+    quint32 m_dataSent = 0;              // Data frames sent
+    std::deque<QByteArray> m_unacked;    // the newest Data payloads the host has not acknowledged
+    qint64 m_unackedBytes = 0;
+    QSet<PlayerId> m_away;               // players the host said were away
+    QTimer m_retryTimer;                 // the next attempt to take the seat back
+    QTimer m_attemptTimer;               // one attempt's limit
+    QTimer m_resumeDeadline;             // the end of the resume window
+    int m_retryDelayMs = 0;
+    QByteArray m_resumeNonce;
 };
 
 }  // namespace zandle::platform::session

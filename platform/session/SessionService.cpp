@@ -78,6 +78,7 @@ struct SessionService::Impl {
         case SessionMember::Stage::Joining:
             return Role::Joining;
         case SessionMember::Stage::Joined:
+        case SessionMember::Stage::Reconnecting:
             return Role::Member;
         case SessionMember::Stage::Lost:
             return Role::Lost;
@@ -167,6 +168,18 @@ void SessionService::deliver()
             break;
         case Delivery::Kind::Lost:
             emit sessionLost();
+            break;
+        case Delivery::Kind::Away:
+            emit playerAway(next->player);
+            break;
+        case Delivery::Kind::Back:
+            emit playerBack(next->player);
+            break;
+        case Delivery::Kind::Interrupted:
+            emit connectionInterrupted();
+            break;
+        case Delivery::Kind::Resumed:
+            emit connectionResumed();
             break;
         case Delivery::Kind::Barrier:
             if (next->then)
@@ -422,6 +435,27 @@ SessionData SessionService::currentSession() const
 
 quint16 SessionService::listeningPort() const { return d->host ? d->host->port() : 0; }
 qint64 SessionService::droppedMessages() const { return d->state.droppedMessages(); }
+qint64 SessionService::refusedResumes() const { return d->host ? d->host->refusedResumes() : 0; }
+bool SessionService::reconnecting() const
+{
+    return d->member && d->member->stage() == SessionMember::Stage::Reconnecting;
+}
+SessionService::LostReason SessionService::lostReason() const
+{
+    if (!d->member)
+        return LostReason::None;
+    switch (d->member->lostReason()) {
+    case SessionMember::LostReason::None:
+        return LostReason::None;
+    case SessionMember::LostReason::HostLeft:
+        return LostReason::HostLeft;
+    case SessionMember::LostReason::HostUnreachable:
+        return LostReason::HostUnreachable;
+    case SessionMember::LostReason::SeatReleased:
+        return LostReason::SeatReleased;
+    }
+    return LostReason::None;
+}
 int SessionService::connectionCount() const { return d->host ? d->host->connectionCount() : 0; }
 
 }  // namespace zandle::platform::session

@@ -23,6 +23,11 @@ struct SessionOptions {
     int enumWaitMs = wire::kEnumWaitMs;
     int enumResendMs = wire::kEnumResendMs;
     int resolveTimeoutMs = wire::kResolveTimeoutMs;
+    // Taking a seat back after a lost connection (see Wire.h, RESUMING).
+    bool resumable = true;   // false: as copies before seats could be taken back
+    int resumeWindowMs = wire::kResumeWindowMs;
+    int reconnectFirstDelayMs = wire::kReconnectFirstDelayMs;
+    int reconnectMaxDelayMs = wire::kReconnectMaxDelayMs;
     // What each member may send through the host (a token bucket); the excess is dropped.
     struct Allowance {
         int messagesPerSecond = wire::kPlayerMessagesPerSecond;
@@ -130,6 +135,15 @@ public:
     int connectionCount() const;     // host: TCP connections held, handshaking ones included
     // Players' messages dropped because they arrived faster than they could be handed out.
     qint64 droppedMessages() const;
+    // Host: attempts to take a seat back that were refused (no such seat, a
+    // wrong or spent token). Each is also written to the log.
+    qint64 refusedResumes() const;
+    // Member: the connection to the host is lost and this copy is trying to
+    // take its seat back.
+    bool reconnecting() const;
+    // Why the session was lost (after sessionLost()).
+    enum class LostReason { None, HostLeft, HostUnreachable, SeatReleased };
+    LostReason lostReason() const;
 
 signals:
     // A player's message to this copy's player (`to` is our own id, also for
@@ -140,9 +154,20 @@ signals:
     // This copy's own player is never announced.
     void playerJoined(const zandle::platform::session::PlayerInfo& player, int currentPlayers);
     void playerLeft(const zandle::platform::session::PlayerInfo& player, int currentPlayers);
-    // The host has gone (or broke the protocol): every other player has been
-    // announced as left just before, and send() answers kErrConnectionLost.
+    // The host has gone (or broke the protocol, or could not be reached again
+    // within the resume window, or refused to give this copy its seat back):
+    // every other player has been announced as left just before, and send()
+    // answers kErrConnectionLost. lostReason() tells which.
     void sessionLost();
+    // A player's connection is lost and its seat is kept for it (host, and
+    // members that know it); it comes back (playerBack) or leaves (playerLeft).
+    void playerAway(const zandle::platform::session::PlayerInfo& player);
+    void playerBack(const zandle::platform::session::PlayerInfo& player);
+    // Member: this copy's connection to the host is lost; it tries to take its
+    // seat back (what it sends meanwhile waits), then connectionResumed(), or
+    // sessionLost() once it gives up.
+    void connectionInterrupted();
+    void connectionResumed();
 
     // enumSessions: a session that answered, and the end of the search.
     void sessionFound(const zandle::platform::session::SessionData& session);

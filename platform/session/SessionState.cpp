@@ -75,6 +75,36 @@ void SessionState::noteLost()
     push(std::move(d));
 }
 
+void SessionState::noteAway(const PlayerInfo& player)
+{
+    Delivery d;
+    d.kind = Delivery::Kind::Away;
+    d.player = player;
+    push(std::move(d));
+}
+
+void SessionState::noteBack(const PlayerInfo& player)
+{
+    Delivery d;
+    d.kind = Delivery::Kind::Back;
+    d.player = player;
+    push(std::move(d));
+}
+
+void SessionState::noteInterrupted()
+{
+    Delivery d;
+    d.kind = Delivery::Kind::Interrupted;
+    push(std::move(d));
+}
+
+void SessionState::noteResumed()
+{
+    Delivery d;
+    d.kind = Delivery::Kind::Resumed;
+    push(std::move(d));
+}
+
 void SessionState::noteBarrier(std::function<void()> then)
 {
     Delivery d;

@@ -24,6 +24,10 @@ struct Delivery {
         Joined,    // `player` joined; `currentPlayers` are in the session now
         Left,      // `player` left
         Lost,      // the host is gone: the session is over for this copy
+        Away,      // `player` lost its connection; its seat is kept
+        Back,      // `player` took its seat back
+        Interrupted,   // this copy's connection to the host is lost; it tries to come back
+        Resumed,       // this copy is back in its seat
         Barrier,   // `then` runs: everything before it has been handed out
     };
     Kind kind = Kind::Message;
@@ -57,6 +61,10 @@ public:
     void noteJoined(const PlayerInfo& player, int currentPlayers);
     void noteLeft(const PlayerInfo& player, int currentPlayers);
     void noteLost();
+    void noteAway(const PlayerInfo& player);
+    void noteBack(const PlayerInfo& player);
+    void noteInterrupted();
+    void noteResumed();
     // `then` runs once everything noted so far has been handed out.
     void noteBarrier(std::function<void()> then);
 

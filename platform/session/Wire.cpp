@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <QPasswordDigestor>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 namespace zandle::platform::session::wire {
@@ -220,6 +221,35 @@ QByteArray joinProofWithKey(const QByteArray& key, const QByteArray& nonce, cons
 QByteArray joinProof(const QString& password, const QByteArray& nonce, const QUuid& instance)
 {
     return joinProofWithKey(joinKey(password, instance), nonce, instance);
+}
+
+QByteArray resumeProof(const QByteArray& token, const QByteArray& nonce, const QUuid& instance, qint32 player)
+{
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, token);
+    mac.addData(QByteArrayLiteral("zandle-resume-1"));
+    mac.addData(nonce);
+    mac.addData(instance.toRfc4122());
+    Writer w;
+    w.i32(player);
+    mac.addData(w.bytes());
+    return mac.result();
+}
+
+bool equalInConstantTime(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    quint8 diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= quint8(a.at(i) ^ b.at(i));
+    return diff == 0;
+}
+
+QByteArray newSeatToken()
+{
+    QByteArray token(kSeatTokenBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(token.data()), kSeatTokenBytes / 4);
+    return token;
 }
 
 QByteArray queryDatagram(quint32 queryId, const QUuid& application)

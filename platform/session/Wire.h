@@ -34,6 +34,19 @@
 //   0x30  Ping           both  (empty)
 //   0x31  Bye            both  (empty) the sender leaves at once
 //
+//   Taking a seat back (only between copies that both know it, see RESUMING):
+//   0x14  ClaimSeat      M->H  short:str formal:str   a CreatePlayer whose seat may be taken back;
+//                              answered by PlayerCreated, then SeatToken
+//   0x15  SeatToken      H->M  token[kSeatTokenBytes] the seat's secret (a new one after every resume)
+//   0x16  Resume         M->H  id:i32 received:u32 proof[32]
+//                              proof = HMAC-SHA256(key = token, "zandle-resume-1" nonce instanceGuid id:i32)
+//   0x17  Resumed        H->M  received:u32 count:u16 {id:i32 short:str formal:str away:u8}*count
+//                              then SeatToken, then every Relayed the member has not received
+//   0x18  PlayerAway     H->M  id:i32   the player's connection is lost; its seat is kept
+//   0x19  PlayerBack     H->M  id:i32   the player has taken its seat back
+//   0x1A  Ack            both  received:u32   Data (at the host) or Relayed (at the member)
+//                              frames of this seat received so far; sent with every Ping
+//
 // HANDSHAKE (join)
 //   M: Hello(join) -> H: Challenge (fresh random nonce) -> M: Proof
 //   -> H: Welcome, or Refused(kErrInvalidPassword / kErrNoSessions /
@@ -51,6 +64,26 @@
 //   A search of one address also asks over TCP (Hello purpose 2) at that
 //   address and port. Replies are matched by queryId and deduplicated by
 //   instance id.
+//
+// RESUMING
+//   A host of this version sets kSessionResumable in the flags of its Challenge
+//   (and of its session). A member that sees it creates its player with
+//   ClaimSeat and gets a SeatToken; any other member sends CreatePlayer as
+//   before and its seat ends with its connection. A member that never sees the
+//   flag (an older host) sends CreatePlayer and has no seat to take back; an
+//   older member never sends ClaimSeat, so the host sends it none of the
+//   frames 0x15..0x1A. Both ends of a resumable seat count the Data and
+//   Relayed frames of the seat, keep what the other end has not acknowledged
+//   (Ack) and send it again after a resume.
+//   When the connection of a resumable seat is lost (not a Bye, not a breach
+//   of the protocol), the host keeps the seat for kResumeWindowMs, tells the
+//   resumable members PlayerAway, and keeps what is relayed to the seat. The
+//   member connects again on its own (after kReconnectFirstDelayMs, doubling up
+//   to kReconnectMaxDelayMs between attempts of kResumeAttemptTimeoutMs each, for kResumeWindowMs in all):
+//   M: Hello(resume) -> H: Challenge -> M: Resume -> H: Resumed, or Refused
+//   (kErrNoSessions: no such seat, a wrong proof, a spent token). A seat not
+//   taken back in time is released as a leave (PlayerLeft). The token never
+//   travels again after SeatToken; it is compared in constant time.
 //
 // LIVENESS
 //   Both ends send Ping every kHeartbeatIntervalMs. A connection from which no
@@ -152,6 +185,13 @@ inline constexpr int kPlayerByteBurst = 2 * kMaxMessageBytes;
 inline constexpr int kMaxQueuedMessages = 10000;
 inline constexpr qint64 kMaxQueuedBytes = 32 * 1024 * 1024;
 
+// ---- Resuming -------------------------------------------------------------------
+inline constexpr qint32 kSessionResumable = 0x10000;   // session flag: seats may be taken back
+inline constexpr int kSeatTokenBytes = 32;              // 256 bits from the system's strong source
+// What is kept for one seat while the other end has not acknowledged it; a
+// seat that would need more cannot be taken back (it is released).
+inline constexpr qint64 kMaxUnackedBytesPerSeat = kMaxUnsentBytesPerPeer;
+
 // ---- Time-outs (milliseconds) ----------------------------------------------
 inline constexpr int kHandshakeTimeoutMs = 10000;
 inline constexpr int kHeartbeatIntervalMs = 2000;
@@ -160,6 +200,11 @@ inline constexpr int kConnectTimeoutMs = 5000;   // a join or an address search 
 inline constexpr int kEnumWaitMs = 1500;         // a search listens this long for answers
 inline constexpr int kEnumResendMs = 500;        // a search asks again this often while it listens
 inline constexpr int kResolveTimeoutMs = 5000;
+// A seat whose connection was lost is kept this long for its player to take back.
+inline constexpr int kResumeWindowMs = 60000;
+inline constexpr int kReconnectFirstDelayMs = 250;   // the first attempt to take a seat back
+inline constexpr int kReconnectMaxDelayMs = 2000;    // attempts then follow at most this far apart
+inline constexpr int kResumeAttemptTimeoutMs = 3000; // one attempt waits this long for the host
 
 // ---- Probing many listed hosts (HostProbe) ----------------------------------
 // Hosts asked at the same time (through one UDP socket); the rest wait their turn.
@@ -181,11 +226,18 @@ enum class FrameType : quint8 {
     PlayerLeft = 0x13,
     Data = 0x20,
     Relayed = 0x21,
+    ClaimSeat = 0x14,
+    SeatToken = 0x15,
+    Resume = 0x16,
+    Resumed = 0x17,
+    PlayerAway = 0x18,
+    PlayerBack = 0x19,
+    Ack = 0x1A,
     Ping = 0x30,
     Bye = 0x31,
 };
 
-enum class HelloPurpose : quint8 { Join = 1, Describe = 2 };
+enum class HelloPurpose : quint8 { Join = 1, Describe = 2, Resume = 3 };
 
 inline constexpr char kStreamMagic[] = "ZNDL";
 inline constexpr char kQueryMagic[] = "ZNDQ";
@@ -257,6 +309,12 @@ QByteArray joinKey(const QString& password, const QUuid& instance);
 QByteArray joinProofWithKey(const QByteArray& key, const QByteArray& nonce, const QUuid& instance);
 // joinProofWithKey(joinKey(password, instance), nonce, instance).
 QByteArray joinProof(const QString& password, const QByteArray& nonce, const QUuid& instance);
+// The proof that a member holds the token of seat `player` (see Resume).
+QByteArray resumeProof(const QByteArray& token, const QByteArray& nonce, const QUuid& instance, qint32 player);
+// Equal lengths and bytes, in a time that does not depend on where they differ.
+bool equalInConstantTime(const QByteArray& a, const QByteArray& b);
+// A fresh seat token.
+QByteArray newSeatToken();
 
 QByteArray queryDatagram(quint32 queryId, const QUuid& application);
 struct Query {

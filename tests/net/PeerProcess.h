@@ -14,9 +14,11 @@ namespace zandle::nettest {
 
 class PeerProcess {
 public:
-    PeerProcess(const QString& helper, const QStringList& args, const QStringList& prefix = {})
+    PeerProcess(const QString& helper, const QStringList& args, const QStringList& prefix = {},
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setProcessEnvironment(environment);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
             m_buffer += QString::fromUtf8(m_process.readAllStandardOutput());
             qsizetype nl;
@@ -59,6 +61,8 @@ public:
     }
 
     bool has(const QString& exact) const { return m_lines.contains(exact); }
+    // A line to the helper's standard input.
+    void tell(const QString& line) { m_process.write((line + QLatin1Char('\n')).toUtf8()); }
     const QStringList& lines() const { return m_lines; }
     qint64 pid() const { return m_process.processId(); }
     void signal(int sig)

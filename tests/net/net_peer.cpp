@@ -8,12 +8,16 @@
 //   net_peer search <milliseconds>
 //       -> "FOUND <instance id> <address> <port> <current>/<max> <name>" per session, then "DONE"
 // Hosts and members then print "JOINED <id> <name>", "LEFT <id> <name>",
-// "MSG <from> <text>" and "LOST" until they are killed.
+// "AWAY <id> <name>", "BACK <id> <name>", "MSG <from> <text>", "INTERRUPTED",
+// "RESUMED" and "LOST" until they are killed. A line "SAY <text>" on standard
+// input sends <text> to every player. NET_PEER_RESUME_WINDOW_MS in the
+// environment shortens the time a lost seat is kept.
 
 #include "platform/session/SessionService.h"
 #include "tests/net/SessionSteps.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTextStream>
 
 #include <cstdio>
@@ -46,6 +50,24 @@ void report(SessionService& service)
         say(QStringLiteral("MSG %1 %2").arg(from).arg(m.readString().valueOr(QString())));
     });
     QObject::connect(&service, &SessionService::sessionLost, [] { say(QStringLiteral("LOST")); });
+    QObject::connect(&service, &SessionService::playerAway, [](const PlayerInfo& p) {
+        say(QStringLiteral("AWAY %1 %2").arg(p.id).arg(p.shortName));
+    });
+    QObject::connect(&service, &SessionService::playerBack, [](const PlayerInfo& p) {
+        say(QStringLiteral("BACK %1 %2").arg(p.id).arg(p.shortName));
+    });
+    QObject::connect(&service, &SessionService::connectionInterrupted, [] { say(QStringLiteral("INTERRUPTED")); });
+    QObject::connect(&service, &SessionService::connectionResumed, [] { say(QStringLiteral("RESUMED")); });
+}
+
+SessionOptions peerOptions()
+{
+    SessionOptions o;
+    bool ok = false;
+    const int window = qEnvironmentVariableIntValue("NET_PEER_RESUME_WINDOW_MS", &ok);
+    if (ok && window > 0)
+        o.resumeWindowMs = window;
+    return o;
 }
 
 }  // namespace
@@ -58,8 +80,23 @@ int main(int argc, char** argv)
         say(QStringLiteral("usage: net_peer host|join|search ..."));
         return 2;
     }
-    SessionService service;
+    SessionService service(peerOptions());
     report(service);
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&service, &input] {
+        char line[4096];
+        if (!std::fgets(line, sizeof line, stdin)) {
+            input.setEnabled(false);
+            return;
+        }
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (text.startsWith(QLatin1String("SAY ")) && service.localPlayerId() != 0) {
+            Message m;
+            m.writeLong(3);
+            m.writeString(text.mid(4));
+            say(QStringLiteral("SENT %1").arg(service.send(service.localPlayerId(), kAllPlayers, m)));
+        }
+    });
 
     const QString mode = args.at(0);
     if (mode == QLatin1String("host") && args.size() >= 2) {

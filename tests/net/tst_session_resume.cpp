@@ -1,0 +1,346 @@
+// Taking a seat back after a lost connection, on loopback with short
+// time-outs: a relay between one member and the host is cut and restored
+// (CutProxy), and hand-made peers (RawPeer) try seats with tokens that are
+// not theirs.
+
+#include "CutProxy.h"
+#include "NetTestSupport.h"
+#include "RawPeer.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace zandle::nettest;
+namespace wire = zandle::platform::session::wire;
+
+namespace {
+
+SessionOptions shortOptions()
+{
+    SessionOptions o = loopbackOptions();
+    o.heartbeatIntervalMs = 100;
+    o.peerTimeoutMs = 500;
+    o.connectTimeoutMs = 1000;
+    o.resumeWindowMs = 3000;
+    o.reconnectFirstDelayMs = 50;
+    o.reconnectMaxDelayMs = 200;
+    return o;
+}
+
+QString textOf(const Message& in)
+{
+    Message m = in;
+    (void)m.readLong();
+    return m.readString().valueOr(QString());
+}
+
+// What one service has been handed since the last look: text messages with
+// their sender, in order, and how many notices of joins, leaves and losses.
+struct Heard2 {
+    QStringList texts;
+    int notices = 0;
+};
+Heard2 heardSince(SessionService& s)
+{
+    Heard2 out;
+    for (const Heard& h : drain(s)) {
+        if (h.isNotice())
+            ++out.notices;
+        else
+            out.texts << QString::number(h.from) + QLatin1Char(' ') + textOf(h.message);
+    }
+    return out;
+}
+
+// Waits until `s` has been handed `count` text messages; all of them.
+QStringList textsHeard(SessionService& s, int count, int* notices = nullptr)
+{
+    QStringList texts;
+    (void)QTest::qWaitFor(
+        [&] {
+            const Heard2 h = heardSince(s);
+            texts += h.texts;
+            if (notices)
+                *notices += h.notices;
+            return texts.size() >= count;
+        },
+        3000);
+    const Heard2 late = heardSince(s);   // nothing more may come
+    texts += late.texts;
+    if (notices)
+        *notices += late.notices;
+    return texts;
+}
+
+// A member through a relay the test can cut.
+struct RelayedMember {
+    std::unique_ptr<CutProxy> proxy;
+    SessionService* service = nullptr;
+};
+
+RelayedMember joinThroughRelay(Net& net, const SessionData& session, const QString& name)
+{
+    RelayedMember m;
+    m.proxy = std::make_unique<CutProxy>(QHostAddress(QHostAddress::LocalHost), session.hostPort);
+    SessionData viaRelay = session;
+    viaRelay.hostPort = m.proxy->port();
+    m.service = net.join(viaRelay, name);
+    return m;
+}
+
+// A hand-made member that claims a seat: its id and token.
+struct ClaimedSeat {
+    std::unique_ptr<RawPeer> peer;
+    PlayerId id = 0;
+    QByteArray token;
+};
+
+ClaimedSeat claimSeat(const SessionData& session, const QString& name)
+{
+    ClaimedSeat seat;
+    seat.peer = std::make_unique<RawPeer>(session.hostPort);
+    wire::Writer w;
+    w.str(name).str(name);
+    QByteArray created;
+    if (!seat.peer->handshake(session) || !seat.peer->write(wire::frame(wire::FrameType::ClaimSeat, w.bytes()))
+        || !seat.peer->expect(wire::FrameType::PlayerCreated, &created)
+        || !seat.peer->expect(wire::FrameType::SeatToken, &seat.token))
+        return seat;
+    wire::Reader r(created);
+    seat.id = r.i32();
+    return seat;
+}
+
+// Asks for seat `id` with `token` on a new connection: the frame type of the answer (0: none).
+quint8 tryResume(const SessionData& session, PlayerId id, const QByteArray& token, QByteArray* newToken = nullptr)
+{
+    RawPeer peer(session.hostPort);
+    QByteArray challenge;
+    if (!peer.write(wire::frame(wire::FrameType::Hello, wire::helloPayload(wire::HelloPurpose::Resume,
+                                                                           session.guidApplication,
+                                                                           session.guidInstance)))
+        || !peer.expect(wire::FrameType::Challenge, &challenge))
+        return 0;
+    const QByteArray nonce = challenge.left(wire::kNonceBytes);
+    wire::Writer w;
+    w.i32(id).u32(0).raw(wire::resumeProof(token, nonce, session.guidInstance, id));
+    if (!peer.write(wire::frame(wire::FrameType::Resume, w.bytes())))
+        return 0;
+    quint8 type = 0;
+    QByteArray payload;
+    while (peer.readFrame(type, payload)) {
+        if (type == quint8(wire::FrameType::Resumed)) {
+            if (newToken)
+                peer.expect(wire::FrameType::SeatToken, newToken);
+            return type;
+        }
+        if (type == quint8(wire::FrameType::Refused))
+            return type;
+    }
+    return 0;
+}
+
+}  // namespace
+
+class SessionResumeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Guards against a member whose link drops for a moment losing its seat,
+    // its messages or the others' messages: it comes back as the same player,
+    // everything sent to it meanwhile arrives once and in order, and what it
+    // sent into the dead link or while cut off reaches everybody once.
+    void memberTakesItsSeatBackWithEverythingInOrder()
+    {
+        Net net(shortOptions());
+        SessionData session;
+        SessionService* host = net.host(session, QStringLiteral("Hana"));
+        QVERIFY(host);
+        RelayedMember ana = joinThroughRelay(net, session, QStringLiteral("Ana"));
+        QVERIFY(ana.service);
+        SessionService* ben = net.join(session, QStringLiteral("Ben"));
+        QVERIFY(ben);
+        const PlayerId anaId = ana.service->localPlayerId();
+        const PlayerId benId = ben->localPlayerId();
+        const PlayerId hostId = host->localPlayerId();
+        QTRY_COMPARE_WITH_TIMEOUT(ana.service->enumPlayers()->count(), 3, 3000);   // Ben's join has reached Ana
+        drain(*host);
+        drain(*ana.service);
+        drain(*ben);
+
+        QSignalSpy hostAway(host, &SessionService::playerAway);
+        QSignalSpy hostBack(host, &SessionService::playerBack);
+        QSignalSpy benAway(ben, &SessionService::playerAway);
+        QSignalSpy benBack(ben, &SessionService::playerBack);
+        QSignalSpy interrupted(ana.service, &SessionService::connectionInterrupted);
+        QSignalSpy resumed(ana.service, &SessionService::connectionResumed);
+
+        ana.proxy->cut();
+        // Sent into the dead link before anybody notices: lost on the way.
+        QCOMPARE(ana.service->send(anaId, kAllPlayers, textMessage(3, QStringLiteral("a1"))), kOk);
+        QCOMPARE(ben->send(benId, kAllPlayers, textMessage(3, QStringLiteral("b1"))), kOk);
+        QTRY_COMPARE_WITH_TIMEOUT(interrupted.size(), 1, 3000);
+        QVERIFY(ana.service->reconnecting());
+        QVERIFY(ana.service->isOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(hostAway.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(benAway.size(), 1, 3000);
+        QCOMPARE(hostAway.at(0).at(0).value<PlayerInfo>().id, anaId);
+        // While cut off: sent once it is back.
+        QCOMPARE(ana.service->send(anaId, kAllPlayers, textMessage(3, QStringLiteral("a2"))), kOk);
+        QCOMPARE(ben->send(benId, kAllPlayers, textMessage(3, QStringLiteral("b2"))), kOk);
+        QCOMPARE(host->send(hostId, anaId, textMessage(68, QStringLiteral("h-private"))), kOk);
+        // The seat is still taken: Ana is on every roster.
+        QCOMPARE(host->enumPlayers()->count(), 3);
+
+        ana.proxy->restore();
+        QTRY_COMPARE_WITH_TIMEOUT(resumed.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(hostBack.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(benBack.size(), 1, 3000);
+        QVERIFY(!ana.service->reconnecting());
+        QCOMPARE(ana.service->localPlayerId(), anaId);
+
+        const QString a = QString::number(anaId) + QLatin1Char(' ');
+        const QString b = QString::number(benId) + QLatin1Char(' ');
+        const QString h = QString::number(hostId) + QLatin1Char(' ');
+        int notices = 0;
+        // Each sender's messages in the order sent (senders among themselves in any).
+        const QStringList atAna = textsHeard(*ana.service, 3, &notices);
+        QCOMPARE(atAna.size(), 3);
+        QCOMPARE(atAna.filter(b), (QStringList{b + "b1", b + "b2"}));
+        QCOMPARE(atAna.filter(h), (QStringList{h + "h-private"}));
+        QCOMPARE(textsHeard(*ben, 2, &notices), (QStringList{a + "a1", a + "a2"}));
+        const QStringList atHost = textsHeard(*host, 4, &notices);
+        QCOMPARE(atHost.size(), 4);
+        QCOMPARE(atHost.filter(a), (QStringList{a + "a1", a + "a2"}));
+        QCOMPARE(atHost.filter(b), (QStringList{b + "b1", b + "b2"}));
+        // Nobody left or joined.
+        QCOMPARE(notices, 0);
+        // And after it, the link works as before.
+        QCOMPARE(ana.service->send(anaId, kAllPlayers, textMessage(3, QStringLiteral("a3"))), kOk);
+        QCOMPARE(textsHeard(*ben, 1), QStringList{a + "a3"});
+        QCOMPARE(host->refusedResumes(), 0);
+    }
+
+    // Guards against a seat kept forever, or kept without telling the player:
+    // past the window the host releases it as a leave, and the member gives up
+    // with the session lost.
+    void seatNotTakenBackInTimeIsReleased()
+    {
+        Net net(shortOptions());
+        SessionData session;
+        SessionService* host = net.host(session, QStringLiteral("Hana"));
+        QVERIFY(host);
+        RelayedMember ana = joinThroughRelay(net, session, QStringLiteral("Ana"));
+        QVERIFY(ana.service);
+        const PlayerId anaId = ana.service->localPlayerId();
+        drain(*host);
+        QSignalSpy left(host, &SessionService::playerLeft);
+        QSignalSpy lost(ana.service, &SessionService::sessionLost);
+        QElapsedTimer clock;
+        clock.start();
+        ana.proxy->cut();
+        QTRY_COMPARE_WITH_TIMEOUT(left.size(), 1, 8000);
+        // Away from the peer time-out on, released a window later.
+        QVERIFY2(clock.elapsed() >= shortOptions().resumeWindowMs, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(left.at(0).at(0).value<PlayerInfo>().id, anaId);
+        QCOMPARE(host->enumPlayers()->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 8000);
+        QCOMPARE(ana.service->lostReason(), SessionService::LostReason::HostUnreachable);
+        QVERIFY(!ana.service->reconnecting());
+        // Restored too late: the seat is not there to take.
+        ana.proxy->restore();
+        settle(500);
+        QCOMPARE(host->enumPlayers()->count(), 1);
+    }
+
+    // Guards against copies of the earlier version losing their game with this
+    // one: a host that offers no seats and a member that claims none play as
+    // before (a lost connection is a leave at once).
+    void copiesWithoutSeatsLeaveAsBefore_data()
+    {
+        QTest::addColumn<bool>("hostResumable");
+        QTest::addColumn<bool>("memberResumable");
+        QTest::newRow("older host") << false << true;
+        QTest::newRow("older member") << true << false;
+    }
+    void copiesWithoutSeatsLeaveAsBefore()
+    {
+        QFETCH(bool, hostResumable);
+        QFETCH(bool, memberResumable);
+        SessionOptions hostOptions = shortOptions();
+        hostOptions.resumable = hostResumable;
+        SessionOptions memberOptions = shortOptions();
+        memberOptions.resumable = memberResumable;
+        Net hosts(hostOptions);
+        Net members(memberOptions);
+        SessionData session;
+        SessionService* host = hosts.host(session, QStringLiteral("Hana"));
+        QVERIFY(host);
+        QCOMPARE(bool(session.flags & wire::kSessionResumable), hostResumable);
+        RelayedMember ana = joinThroughRelay(members, session, QStringLiteral("Ana"));
+        QVERIFY(ana.service);
+        QSignalSpy away(host, &SessionService::playerAway);
+        QSignalSpy left(host, &SessionService::playerLeft);
+        QSignalSpy lost(ana.service, &SessionService::sessionLost);
+        QSignalSpy interrupted(ana.service, &SessionService::connectionInterrupted);
+        ana.proxy->cut();
+        QTRY_COMPARE_WITH_TIMEOUT(left.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 3000);
+        QCOMPARE(away.size(), 0);
+        QCOMPARE(interrupted.size(), 0);
+    }
+
+    // Guards against a seat taken by somebody who does not hold its current
+    // token: a made-up one, another seat's, one already spent by a resume, or
+    // any after the seat was released. Each refusal is counted.
+    void resumeWithoutTheSeatsTokenIsRefused_data()
+    {
+        QTest::addColumn<QString>("attempt");
+        QTest::newRow("forged token") << QStringLiteral("forged");
+        QTest::newRow("token of another seat") << QStringLiteral("other seat");
+        QTest::newRow("token spent by a resume") << QStringLiteral("spent");
+        QTest::newRow("seat released") << QStringLiteral("released");
+    }
+    void resumeWithoutTheSeatsTokenIsRefused()
+    {
+        QFETCH(QString, attempt);
+        Net net(shortOptions());
+        SessionData session;
+        SessionService* host = net.host(session, QStringLiteral("Hana"));
+        QVERIFY(host);
+        session.hostAddress = QHostAddress(QHostAddress::LocalHost);
+        ClaimedSeat ana = claimSeat(session, QStringLiteral("Ana"));
+        ClaimedSeat ben = claimSeat(session, QStringLiteral("Ben"));
+        QVERIFY(ana.id != 0 && ben.id != 0);
+        QCOMPARE(ana.token.size(), wire::kSeatTokenBytes);
+        QVERIFY(ana.token != ben.token);
+        QSignalSpy left(host, &SessionService::playerLeft);
+
+        QByteArray token;
+        if (attempt == QLatin1String("forged")) {
+            token = wire::newSeatToken();
+        } else if (attempt == QLatin1String("other seat")) {
+            token = ben.token;
+        } else if (attempt == QLatin1String("spent")) {
+            QByteArray fresh;
+            QCOMPARE(tryResume(session, ana.id, ana.token, &fresh), quint8(wire::FrameType::Resumed));
+            QVERIFY(fresh.size() == wire::kSeatTokenBytes && fresh != ana.token);
+            token = ana.token;
+            QCOMPARE(host->refusedResumes(), 0);
+        } else {
+            ana.peer->reset();
+            QTRY_COMPARE_WITH_TIMEOUT(left.size(), 1, 8000);
+            token = ana.token;
+        }
+        QCOMPARE(tryResume(session, ana.id, token), quint8(wire::FrameType::Refused));
+        QCOMPARE(host->refusedResumes(), 1);
+        // The seat's holder is not disturbed by a refused attempt.
+        if (attempt != QLatin1String("released")) {
+            QCOMPARE(host->enumPlayers()->count(), 3);
+            QCOMPARE(left.size(), 0);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(SessionResumeTest)
+#include "tst_session_resume.moc"
