@@ -93,7 +93,7 @@ void SessionMainView::showRefusedBox(const QString& name, const QString&)
 
 void SessionMainView::showHostLeftBox(const QString& hostName)
 {
-    m_dialogs.messageBox(m_window, {multiplayer::hostLeftText(hostName),
+    m_dialogs.messageBox(m_window, {multiplayer::hostLostText(hostName, m_round.hostLoss()),
                                     QString::fromLatin1(multiplayer::status::kHostLeftTitle),
                                     platform::MsgIcon::Warning, platform::MsgButtons::Ok});
 }

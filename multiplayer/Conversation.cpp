@@ -72,10 +72,43 @@ void Conversation::chatLineFrom(PlayerId from, const QString& text)
 
 void Conversation::noticeLine(const QString& name, const QString& ending)
 {
+    stampedLine((name.isEmpty() ? QStringLiteral("Someone") : name) + ending);
+}
+
+void Conversation::stampedLine(const QString& text)
+{
     const QTime now = m_clock ? m_clock() : QTime::currentTime();
     const QString stamp = m_locale.toString(now, QStringLiteral("hh:mm AP"));
-    addChatLine(QStringLiteral("*** ") + stamp + QStringLiteral(" - ")
-                + (name.isEmpty() ? QStringLiteral("Someone") : name) + ending);
+    addChatLine(QStringLiteral("*** ") + stamp + QStringLiteral(" - ") + text);
+}
+
+void Conversation::playerAway(const QString& name)
+{
+    emit soundRequested(GameSound::PlayerLeft);
+    noticeLine(name, QStringLiteral(" has lost the connection; the game waits for them to come back ***"));
+}
+
+void Conversation::playerBack(const QString& name)
+{
+    emit soundRequested(GameSound::PlayerJoined);
+    noticeLine(name, QStringLiteral(" is back in the game ***"));
+}
+
+void Conversation::awaitedPlayerLeft(const QString& name)
+{
+    noticeLine(name, QStringLiteral(" did not come back in time and has left the session ***"));
+}
+
+void Conversation::connectionInterrupted()
+{
+    emit soundRequested(GameSound::PlayerLeft);
+    stampedLine(QStringLiteral("The connection to the host is lost; trying to get back into the game... ***"));
+}
+
+void Conversation::connectionResumed()
+{
+    emit soundRequested(GameSound::PlayerJoined);
+    stampedLine(QStringLiteral("Back in the game ***"));
 }
 
 void Conversation::playerJoined(const QString& name)

@@ -56,6 +56,14 @@ public:
     void chatLineFrom(PlayerId from, const QString& text);
     void playerJoined(const QString& name);
     void playerLeft(const QString& name);
+    // A player's connection is lost and it is awaited; it is back; it did not
+    // come back in time (its seat was released).
+    void playerAway(const QString& name);
+    void playerBack(const QString& name);
+    void awaitedPlayerLeft(const QString& name);
+    // This copy's own connection to the host is lost; it is back in its seat.
+    void connectionInterrupted();
+    void connectionResumed();
 
     // ---- The private conversation ---------------------------------------------
     const ConversationLog& privateLog() const { return m_private; }
@@ -88,6 +96,7 @@ private:
     void addChatLine(const QString& line);
     void addPrivateLine(const QString& line);
     void noticeLine(const QString& name, const QString& ending);
+    void stampedLine(const QString& text);
 
     SessionLink& m_link;
     QString m_ownName;

@@ -9,12 +9,14 @@
 
 namespace zandle::multiplayer {
 
+// A player who is away and awaited plays from the next round on.
 QList<RoundPlayer> HostRole::roundPlayers() const
 {
     const bool standard = RoundController::olderCopiesCanPlay(c.m_models.round.rules());
     QList<RoundPlayer> players;
     for (const RosterPlayer& p : c.m_roster.players()) {
-        if (p.id == c.self() || (!m_refused.contains(p.id) && (standard || m_speaksRules.contains(p.id))))
+        if (p.id == c.self()
+            || (!m_away.contains(p.id) && !m_refused.contains(p.id) && (standard || m_speaksRules.contains(p.id))))
             players << RoundPlayer{p.id, p.name};
     }
     return players;
@@ -85,6 +87,7 @@ void HostRole::startRound()
 {
     stop();
     m_scoring = false;
+    m_scoreDue = false;
     c.m_beginPlay.stop();
     c.m_abortReason = AbortReason::None;
     m_letters = c.m_deal ? c.m_deal() : round::Letters{};
@@ -161,6 +164,7 @@ void HostRole::restartRound()
 {
     stop();
     m_scoring = false;
+    m_scoreDue = false;
     c.m_beginPlay.stop();
     c.m_models.end.halt();
     c.m_models.clock.stop();
@@ -238,10 +242,33 @@ void HostRole::scoreIfAllDone()
         callScores();
 }
 
+void HostRole::playerAway(PlayerId id) { m_away.insert(id); }
+
+void HostRole::playerBack(PlayerId id)
+{
+    m_away.remove(id);
+    // Back while SCORE waited for it: what it played while cut off comes now,
+    // its end with it; the limit counts again from here.
+    if (m_scoreDue && c.m_phase == RoundPhase::AwaitingScores) {
+        m_scoreDue = false;
+        m_scoreLimit->start(c.m_timings.scoreLimitMs);
+    }
+}
+
 void HostRole::callScores()
 {
     if (c.m_phase != RoundPhase::AwaitingScores || m_scoring)
         return;
+    // A player of the round who is away and not done keeps its words until
+    // it is back or its seat is released (which counts as done).
+    for (const PlayerId id : std::as_const(m_away)) {
+        if (c.m_ledger.inRound(id) && !c.m_ledger.isDone(id)) {
+            m_scoreDue = true;
+            m_scoreLimit->stop();
+            return;
+        }
+    }
+    m_scoreDue = false;
     m_scoring = true;
     m_scoreLimit->stop();
     // Everything relayed before SCORE belongs to the round on every other
@@ -262,6 +289,7 @@ void HostRole::playerLeft(PlayerId id)
 {
     m_speaksRules.remove(id);
     m_refused.remove(id);
+    m_away.remove(id);
     // Nothing more comes from a player who has left: the host waits for
     // none of its answers or its end.
     if (!c.m_ledger.inRound(id))

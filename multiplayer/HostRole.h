@@ -25,6 +25,8 @@ public:
     void ownRoundOver() override;
     void playerLeft(PlayerId id) override;
     void sessionLost() override {}
+    void playerAway(PlayerId id) override;
+    void playerBack(PlayerId id) override;
     void beginPlayDue() override;
     void stop() override;
 
@@ -66,6 +68,11 @@ private:
     bool m_scoring = false;
     QSet<PlayerId> m_speaksRules;  // copies whose state request said RULES
     QSet<PlayerId> m_refused;      // copies told they cannot play these rules
+    // Players whose seats are kept while they come back.
+    QSet<PlayerId> m_away;
+    // The score limit has passed while a player of the round was away: SCORE
+    // waits until it is back and done, or its seat is released.
+    bool m_scoreDue = false;
 };
 
 }  // namespace zandle::multiplayer

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,11 @@ public:
     PlayerId idAt(int row) const;
     int rowOf(PlayerId id) const;
     bool contains(PlayerId id) const { return rowOf(id) >= 0; }
+    // A player whose connection is lost and whose seat is kept for it.
+    void setAway(PlayerId id, bool away);
+    bool isAway(PlayerId id) const { return m_away.contains(id); }
+    // The row's text: the name, and that the player is awaited.
+    QString rowText(int row) const;
 
     PlayerId hostId() const { return m_host; }
     PlayerId localId() const { return m_local; }
@@ -51,6 +57,7 @@ signals:
 
 private:
     QList<RosterPlayer> m_players;
+    QSet<PlayerId> m_away;
     PlayerId m_host = 0;
     PlayerId m_local = 0;
 };

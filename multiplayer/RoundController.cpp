@@ -113,7 +113,23 @@ void RoundController::enter() { m_roleImpl->enter(); }
 void RoundController::startPressed() { m_roleImpl->startPressed(); }
 void RoundController::endPressed() { m_roleImpl->endPressed(); }
 void RoundController::playerLeft(PlayerId id) { m_roleImpl->playerLeft(id); }
-void RoundController::sessionLost() { m_roleImpl->sessionLost(); }
+void RoundController::sessionLost(platform::session::SessionService::LostReason why)
+{
+    m_hostLoss = why;
+    m_reconnecting = false;
+    m_roleImpl->sessionLost();
+}
+
+void RoundController::playerAway(PlayerId id) { m_roleImpl->playerAway(id); }
+void RoundController::playerBack(PlayerId id) { m_roleImpl->playerBack(id); }
+
+void RoundController::setReconnecting(bool reconnecting)
+{
+    if (reconnecting == m_reconnecting)
+        return;
+    m_reconnecting = reconnecting;
+    emit statusChanged();
+}
 
 void RoundController::cardClosed()
 {

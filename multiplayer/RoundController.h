@@ -16,6 +16,7 @@
 #include "multiplayer/Protocol.h"
 #include "multiplayer/RoundLedger.h"
 #include "multiplayer/Scoring.h"
+#include "platform/session/SessionService.h"
 #include "platform/sound/GameSound.h"
 #include "round/Board.h"
 #include "round/GameRules.h"
@@ -114,6 +115,11 @@ public:
     BetweenRounds betweenRounds() const { return m_between; }
     // Player: the host has left the session; nothing more comes from it.
     bool hostGone() const { return m_hostGone; }
+    // Why: the host left, could not be reached again, or gave this copy's seat up.
+    platform::session::SessionService::LostReason hostLoss() const { return m_hostLoss; }
+    // Player: this copy's connection to the host is lost and it is trying to
+    // get back into its seat (the round goes on meanwhile).
+    bool reconnecting() const { return m_reconnecting; }
     // This copy takes part in rounds (a player that joined mid-round: not
     // until that round is over).
     bool inGame() const { return m_inGame; }
@@ -152,7 +158,12 @@ public:
     void cardClosed();
     // A player left the session, or the session is lost.
     void playerLeft(PlayerId id);
-    void sessionLost();
+    void sessionLost(platform::session::SessionService::LostReason why = {});
+    // A player's connection is lost and its seat kept for it; it is back.
+    void playerAway(PlayerId id);
+    void playerBack(PlayerId id);
+    // This copy's own connection to the host is lost (true) or back (false).
+    void setReconnecting(bool reconnecting);
     // The copy leaves the session: every timer stops, nothing more is sent.
     void leave();
 
@@ -240,6 +251,8 @@ private:
     BetweenRounds m_between = BetweenRounds::Joined;
     bool m_inGame = false;
     bool m_hostGone = false;
+    platform::session::SessionService::LostReason m_hostLoss = {};
+    bool m_reconnecting = false;
     bool m_endedByHost = false;
     QString m_localName;
     QString m_hostName;
@@ -264,6 +277,8 @@ public:
     virtual void ownRoundOver() = 0;
     virtual void playerLeft(PlayerId id) = 0;
     virtual void sessionLost() = 0;
+    virtual void playerAway(PlayerId) {}
+    virtual void playerBack(PlayerId) {}
     // The pause before play is over.
     virtual void beginPlayDue() = 0;
     virtual void stop() = 0;

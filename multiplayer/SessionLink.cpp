@@ -14,6 +14,15 @@ SessionLink::SessionLink(SessionService& service, PlayerId self, QObject* parent
     connect(&service, &SessionService::playerJoined, this, &SessionLink::playerJoined);
     connect(&service, &SessionService::playerLeft, this, &SessionLink::playerLeft);
     connect(&service, &SessionService::sessionLost, this, &SessionLink::sessionLost);
+    connect(&service, &SessionService::playerAway, this, &SessionLink::playerAway);
+    connect(&service, &SessionService::playerBack, this, &SessionLink::playerBack);
+    connect(&service, &SessionService::connectionInterrupted, this, &SessionLink::connectionInterrupted);
+    connect(&service, &SessionService::connectionResumed, this, &SessionLink::connectionResumed);
+}
+
+SessionService::LostReason SessionLink::lostReason() const
+{
+    return m_service ? m_service->lostReason() : SessionService::LostReason::None;
 }
 
 void SessionLink::stopListening()

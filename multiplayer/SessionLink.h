@@ -39,6 +39,8 @@ public:
     platform::session::PlayerList players() const;
 
     qint64 malformedCount() const { return m_malformed; }
+    // Why the session was lost (after sessionLost()).
+    platform::session::SessionService::LostReason lostReason() const;
 
 signals:
     void received(zandle::multiplayer::PlayerId from, const zandle::multiplayer::protocol::Message& message);
@@ -46,6 +48,13 @@ signals:
     void playerJoined(const zandle::platform::session::PlayerInfo& player);
     void playerLeft(const zandle::platform::session::PlayerInfo& player);
     void sessionLost();
+    // A player's connection is lost and its seat kept for it; it is back.
+    void playerAway(const zandle::platform::session::PlayerInfo& player);
+    void playerBack(const zandle::platform::session::PlayerInfo& player);
+    // This copy's own connection to the host is lost, and it is trying to get
+    // back into its seat; it is back.
+    void connectionInterrupted();
+    void connectionResumed();
 
 private:
     void onMessage(PlayerId from, const platform::session::Message& message);

@@ -22,13 +22,36 @@ SessionModel::SessionModel(SessionService& service, PlayerId self, const QString
         m_conversation.playerJoined(player.shortName);
     });
     connect(&m_link, &SessionLink::playerLeft, this, [this](const PlayerInfo& player) {
+        const bool awaited = m_roster.isAway(player.id);
         refreshRoster();
-        m_conversation.playerLeft(player.shortName);
+        if (awaited)
+            m_conversation.awaitedPlayerLeft(player.shortName);
+        else
+            m_conversation.playerLeft(player.shortName);
         m_round.playerLeft(player.id);
     });
     connect(&m_link, &SessionLink::sessionLost, this, [this] {
         refreshRoster();
-        m_round.sessionLost();
+        m_round.sessionLost(m_link.lostReason());
+    });
+    connect(&m_link, &SessionLink::playerAway, this, [this](const PlayerInfo& player) {
+        m_roster.setAway(player.id, true);
+        m_conversation.playerAway(player.shortName);
+        m_round.playerAway(player.id);
+    });
+    connect(&m_link, &SessionLink::playerBack, this, [this](const PlayerInfo& player) {
+        m_roster.setAway(player.id, false);
+        m_conversation.playerBack(player.shortName);
+        m_round.playerBack(player.id);
+    });
+    connect(&m_link, &SessionLink::connectionInterrupted, this, [this] {
+        m_conversation.connectionInterrupted();
+        m_round.setReconnecting(true);
+    });
+    connect(&m_link, &SessionLink::connectionResumed, this, [this] {
+        refreshRoster();
+        m_conversation.connectionResumed();
+        m_round.setReconnecting(false);
     });
 }
 

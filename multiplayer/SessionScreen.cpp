@@ -48,6 +48,8 @@ QString playerStatus(const RoundController& r)
 {
     if (r.hostGone())
         return text(status::kHostLeft);
+    if (r.reconnecting())
+        return text(status::kReconnecting);
     switch (r.phase()) {
     case RoundPhase::NoRound:
         switch (r.betweenRounds()) {
@@ -95,6 +97,27 @@ QString hostLeftText(const QString& hostName)
     return hostName + QStringLiteral(", the Session Host, has left the session.") + cr
         + QStringLiteral("This session can no longer continue without a host.") + cr
         + QStringLiteral("Please leave the session.");
+}
+
+QString hostLostText(const QString& hostName, platform::session::SessionService::LostReason why)
+{
+    using Reason = platform::session::SessionService::LostReason;
+    const QChar cr(13);
+    switch (why) {
+    case Reason::HostUnreachable:
+        return QStringLiteral("The connection to ") + hostName
+            + QStringLiteral(", the Session Host, was lost and could not be restored in time.") + cr
+            + QStringLiteral("This session can no longer continue without a host.") + cr
+            + QStringLiteral("Please leave the session.");
+    case Reason::SeatReleased:
+        return QStringLiteral("The connection to the session was lost for too long, and ") + hostName
+            + QStringLiteral(", the Session Host, has given your place up.") + cr
+            + QStringLiteral("Please leave the session.");
+    case Reason::None:
+    case Reason::HostLeft:
+        break;
+    }
+    return hostLeftText(hostName);
 }
 
 SessionScreen screenOf(const RoundController& r)

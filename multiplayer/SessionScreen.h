@@ -32,6 +32,9 @@ SessionScreen screenOf(const RoundController& round);
 // The box shown when the host has gone: `hostName` + the three lines, joined
 // by single carriage returns.
 QString hostLeftText(const QString& hostName);
+// The same box when the host could not be reached again, or gave this copy's
+// seat up after its connection was lost for too long.
+QString hostLostText(const QString& hostName, platform::session::SessionService::LostReason why);
 
 // The host's box when a copy that cannot play the session's rules (an older
 // version) has joined.
@@ -55,6 +58,7 @@ inline constexpr const char* kHostLeftAbort = "The game was aborted because the 
 inline constexpr const char* kHostLeft = "The host has left.  Please leave the session.";
 inline constexpr const char* kHostLeftTitle = "The host has left the game!";
 inline constexpr const char* kPlayerRefusedTitle = "A player cannot play these rules";
+inline constexpr const char* kReconnecting = "The connection to the host is lost.  Trying to get back into the game...";
 // The host's own.
 inline constexpr const char* kHostReady = "Press Start/ Restart to start a game.";
 inline constexpr const char* kHostStarting = "Starting a game.  Please wait...";

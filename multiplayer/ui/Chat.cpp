@@ -200,8 +200,8 @@ void Chat::sessionEntered()
 void Chat::showRoster()
 {
     m_playerList->clear();
-    for (const RosterPlayer& p : m_roster.players())
-        m_playerList->addItem(p.name);
+    for (int row = 0; row < m_roster.count(); ++row)
+        m_playerList->addItem(m_roster.rowText(row));
 }
 
 const QString& Chat::conversationText() const

@@ -91,6 +91,8 @@ struct Seat {
             return false;
         session::SessionData target = hosted;
         target.hostAddress = QHostAddress(QHostAddress::LocalHost);
+        if (viaPort != 0)
+            target.hostPort = viaPort;
         if (nettest::openAndWait(*dp.service, target, session::kOpenJoin) != session::kOk)
             return false;
         return enter(false);
@@ -151,6 +153,7 @@ struct Seat {
     round::RoundEnd end;
     RoundTimings timings{5000, 300, 3000, 50};
     int length = round::kNormalSeconds;
+    quint16 viaPort = 0;   // joins through this port (a relay) instead of the host's
     std::unique_ptr<SessionModel> model;
 
     QStringList notices;
