@@ -127,7 +127,9 @@ void SessionMember::send(PlayerId to, const QByteArray& body)
 void SessionMember::sendPaced()
 {
     constexpr qsizetype kToBytes = 4;   // the receiver in front of the message
-    while (m_link && m_pace && !m_outgoing.empty()) {
+    // Only over a joined connection: one that is still taking the seat back
+    // says nothing before the host has given it back.
+    while (m_link && m_stage == Stage::Joined && m_pace && !m_outgoing.empty()) {
         const qsizetype bytes = m_outgoing.front().size() - kToBytes;
         const qint64 wait = m_pace->msUntil(now(), bytes);
         if (wait > 0) {
@@ -150,7 +152,9 @@ void SessionMember::sendPaced()
 
 void SessionMember::transmit(const QByteArray& data)
 {
-    m_link->send(FrameType::Data, data);
+    // Cut off: kept for the resume like anything the host did not acknowledge.
+    if (m_link && m_stage == Stage::Joined)
+        m_link->send(FrameType::Data, data);
     if (!m_resumable)
         return;
     ++m_dataSent;

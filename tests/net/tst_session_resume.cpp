@@ -193,7 +193,18 @@ private slots:
         QCOMPARE(host->enumPlayers()->count(), 3);
 
         ana.proxy->restore();
-        QTRY_COMPARE_WITH_TIMEOUT(resumed.size(), 1, 3000);
+        // Ana keeps talking while her copy takes the seat back: nothing may
+        // go out before the host has given it back.
+        QStringList whileComingBack;
+        QElapsedTimer patience;
+        patience.start();
+        while (resumed.isEmpty() && patience.elapsed() < 3000) {
+            const QString text = QStringLiteral("c%1").arg(whileComingBack.size());
+            QCOMPARE(ana.service->send(anaId, kAllPlayers, textMessage(3, text)), kOk);
+            whileComingBack << text;
+            QTest::qWait(1);
+        }
+        QCOMPARE(resumed.size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(hostBack.size(), 1, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(benBack.size(), 1, 3000);
         QVERIFY(!ana.service->reconnecting());
@@ -208,10 +219,13 @@ private slots:
         QCOMPARE(atAna.size(), 3);
         QCOMPARE(atAna.filter(b), (QStringList{b + "b1", b + "b2"}));
         QCOMPARE(atAna.filter(h), (QStringList{h + "h-private"}));
-        QCOMPARE(textsHeard(*ben, 2, &notices), (QStringList{a + "a1", a + "a2"}));
-        const QStringList atHost = textsHeard(*host, 4, &notices);
-        QCOMPARE(atHost.size(), 4);
-        QCOMPARE(atHost.filter(a), (QStringList{a + "a1", a + "a2"}));
+        QStringList fromAna = {a + "a1", a + "a2"};
+        for (const QString& text : std::as_const(whileComingBack))
+            fromAna << a + text;
+        QCOMPARE(textsHeard(*ben, int(fromAna.size()), &notices), fromAna);
+        const QStringList atHost = textsHeard(*host, int(fromAna.size()) + 2, &notices);
+        QCOMPARE(atHost.size(), fromAna.size() + 2);
+        QCOMPARE(atHost.filter(a), fromAna);
         QCOMPARE(atHost.filter(b), (QStringList{b + "b1", b + "b2"}));
         // Nobody left or joined.
         QCOMPARE(notices, 0);
