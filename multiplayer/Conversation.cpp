@@ -85,7 +85,8 @@ void Conversation::stampedLine(const QString& text)
 void Conversation::playerAway(const QString& name)
 {
     emit soundRequested(GameSound::PlayerLeft);
-    noticeLine(name, QStringLiteral(" has lost the connection; the game waits for them to come back ***"));
+    const QString who = name.isEmpty() ? QStringLiteral("Someone") : name;
+    noticeLine(name, QStringLiteral(" has lost the connection; waiting for ") + who + QStringLiteral(" to come back ***"));
 }
 
 void Conversation::playerBack(const QString& name)

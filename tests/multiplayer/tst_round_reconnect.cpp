@@ -105,12 +105,12 @@ private slots:
         ann.word(QStringLiteral("SIT"));   // into the dead link, before anybody notices
         QTRY_COMPARE_WITH_TIMEOUT(ann.status(), QString::fromLatin1(status::kReconnecting), 5000);
         QVERIFY(ann.chatText().contains(QStringLiteral("The connection to the host is lost")));
-        QTRY_VERIFY_WITH_TIMEOUT(hank.chatText().contains(QStringLiteral(" - Ann has lost the connection")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(hank.chatText().contains(QStringLiteral(" - Ann has lost the connection; waiting for Ann to come back ***")), 5000);
         QCOMPARE(hank.model->roster().rowText(1), QStringLiteral("Ann (connection lost)"));
         if (hostsLink) {
             QTRY_COMPARE_WITH_TIMEOUT(bea.status(), QString::fromLatin1(status::kReconnecting), 5000);
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(bea.chatText().contains(QStringLiteral(" - Ann has lost the connection")), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(bea.chatText().contains(QStringLiteral(" - Ann has lost the connection; waiting for Ann to come back ***")), 5000);
             QVERIFY(bea.model->roster().isAway(ann.id()));
         }
         // The round goes on everywhere meanwhile.
