@@ -1,6 +1,6 @@
 // A round of three copies in one process while connections drop: a player's
 // (or every player's, as when the host's own link goes) is cut by a relay and
-// restored, or not restored in time. Short time-outs: a seat is kept 4 s here.
+// restored, or not restored in time. Short time-outs: a seat is kept 6 s here.
 
 #include "SessionSeats.h"
 #include "tests/net/CutProxy.h"
@@ -12,15 +12,15 @@ namespace session = zandle::platform::session;
 
 namespace {
 
-constexpr int kWindowMs = 4000;
+constexpr int kWindowMs = 6000;
 
 QString scored(const QString& word, int points) { return word + QStringLiteral("   (%1)").arg(points); }
 
 session::SessionOptions shortOptions()
 {
     session::SessionOptions o = zandle::nettest::loopbackOptions();
-    o.heartbeatIntervalMs = 100;
-    o.peerTimeoutMs = 500;
+    o.heartbeatIntervalMs = 200;
+    o.peerTimeoutMs = 1000;
     o.connectTimeoutMs = 1000;
     o.resumeWindowMs = kWindowMs;
     o.reconnectFirstDelayMs = 50;

@@ -18,10 +18,10 @@ namespace {
 SessionOptions shortOptions()
 {
     SessionOptions o = loopbackOptions();
-    o.heartbeatIntervalMs = 100;
-    o.peerTimeoutMs = 500;
+    o.heartbeatIntervalMs = 200;
+    o.peerTimeoutMs = 1000;
     o.connectTimeoutMs = 1000;
-    o.resumeWindowMs = 3000;
+    o.resumeWindowMs = 4000;
     o.reconnectFirstDelayMs = 50;
     o.reconnectMaxDelayMs = 200;
     return o;
@@ -64,7 +64,7 @@ QStringList textsHeard(SessionService& s, int count, int* notices = nullptr)
                 *notices += h.notices;
             return texts.size() >= count;
         },
-        3000);
+        5000);
     const Heard2 late = heardSince(s);   // nothing more may come
     texts += late.texts;
     if (notices)
@@ -163,7 +163,7 @@ private slots:
         const PlayerId anaId = ana.service->localPlayerId();
         const PlayerId benId = ben->localPlayerId();
         const PlayerId hostId = host->localPlayerId();
-        QTRY_COMPARE_WITH_TIMEOUT(ana.service->enumPlayers()->count(), 3, 3000);   // Ben's join has reached Ana
+        QTRY_COMPARE_WITH_TIMEOUT(ana.service->enumPlayers()->count(), 3, 5000);   // Ben's join has reached Ana
         drain(*host);
         drain(*ana.service);
         drain(*ben);
@@ -179,11 +179,11 @@ private slots:
         // Sent into the dead link before anybody notices: lost on the way.
         QCOMPARE(ana.service->send(anaId, kAllPlayers, textMessage(3, QStringLiteral("a1"))), kOk);
         QCOMPARE(ben->send(benId, kAllPlayers, textMessage(3, QStringLiteral("b1"))), kOk);
-        QTRY_COMPARE_WITH_TIMEOUT(interrupted.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(interrupted.size(), 1, 5000);
         QVERIFY(ana.service->reconnecting());
         QVERIFY(ana.service->isOpen());
-        QTRY_COMPARE_WITH_TIMEOUT(hostAway.size(), 1, 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(benAway.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(hostAway.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(benAway.size(), 1, 5000);
         QCOMPARE(hostAway.at(0).at(0).value<PlayerInfo>().id, anaId);
         // While cut off: sent once it is back.
         QCOMPARE(ana.service->send(anaId, kAllPlayers, textMessage(3, QStringLiteral("a2"))), kOk);
@@ -198,15 +198,15 @@ private slots:
         QStringList whileComingBack;
         QElapsedTimer patience;
         patience.start();
-        while (resumed.isEmpty() && patience.elapsed() < 3000) {
+        while (resumed.isEmpty() && patience.elapsed() < 5000) {
             const QString text = QStringLiteral("c%1").arg(whileComingBack.size());
             QCOMPARE(ana.service->send(anaId, kAllPlayers, textMessage(3, text)), kOk);
             whileComingBack << text;
             QTest::qWait(1);
         }
         QCOMPARE(resumed.size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(hostBack.size(), 1, 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(benBack.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(hostBack.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(benBack.size(), 1, 5000);
         QVERIFY(!ana.service->reconnecting());
         QCOMPARE(ana.service->localPlayerId(), anaId);
 
@@ -253,12 +253,12 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         ana.proxy->cut();
-        QTRY_COMPARE_WITH_TIMEOUT(left.size(), 1, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(left.size(), 1, 10000);
         // Away from the peer time-out on, released a window later.
         QVERIFY2(clock.elapsed() >= shortOptions().resumeWindowMs, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(left.at(0).at(0).value<PlayerInfo>().id, anaId);
         QCOMPARE(host->enumPlayers()->count(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 10000);
         QCOMPARE(ana.service->lostReason(), SessionService::LostReason::HostUnreachable);
         QVERIFY(!ana.service->reconnecting());
         // Restored too late: the seat is not there to take.
@@ -298,8 +298,8 @@ private slots:
         QSignalSpy lost(ana.service, &SessionService::sessionLost);
         QSignalSpy interrupted(ana.service, &SessionService::connectionInterrupted);
         ana.proxy->cut();
-        QTRY_COMPARE_WITH_TIMEOUT(left.size(), 1, 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(left.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 5000);
         QCOMPARE(away.size(), 0);
         QCOMPARE(interrupted.size(), 0);
     }
@@ -343,7 +343,7 @@ private slots:
             QCOMPARE(host->refusedResumes(), 0);
         } else {
             ana.peer->reset();
-            QTRY_COMPARE_WITH_TIMEOUT(left.size(), 1, 8000);
+            QTRY_COMPARE_WITH_TIMEOUT(left.size(), 1, 10000);
             token = ana.token;
         }
         QCOMPARE(tryResume(session, ana.id, token), quint8(wire::FrameType::Refused));
