@@ -353,7 +353,9 @@ void SessionHost::takeConnections()
         m_peers.push_back(std::move(peer));
         connect(raw->link, &Connection::frameReceived, this,
                 [this, raw](quint8 type, const QByteArray& payload) { onFrame(raw, type, payload); });
-        connect(raw->link, &Connection::closed, this, [this, raw] { loseConnection(raw); });
+        // Closed by the other end's system (its program ended or was killed)
+        // is a leave; only a silent connection is a lost one (see onTick).
+        connect(raw->link, &Connection::closed, this, [this, raw] { dropPeer(raw); });
     }
     // Connections pushed out to make room go at once, not at the next tick:
     // a crowd churning through them must not leave thousands to look through.

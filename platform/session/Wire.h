@@ -75,8 +75,9 @@
 //   frames 0x15..0x1A. Both ends of a resumable seat count the Data and
 //   Relayed frames of the seat, keep what the other end has not acknowledged
 //   (Ack) and send it again after a resume.
-//   When the connection of a resumable seat is lost (not a Bye, not a breach
-//   of the protocol), the host keeps the seat for kResumeWindowMs, tells the
+//   When the connection of a resumable seat goes silent for kPeerTimeoutMs
+//   (a connection closed or reset by the member's system, a Bye or a breach of
+//   the protocol is a leave, as before: the member's program is gone), the host keeps the seat for kResumeWindowMs, tells the
 //   resumable members PlayerAway, and keeps what is relayed to the seat. The
 //   member connects again on its own (after kReconnectFirstDelayMs, doubling up
 //   to kReconnectMaxDelayMs between attempts of kResumeAttemptTimeoutMs each, for kResumeWindowMs in all):

@@ -113,15 +113,20 @@ class SessionDropoutNetnsTest : public QObject {
     bool startGame(Game& g)
     {
         g.host = std::make_unique<PeerProcess>(helper(), QStringList{"host", "Dropouts"}, in(0));
-        const QString port = g.host->waitFor(QStringLiteral("PORT "));
+        const QString port = g.host->waitFor(QStringLiteral("PORT "), 30000);
         if (port.isEmpty())
             return false;
         g.ana = std::make_unique<PeerProcess>(helper(), QStringList{"join", "10.99.1.1", port, "Ana"}, in(1));
         g.ben = std::make_unique<PeerProcess>(helper(), QStringList{"join", "10.99.1.1", port, "Ben"}, in(2));
-        g.anaId = g.ana->waitFor(QStringLiteral("ID "));
-        g.benId = g.ben->waitFor(QStringLiteral("ID "));
-        return !g.anaId.isEmpty() && !g.benId.isEmpty()
-               && QTest::qWaitFor([&] { return g.ana->has(QStringLiteral("JOINED %1 Ben").arg(g.benId)); }, 10000);
+        g.anaId = g.ana->waitFor(QStringLiteral("ID "), 30000);
+        g.benId = g.ben->waitFor(QStringLiteral("ID "), 30000);
+        const bool ok = !g.anaId.isEmpty() && !g.benId.isEmpty()
+                        && QTest::qWaitFor([&] { return g.ana->has(QStringLiteral("JOINED %1 Ben").arg(g.benId)); },
+                                           10000);
+        if (!ok)
+            qWarning().noquote() << "host:" << g.host->lines().join(QLatin1Char('|')) << "ana:"
+                                 << g.ana->lines().join(QLatin1Char('|')) << "ben:" << g.ben->lines().join(QLatin1Char('|'));
+        return ok;
     }
 
     // The texts `peer` received from `from`, in order.

@@ -1,7 +1,9 @@
-// Host and members in separate processes: a member or host that dies without a
-// word (killed, or frozen like a pulled cable) is announced as away within
-// 10 s (its seat kept for it to take back), and as gone once the seat is
-// released (a resume window shortened to a few seconds here).
+// Host and members in separate processes: a killed member is announced as
+// gone within 10 s; a frozen one (silent, like a pulled cable) as away within
+// 10 s (its seat kept for it to take back), then as gone once the seat is
+// released; players left behind by a killed host try to get back for the
+// resume window, then the host is gone for them (the window shortened to a
+// few seconds here).
 
 #include "NetTestSupport.h"
 #include "PeerProcess.h"
@@ -82,12 +84,11 @@ private slots:
         QTRY_VERIFY(host.has(QStringLiteral("JOINED %1 Me").arg(me.localPlayerId())));
         QList<Heard> got;
 
-        // A killed member: away at once, gone once its seat is released.
+        // A killed member: its system closes the connection, a leave at once.
         killed.signal(SIGKILL);
-        QTRY_VERIFY_WITH_TIMEOUT(away.contains(killedId), kAnnounceDeadlineMs);
-        QTRY_VERIFY_WITH_TIMEOUT(host.has(QStringLiteral("AWAY %1 Kim").arg(killedId)), kAnnounceDeadlineMs);
-        QTRY_VERIFY_WITH_TIMEOUT((got += drain(me), leftNotice(got, killedId)), kAnnounceDeadlineMs + kResumeWindowMs);
+        QTRY_VERIFY_WITH_TIMEOUT((got += drain(me), leftNotice(got, killedId)), kAnnounceDeadlineMs);
         QTRY_VERIFY_WITH_TIMEOUT(host.has(QStringLiteral("LEFT %1 Kim").arg(killedId)), kAnnounceDeadlineMs);
+        QVERIFY(!away.contains(killedId));
 
         // A frozen member: its connection stays open but goes silent.
         frozen.signal(SIGSTOP);

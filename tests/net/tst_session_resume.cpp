@@ -348,8 +348,10 @@ private slots:
         }
         QCOMPARE(tryResume(session, ana.id, token), quint8(wire::FrameType::Refused));
         QCOMPARE(host->refusedResumes(), 1);
-        // The seat's holder is not disturbed by a refused attempt.
-        if (attempt != QLatin1String("released")) {
+        // The seat's holder is not disturbed by a refused attempt. (After a
+        // spent token, the connection that took the seat back has closed
+        // since: a leave.)
+        if (attempt == QLatin1String("forged") || attempt == QLatin1String("other seat")) {
             QCOMPARE(host->enumPlayers()->count(), 3);
             QCOMPARE(left.size(), 0);
         }
