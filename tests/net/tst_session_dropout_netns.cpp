@@ -116,9 +116,10 @@ class SessionDropoutNetnsTest : public QObject {
         const QString port = g.host->waitFor(QStringLiteral("PORT "), 30000);
         if (port.isEmpty())
             return false;
+        // One after the other, so that Ana hears Ben join.
         g.ana = std::make_unique<PeerProcess>(helper(), QStringList{"join", "10.99.1.1", port, "Ana"}, in(1));
-        g.ben = std::make_unique<PeerProcess>(helper(), QStringList{"join", "10.99.1.1", port, "Ben"}, in(2));
         g.anaId = g.ana->waitFor(QStringLiteral("ID "), 30000);
+        g.ben = std::make_unique<PeerProcess>(helper(), QStringList{"join", "10.99.1.1", port, "Ben"}, in(2));
         g.benId = g.ben->waitFor(QStringLiteral("ID "), 30000);
         const bool ok = !g.anaId.isEmpty() && !g.benId.isEmpty()
                         && QTest::qWaitFor([&] { return g.ana->has(QStringLiteral("JOINED %1 Ben").arg(g.benId)); },
