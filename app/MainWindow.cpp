@@ -801,8 +801,10 @@ void MainWindow::renderEnding()
 
 void MainWindow::renderPlayStopped()
 {
-    // In a session the round's buttons follow the session's round.
-    m_clockLabel->setText(QStringLiteral("0:00"));
+    // In a session the round's buttons follow the session's round. A round
+    // without a clock keeps showing the words it left unfound.
+    m_clockLabel->setText(m_s.round.rules().isTimed() ? QStringLiteral("0:00")
+                                                      : QString::number(m_s.round.wordsLeft()));
     updateStartButton();
     m_noticePanel->setText(QString());
     disableRoundControls();

@@ -266,6 +266,9 @@ void BoardRulesTest::findThemAllRound()
     QVERIFY(game.copy->round.isRunning());
     QTest::mouseClick(handles::endRoundButton(w), Qt::LeftButton);
     QTRY_COMPARE(game.copy->round.phase(), round::Phase::Ended);
+    // The panel still says how many were left (all of this new board's), not a clock's 0:00.
+    QVERIFY(game.copy->round.wordsToFind() > 0);
+    QCOMPARE(handles::clockLabel(w)->text(), QString::number(game.copy->round.wordsToFind()));
 }
 
 void BoardRulesTest::highScoresKeptPerRules()
