@@ -726,6 +726,13 @@ void MainWindow::startRestartClicked()
     }
     restoreRulesAfterBoard();
     m_s.round.clearRound();
+    showFreshRound();
+    dealNewBoard();
+}
+
+// The panel, the word lists and the buttons as a round that has just begun shows them.
+void MainWindow::showFreshRound()
+{
     m_wordCountLabel->setText(QStringLiteral("0"));
     renderScore(0);
     m_cubesLive = true;
@@ -734,7 +741,6 @@ void MainWindow::startRestartClicked()
     m_endRoundButton->setEnabled(true);
     m_wordList->clear();
     m_sortedWordList->clear();
-    dealNewBoard();
 }
 
 void MainWindow::dealNewBoard()
@@ -1141,14 +1147,7 @@ void MainWindow::playBoard(const round::GameRules& rules, int seconds, const rou
     m_rulesOfBoard = rules;
     r.setRules(rules);
     r.clearRound();
-    m_wordCountLabel->setText(QStringLiteral("0"));
-    renderScore(0);
-    m_cubesLive = true;
-    m_pauseButton->setEnabled(true);
-    renderSelection();
-    m_endRoundButton->setEnabled(true);
-    m_wordList->clear();
-    m_sortedWordList->clear();
+    showFreshRound();
     const QStringList toFind = !rules.isTimed() && m_hooks.wordsOnBoard ? m_hooks.wordsOnBoard(rules, board) : QStringList();
     round::Letters letters = board;
     round::widenQu(letters);

@@ -103,6 +103,7 @@ public:
 
     // Round procedures used by other subsystems.
     void dealNewBoard();
+    void showFreshRound();
     void startClock();
     void stopClock();
     // A session ends the round: once (a second call while the end runs, or
