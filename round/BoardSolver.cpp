@@ -46,7 +46,7 @@ struct Cells {
     std::array<std::uint32_t, kMaxCells> before;  // the letters before each cell's
     std::array<std::uint8_t, kMaxCells> spells;   // letters: 1, or 2 for QU
     std::array<std::array<char, 2>, kMaxCells> text;  // its letters, then a zero for one
-    const std::uint64_t* touching = nullptr;           // the cells touching each cell
+    std::array<Mask, kMaxCells> touching;             // the cells touching each cell
     Mask qu = 0;                                       // the QU cubes
     static constexpr int kGroupBits = 9;
     std::array<std::array<Mask, 1u << kGroupBits>, 3> showingAny;  // all written by readCells()
@@ -69,7 +69,7 @@ unsigned letterOf(const QString& text)
 }
 
 template <typename Mask>
-void readCells(const Letters& board, int cellCount, Cells<Mask>& cells)
+ZANDLE_SOLVER_CLONES void readCells(const Letters& board, int cellCount, Cells<Mask>& cells)
 {
     std::array<Mask, 32> showing{};
     for (int i = 0; i < cellCount; ++i) {
@@ -80,28 +80,16 @@ void readCells(const Letters& board, int cellCount, Cells<Mask>& cells)
         cells.text[std::size_t(i)] = {char('A' + letter), letter == kLetterQ ? 'U' : '\0'};
         showing[letter] |= Mask(Mask(1) << i);
     }
-    // A mask repeated over eight bytes.
-    constexpr std::uint64_t kRepeat = sizeof(Mask) == 2 ? 0x0001000100010001ull
-                                      : sizeof(Mask) == 4 ? 0x0000000100000001ull
-                                                          : 1ull;
-    constexpr std::size_t kPerEight = 8 / sizeof(Mask);
     for (std::size_t group = 0; group < 3; ++group) {
         Mask* const table = cells.showingAny[group].data();
         const Mask* const letters = showing.data() + Cells<Mask>::kGroupBits * group;
-        // The sets with letter b of the group are those without it, plus b;
-        // eight bytes at a time once there are eight.
+        // The sets with letter b of the group are those without it, plus b
+        // (a loop the compiler does many entries at a time).
         table[0] = 0;
-        table[1] = letters[0];
-        table[2] = letters[1];
-        table[3] = Mask(table[1] | table[2]);
-        for (std::size_t b = 2, half = 4; b < (group < 2 ? 9u : 8u); ++b, half *= 2) {
-            const std::uint64_t with = kRepeat * letters[b];
-            for (std::size_t bits = 0; bits < half; bits += kPerEight) {
-                std::uint64_t eight;
-                std::memcpy(&eight, table + bits, sizeof eight);
-                eight |= with;
-                std::memcpy(table + half + bits, &eight, sizeof eight);
-            }
+        for (std::size_t b = 0, half = 1; b < (group < 2 ? 9u : 8u); ++b, half *= 2) {
+            const Mask with = letters[b];
+            for (std::size_t bits = 0; bits < half; ++bits)
+                table[half + bits] = Mask(table[bits] | with);
         }
     }
 }
@@ -135,12 +123,18 @@ using Levels = BoardWords::Levels<Mask>;
 using Hit = BoardWords::Hit;
 
 // Grows scratch storage to at least `size` elements; only a board with more
-// chains than any before it allocates.
+// chains than any before it allocates (kept out of the walk's way).
+template <typename T>
+[[gnu::noinline]] void grow(std::vector<T>& v, std::size_t size)
+{
+    v.resize(std::max(size, 2 * v.size()));
+}
+
 template <typename T>
 T* atLeast(std::vector<T>& v, std::size_t size)
 {
-    if (v.size() < size)
-        v.resize(std::max(size, 2 * v.size()));
+    if (v.size() < size) [[unlikely]]
+        grow(v, size);
     return v.data();
 }
 
@@ -239,45 +233,53 @@ ZANDLE_SOLVER_CLONES std::size_t walkBoard(const Entry* automaton, const std::ui
             leading[0] = 0;
             leadCount = chains[0].onward != 0;
             grownCount = std::size_t(std::popcount(chains[0].onward));
-        } else if (minLength - length > quCount) {
-            // Too short to spell a word even with every QU cube: only which
-            // chains lead on.
-            for (std::size_t i = 0; i < count; ++i) {
-                Chain<Mask>& chain = chains[i];
-                const Mask onward = Mask(cells.showing(chain.entry.letters) & Mask(cells.touching[chain.cell]) & ~chain.used);
-                chain.base = chain.rank + (chain.entry.letters >> 31) - wordsBefore[chain.entry.first];
-                chain.onward = onward;
-                leading[leadCount] = std::uint32_t(i);
-                leadCount += onward != 0;
-                grownCount += std::size_t(std::popcount(onward));
-            }
         } else {
             // Chains that spell a word, with its place, when they are long
-            // enough: one letter a cell, two for each QU cube. A chain one
-            // letter short needs a QU cube; more letters short, as many QU
-            // cubes (only a board made by hand has several).
+            // enough: one letter a cell, two for each QU cube, so a chain
+            // some letters short of the shortest word needs as many QU cubes.
             const int lettersShort = minLength - length;
-            const Mask longEnough = lettersShort <= 0 ? Mask(~Mask(0)) : lettersShort == 1 ? qu : Mask(0);
-            Hit* const hits = atLeast(found, hitCount + count);
             std::uint32_t* const wordAt = atLeast(wordIndex, count);
             std::size_t wordCount = 0;
-            for (std::size_t i = 0; i < count; ++i) {
-                Chain<Mask>& chain = chains[i];
-                const std::uint32_t ends = chain.entry.letters >> 31;
-                wordAt[wordCount] = std::uint32_t(i);
-                std::uint32_t longer = (chain.used & longEnough) != 0;
-                if (lettersShort > 1) [[unlikely]]
-                    longer = std::popcount(Mask(chain.used & qu)) >= lettersShort;
-                wordCount += ends & longer;
+            if (lettersShort > 1) {
+                // Only which chains lead on...
+                for (std::size_t i = 0; i < count; ++i) {
+                    Chain<Mask>& chain = chains[i];
+                    const Mask onward = Mask(cells.showing(chain.entry.letters) & cells.touching[chain.cell] & ~chain.used);
+                    chain.base = chain.rank + (chain.entry.letters >> 31) - wordsBefore[chain.entry.first];
+                    chain.onward = onward;
+                    leading[leadCount] = std::uint32_t(i);
+                    leadCount += onward != 0;
+                    grownCount += std::size_t(std::popcount(onward));
+                }
+                // ...but for the words of a board made by hand with several
+                // QU cubes.
+                if (lettersShort <= quCount) [[unlikely]] {
+                    for (std::size_t i = 0; i < count; ++i) {
+                        const Chain<Mask>& chain = chains[i];
+                        wordAt[wordCount] = std::uint32_t(i);
+                        wordCount += (chain.entry.letters >> 31)
+                                     & std::uint32_t(std::popcount(Mask(chain.used & qu)) >= lettersShort);
+                    }
+                }
+            } else {
+                // Every chain is long enough, or one with a QU cube is.
+                const Mask longEnough = lettersShort <= 0 ? Mask(~Mask(0)) : qu;
+                for (std::size_t i = 0; i < count; ++i) {
+                    Chain<Mask>& chain = chains[i];
+                    const std::uint32_t ends = chain.entry.letters >> 31;
+                    wordAt[wordCount] = std::uint32_t(i);
+                    wordCount += ends & std::uint32_t((chain.used & longEnough) != 0);
 
-                const Mask onward = Mask(cells.showing(chain.entry.letters) & Mask(cells.touching[chain.cell]) & ~chain.used);
-                chain.base = chain.rank + ends - wordsBefore[chain.entry.first];
-                chain.onward = onward;
-                leading[leadCount] = std::uint32_t(i);
-                leadCount += onward != 0;
-                grownCount += std::size_t(std::popcount(onward));
+                    const Mask onward = Mask(cells.showing(chain.entry.letters) & cells.touching[chain.cell] & ~chain.used);
+                    chain.base = chain.rank + ends - wordsBefore[chain.entry.first];
+                    chain.onward = onward;
+                    leading[leadCount] = std::uint32_t(i);
+                    leadCount += onward != 0;
+                    grownCount += std::size_t(std::popcount(onward));
+                }
             }
             // Of those, the words not met before.
+            Hit* const hits = atLeast(found, hitCount + wordCount);
             for (std::size_t w = 0; w < wordCount; ++w) {
                 const std::uint32_t at = wordAt[w];
                 const Chain<Mask>& chain = chains[at];
@@ -306,18 +308,16 @@ ZANDLE_SOLVER_CLONES std::size_t walkBoard(const Entry* automaton, const std::ui
     return hitCount;
 }
 
-// A word has at most kMaxWordLength letters (the dictionary refuses longer
-// ones), so only the start of a word's letters (and the zero after the last)
-// and of its path ever hold anything: what an entry held before is cleared
-// with a few stores of fixed size.
-constexpr std::size_t kLettersUsed
-    = std::min<std::size_t>(kMaxBoardWordLength, platform::dictformat::kMaxWordLength + 2);
-constexpr std::size_t kCellsUsed = std::min<std::size_t>(kMaxCells, platform::dictformat::kMaxWordLength);
+// A word has at most kMaxListedWordLength letters (the dictionary refuses
+// longer ones), so only the start of a word's path ever holds anything: what
+// an entry held before is cleared with a few stores of fixed size.
+constexpr std::size_t kCellsUsed = std::min<std::size_t>(kMaxCells, kMaxListedWordLength);
 
 // Puts the words met in alphabetical order, which is the order of their
 // places: counts the words met before each group of 64 places, going only
 // through the groups that hold any, and clears all for the next board.
-// Returns the points of them all.
+// `words` only grows: its first places are written over. Returns the points
+// of them all.
 template <typename Mask>
 ZANDLE_SOLVER_CLONES int listWords(const Cells<Mask>& cells, const Met& met, std::size_t metGroups,
                                    std::span<const Hit> hits, const Levels<Mask>& levels,
@@ -333,12 +333,13 @@ ZANDLE_SOLVER_CLONES int listWords(const Cells<Mask>& cells, const Met& met, std
         met.groups[g] = 0;
     }
     int points = 0;
-    words.resize(hits.size());
+    if (words.size() < hits.size())
+        words.resize(hits.size());
     for (const Hit& hit : hits) {
         const std::size_t w = hit.rank >> 6;
         const std::uint64_t earlier = met.words[w] & ((std::uint64_t(1) << (hit.rank & 63u)) - 1);
         BoardWord& word = words[placeBefore[w] + std::size_t(std::popcount(earlier))];
-        std::memset(word.letters.data(), 0, kLettersUsed);
+        word.letters = {};
         std::memset(word.path.cells.data(), 0, kCellsUsed);
         const unsigned cellCount = hit.cellCount;
         unsigned length = 0;
@@ -406,16 +407,17 @@ std::vector<std::uint32_t> countWords(std::span<const Entry> automaton)
 
 const BoardWord* BoardWords::find(std::string_view word) const
 {
-    const auto at = std::lower_bound(m_words.begin(), m_words.end(), word,
+    const std::span<const BoardWord> listed = words();
+    const auto at = std::lower_bound(listed.begin(), listed.end(), word,
                                      [](const BoardWord& w, std::string_view text) { return w.text() < text; });
-    return at != m_words.end() && at->text() == word ? &*at : nullptr;
+    return at != listed.end() && at->text() == word ? &*at : nullptr;
 }
 
 const BoardWord* BoardWords::find(const QString& word) const
 {
-    if (word.size() > kMaxBoardWordLength)
+    if (word.size() > kMaxListedWordLength)
         return nullptr;
-    std::array<char, kMaxBoardWordLength> text{};
+    std::array<char, kMaxListedWordLength> text{};
     for (qsizetype i = 0; i < word.size(); ++i) {
         const char16_t c = word.at(i).unicode();
         if (c < u'A' || c > u'Z')
@@ -464,11 +466,13 @@ void BoardSolver::solveWith(const Letters& board, BoardWords& out) const
         levels.resize(levelCount);
 
     Cells<Mask> cells;
-    cells.touching = m_touching.data();
+    for (int i = 0; i < m_cellCount; ++i)
+        cells.touching[std::size_t(i)] = Mask(m_touching[std::size_t(i)]);
     readCells(board, m_cellCount, cells);
     out.m_hitCount = walkBoard<Mask>(automaton.data(), m_wordsBefore.data(), cells, m_minWordLength, met, levels,
                                      out.m_leading, out.m_wordIndex, out.m_hits);
 
+    out.m_count = out.m_hitCount;
     out.m_totalPoints = listWords<Mask>(cells, met, metGroups, {out.m_hits.data(), out.m_hitCount}, levels,
                                         out.m_placeBefore, out.m_words);
 }
@@ -480,7 +484,7 @@ void BoardSolver::solve(const Letters& board, BoardWords& out) const
     out.m_totalPoints = 0;
     const auto automaton = m_dictionary.automaton();
     if (automaton.empty() || m_wordsBefore.size() != automaton.size() + 1 || m_cellCount > kMostCells) {
-        out.m_words.clear();
+        out.m_count = 0;
         return;
     }
     if (m_cellCount <= 16)

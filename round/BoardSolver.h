@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -20,13 +21,15 @@ class Dictionary;
 
 namespace zandle::round {
 
-// Longest word a board can spell: two letters for each cube when every one
-// shows Q.
-inline constexpr int kMaxBoardWordLength = 2 * kMaxCells;
+// Longest word the solver lists: it lists dictionary words only, and the
+// dictionary holds none longer.
+inline constexpr int kMaxListedWordLength = int(platform::dictformat::kMaxWordLength);
 
 // One word the board holds, with one way to spell it.
 struct BoardWord {
-    std::array<char, kMaxBoardWordLength> letters{};  // upper case, `length` of them
+    // Upper case, `length` of them, then zeros (two more places than the
+    // longest word: the solver writes a cell's letters two bytes at a time).
+    std::array<char, kMaxListedWordLength + 2> letters{};
     int length = 0;
     CubePath path;  // the first way in cell order, as findWordPath() gives it
 
@@ -38,8 +41,8 @@ struct BoardWord {
 // Every word of one board, in alphabetical order, with the total of their points.
 class BoardWords {
 public:
-    const std::vector<BoardWord>& words() const { return m_words; }
-    int count() const { return int(m_words.size()); }
+    std::span<const BoardWord> words() const { return {m_words.data(), m_count}; }
+    int count() const { return int(m_count); }
     int totalPoints() const { return m_totalPoints; }
     // The entry for an upper-case word, or null when the board does not hold it.
     const BoardWord* find(std::string_view word) const;
@@ -78,7 +81,11 @@ public:
 private:
     friend class BoardSolver;
 
+    // The board's words are the first m_count; the places after them are
+    // kept from larger boards, so that solving writes words over old ones
+    // instead of clearing new places.
     std::vector<BoardWord> m_words;
+    std::size_t m_count = 0;
     int m_totalPoints = 0;
     std::vector<Hit> m_hits;
     std::size_t m_hitCount = 0;

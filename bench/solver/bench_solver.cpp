@@ -5,7 +5,10 @@
 // the slow way (trying every dictionary word on the board) on part of the
 // boards.
 //
-//   bench_solver [spellcheck.dct]
+//   bench_solver [--side N]... [spellcheck.dct]
+//
+// --side 4, 5 or 6 measures that size only (several may be given), for
+// comparing builds turn about without waiting for the others.
 
 #include "ReferenceSolver.h"
 #include "platform/dictionary/Dictionary.h"
@@ -57,7 +60,24 @@ double median(std::vector<double> v)
 
 int main(int argc, char* argv[])
 {
-    const QString path = QString::fromLocal8Bit(argc > 1 ? argv[1] : ZANDLE_DATA_DIR "spellcheck.dct");
+    std::vector<int> sides;
+    QString path = QString::fromLocal8Bit(ZANDLE_DATA_DIR "spellcheck.dct");
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--side" && i + 1 < argc) {
+            const std::string side = argv[++i];
+            if (side != "4" && side != "5" && side != "6") {
+                std::fprintf(stderr, "--side takes 4, 5 or 6, not %s\n", side.c_str());
+                return 2;
+            }
+            sides.push_back(side[0] - '0');
+        } else if (arg.starts_with("-")) {
+            std::fprintf(stderr, "usage: bench_solver [--side N]... [spellcheck.dct]\n");
+            return 2;
+        } else {
+            path = QString::fromLocal8Bit(argv[i]);
+        }
+    }
     platform::Dictionary dictionary;
     if (dictionary.open(path) != platform::Dictionary::OpenStatus::Ok) {
         std::fprintf(stderr, "cannot open the dictionary: %s\n", qPrintable(dictionary.errorString()));
@@ -69,6 +89,8 @@ int main(int argc, char* argv[])
     const testing::ReferenceSolver reference(dictionary.words());
     int mismatches = 0;
     for (const Size& size : kSizes) {
+        if (!sides.empty() && std::find(sides.begin(), sides.end(), size.side) == sides.end())
+            continue;
         const round::GameRules rules = round::GameRules::forBoard(size.side);
         // Boards dealt as in play, the same on every run.
         round::BoardRandom random([tick = std::uint64_t(1)]() mutable { return tick += 7919; });
