@@ -159,6 +159,11 @@ bool GameCopy::start()
     m_singleRecorder->setPossibleWords(
         [this](const round::GameRules& rules, const round::Letters& board) { return possibleWords(rules, board); });
     connect(m_singleRecorder.get(), &scores::SingleRoundRecorder::roundFinished, this, &GameCopy::recordRound);
+    // The history moves its log into its file once writing has paused, and
+    // never while a round is being played.
+    connect(&round, &round::RoundModel::phaseChanged, m_history.get(), [this](round::Phase phase) {
+        m_history->holdCheckpoints(phase == round::Phase::Running || phase == round::Phase::Paused);
+    });
     connect(m_clock.get(), &round::RoundClock::soundRequested, m_sound.get(), &platform::SoundBoard::play);
     connect(m_roundEnd.get(), &round::RoundEnd::soundRequested, m_sound.get(), &platform::SoundBoard::play);
     m_main = new MainWindow(MainWindowServices{round, session, *m_sound, dialogs, spell, *m_clock, *m_roundEnd});

@@ -102,6 +102,12 @@ const QStringList kTables = {QStringLiteral("rounds"), QStringLiteral("players")
 
 // How long a statement waits for another copy's write before it gives up.
 constexpr int kBusyTimeoutMs = 5000;
+// SQLite's own checkpoint, which would run inside the commit that crosses
+// it, only as a backstop (pages of the write-ahead log, 4 KiB each): the
+// store checkpoints on opening, once writing has paused, and on closing.
+constexpr int kWalBackstopPages = 16384;
+// What is left of the write-ahead log's file after a checkpoint has emptied it.
+constexpr qint64 kWalKeptBytes = 4 * 1024 * 1024;
 // The most words of a statistics' "found most often".
 constexpr int kMostFoundWords = 10;
 
@@ -185,6 +191,8 @@ struct HistoryStore::Db {
     QString name;
     QSqlDatabase db;
     bool open = false;
+    // Rounds committed since the last checkpoint.
+    int uncheckpointed = 0;
 
     ~Db()
     {
@@ -196,9 +204,20 @@ struct HistoryStore::Db {
     }
 };
 
-HistoryStore::HistoryStore(QString filePath, QObject* parent) : QObject(parent), m_path(std::move(filePath)) {}
+HistoryStore::HistoryStore(QString filePath, QObject* parent) : QObject(parent), m_path(std::move(filePath))
+{
+    m_quietTimer.setSingleShot(true);
+    m_quietTimer.setInterval(kCheckpointQuietMs);
+    connect(&m_quietTimer, &QTimer::timeout, this, [this] { checkpoint(); });
+}
 
-HistoryStore::~HistoryStore() = default;
+HistoryStore::~HistoryStore()
+{
+    // What the log still holds goes into the file before the connection
+    // closes (SQLite does the same when the last copy closes the file).
+    if (isOpen() && m_db->uncheckpointed > 0)
+        checkpoint();
+}
 
 bool HistoryStore::isOpen() const { return m_db && m_db->open; }
 
@@ -315,8 +334,14 @@ HistoryOpenResult HistoryStore::open()
             if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.next())
                 return failed(q.lastError());
         }
+        // synchronous = NORMAL: a commit is written to the log but not
+        // flushed to the disk; a crash or kill of the program loses nothing
+        // committed, a power cut may lose what came after the last
+        // checkpoint (which flushes), never the file's consistency.
         for (const QString& pragma : {QStringLiteral("PRAGMA synchronous = NORMAL"),
-                                      QStringLiteral("PRAGMA foreign_keys = ON")}) {
+                                      QStringLiteral("PRAGMA foreign_keys = ON"),
+                                      QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(kWalBackstopPages),
+                                      QStringLiteral("PRAGMA journal_size_limit = %1").arg(kWalKeptBytes)}) {
             if (!exec(db, pragma, &sqlError).ok)
                 return failed(sqlError);
         }
@@ -365,6 +390,9 @@ HistoryOpenResult HistoryStore::open()
     bool created = false;
     Verdict verdict = attempt(&error, &created);
     if (verdict == Verdict::Ready) {
+        // A log left by a copy that ended without closing goes into the file
+        // now, not in the middle of the first round's write.
+        checkpoint();
         result.outcome = created ? HistoryOpen::Created : HistoryOpen::Opened;
         return result;
     }
@@ -393,6 +421,7 @@ HistoryOpenResult HistoryStore::open()
         m_lastError = again;
         return result;
     }
+    checkpoint();
     result.outcome = HistoryOpen::SetAside;
     result.setAsidePath = aside;
     result.error = error;
@@ -519,9 +548,63 @@ std::optional<qint64> HistoryStore::record(const RoundRecord& round)
         db.rollback();
         return std::nullopt;
     }
+    wrote(1);
     emit roundAdded(*id);
     return id;
 }
+
+void HistoryStore::wrote(int rounds)
+{
+    m_db->uncheckpointed += rounds;
+    // Restarted by every write: the checkpoint comes once writing has paused.
+    if (!m_checkpointsHeld)
+        m_quietTimer.start();
+}
+
+void HistoryStore::holdCheckpoints(bool hold)
+{
+    if (hold == m_checkpointsHeld)
+        return;
+    m_checkpointsHeld = hold;
+    if (hold)
+        m_quietTimer.stop();
+    else if (roundsNotCheckpointed() > 0)
+        m_quietTimer.start();
+}
+
+std::optional<HistoryCheckpoint> HistoryStore::checkpoint()
+{
+    m_quietTimer.stop();
+    if (!isOpen())
+        return std::nullopt;
+    QSqlQuery q(m_db->db);
+    // PASSIVE: never waits for another copy reading or writing the file;
+    // what it cannot copy now stays in the log for the next checkpoint.
+    if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) || !q.next()) {
+        m_lastError = errorText(q);
+        return std::nullopt;
+    }
+    HistoryCheckpoint done;
+    done.busy = q.value(0).toInt() != 0;
+    done.logPages = q.value(1).toInt();
+    done.copiedPages = q.value(2).toInt();
+    q.finish();
+    if (!done.busy && done.copiedPages == done.logPages) {
+        m_db->uncheckpointed = 0;
+        // The next write starts the log afresh, and SQLite flushes the log's
+        // new header to the disk when it does: that flush is made here, by
+        // writing the file's header page (its schema number, unchanged),
+        // so that the round written next only appends.
+        if (done.logPages > 0) {
+            QSqlQuery restart(m_db->db);
+            if (!restart.exec(QStringLiteral("PRAGMA user_version = %1").arg(kHistorySchemaVersion)))
+                m_lastError = errorText(restart);
+        }
+    }
+    return done;
+}
+
+int HistoryStore::roundsNotCheckpointed() const { return isOpen() ? m_db->uncheckpointed : 0; }
 
 HistoryImportResult HistoryStore::importRounds(const QList<RoundRecord>& rounds)
 {
@@ -573,8 +656,10 @@ HistoryImportResult HistoryStore::importRounds(const QList<RoundRecord>& rounds)
         return result;
     }
     result.ok = true;
-    if (result.added > 0)
+    if (result.added > 0) {
+        wrote(result.added);
         emit roundsImported(result.added);
+    }
     return result;
 }
 

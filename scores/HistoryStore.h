@@ -20,6 +20,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -31,6 +32,11 @@ namespace zandle::scores {
 inline const QString kHistoryFileName = QStringLiteral("history.sqlite");
 // The history file beside the high-score file at `highScoreFilePath`.
 QString historyFilePathBeside(const QString& highScoreFilePath);
+
+// How long writing must have paused before the store moves what its
+// write-ahead log holds into the file (a checkpoint): never inside the
+// commit at a round's end, which then only appends to the log.
+inline constexpr int kCheckpointQuietMs = 2000;
 
 // The schema this program writes.
 inline constexpr int kHistorySchemaVersion = 2;
@@ -130,6 +136,13 @@ struct RuleSetStatistics {
     QList<RoundPoint> series;   // every round, oldest first
 };
 
+// What a checkpoint did (SQLite's figures).
+struct HistoryCheckpoint {
+    bool busy = false;    // another copy held the file: nothing or part was copied
+    int logPages = 0;     // pages in the write-ahead log
+    int copiedPages = 0;  // of them, now in the file
+};
+
 // What an import did.
 struct HistoryImportResult {
     bool ok = false;   // false: nothing was imported (`error` says why)
@@ -160,6 +173,19 @@ public:
     // nothing is imported.
     HistoryImportResult importRounds(const QList<RoundRecord>& rounds);
 
+    // ---- Upkeep ---------------------------------------------------------------------
+    // A write commits to SQLite's write-ahead log only. The log goes into the
+    // file when the store opens, kCheckpointQuietMs after the last write
+    // (a single-shot timer restarted by each write, so a write never waits
+    // for it) and when the store is destroyed. A checkpoint never waits
+    // for another copy. Nothing when it failed (lastError() says why).
+    std::optional<HistoryCheckpoint> checkpoint();
+    // Rounds written since the last complete checkpoint.
+    int roundsNotCheckpointed() const;
+    // While held (a round is being played), the checkpoint after a pause in
+    // writing waits; released, it comes kCheckpointQuietMs later.
+    void holdCheckpoints(bool hold);
+
     // ---- Reading ----------------------------------------------------------------
     // Rounds matching `filter`, newest first, `limit` of them from `offset`.
     QList<RoundSummary> rounds(const HistoryFilter& filter, int offset, int limit) const;
@@ -188,10 +214,14 @@ signals:
     void roundsImported(int added);
 
 private:
+    void wrote(int rounds);
+
     struct Db;
     std::unique_ptr<Db> m_db;
     QString m_path;
     mutable QString m_lastError;
+    QTimer m_quietTimer;
+    bool m_checkpointsHeld = false;
 };
 
 }  // namespace zandle::scores

@@ -2,7 +2,9 @@
 // their real words from the solver, players finding part of them, a share of
 // multi-player rounds with cancelled words, several rule sets, five years of
 // play), then what the game and its windows ask of it:
-//   - writing one round at the end of play (median and p99),
+//   - writing one round at the end of play (median, p99 and max), and the
+//     checkpoint the store runs once writing has paused (timed apart: it
+//     never runs inside a round's write),
 //   - the first page of the newest-first list, with the count of rounds,
 //   - a filtered page (rule set, multi-player, a date range),
 //   - one round in full,
@@ -29,6 +31,8 @@
 #include <random>
 #include <vector>
 
+#include <ctime>
+
 using namespace zandle;
 using Clock = std::chrono::steady_clock;
 
@@ -49,6 +53,15 @@ QString loadAverage()
 }
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// This thread's processor time, ms: beside the wall time, it tells the work
+// of a write from the time it spent waiting for a core or the disk.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 struct Figures {
     double median = 0;
@@ -215,25 +228,49 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "filling failed: %s\n", qPrintable(done.error));
             return 1;
         }
+        // The pause after an import, when the store checkpoints.
+        store.checkpoint();
     }
     std::printf("  filled %d rounds in %.1f s (generation and solving included)\n", bulk,
                 ms(Clock::now() - fillStart) / 1000.0);
 
-    // Writing one round at the end of play, as the game does, into the full history.
+    // Writing one round at the end of play, as the game does, into the full
+    // history; then the checkpoint that follows once writing has paused
+    // (the game's store runs it kCheckpointQuietMs later, from its timer),
+    // timed on its own.
+    std::printf("Load average before the writes: %s\n", qPrintable(loadAverage()));
     std::vector<double> writes;
+    std::vector<double> writeCpu;
+    std::vector<double> checkpoints;
+    int partial = 0;
     for (int n = bulk; n < rounds; ++n) {
         const scores::RoundRecord r = maker.make(n, startedAt(n));
         for (const scores::RecordedPlayer& p : r.players)
             wordsWritten += p.words.size();
+        const double cpuStart = threadCpuMs();
         const auto start = Clock::now();
         if (!store.record(r)) {
             std::fprintf(stderr, "writing failed: %s\n", qPrintable(store.lastError()));
             return 1;
         }
         writes.push_back(ms(Clock::now() - start));
+        writeCpu.push_back(threadCpuMs() - cpuStart);
+        const auto pause = Clock::now();
+        const std::optional<scores::HistoryCheckpoint> done = store.checkpoint();
+        checkpoints.push_back(ms(Clock::now() - pause));
+        if (!done) {
+            std::fprintf(stderr, "checkpoint failed: %s\n", qPrintable(store.lastError()));
+            return 1;
+        }
+        if (done->busy || done->copiedPages != done->logPages)
+            ++partial;
     }
-    std::printf("Load average before the queries: %s\n", qPrintable(loadAverage()));
     print("write one round (budget 5 ms)", figures(writes));
+    print("  of which processor time", figures(writeCpu));
+    print("checkpoint after it, once writing paused", figures(checkpoints));
+    if (partial > 0)
+        std::printf("  (%d checkpoints could not copy the whole log)\n", partial);
+    std::printf("Load average before the queries: %s\n", qPrintable(loadAverage()));
 
     // The history window's first page: newest first, with the number of rounds.
     int shown = 0;

@@ -502,15 +502,59 @@ private slots:
         QCOMPARE(store.roundCount(), 2);
     }
 
-    // Guards: a kill in the middle of a write that damages the file or loses
-    // rounds written before it. The writer is a child process storing large
-    // rounds back to back; it is killed with SIGKILL while it writes.
+    // Guards: a round's write that runs SQLite's checkpoint inside its
+    // commit (the slow writes at a round's end), and a log never moved into
+    // the file. Rounds are written until the log is past SQLite's usual
+    // checkpoint size (1,000 pages): the file itself must not have grown;
+    // while checkpoints are held (a round in play) it still must not once
+    // writing has paused; released, the file has every round, the log is
+    // cut back, and another connection reads them all.
+    void checkpointOnlyOncePaused()
+    {
+        HistoryStore store(path());
+        QCOMPARE(store.open().outcome, HistoryOpen::Created);
+        const QString wal = path() + QStringLiteral("-wal");
+        const qint64 fileBefore = QFileInfo(path()).size();
+        int written = 0;
+        while (QFileInfo(wal).size() < 1200 * 4096 && written < 400)
+            QVERIFY(store.record(numberedRound(written++)));
+        QVERIFY2(QFileInfo(wal).size() >= 1200 * 4096, "the rounds should fill more than 1,200 pages of log");
+        QCOMPARE(QFileInfo(path()).size(), fileBefore);
+        QCOMPARE(store.roundsNotCheckpointed(), written);
+
+        store.holdCheckpoints(true);
+        QTest::qWait(kCheckpointQuietMs + 500);
+        QCOMPARE(QFileInfo(path()).size(), fileBefore);
+        QCOMPARE(store.roundsNotCheckpointed(), written);
+
+        store.holdCheckpoints(false);
+        QTRY_COMPARE_WITH_TIMEOUT(store.roundsNotCheckpointed(), 0, kCheckpointQuietMs * 5);
+        QVERIFY2(QFileInfo(path()).size() > fileBefore + 100 * 4096, qPrintable(QString::number(QFileInfo(path()).size())));
+        QVERIFY2(QFileInfo(wal).size() <= 4 * 1024 * 1024, qPrintable(QString::number(QFileInfo(wal).size())));
+        HistoryStore reader(path());
+        QCOMPARE(reader.open().outcome, HistoryOpen::Opened);
+        QCOMPARE(reader.roundCount(), written);
+        QCOMPARE(*reader.round(written), withId(numberedRound(written - 1), written));
+    }
+
+    // Guards: a kill in the middle of a write, or of the checkpoint that
+    // follows it, that damages the file or loses rounds written before it.
+    // The writer is a child process storing large rounds back to back
+    // (checkpointing after each, in the second row); it is killed with
+    // SIGKILL while it works.
+    void killDuringWriteLosesAtMostThatRound_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("writing") << QStringLiteral("--write-rounds");
+        QTest::newRow("writing and checkpointing") << QStringLiteral("--write-rounds-checkpointing");
+    }
     void killDuringWriteLosesAtMostThatRound()
     {
+        QFETCH(QString, mode);
         for (int attempt = 0; attempt < 3; ++attempt) {
             QProcess writer;
             writer.setProcessChannelMode(QProcess::SeparateChannels);
-            writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-rounds"), path()});
+            writer.start(QCoreApplication::applicationFilePath(), {mode, path()});
             QVERIFY(writer.waitForStarted());
             QList<QPair<int, qint64>> committed;  // (n, id) of every round the writer saw committed
             QByteArray pending;
@@ -663,8 +707,9 @@ private slots:
 };
 
 // The kill test's writer: stores numbered rounds one after another and
-// prints "<n> <id>" once each is committed, until it is killed.
-static int writeRoundsUntilKilled(const QString& path)
+// prints "<n> <id>" once each is committed, until it is killed; with
+// `checkpointing`, a checkpoint follows each round.
+static int writeRoundsUntilKilled(const QString& path, bool checkpointing)
 {
     HistoryStore store(path);
     if (!store.open())
@@ -675,6 +720,8 @@ static int writeRoundsUntilKilled(const QString& path)
             return 3;
         std::printf("%d %lld\n", n, static_cast<long long>(*id));
         std::fflush(stdout);
+        if (checkpointing && !store.checkpoint())
+            return 4;
     }
 }
 
@@ -682,7 +729,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--write-rounds")
-        return writeRoundsUntilKilled(QString::fromLocal8Bit(argv[2]));
+        return writeRoundsUntilKilled(QString::fromLocal8Bit(argv[2]), false);
+    if (argc == 3 && QByteArray(argv[1]) == "--write-rounds-checkpointing")
+        return writeRoundsUntilKilled(QString::fromLocal8Bit(argv[2]), true);
     HistoryTest test;
     return QTest::qExec(&test, argc, argv);
 }
