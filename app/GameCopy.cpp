@@ -119,6 +119,7 @@ QList<scores::RuleSetChoice> GameCopy::highScoreRuleSets() const
                 const round::GameRules rules = round::GameRules::chosen(side, letters, mode);
                 const QString key = rules.key();
                 const bool offered = rules.isStandard() || key == round.rules().key()
+                                     || (m_main && key == m_main->ownRules().key())
                                      || QFileInfo::exists(standardFile.dir().filePath(prefix + key));
                 if (offered)
                     choices.append({key, rules.description()});
@@ -202,6 +203,9 @@ bool GameCopy::start()
             return possibleWords(rules, board);
         });
         connect(recorder, &multiplayer::SessionRoundRecorder::roundFinished, this, &GameCopy::recordRound);
+        // Once the card is scored, the round's code, as after a round alone:
+        // anybody can play that board by themselves.
+        connect(r, &multiplayer::RoundController::cardScored, this, [this, r] { showChallengeCode(*r); });
     });
     lobby::unregisterLobbyApp(directPlay);
     // The saved settings.
@@ -394,9 +398,14 @@ void GameCopy::initSound()
 scores::RoundResult GameCopy::roundResult() const
 {
     scores::RoundResult result;
-    // A round without a clock had no length.
-    result.gameLengthText = round.rules().isTimed() ? round::gameLengthName(m_main->checkedLength())
-                                                    : QStringLiteral("Untimed");
+    // A round without a clock had no length; a timed one the length it was
+    // played for (a board played from a code brings its own).
+    round::GameLengthChoice length = m_main->checkedLength();
+    for (round::GameLengthChoice choice :
+         {round::GameLengthChoice::Quickie, round::GameLengthChoice::Normal, round::GameLengthChoice::Extended})
+        if (round.rules().seconds(choice) == round.gameLength())
+            length = choice;
+    result.gameLengthText = round.rules().isTimed() ? round::gameLengthName(length) : QStringLiteral("Untimed");
     result.words = round.wordCount();
     result.points = round.score();
     for (const round::FoundWord& found : round.words())
@@ -444,6 +453,14 @@ void GameCopy::singleRoundOver()
     m_allWords->roundEnded(round.rules(), round.board(), found);
     // The round's code, for a friend to play the same board.
     const round::Challenge challenge{round.rules(), round.rules().isTimed() ? round.gameLength() : 0, round.board()};
+    const round::ChallengeEncoded code = round::encodeChallenge(challenge);
+    m_main->setChallengeCode(code.ok() ? round::groupChallengeCode(code.code) : QString());
+}
+
+void GameCopy::showChallengeCode(const multiplayer::RoundController& session)
+{
+    const round::GameRules& rules = session.ledger().rules();
+    const round::Challenge challenge{rules, rules.isTimed() ? session.roundSeconds() : 0, session.cardBoard()};
     const round::ChallengeEncoded code = round::encodeChallenge(challenge);
     m_main->setChallengeCode(code.ok() ? round::groupChallengeCode(code.code) : QString());
 }
@@ -511,8 +528,9 @@ void GameCopy::showHighScores()
 {
     if (!m_highScoresWindow)
         return;
-    // The table of the rules now chosen first; the chooser offers the others.
-    showTableOfRules(round.rules().key());
+    // The table of the rules now chosen first (the player's, not those of a
+    // board just played from a code); the chooser offers the others.
+    showTableOfRules(m_main->ownRules().key());
     m_highScoresWindow->exec();
 }
 

@@ -39,6 +39,9 @@ class TickSource;
 namespace zandle::round {
 struct Challenge;
 }
+namespace zandle::multiplayer {
+class RoundController;
+}
 
 namespace zandle::app {
 
@@ -143,6 +146,8 @@ private:
     void singleRoundOver();
     void showSessionAllWords();
     void askForChallengeCode();
+    // The code of the session's round whose card was just scored.
+    void showChallengeCode(const multiplayer::RoundController& session);
     void closeModalWindows();
     void finishExit();
     scores::RoundResult roundResult() const;

@@ -443,7 +443,7 @@ void MainWindow::buildRuleMenus()
         boards->addAction(item);
         connect(item, &QAction::triggered, this, [this, side] {
             // A new size offers its usual shortest word.
-            emit rulesChosen(side, round::GameRules::defaultMinWordLength(side), m_s.round.rules().mode);
+            chooseRules(side, round::GameRules::defaultMinWordLength(side), ownRules().mode);
         });
         m_boardActions[i] = item;
     }
@@ -456,8 +456,8 @@ void MainWindow::buildRuleMenus()
         item->setCheckable(true);
         lengths->addAction(item);
         connect(item, &QAction::triggered, this, [this, letters] {
-            const round::GameRules& rules = m_s.round.rules();
-            emit rulesChosen(rules.geometry.width(), letters, rules.mode);
+            const round::GameRules rules = ownRules();
+            chooseRules(rules.geometry.width(), letters, rules.mode);
         });
         m_minLengthActions[std::size_t(letters - round::kMinChoosableWordLength)] = item;
     }
@@ -473,19 +473,29 @@ void MainWindow::buildRuleMenus()
         item->setCheckable(true);
         modes->addAction(item);
         connect(item, &QAction::triggered, this, [this, mode] {
-            const round::GameRules& rules = m_s.round.rules();
-            emit rulesChosen(rules.geometry.width(), rules.minWordLength, mode);
+            const round::GameRules rules = ownRules();
+            chooseRules(rules.geometry.width(), rules.minWordLength, mode);
         });
         m_modeActions[i] = item;
     }
     updateRuleMenus();
 }
 
+void MainWindow::chooseRules(int side, int minWordLength, round::RoundMode mode)
+{
+    // A choice replaces whatever a played board brought, even when it
+    // chooses that board's own rules.
+    m_rulesBeforeBoard.reset();
+    emit rulesChosen(side, minWordLength, mode);
+}
+
 void MainWindow::updateRuleMenus()
 {
     if (!m_boardMenu)
         return;
-    const round::GameRules& rules = m_s.round.rules();
+    // In a session the host's rules; alone, the player's own (not those of
+    // a board just played from a code).
+    const round::GameRules rules = m_inSession ? m_s.round.rules() : ownRules();
     const bool free = m_ruleMenusFree && !m_inSession;
     for (QMenu* menu : {m_boardMenu, m_minLengthMenu, m_modeMenu})
         menu->setEnabled(free);
@@ -1119,9 +1129,16 @@ void MainWindow::restoreRulesAfterBoard()
 {
     // Unless the player chose other rules since (Game menu), the rules of
     // before the played board come back.
-    if (m_rulesBeforeBoard && m_s.round.rules() == m_rulesOfBoard)
-        m_s.round.setRules(*m_rulesBeforeBoard);
+    const round::GameRules own = ownRules();
     m_rulesBeforeBoard.reset();
+    m_s.round.setRules(own);
+}
+
+round::GameRules MainWindow::ownRules() const
+{
+    if (m_rulesBeforeBoard && m_s.round.rules() == m_rulesOfBoard)
+        return *m_rulesBeforeBoard;
+    return m_s.round.rules();
 }
 
 bool MainWindow::canPlayBoard(const round::GameRules& rules) const
@@ -1287,6 +1304,8 @@ void MainWindow::setSessionMenuItems(bool inSession)
         m_multiPlayerActions[std::size_t(i)]->setEnabled(!inSession);
     m_multiPlayerActions[3]->setEnabled(inSession);
     m_inSession = inSession;
+    // A session's rules are the host's; a board played before it is over.
+    m_rulesBeforeBoard.reset();
     updateRuleMenus();
     m_challengeAction->setEnabled(!inSession);
 }

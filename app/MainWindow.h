@@ -135,6 +135,10 @@ public:
     // rules the window had before.
     bool canPlayBoard(const round::GameRules& rules) const;
     void playBoard(const round::GameRules& rules, int seconds, const round::Letters& board);
+    // The rules the player plays by: those in force, or, while a played
+    // board's are, the ones from before it. What the next Start/ Restart
+    // deals under, what the Game menu shows and what a hosted session plays.
+    round::GameRules ownRules() const;
 
     // What the entered words mean, on demand: a tooltip on each word of the
     // word lists, Shift+F1 for the current one, and its description for a
@@ -243,6 +247,7 @@ private:
     void resetSelectionControls();
     void play(platform::GameSound sound);
     void restoreRulesAfterBoard();
+    void chooseRules(int side, int minWordLength, round::RoundMode mode);
     void placeNotice();
     bool noticeVisible() const;
 

@@ -216,8 +216,9 @@ void MultiPlayerMenu::placeForSession()
 
 void MultiPlayerMenu::sessionHosted(const lobby::HostedSession& hosted)
 {
-    // The session plays the host's board and shortest word, timed.
-    m_c.round.setRules(sessionRules(m_c.round.rules()));
+    // The session plays the host's board and shortest word, timed: the
+    // host's own rules, never those of a board just played from a code.
+    m_c.round.setRules(sessionRules(m_c.main.ownRules()));
     enterSessionMenus();
     enterSession(hosted.playerName, true);
     placeForSession();

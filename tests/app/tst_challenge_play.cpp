@@ -1,11 +1,19 @@
-// Challenge codes in the game: the code shown after a round deals the same
-// board under the same rules on another copy; a code or Play This Board
-// Again is refused with a box when it cannot be played now; the dialog
-// refuses a wrong code with a box and stays open.
-#include "GameFixture.h"
+// Challenge codes in the game: the code shown after a round (single or
+// multi-player) deals the same board under the same rules on another copy
+// and finds the round in the history; a code or Play This Board Again is
+// refused with a box when it cannot be played now; the rules a code brings
+// stay with its round (the next Start, a hosted session, the Game menu, the
+// high-score table); the dialog refuses a wrong code with a box and stays
+// open.
+#include "SessionTable.h"
 
+#include "app/ChosenRules.h"
+#include "round/BoardSolver.h"
 #include "round/ChallengeCode.h"
 #include "round/ui/ChallengeCodeDialog.h"
+#include "scores/HistoryStore.h"
+#include "scores/RoundRecord.h"
+#include "scores/ui/NewHighScoreWindow.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -16,7 +24,11 @@ class ChallengePlay : public QObject {
     Q_OBJECT
 private slots:
     void codeAfterARoundDealsTheSameBoardElsewhere();
+    void codeAfterAMultiPlayerRoundOnEveryCopy();
     void aCodesRulesLastOneRound();
+    void aCodesRulesStayWithItsRound_data();
+    void aCodesRulesStayWithItsRound();
+    void aCodesScoreGoesToItsRulesTable();
     void refusedWhenItCannotBePlayed_data();
     void refusedWhenItCannotBePlayed();
     void aLargerBoardIsLaidOut();
@@ -40,6 +52,29 @@ void endRound(Game& g)
     QTRY_COMPARE(g.copy->round.phase(), round::Phase::Ended);
 }
 
+// The key under which the history keeps the rounds of a code's board.
+QString boardKeyOfCode(const QString& code)
+{
+    const round::ChallengeDecoded decoded = round::decodeChallenge(code);
+    if (!decoded.ok())
+        return QStringLiteral("<%1>").arg(round::challengeFaultText(decoded));
+    return scores::boardKey(decoded.challenge->rules, decoded.challenge->seconds, decoded.challenge->board);
+}
+
+// A 5×5 challenge under the rules the Game menu offers for it (four
+// letters), a Quickie, on a board dealt from the 5×5 cubes.
+round::Challenge fiveByFiveQuickie()
+{
+    round::Challenge c;
+    c.rules = round::GameRules::chosen(5, 4, round::RoundMode::Timed);
+    c.seconds = round::kQuickieSeconds;
+    round::BoardRandom random;
+    c.board = singleLetters(round::dealBoard(c.rules, random));
+    return c;
+}
+
+QAction* menuItem(const app::MainWindow* w, const QString& name) { return w->findChild<QAction*>(name); }
+
 }  // namespace
 
 // Guards the code shown after a round: it is there once the round is over
@@ -60,6 +95,10 @@ void ChallengePlay::codeAfterARoundDealsTheSameBoardElsewhere()
     const round::ChallengeDecoded decoded = round::decodeChallenge(code);
     QVERIFY2(decoded.ok(), qPrintable(round::challengeFaultText(decoded)));
     QCOMPARE(decoded.challenge->seconds, 90);
+    // The history files the round under the key its code names, so the
+    // code finds it there.
+    QTRY_COMPARE(first.copy->history()->roundCount(), 1);
+    QCOMPARE(first.copy->history()->rounds({}, 0, 1).value(0).boardKey, boardKeyOfCode(code));
 
     Game second;
     QVERIFY(second.start());
@@ -73,6 +112,66 @@ void ChallengePlay::codeAfterARoundDealsTheSameBoardElsewhere()
     // The next round starts: no code until it is over.
     QTest::mouseClick(handles::startButton(first.w()), Qt::LeftButton);
     QVERIFY(first.w()->challengeCode().isEmpty());
+}
+
+// Guards the code after a multi-player round: none while the round runs;
+// once the card is scored, every copy shows the same code, naming the board
+// and rules the session played; each copy's history files the round (with
+// its cancelled word) under the key the code names; a copy outside the
+// session plays that board alone; the next round takes the code away.
+void ChallengePlay::codeAfterAMultiPlayerRoundOnEveryCopy()
+{
+    Table t;
+    QVERIFY(t.open(QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("cy")));
+    QVERIFY(t.play());
+    for (Game* g : t.all)
+        QVERIFY(g->w()->challengeCode().isEmpty());
+    QVERIFY(Table::enter(t.host, QStringLiteral("CATS")));
+    QVERIFY(Table::enter(t.first, QStringLiteral("QUIT")));
+    QVERIFY(Table::enter(t.second, QStringLiteral("CATS")));   // cancelled for ann and cy
+    QVERIFY(t.finish());
+    for (Game* g : t.all)
+        QTRY_VERIFY_WITH_TIMEOUT(!g->w()->challengeCode().isEmpty(), kLong);
+    const QString code = t.host.w()->challengeCode();
+    for (Game* g : t.all) {
+        QCOMPARE(g->w()->challengeCode(), code);
+        QVERIFY(g->w()->findChild<QLabel*>(QStringLiteral("challengeCode"))->isVisible());
+    }
+    const round::ChallengeDecoded decoded = round::decodeChallenge(code);
+    QVERIFY2(decoded.ok(), qPrintable(round::challengeFaultText(decoded)));
+    QCOMPARE(decoded.challenge->board, singleLetters(knownBoard()));
+    QCOMPARE(decoded.challenge->rules, app::sessionRules(round::GameRules::standard()));
+    QCOMPARE(decoded.challenge->seconds, roundOf(t.host).roundSeconds());
+
+    const QString key = boardKeyOfCode(code);
+    for (Game* g : t.all) {
+        scores::HistoryStore& history = *g->copy->history();
+        QTRY_COMPARE_WITH_TIMEOUT(history.roundCount(), 1, kLong);
+        const scores::RoundSummary kept = history.rounds({}, 0, 1).value(0);
+        QCOMPARE(kept.boardKey, key);
+        QVERIFY(kept.multiPlayer);
+        scores::HistoryFilter byCode;
+        byCode.boardKey = key;
+        QCOMPARE(history.roundCount(byCode), 1);
+        const std::optional<scores::RoundRecord> whole = history.round(kept.id);
+        QVERIFY(whole);
+        QCOMPARE(whole->players.size(), 3);
+        int cancelled = 0;
+        for (const scores::RecordedPlayer& p : whole->players)
+            for (const scores::RecordedWord& w : p.words)
+                cancelled += w.cancelled ? 1 : 0;
+        QCOMPARE(cancelled, 2);
+    }
+
+    Game alone;
+    QVERIFY(alone.start());
+    QVERIFY(alone.copy->playChallenge(*decoded.challenge));
+    QCOMPARE(alone.copy->round.board(), knownBoard());
+    QCOMPARE(alone.copy->round.gameLength(), decoded.challenge->seconds);
+
+    QVERIFY(t.play());
+    for (Game* g : t.all)
+        QTRY_VERIFY_WITH_TIMEOUT(g->w()->challengeCode().isEmpty(), kLong);
 }
 
 // Guards the rules a code brings: they hold for its round (a four-letter
@@ -99,6 +198,118 @@ void ChallengePlay::aCodesRulesLastOneRound()
     QTest::mouseClick(handles::startButton(g.w()), Qt::LeftButton);
     QCOMPARE(g.copy->round.rules(), round::GameRules::standard());
     QCOMPARE(g.copy->round.gameLength(), 180);
+}
+
+// Guards the rules of a code left over after its round, for a player whose
+// own rules are 4×4: a session hosted right after a 5×5 code played 5×5; a
+// Game menu that showed the code's rules as the player's; a Game-menu
+// choice of exactly the code's rules undone at the next Start.
+void ChallengePlay::aCodesRulesStayWithItsRound_data()
+{
+    QTest::addColumn<int>("then");
+    QTest::newRow("hosting a session") << 0;
+    QTest::newRow("Start") << 1;
+    QTest::newRow("the code's rules chosen in the Game menu, then Start") << 2;
+}
+
+void ChallengePlay::aCodesRulesStayWithItsRound()
+{
+    QFETCH(int, then);
+    Game g;
+    QVERIFY(g.start());
+    const round::GameRules own = g.copy->round.rules();
+    QCOMPARE(own, round::GameRules::standard());
+    const round::Challenge challenge = fiveByFiveQuickie();
+    QVERIFY(g.copy->playChallenge(challenge));
+    QCOMPARE(g.w()->cubeCount(), 25);
+    endRound(g);
+    // The Game menu shows what Start deals next: the player's own rules.
+    QVERIFY(menuItem(g.w(), QStringLiteral("board4"))->isChecked());
+    QVERIFY(menuItem(g.w(), QStringLiteral("minLength3"))->isChecked());
+
+    switch (then) {
+    case 0:
+        onModal<lobby::HostWindow>([](lobby::HostWindow* window) {
+            playerNameEdit(*window)->setText(QStringLiteral("ann"));
+            QTest::mouseClick(okButton(*window), Qt::LeftButton);
+        });
+        handles::multiPlayerAction(g.w(), 1)->trigger();
+        QVERIFY(g.copy->directPlay.service && g.copy->directPlay.service->isOpen());
+        QCOMPARE(g.copy->round.rules(), app::sessionRules(own));
+        QCOMPARE(g.w()->cubeCount(), 16);
+        // What the session's Start deals is 4×4 too.
+        dealKnownBoard(g);
+        QTest::mouseClick(handles::startButton(g.w()), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(boardLive(g), kLong);
+        QCOMPARE(g.copy->round.board(), knownBoard());
+        QCOMPARE(g.copy->round.rules().geometry, round::BoardGeometry::square(4));
+        break;
+    case 1:
+        QTest::mouseClick(handles::startButton(g.w()), Qt::LeftButton);
+        QCOMPARE(g.copy->round.rules(), own);
+        QCOMPARE(g.w()->cubeCount(), 16);
+        QCOMPARE(g.copy->round.gameLength(), round::kNormalSeconds);
+        break;
+    case 2:
+        menuItem(g.w(), QStringLiteral("board5"))->trigger();
+        QCOMPARE(g.copy->settings.boardSide, 5);
+        QCOMPARE(g.copy->settings.minWordLength, 4);
+        QTest::mouseClick(handles::startButton(g.w()), Qt::LeftButton);
+        QCOMPARE(g.copy->round.rules(), challenge.rules);
+        QCOMPARE(g.w()->cubeCount(), 25);
+        QVERIFY(menuItem(g.w(), QStringLiteral("board5"))->isChecked());
+        break;
+    }
+}
+
+// Guards the table a code's round goes to: the table of the rules it was
+// played under (5×5, four letters), with the length it was played for
+// (Quickie, while the Timer menu says Normal); never the player's own
+// table, which stays byte for byte as it was.
+void ChallengePlay::aCodesScoreGoesToItsRulesTable()
+{
+    Game g;
+    QVERIFY(g.start());
+    QFile standard(g.copy->highScoreFilePath());
+    QVERIFY(standard.open(QIODevice::ReadOnly));
+    const QByteArray before = standard.readAll();
+    standard.close();
+    const round::Challenge challenge = fiveByFiveQuickie();
+    QVERIFY(g.copy->playChallenge(challenge));
+    // A word of the board, entered by its cubes.
+    const round::BoardWords words =
+        round::BoardSolver(*g.copy->spell.dictionary(), challenge.rules).solve(g.copy->round.board());
+    QVERIFY(words.count() > 0);
+    const QString word = words.words().front().word();
+    const auto path = round::findWordPath(g.copy->round.geometry(), g.copy->round.board(), word);
+    QVERIFY(path);
+    for (int i = 0; i < path->length; ++i)
+        g.press((*path)[i]);
+    QTest::mouseClick(handles::wordButton(g.w()), Qt::LeftButton);
+    QCOMPARE(g.copy->round.wordCount(), 1);
+    const int points = g.copy->round.score();
+
+    scores::NewHighScoreWindow* entry = g.copy->newHighScoreWindow();
+    bool added = false;
+    whenShown(entry, [&](QWidget*) {
+        QTest::mouseClick(entry->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+        QTest::keyClicks(entry->findChild<QLineEdit*>(QStringLiteral("Text1")), QStringLiteral("Ada"));
+        whenShown(g.copy->highScoresWindow(), [&](QWidget* table) {
+            added = true;
+            table->findChild<QPushButton*>(QStringLiteral("Command11"))->click();
+        });
+        QTest::mouseClick(entry->findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
+    });
+    endRound(g);
+    QTRY_VERIFY(added);
+    scores::HighScoreTable table(g.copy->highScoreFilePath() + u'-' + challenge.rules.key());
+    QVERIFY(table.fileExists());
+    QVERIFY(table.loadHighScores());
+    QVERIFY2(table.record(1).startsWith(QStringLiteral("Ada*"))
+                 && table.record(1).endsWith(QStringLiteral("*Quickie*1*%1*").arg(points)),
+             qPrintable(table.record(1)));
+    QVERIFY(standard.open(QIODevice::ReadOnly));
+    QCOMPARE(standard.readAll(), before);
 }
 
 // Guards the refusals: a round under way is not thrown away, and a board
