@@ -117,8 +117,8 @@ void ChallengePlay::codeAfterARoundDealsTheSameBoardElsewhere()
 // Guards the code after a multi-player round: none while the round runs;
 // once the card is scored, every copy shows the same code, naming the board
 // and rules the session played; each copy's history files the round (with
-// its cancelled word) under the key the code names; a copy outside the
-// session plays that board alone; the next round takes the code away.
+// its cancelled word) under the key the code names; the next round takes
+// the code away; a copy outside the session plays that board alone.
 void ChallengePlay::codeAfterAMultiPlayerRoundOnEveryCopy()
 {
     Table t;
@@ -163,15 +163,23 @@ void ChallengePlay::codeAfterAMultiPlayerRoundOnEveryCopy()
         QCOMPARE(cancelled, 2);
     }
 
+    // The next round takes the code away on every copy.
+    const bool again = t.play();
+    QVERIFY2(again, qPrintable(statusText(t.host) + QStringLiteral(" | ") + statusText(t.first) + QStringLiteral(" | ")
+                               + statusText(t.second)));
+    for (Game* g : t.all)
+        QTRY_VERIFY_WITH_TIMEOUT(g->w()->challengeCode().isEmpty(), kLong);
+
+    // A copy outside the session plays the code alone. Started last: the
+    // copies of this test share one event loop, which a copy starting up
+    // holds for as long as it takes (seconds under a sanitizer); started
+    // before the next round, the session's start handshake did not
+    // complete under ASan.
     Game alone;
     QVERIFY(alone.start());
     QVERIFY(alone.copy->playChallenge(*decoded.challenge));
     QCOMPARE(alone.copy->round.board(), knownBoard());
     QCOMPARE(alone.copy->round.gameLength(), decoded.challenge->seconds);
-
-    QVERIFY(t.play());
-    for (Game* g : t.all)
-        QTRY_VERIFY_WITH_TIMEOUT(g->w()->challengeCode().isEmpty(), kLong);
 }
 
 // Guards the rules a code brings: they hold for its round (a four-letter
