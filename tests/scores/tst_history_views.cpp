@@ -1,0 +1,442 @@
+// What the history, replay and statistics windows show, through their
+// models: the list of rounds filtered and fetched page by page, one round's
+// words with the ones nobody found, the replay's timeline at each speed,
+// the statistics' figures and chart series, and a round's challenge code.
+#include "round/ChallengeCode.h"
+#include "scores/HistoryListModel.h"
+#include "scores/HistoryStore.h"
+#include "scores/ReplayModel.h"
+#include "scores/RoundChallenge.h"
+#include "scores/RoundWordsModel.h"
+#include "scores/StatisticsModel.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <set>
+
+using namespace zandle;
+using namespace zandle::scores;
+
+namespace {
+
+round::Letters lettersOf(const QString& text)
+{
+    round::Letters board;
+    for (int i = 0; i < text.size(); ++i)
+        board[std::size_t(i)] = text[i] == u'Q' ? QStringLiteral("QU") : QString(text[i]);
+    return board;
+}
+
+const QDateTime kFirst = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+
+RecordedWord word(const QString& w, int second, bool cancelled = false)
+{
+    return {w, second, cancelled ? 0 : round::GameRules::points(w), cancelled};
+}
+
+RecordedPlayer player(const QString& name, bool self, QList<RecordedWord> words)
+{
+    RecordedPlayer p{name, self, 0, std::move(words)};
+    for (const RecordedWord& w : p.words)
+        p.score += w.points;
+    return p;
+}
+
+// C A T S / Q I T E / D O G R / E M A N
+RoundRecord singleRound(const QDateTime& started, QList<RecordedWord> words = {word(QStringLiteral("CATS"), 4)})
+{
+    RoundRecord r;
+    r.rules = round::GameRules::standard();
+    r.board = lettersOf(QStringLiteral("CATSQITEDOGREMAN"));
+    r.started = started;
+    r.lengthSeconds = 180;
+    r.playedSeconds = 180;
+    r.players = {player(QStringLiteral("Ann"), true, std::move(words))};
+    r.possibleWords = {QStringLiteral("CAT"), QStringLiteral("CATS"), QStringLiteral("DOG"), QStringLiteral("QUIT"),
+                       QStringLiteral("QUITE")};
+    r.possiblePoints = 1 + 2 + 1 + 2 + 3;
+    return r;
+}
+
+// Ann enters CAT and DOG in second 2 and QUIT in second 10; Bob CATS in
+// second 3 and CAT in second 12 (cancelled: Ann has it too).
+RoundRecord multiRound(const QDateTime& started)
+{
+    RoundRecord r = singleRound(started);
+    r.multiPlayer = true;
+    r.playedSeconds = 14;
+    r.players = {player(QStringLiteral("Ann"), true,
+                        {word(QStringLiteral("CAT"), 2, true), word(QStringLiteral("DOG"), 2),
+                         word(QStringLiteral("QUIT"), 10)}),
+                 player(QStringLiteral("Bob"), false,
+                        {word(QStringLiteral("CATS"), 3), word(QStringLiteral("CAT"), 12, true)})};
+    return r;
+}
+
+RoundRecord largeRound(const QDateTime& started)
+{
+    RoundRecord r = singleRound(started);
+    r.rules = round::GameRules::forBoard(5);
+    r.rules.mode = round::RoundMode::FindThemAll;
+    r.rules.cubes = QStringList(25, QStringLiteral("ABCDEF"));
+    r.board = lettersOf(QStringLiteral("ABCDEABCDEABCDEABCDEABCDE"));
+    r.lengthSeconds = 0;
+    r.players = {player(QStringLiteral("Ann"), true, {})};
+    r.possibleWords.clear();
+    r.possiblePoints = 0;
+    return r;
+}
+
+struct OpenStore {
+    QTemporaryDir dir;
+    std::unique_ptr<HistoryStore> store;
+
+    OpenStore()
+    {
+        store = std::make_unique<HistoryStore>(dir.filePath(QStringLiteral("history.sqlite")));
+        store->open();
+    }
+};
+
+QList<qint64> idsOf(const HistoryListModel& model)
+{
+    QList<qint64> ids;
+    for (int row = 0; row < model.rowCount(); ++row)
+        ids << model.summary(row)->id;
+    return ids;
+}
+
+}  // namespace
+
+class HistoryViews : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void listFiltersAndPages_data();
+    void listFiltersAndPages();
+    void listShowsANewRoundFirst();
+    void roundWordsGroupPlayersAndNobody();
+    void replayTimeline_data();
+    void replayTimeline();
+    void replayPlaysThroughAndStops();
+    void statisticsFigures();
+    void longSeriesAreAveraged();
+    void roundsCarryTheirChallengeCode();
+
+private:
+    OpenStore m_fixture;
+    int m_single = 0, m_multi = 0, m_large = 0;
+};
+
+void HistoryViews::initTestCase()
+{
+    QVERIFY(m_fixture.store->isOpen());
+    // 450 single-player rounds a minute apart, every 15th of them a
+    // multi-player round instead, and 20 rounds of 5×5 Find Them All,
+    // recorded in a shuffled order so the list cannot rely on it.
+    QList<RoundRecord> rounds;
+    for (int i = 0; i < 450; ++i) {
+        const QDateTime t = kFirst.addSecs(qint64(i) * 60);
+        rounds << (i % 15 == 0 ? multiRound(t) : singleRound(t));
+        ++(i % 15 == 0 ? m_multi : m_single);
+    }
+    for (int i = 0; i < 20; ++i) {
+        rounds << largeRound(kFirst.addDays(1).addSecs(qint64(i) * 60));
+        ++m_large;
+    }
+    std::mt19937 shuffle(22);
+    std::shuffle(rounds.begin(), rounds.end(), shuffle);
+    const HistoryImportResult imported = m_fixture.store->importRounds(rounds);
+    QVERIFY2(imported.ok, qPrintable(imported.error));
+    QCOMPARE(imported.added, 470);
+}
+
+// Guards the list's filters and its paging: each filter lets through exactly
+// its rounds, newest first, and fetching page after page shows each of them
+// once, none left out.
+void HistoryViews::listFiltersAndPages_data()
+{
+    QTest::addColumn<int>("filterKind");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("everything") << 0 << 470;
+    QTest::newRow("single-player") << 1 << 470 - 30;
+    QTest::newRow("multi-player") << 2 << 30;
+    QTest::newRow("5x5 find them all") << 3 << 20;
+    QTest::newRow("the first hour") << 4 << 60;
+    // The multi-player rounds were played on the same board: friends compare.
+    QTest::newRow("one board under one rule set") << 5 << 450;
+    QTest::newRow("multi-player in the first hour") << 6 << 4;
+}
+
+void HistoryViews::listFiltersAndPages()
+{
+    QFETCH(int, filterKind);
+    QFETCH(int, expected);
+    HistoryFilter filter;
+    switch (filterKind) {
+    case 1: filter.players = HistoryFilter::Players::Single; break;
+    case 2: filter.players = HistoryFilter::Players::Multi; break;
+    case 3: filter.ruleSetKey = ruleSetKey(largeRound(kFirst)); break;
+    case 4: filter.from = kFirst; filter.until = kFirst.addSecs(3600); break;
+    case 5: filter.boardKey = boardKey(singleRound(kFirst)); break;
+    case 6: filter.from = kFirst; filter.until = kFirst.addSecs(3600); filter.players = HistoryFilter::Players::Multi; break;
+    default: break;
+    }
+    HistoryListModel model(*m_fixture.store);
+    QSignalSpy counted(&model, &HistoryListModel::matchingCountChanged);
+    model.setFilter(filter);
+    QCOMPARE(model.matchingCount(), expected);
+    QCOMPARE(model.rowCount(), std::min(expected, HistoryListModel::kPageSize));
+    int pages = 1;
+    while (model.canFetchMore({})) {
+        model.fetchMore({});
+        ++pages;
+        QVERIFY(pages < 10);
+    }
+    QCOMPARE(model.rowCount(), expected);
+    const QList<qint64> ids = idsOf(model);
+    QCOMPARE(int(std::set<qint64>(ids.begin(), ids.end()).size()), expected);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const RoundSummary& s = *model.summary(row);
+        if (row > 0)
+            QVERIFY(model.summary(row - 1)->started >= s.started);
+        if (filter.players != HistoryFilter::Players::Any)
+            QCOMPARE(s.multiPlayer, filter.players == HistoryFilter::Players::Multi);
+        if (filter.from.isValid())
+            QVERIFY(s.started >= filter.from && s.started < filter.until);
+        if (!filter.ruleSetKey.isEmpty())
+            QCOMPARE(s.ruleSetKey, filter.ruleSetKey);
+        if (!filter.boardKey.isEmpty())
+            QCOMPARE(s.boardKey, filter.boardKey);
+    }
+    QCOMPARE(model.data(model.index(0, HistoryListModel::PlayersColumn), Qt::DisplayRole).toString(),
+             model.summary(0)->multiPlayer ? QStringLiteral("2 players") : QStringLiteral("Single"));
+}
+
+// Guards a round recorded while the window is open: it appears at the top
+// and the count follows, without the player asking.
+void HistoryViews::listShowsANewRoundFirst()
+{
+    OpenStore fixture;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(fixture.store->record(singleRound(kFirst.addSecs(i))));
+    HistoryListModel model(*fixture.store);
+    QCOMPARE(model.rowCount(), 3);
+    const std::optional<qint64> id = fixture.store->record(multiRound(kFirst.addDays(3)));
+    QVERIFY(id);
+    QCOMPARE(model.rowCount(), 4);
+    QCOMPARE(model.matchingCount(), 4);
+    QCOMPARE(model.summary(0)->id, *id);
+    QCOMPARE(model.data(model.index(0, HistoryListModel::ResultColumn), Qt::DisplayRole).toString(),
+             QStringLiteral("You won"));
+}
+
+// Guards one round's words: every player's words in the order entered with
+// the cancelled ones marked, the words nobody found (the board's words less
+// everyone's), and each word's path on the board.
+void HistoryViews::roundWordsGroupPlayersAndNobody()
+{
+    RoundWordsModel model;
+    model.setRound(multiRound(kFirst));
+    QCOMPARE(model.groupCount(), 3);
+    QCOMPARE(model.wordsOf(0), QStringList({"CAT", "DOG", "QUIT"}));
+    QCOMPARE(model.wordsOf(1), QStringList({"CATS", "CAT"}));
+    QCOMPARE(model.wordsNobodyFound(), QStringList({"QUITE"}));
+    QVERIFY(model.data(model.index(0, 0), Qt::DisplayRole).toString().startsWith(QStringLiteral("Ann (you): 3 points")));
+    QVERIFY(model.data(model.index(2, 0), Qt::DisplayRole).toString().startsWith(QStringLiteral("Nobody found: 1 words")));
+
+    const QModelIndex bob = model.index(1, 0);
+    const QModelIndex bobsCat = model.index(1, 0, bob);
+    QCOMPARE(model.wordAt(bobsCat), QStringLiteral("CAT"));
+    QCOMPARE(model.data(bobsCat, RoundWordsModel::CancelledRole).toBool(), true);
+    QCOMPARE(model.data(model.index(1, RoundWordsModel::PointsColumn, bob), Qt::DisplayRole).toInt(), 0);
+    QCOMPARE(model.data(model.index(1, RoundWordsModel::EnteredColumn, bob), Qt::DisplayRole).toString(),
+             QStringLiteral("0:12"));
+    QCOMPARE(model.data(model.index(0, 0, bob), RoundWordsModel::CancelledRole).toBool(), false);
+
+    // QUIT: the QU cube (5), I (6), T (7 or 3: the first in cell order is 3).
+    const std::optional<round::CubePath> quit = model.pathAt(model.index(2, 0, model.index(0, 0)));
+    QVERIFY(quit);
+    QCOMPARE(quit->length, 3);
+    QCOMPARE((*quit)[0], 5);
+    QCOMPARE((*quit)[1], 6);
+    QVERIFY(!model.pathAt(bob));  // a group has no path
+    QCOMPARE(model.parent(bobsCat), bob);
+}
+
+// Guards the replay's timeline: at round time t and each speed, which
+// player's word is lit (the latest entered, for kReplayLitMs of screen
+// time, so longer in round time at higher speeds; two words of one second
+// shown one after the other) and the running scores (a cancelled word
+// scoring nothing).
+void HistoryViews::replayTimeline_data()
+{
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<QStringList>("lit");
+    QTest::addColumn<int>("annScore");
+    QTest::addColumn<int>("bobScore");
+    QTest::newRow("1x before any word") << 1 << 1999 << QStringList() << 0 << 0;
+    QTest::newRow("1x Ann's first word") << 1 << 2000 << QStringList({"Ann:CAT"}) << 0 << 0;
+    QTest::newRow("1x her second word of the same second") << 1 << 2500 << QStringList({"Ann:DOG"}) << 1 << 0;
+    QTest::newRow("1x both players lit") << 1 << 3000 << QStringList({"Ann:DOG", "Bob:CATS"}) << 1 << 2;
+    QTest::newRow("1x Ann's word gone out") << 1 << 4100 << QStringList({"Bob:CATS"}) << 1 << 2;
+    QTest::newRow("1x nothing lit") << 1 << 9000 << QStringList() << 1 << 2;
+    QTest::newRow("4x both still lit") << 4 << 7000 << QStringList({"Ann:DOG", "Bob:CATS"}) << 1 << 2;
+    QTest::newRow("4x Ann's gone out") << 4 << 8600 << QStringList({"Bob:CATS"}) << 1 << 2;
+    QTest::newRow("16x both still lit") << 16 << 9999 << QStringList({"Ann:DOG", "Bob:CATS"}) << 1 << 2;
+    QTest::newRow("16x the next word replaces") << 16 << 10000 << QStringList({"Ann:QUIT", "Bob:CATS"}) << 3 << 2;
+    QTest::newRow("16x a cancelled word scores 0") << 16 << 12000 << QStringList({"Ann:QUIT", "Bob:CAT"}) << 3 << 2;
+    QTest::newRow("16x at the end") << 16 << 14000 << QStringList({"Ann:QUIT", "Bob:CAT"}) << 3 << 2;
+}
+
+void HistoryViews::replayTimeline()
+{
+    QFETCH(int, speed);
+    QFETCH(int, ms);
+    QFETCH(QStringList, lit);
+    QFETCH(int, annScore);
+    QFETCH(int, bobScore);
+    ReplayModel replay(multiRound(kFirst));
+    QStringList shown;
+    for (const ReplayModel::Entry* e : replay.litAt(ms, speed)) {
+        shown << replay.round().players[e->player].name + QLatin1Char(':') + e->text;
+        QVERIFY(e->path.length > 0);  // every word lights a path
+    }
+    QCOMPARE(shown, lit);
+    QCOMPARE(replay.scoreAt(0, ms), annScore);
+    QCOMPARE(replay.scoreAt(1, ms), bobScore);
+}
+
+// Guards the playback itself: a tick moves on by its screen time times the
+// speed, the end stops it (Finished, no timer left running), Play starts
+// again from the beginning, Stop goes back to the start, and at 16× the real
+// timer plays the 14-second round through in about a second.
+void HistoryViews::replayPlaysThroughAndStops()
+{
+    ReplayModel replay(multiRound(kFirst));
+    QCOMPARE(replay.durationMs(), 14000);
+    replay.setSpeed(4);
+    replay.setSpeed(3);  // not offered: ignored
+    QCOMPARE(replay.speed(), 4);
+    replay.advance(500);
+    QCOMPARE(replay.positionMs(), 2000);
+    QCOMPARE(replay.entriesUpTo(replay.positionMs()), 1);
+    replay.seek(20000);
+    QCOMPARE(replay.positionMs(), 14000);
+    replay.stop();
+    QCOMPARE(replay.positionMs(), 0);
+    QCOMPARE(replay.state(), ReplayModel::State::Stopped);
+
+    replay.setSpeed(16);
+    QSignalSpy states(&replay, &ReplayModel::stateChanged);
+    QSignalSpy moved(&replay, &ReplayModel::positionChanged);
+    replay.play();
+    QCOMPARE(replay.state(), ReplayModel::State::Playing);
+    QTRY_COMPARE_WITH_TIMEOUT(replay.state(), ReplayModel::State::Finished, 10000);
+    QCOMPARE(replay.positionMs(), 14000);
+    QVERIFY(moved.size() > 5);  // it moved in steps, not in one jump
+    const int steps = int(moved.size());
+    QTest::qWait(3 * kReplayTickMs);
+    QCOMPARE(int(moved.size()), steps);  // no tick after the end
+
+    replay.play();  // from the start again
+    QCOMPARE(replay.positionMs(), 0);
+    replay.pause();
+    QCOMPARE(replay.state(), ReplayModel::State::Paused);
+    const qint64 at = replay.positionMs();
+    QTest::qWait(3 * kReplayTickMs);
+    QCOMPARE(replay.positionMs(), at);
+}
+
+// Guards the statistics' figures on a fixture worked out by hand: three
+// rounds scoring 10, 4 and 7 of 20, 20 and 10 possible points.
+void HistoryViews::statisticsFigures()
+{
+    OpenStore fixture;
+    const QList<QList<RecordedWord>> words = {
+        {word(QStringLiteral("QUITE"), 1), word(QStringLiteral("CATS"), 2), word(QStringLiteral("DOGMAN"), 3),
+         word(QStringLiteral("CAT"), 4), word(QStringLiteral("TEA"), 5)},  // TEA dropped below: 3 + 2 + 4 + 1 = 10
+        {word(QStringLiteral("CATS"), 2), word(QStringLiteral("CAT"), 4), word(QStringLiteral("TEA"), 5)},  // 2 + 1 + 1 = 4
+        {word(QStringLiteral("QUITE"), 9), word(QStringLiteral("QUIT"), 10), word(QStringLiteral("CAT"), 11),
+         word(QStringLiteral("TEA"), 12)},  // 3 + 2 + 1 + 1 = 7
+    };
+    const QList<int> possible = {20, 20, 10};
+    for (int i = 0; i < 3; ++i) {
+        QList<RecordedWord> w = words[i];
+        if (i == 0)
+            w.removeLast();  // 10 points
+        RoundRecord r = singleRound(kFirst.addDays(i), w);
+        r.possiblePoints = possible[i];
+        QVERIFY(fixture.store->record(r));
+    }
+    QVERIFY(fixture.store->record(largeRound(kFirst)));  // another rule set: not counted
+
+    StatisticsModel model(*fixture.store);
+    QCOMPARE(model.ruleSets().size(), 2);
+    QCOMPARE(model.ruleSetKey(), ruleSetKey(singleRound(kFirst)));
+    QStringList figures;
+    for (const StatisticsModel::Figure& f : model.figures())
+        figures << f.label + QStringLiteral(": ") + f.value;
+    QCOMPARE(figures, QStringList({"Rounds played: 3", "Best score: 10", "Average score: 7.0",
+                                   "Share of possible points: 42.0%", "Longest word: DOGMAN (6 letters)",
+                                   "Most words in a round: 4"}));
+    QCOMPARE(model.mostFoundText(), QStringLiteral("CAT \u00d73, CATS \u00d72, QUITE \u00d72, TEA \u00d72, DOGMAN \u00d71, QUIT \u00d71"));
+    const StatisticsModel::Series score = model.scoreSeries();
+    QCOMPARE(score.points.size(), 3);
+    QCOMPARE(score.points[1].y(), 4.0);
+    QCOMPARE(qint64(score.points[2].x()), kFirst.addDays(2).toMSecsSinceEpoch());
+    QCOMPARE(model.shareSeries().points[2].y(), 70.0);
+    QCOMPARE(model.wordsSeries().points[0].y(), 4.0);
+
+    QSignalSpy changed(&model, &StatisticsModel::changed);
+    model.setRuleSet(ruleSetKey(largeRound(kFirst)));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(model.statistics().rounds, 1);
+    QCOMPARE(model.figures().size(), 6);
+    // A round recorded while the window is open counts at once.
+    QVERIFY(fixture.store->record(largeRound(kFirst.addDays(5))));
+    QCOMPARE(model.statistics().rounds, 2);
+}
+
+// Guards the averaging of a long history for the charts: never more than
+// the limit of points, each the mean of its rounds, the last rounds kept.
+void HistoryViews::longSeriesAreAveraged()
+{
+    QList<qint64> times;
+    QList<double> values;
+    for (int i = 0; i < 1000; ++i) {
+        times << qint64(i) * 1000;
+        values << i % 3;  // 0, 1, 2, 0, 1, 2...
+    }
+    const StatisticsModel::Series s = StatisticsModel::reduce(times, values, 400);
+    QCOMPARE(s.roundsPerPoint, 3);
+    QCOMPARE(s.points.size(), 334);
+    QCOMPARE(s.points[0], QPointF(1000, 1.0));
+    QCOMPARE(s.points.last(), QPointF(999000, 0.0));  // the 1000th round alone
+    QCOMPARE(s.maxY, 1.0);
+    QCOMPARE(StatisticsModel::reduce(times.mid(0, 5), values.mid(0, 5), 400).points.size(), 5);
+    QVERIFY(StatisticsModel::reduce({}, {}, 400).points.isEmpty());
+}
+
+// Guards the code shown for a kept round: it deals the round's own board
+// under its rules (the same board key), whether read from the full round
+// or from the list's board key.
+void HistoryViews::roundsCarryTheirChallengeCode()
+{
+    const RoundRecord r = singleRound(kFirst);
+    const QString code = challengeCodeOf(r);
+    QVERIFY(!code.isEmpty());
+    QCOMPARE(challengeCodeOfBoardKey(boardKey(r)), code);
+    const round::ChallengeDecoded decoded = round::decodeChallenge(code);
+    QVERIFY(decoded.ok());
+    QCOMPARE(boardKeyOf(*decoded.challenge), boardKey(r));
+    // A board the game's cubes cannot deal has no code.
+    QVERIFY(challengeCodeOf(largeRound(kFirst)).isEmpty());
+    QVERIFY(challengeCodeOfBoardKey(QStringLiteral("4x4;3;T;180;;NOTABOARD")).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(HistoryViews)
+#include "tst_history_views.moc"
