@@ -17,6 +17,8 @@ PKGS=(
   libminiupnpc-dev libnatpmp-dev miniupnpd-nftables miniupnpc nftables
   libicu-dev
   libqt6sql6-sqlite qt6-charts-dev
+  # Qt Charts needs the OpenGL module's CMake files, which qt6-charts-dev does not pull in.
+  libqt6opengl6-dev
 )
 # Building and checking the Debian packages (tools/package.sh).
 if [ "${ZANDLE_PACKAGE:-0}" = 1 ]; then PKGS+=(lintian); fi

@@ -1,0 +1,231 @@
+#include "scores/ui/StatisticsWindow.h"
+
+#include "platform/look/Palette.h"
+#include "platform/ui/Look.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateTimeAxis>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QShortcut>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace zandle::scores {
+
+namespace {
+
+constexpr int kChartCount = 3;
+
+}  // namespace
+
+StatisticsWindow::StatisticsWindow(const HistoryStore& store, QWidget* owner)
+    : QWidget(owner, Qt::Window), m_model(store)
+{
+    setObjectName(QStringLiteral("statisticsWindow"));
+    setWindowTitle(QStringLiteral("Statistics"));
+
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    auto* caption = new QLabel(QStringLiteral("&Rules:"), this);
+    m_ruleSetChoice = new QComboBox(this);
+    m_ruleSetChoice->setObjectName(QStringLiteral("ruleSetChoice"));
+    m_ruleSetChoice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    caption->setBuddy(m_ruleSetChoice);
+    top->addWidget(caption);
+    top->addWidget(m_ruleSetChoice);
+    top->addStretch(1);
+    layout->addLayout(top);
+
+    auto* body = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    m_figures = new QFormLayout;
+    m_figures->setLabelAlignment(Qt::AlignLeft);
+    left->addLayout(m_figures);
+    auto* mostCaption = new QLabel(QStringLiteral("Found most often:"), this);
+    platform::setLook(mostCaption, platform::look::Role::Quiet);
+    left->addSpacing(8);
+    left->addWidget(mostCaption);
+    m_mostFound = new QLabel(this);
+    m_mostFound->setObjectName(QStringLiteral("mostFound"));
+    m_mostFound->setWordWrap(true);
+    m_mostFound->setMaximumWidth(260);
+    left->addWidget(m_mostFound);
+    left->addStretch(1);
+    body->addLayout(left);
+
+    auto* charts = new QVBoxLayout;
+    m_empty = new QLabel(QStringLiteral("No rounds have been played yet."), this);
+    m_empty->setAlignment(Qt::AlignCenter);
+    charts->addWidget(m_empty);
+    for (int i = 0; i < kChartCount; ++i) {
+        auto* view = new QChartView(new QChart, this);
+        view->setObjectName(QStringLiteral("chart%1").arg(i));
+        view->setRenderHint(QPainter::Antialiasing);
+        view->setMinimumHeight(180);
+        view->chart()->legend()->hide();
+        view->chart()->setMargins(QMargins(4, 4, 4, 4));
+        charts->addWidget(view, 1);
+        m_charts.append(view);
+    }
+    body->addLayout(charts, 1);
+    layout->addLayout(body, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("closeButton"));
+    bottom->addWidget(close);
+    layout->addLayout(bottom);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+
+    connect(m_ruleSetChoice, &QComboBox::activated, this,
+            [this](int index) { m_model.setRuleSet(m_ruleSetChoice->itemData(index).toString()); });
+    connect(&m_model, &StatisticsModel::changed, this, [this] {
+        fillRuleSets();
+        render();
+    });
+    fillRuleSets();
+    render();
+    resize(1000, 760);
+}
+
+StatisticsWindow::~StatisticsWindow() = default;
+
+void StatisticsWindow::chooseRuleSet(const QString& ruleSetKey)
+{
+    m_model.setRuleSet(ruleSetKey);
+}
+
+void StatisticsWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Another theme: the charts take its colours.
+    if (event->type() == QEvent::PaletteChange)
+        for (QChartView* view : m_charts)
+            applyLook(view->chart());
+}
+
+void StatisticsWindow::fillRuleSets()
+{
+    m_filling = true;
+    m_ruleSetChoice->clear();
+    for (const RuleSetCount& set : m_model.ruleSets())
+        m_ruleSetChoice->addItem(StatisticsModel::ruleSetText(set), set.ruleSetKey);
+    m_ruleSetChoice->setCurrentIndex(std::max(0, m_ruleSetChoice->findData(m_model.ruleSetKey())));
+    m_ruleSetChoice->setEnabled(m_ruleSetChoice->count() > 1);
+    m_filling = false;
+}
+
+void StatisticsWindow::render()
+{
+    while (m_figures->rowCount() > 0)
+        m_figures->removeRow(0);
+    for (const StatisticsModel::Figure& figure : m_model.figures()) {
+        auto* value = new QLabel(figure.value, this);
+        QFont bold = value->font();
+        bold.setBold(true);
+        value->setFont(bold);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_figures->addRow(figure.label + QLatin1Char(':'), value);
+    }
+    m_mostFound->setText(m_model.mostFoundText());
+    const bool any = m_model.statistics().rounds > 0;
+    m_empty->setVisible(!any);
+    for (QChartView* view : m_charts)
+        view->setVisible(any);
+    if (!any)
+        return;
+    renderChart(0, m_model.scoreSeries(), QStringLiteral("Score per round"), QStringLiteral("points"));
+    renderChart(1, m_model.shareSeries(), QStringLiteral("Share of the possible points"), QStringLiteral("%"));
+    renderChart(2, m_model.wordsSeries(), QStringLiteral("Words per round"), QStringLiteral("words"));
+}
+
+void StatisticsWindow::renderChart(int index, const StatisticsModel::Series& series, const QString& title,
+                                   const QString& unit)
+{
+    QChart* chart = m_charts[index]->chart();
+    chart->removeAllSeries();
+    for (QAbstractAxis* axis : chart->axes())
+        chart->removeAxis(axis);
+    chart->setTitle(series.roundsPerPoint > 1
+                        ? QStringLiteral("%1 (each point the average of %2 rounds)").arg(title).arg(series.roundsPerPoint)
+                        : title);
+
+    auto* line = new QLineSeries(chart);
+    line->replace(series.points);
+    chart->addSeries(line);
+    // A few rounds read better as dots on the line.
+    QScatterSeries* dots = nullptr;
+    if (series.points.size() <= 60) {
+        dots = new QScatterSeries(chart);
+        dots->setMarkerSize(7);
+        dots->replace(series.points);
+        chart->addSeries(dots);
+    }
+
+    auto* time = new QDateTimeAxis(chart);
+    time->setFormat(QStringLiteral("d MMM yy"));
+    time->setTickCount(6);
+    const double first = series.points.front().x();
+    const double last = series.points.back().x();
+    // One round (or several at one moment) still gets a day of axis.
+    const double pad = last - first < 60000 ? 12 * 3600 * 1000.0 : (last - first) * 0.02;
+    time->setRange(QDateTime::fromMSecsSinceEpoch(qint64(first - pad)), QDateTime::fromMSecsSinceEpoch(qint64(last + pad)));
+    chart->addAxis(time, Qt::AlignBottom);
+    auto* values = new QValueAxis(chart);
+    const double top = unit == QLatin1String("%") ? std::max(10.0, std::min(100.0, std::ceil(series.maxY / 10) * 10))
+                                                   : std::max(5.0, std::ceil(series.maxY * 1.1));
+    values->setRange(0, top);
+    values->setLabelFormat(unit == QLatin1String("%") ? QStringLiteral("%d%%") : QStringLiteral("%d"));
+    values->setTitleText(unit == QLatin1String("%") ? QString() : unit);
+    chart->addAxis(values, Qt::AlignLeft);
+    for (QAbstractSeries* s : chart->series()) {
+        s->attachAxis(time);
+        s->attachAxis(values);
+    }
+    applyLook(chart);
+}
+
+void StatisticsWindow::applyLook(QChart* chart) const
+{
+    const platform::look::Palette& colours = platform::look::applicationPalette();
+    chart->setBackgroundBrush(colours.field.fill);
+    chart->setBackgroundPen(QPen(colours.field.edge));
+    chart->setPlotAreaBackgroundVisible(false);
+    chart->setTitleBrush(colours.field.text);
+    QFont titleFont = chart->titleFont();
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    for (QAbstractAxis* axis : chart->axes()) {
+        axis->setLabelsBrush(colours.fieldQuiet.text);
+        axis->setTitleBrush(colours.fieldQuiet.text);
+        axis->setLinePenColor(colours.field.edge);
+        QColor grid = colours.field.edge;
+        grid.setAlpha(110);
+        axis->setGridLineColor(grid);
+    }
+    const QColor ink = colours.cubePath.edge;
+    for (QAbstractSeries* s : chart->series()) {
+        if (auto* line = qobject_cast<QLineSeries*>(s); line && !qobject_cast<QScatterSeries*>(s))
+            line->setPen(QPen(ink, 2.5));
+        if (auto* dots = qobject_cast<QScatterSeries*>(s)) {
+            dots->setColor(colours.pathLine.rgb());
+            dots->setBorderColor(colours.field.fill);
+        }
+    }
+}
+
+}  // namespace zandle::scores
