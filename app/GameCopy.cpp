@@ -22,6 +22,8 @@
 #include "round/ChallengeCode.h"
 #include "round/ui/ChallengeCodeDialog.h"
 #include "scores/ui/HighScoreWindow.h"
+#include "scores/ui/HistoryWindow.h"
+#include "scores/ui/StatisticsWindow.h"
 #include "scores/ui/NewHighScoreWindow.h"
 #include "settings/ui/PortDialog.h"
 
@@ -83,6 +85,8 @@ GameCopy::~GameCopy()
     // Every handler has returned by now: the windows can go.
     m_allWords.reset();
     m_multiPlayer.reset();
+    delete m_historyWindow;
+    delete m_statisticsWindow;
     delete m_portDialog;
     delete m_about;
     delete m_newHighScoreWindow;
@@ -432,6 +436,8 @@ void GameCopy::wireMainWindow()
         if (m_allWords)
             m_allWords->show();
     };
+    hooks.showHistory = [this] { showHistory(); };
+    hooks.showStatistics = [this] { showStatistics(); };
     hooks.playChallengeCode = [this] { askForChallengeCode(); };
     m_main->setHooks(std::move(hooks));
     connect(m_main, &MainWindow::roundStarting, this, [this] { m_main->setChallengeCode(QString()); });
@@ -463,6 +469,35 @@ void GameCopy::showChallengeCode(const multiplayer::RoundController& session)
     const round::Challenge challenge{rules, rules.isTimed() ? session.roundSeconds() : 0, session.cardBoard()};
     const round::ChallengeEncoded code = round::encodeChallenge(challenge);
     m_main->setChallengeCode(code.ok() ? round::groupChallengeCode(code.code) : QString());
+}
+
+void GameCopy::showHistory()
+{
+    if (!m_history->isOpen()) {
+        dialogs.inform(m_main, QStringLiteral("No history of rounds can be kept this time."), {},
+                       platform::MsgIcon::Warning);
+        return;
+    }
+    if (!m_historyWindow)
+        m_historyWindow = new scores::HistoryWindow(
+            *m_history, [this](const round::Challenge& challenge) { playChallenge(challenge); }, m_main);
+    m_historyWindow->show();
+    m_historyWindow->raise();
+    m_historyWindow->activateWindow();
+}
+
+void GameCopy::showStatistics()
+{
+    if (!m_history->isOpen()) {
+        dialogs.inform(m_main, QStringLiteral("No history of rounds can be kept this time."), {},
+                       platform::MsgIcon::Warning);
+        return;
+    }
+    if (!m_statisticsWindow)
+        m_statisticsWindow = new scores::StatisticsWindow(*m_history, m_main);
+    m_statisticsWindow->show();
+    m_statisticsWindow->raise();
+    m_statisticsWindow->activateWindow();
 }
 
 void GameCopy::askForChallengeCode()
@@ -593,7 +628,8 @@ void GameCopy::exitProgram()
     closeModalWindows();
     for (QWidget* window : {static_cast<QWidget*>(m_portDialog.data()), static_cast<QWidget*>(m_about.data()),
                             static_cast<QWidget*>(m_newHighScoreWindow.data()), static_cast<QWidget*>(m_highScoresWindow.data()),
-                            static_cast<QWidget*>(m_help.data())}) {
+                            static_cast<QWidget*>(m_help.data()), static_cast<QWidget*>(m_historyWindow.data()),
+                            static_cast<QWidget*>(m_statisticsWindow.data())}) {
         if (window)
             window->hide();
     }

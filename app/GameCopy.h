@@ -23,6 +23,8 @@
 #include "settings/Settings.h"
 #include "platform/web/AboutBox.h"
 #include "scores/ui/HighScoreWindow.h"
+#include "scores/ui/HistoryWindow.h"
+#include "scores/ui/StatisticsWindow.h"
 #include "scores/ui/NewHighScoreWindow.h"
 #include "settings/ui/PortDialog.h"
 
@@ -123,6 +125,9 @@ public:
     platform::HelpWindow* helpWindow() const { return m_help; }
     MultiPlayerMenu* multiPlayer() const { return m_multiPlayer.get(); }
     AllWordsView* allWords() const { return m_allWords.get(); }
+    // Game > History and Round Statistics; null until first shown.
+    scores::HistoryWindow* historyWindow() const { return m_historyWindow; }
+    scores::StatisticsWindow* statisticsWindow() const { return m_statisticsWindow; }
 
     // Plays a challenge's board under its rules in the main window, or says
     // in a box why it cannot now. False when it was not played.
@@ -148,6 +153,8 @@ private:
     void askForChallengeCode();
     // The code of the session's round whose card was just scored.
     void showChallengeCode(const multiplayer::RoundController& session);
+    void showHistory();
+    void showStatistics();
     void closeModalWindows();
     void finishExit();
     scores::RoundResult roundResult() const;
@@ -179,6 +186,8 @@ private:
     QPointer<platform::HelpWindow> m_help;
     std::unique_ptr<MultiPlayerMenu> m_multiPlayer;
     std::unique_ptr<AllWordsView> m_allWords;
+    QPointer<scores::HistoryWindow> m_historyWindow;
+    QPointer<scores::StatisticsWindow> m_statisticsWindow;
     QString m_helpFile;
     bool m_exited = false;
 };

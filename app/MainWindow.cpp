@@ -341,6 +341,10 @@ void MainWindow::buildMenus()
                                    QKeySequence(Qt::CTRL | Qt::Key_W), &MainWindowHooks::showAllWords);
     m_allWordsAction->setEnabled(false);
     connect(m_allWordsButton, &QPushButton::clicked, m_allWordsAction, &QAction::trigger);
+    m_historyAction = addHookItem(m_gameMenu, QStringLiteral("Histor&y"), "historyItem",
+                                  QKeySequence(Qt::CTRL | Qt::Key_Y), &MainWindowHooks::showHistory);
+    m_statisticsAction = addHookItem(m_gameMenu, QStringLiteral("&Round Statistics"), "statisticsItem",
+                                     QKeySequence(), &MainWindowHooks::showStatistics);
     m_challengeAction = addHookItem(m_gameMenu, QStringLiteral("Play a &Challenge Code..."), "challengeItem",
                                     QKeySequence(), &MainWindowHooks::playChallengeCode);
     m_gameMenu->addSeparator();

@@ -77,6 +77,9 @@ struct MainWindowHooks {
     // Every word a board holds under the rules (Find Them All counts them down).
     std::function<QStringList(const round::GameRules&, const round::Letters&)> wordsOnBoard;
 
+    // The round history.
+    std::function<void()> showHistory;        // Game > History
+    std::function<void()> showStatistics;     // Game > Round Statistics
     std::function<void()> playChallengeCode;  // Game > Play a Challenge Code...
 };
 
@@ -295,6 +298,8 @@ private:
     QAction* m_typeWithKeyboardAction = nullptr;  // keyboard play, off unless switched on
     QAction* m_highScoresAction = nullptr;
     QAction* m_allWordsAction = nullptr;
+    QAction* m_historyAction = nullptr;
+    QAction* m_statisticsAction = nullptr;
     QAction* m_challengeAction = nullptr;
     QAction* m_exitAction = nullptr;
     QMenu* m_multiPlayerMenu = nullptr;

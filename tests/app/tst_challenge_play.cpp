@@ -4,7 +4,8 @@
 // refused with a box when it cannot be played now; the rules a code brings
 // stay with its round (the next Start, a hosted session, the Game menu, the
 // high-score table); the dialog refuses a wrong code with a box and stays
-// open.
+// open; Play This Board Again from the History window deals the kept
+// round's board under its rules.
 #include "SessionTable.h"
 
 #include "app/ChosenRules.h"
@@ -14,6 +15,7 @@
 #include "scores/HistoryStore.h"
 #include "scores/RoundRecord.h"
 #include "scores/ui/NewHighScoreWindow.h"
+#include "scores/ui/HistoryWindow.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -34,6 +36,8 @@ private slots:
     void aLargerBoardIsLaidOut();
     void dialogRefusesAWrongCode_data();
     void dialogRefusesAWrongCode();
+    void historyHasAShortcutOfItsOwn();
+    void playThisBoardAgainFromTheHistory();
 };
 
 namespace {
@@ -422,6 +426,64 @@ void ChallengePlay::dialogRefusesAWrongCode()
     } else {
         QCOMPARE(boxes.front().text, round::challengeFaultText(dialog.decoded()));
     }
+}
+
+// Guards the shortcut: History has Ctrl+Y, no other item of the menus has it,
+// and the item opens the window.
+void ChallengePlay::historyHasAShortcutOfItsOwn()
+{
+    Game g;
+    QVERIFY(g.start());
+    int withCtrlY = 0;
+    for (QAction* action : g.w()->findChildren<QAction*>())
+        if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Y))
+            ++withCtrlY;
+    QCOMPARE(withCtrlY, 1);
+    QAction* history = g.w()->findChild<QAction*>(QStringLiteral("historyItem"));
+    QVERIFY(history);
+    history->trigger();
+    QVERIFY(g.copy->historyWindow());
+    QTRY_VERIFY(g.copy->historyWindow()->isVisible());
+}
+
+// Guards Play This Board Again: the round kept in the history is dealt again
+// with its board and its length although the player has chosen another
+// length since; the next Start/ Restart deals under the player's own choice.
+void ChallengePlay::playThisBoardAgainFromTheHistory()
+{
+    Game g;
+    QVERIFY(g.start());
+    QVERIFY(g.copy->history() && g.copy->history()->isOpen());
+    g.w()->findChild<QAction*>(QStringLiteral("quicktime"))->trigger();
+    QTest::mouseClick(handles::startButton(g.w()), Qt::LeftButton);
+    const round::Letters played = g.copy->round.board();
+    const round::GameRules rules = g.copy->round.rules();
+    endRound(g);
+    QTRY_COMPARE(g.copy->history()->roundCount(), 1);
+    const qint64 id = g.copy->history()->rounds({}, 0, 1).front().id;
+
+    g.w()->findChild<QAction*>(QStringLiteral("exttime"))->trigger();
+    g.w()->findChild<QAction*>(QStringLiteral("historyItem"))->trigger();
+    scores::HistoryWindow* history = g.copy->historyWindow();
+    QVERIFY(history);
+    history->chooseRound(id);
+    auto* playAgain = history->findChild<QPushButton*>(QStringLiteral("playAgainButton"));
+    QVERIFY(playAgain && playAgain->isEnabled());
+    QTest::mouseClick(playAgain, Qt::LeftButton);
+    QVERIFY(g.boxes.isEmpty());
+    QCOMPARE(g.copy->round.phase(), round::Phase::Running);
+    QCOMPARE(g.copy->round.board(), played);
+    QCOMPARE(g.copy->round.rules(), rules);
+    QCOMPARE(g.copy->round.gameLength(), 90);
+
+    // While it runs, the button asks first to end it.
+    QTest::mouseClick(playAgain, Qt::LeftButton);
+    QCOMPARE(g.boxes.size(), 1);
+    QCOMPARE(g.boxes.front().text, QStringLiteral("Please finish or end the round under way first."));
+
+    endRound(g);
+    QTest::mouseClick(handles::startButton(g.w()), Qt::LeftButton);
+    QCOMPARE(g.copy->round.gameLength(), 300);
 }
 
 QTEST_MAIN(ChallengePlay)
