@@ -1,0 +1,148 @@
+// bench_history_windows: a history of 100,000 generated rounds, then the time
+// to open the History window and show its first page, and to open the
+// Statistics window with its charts (each shown and drawn offscreen). Prints
+// the figures with the machine's load. Not a test; run it by hand (Release
+// build):
+//   QT_QPA_PLATFORM=offscreen build/bin/bench_history_windows [rounds]
+// With --write <file> [rounds] it only writes the generated history to
+// <file> (for looking at the windows in the game); with --read <file> it
+// measures on that history instead of generating one.
+
+#include "HistoryGenerator.h"
+#include "scores/HistoryStore.h"
+#include "scores/ui/HistoryWindow.h"
+#include "scores/ui/StatisticsWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace zandle;
+
+namespace {
+
+constexpr int kDefaultRounds = 100000;
+constexpr int kRuns = 7;
+constexpr int kImportChunk = 5000;
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+bool generate(scores::HistoryStore& store, int rounds)
+{
+    platform::Dictionary dictionary;
+    if (dictionary.open(QStringLiteral(ZANDLE_DATA_DIR "spellcheck.dct")) != platform::Dictionary::OpenStatus::Ok) {
+        std::fprintf(stderr, "cannot open the dictionary: %s\n", qPrintable(dictionary.errorString()));
+        return false;
+    }
+    bench::HistoryGenerator generator(dictionary);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int start = 0; start < rounds; start += kImportChunk) {
+        QList<scores::RoundRecord> chunk;
+        for (int n = start; n < std::min(rounds, start + kImportChunk); ++n)
+            chunk << generator.round(n, rounds, now);
+        const scores::HistoryImportResult result = store.importRounds(chunk);
+        if (!result.ok) {
+            std::fprintf(stderr, "cannot store the rounds: %s\n", qPrintable(result.error));
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+
+    if (args.size() >= 3 && args[1] == QLatin1String("--write")) {
+        scores::HistoryStore store(args[2]);
+        if (!store.open()) {
+            std::fprintf(stderr, "cannot open %s\n", qPrintable(args[2]));
+            return 1;
+        }
+        const int rounds = args.size() > 3 ? args[3].toInt() : 60;
+        return generate(store, rounds) ? 0 : 1;
+    }
+
+    const bool given = args.size() >= 3 && args[1] == QLatin1String("--read");
+    int rounds = args.size() > 1 && !given ? std::max(1, args[1].toInt()) : kDefaultRounds;
+    QTemporaryDir dir;
+    const QString path = given ? args[2] : dir.filePath(QStringLiteral("history.sqlite"));
+    if (given) {
+        scores::HistoryStore store(path);
+        if (!store.open())
+            return 1;
+        rounds = store.roundCount();
+    } else {
+        scores::HistoryStore store(path);
+        if (!store.open())
+            return 1;
+        QElapsedTimer made;
+        made.start();
+        if (!generate(store, rounds))
+            return 1;
+        std::printf("history: %d rounds generated and stored in %.1f s, %.0f bytes a round\n", rounds,
+                    made.elapsed() / 1000.0, double(QFileInfo(path).size()) / rounds);
+    }
+
+    // Each run opens the file anew, as the game does at start-up, then the window.
+    std::vector<double> historyMs, firstPageMs, statisticsMs, figuresMs;
+    for (int run = 0; run < kRuns; ++run) {
+        scores::HistoryStore store(path);
+        store.open();
+        QElapsedTimer t;
+        t.start();
+        {
+            scores::HistoryWindow window(store, {});
+            window.show();
+            const QPixmap drawn = window.grab();  // laid out and painted
+            historyMs.push_back(t.nsecsElapsed() / 1e6);
+            firstPageMs.push_back(window.list().rowCount());
+            Q_UNUSED(drawn);
+        }
+        t.restart();
+        {
+            scores::StatisticsModel figures(store);
+            figuresMs.push_back(t.nsecsElapsed() / 1e6);
+        }
+        t.restart();
+        {
+            scores::StatisticsWindow window(store);
+            window.show();
+            const QPixmap drawn = window.grab();
+            statisticsMs.push_back(t.nsecsElapsed() / 1e6);
+            Q_UNUSED(drawn);
+        }
+    }
+    std::printf("History window, opened with its first page (%d of %d rounds) and drawn: median %.1f ms, first %.1f ms, "
+                "worst %.1f ms (goal 200 ms)\n",
+                int(firstPageMs.front()), rounds, median(historyMs), historyMs.front(),
+                *std::max_element(historyMs.begin(), historyMs.end()));
+    std::printf("Statistics window, figures and three charts drawn: median %.1f ms, first %.1f ms, worst %.1f ms "
+                "(goal 150 ms)\n",
+                median(statisticsMs), statisticsMs.front(), *std::max_element(statisticsMs.begin(), statisticsMs.end()));
+    std::printf("  of which the figures and series of the largest rule set alone: median %.1f ms\n", median(figuresMs));
+    std::printf("load average: %s\n", qPrintable(loadAverage()));
+    return 0;
+}
