@@ -863,8 +863,13 @@ QList<BoardGroup> HistoryStore::repeatedBoards(int limit) const
         return out;
     QSqlQuery q(m_db->db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT board_key, COUNT(*) AS n, MAX(self_score), MAX(started_ms) AS last FROM rounds"
-                             " GROUP BY board_key HAVING n > 1 ORDER BY last DESC LIMIT ?"));
+    // The groups come from the board index alone (it holds both columns read);
+    // only the rounds of the groups kept are read for their best score.
+    q.prepare(QStringLiteral(
+        "SELECT g.board_key, g.n, (SELECT MAX(r.self_score) FROM rounds r WHERE r.board_key = g.board_key), g.last"
+        " FROM (SELECT board_key, COUNT(*) AS n, MAX(started_ms) AS last FROM rounds"
+        "       GROUP BY board_key HAVING n > 1 ORDER BY last DESC LIMIT ?) g"
+        " ORDER BY g.last DESC"));
     q.addBindValue(std::max(0, limit));
     if (!q.exec()) {
         m_lastError = errorText(q);
@@ -928,6 +933,102 @@ RuleSetStatistics HistoryStore::statistics(const QString& ruleSetKey) const
     while (most.next())
         s.mostFound.append({most.value(0).toString(), most.value(1).toInt()});
     return s;
+}
+
+RuleSetStatistics HistoryStore::statisticsFigures(const QString& ruleSetKey) const
+{
+    RuleSetStatistics s;
+    s.ruleSetKey = ruleSetKey;
+    if (!isOpen())
+        return s;
+    // Each of these reads only the rule set's index, which holds every column.
+    QSqlQuery q(m_db->db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT COUNT(*), MAX(self_score), TOTAL(self_score), TOTAL(possible_points),"
+                             " MAX(self_words) FROM rounds WHERE rule_set = ?"));
+    q.addBindValue(ruleSetKey);
+    if (!q.exec() || !q.next()) {
+        m_lastError = errorText(q);
+        return s;
+    }
+    s.rounds = q.value(0).toInt();
+    if (s.rounds == 0)
+        return s;
+    s.bestScore = q.value(1).toInt();
+    const double scoreSum = q.value(2).toDouble();
+    const double possibleSum = q.value(3).toDouble();
+    s.averageScore = scoreSum / s.rounds;
+    s.share = possibleSum > 0 ? scoreSum / possibleSum : 0.0;
+    s.mostWordsInRound = q.value(4).toInt();
+    q.finish();
+
+    // The longest word, the earliest among equals.
+    QSqlQuery longest(m_db->db);
+    longest.setForwardOnly(true);
+    longest.prepare(QStringLiteral("SELECT self_longest FROM rounds WHERE rule_set = ?"
+                                   " ORDER BY length(self_longest) DESC, started_ms, id LIMIT 1"));
+    longest.addBindValue(ruleSetKey);
+    if (!longest.exec()) {
+        m_lastError = errorText(longest);
+        return s;
+    }
+    if (longest.next())
+        s.longestWord = longest.value(0).toString();
+    longest.finish();
+
+    QSqlQuery most(m_db->db);
+    most.setForwardOnly(true);
+    most.prepare(QStringLiteral("SELECT word, times FROM found_words WHERE rule_set = ?"
+                                " ORDER BY times DESC, word LIMIT ?"));
+    most.addBindValue(ruleSetKey);
+    most.addBindValue(kMostFoundWords);
+    if (!most.exec()) {
+        m_lastError = errorText(most);
+        return s;
+    }
+    while (most.next())
+        s.mostFound.append({most.value(0).toString(), most.value(1).toInt()});
+    return s;
+}
+
+RuleSetCharts HistoryStore::chartSeries(const QString& ruleSetKey, int maxPoints) const
+{
+    RuleSetCharts charts;
+    if (!isOpen() || maxPoints < 1)
+        return charts;
+    QSqlQuery count(m_db->db);
+    count.prepare(QStringLiteral("SELECT COUNT(*) FROM rounds WHERE rule_set = ?"));
+    count.addBindValue(ruleSetKey);
+    if (!count.exec() || !count.next()) {
+        m_lastError = errorText(count);
+        return charts;
+    }
+    charts.rounds = count.value(0).toInt();
+    count.finish();
+    if (charts.rounds == 0)
+        return charts;
+    charts.roundsPerPoint = (charts.rounds + maxPoints - 1) / maxPoints;
+    // The rounds numbered in time order along the rule set's index, then
+    // averaged in runs of roundsPerPoint.
+    QSqlQuery q(m_db->db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT AVG(started_ms), AVG(self_score),"
+        " AVG(CASE WHEN possible_points > 0 THEN 100.0 * self_score / possible_points ELSE 0.0 END),"
+        " AVG(self_words)"
+        " FROM (SELECT (ROW_NUMBER() OVER (ORDER BY started_ms, id) - 1) / ? AS run,"
+        "       started_ms, self_score, possible_points, self_words FROM rounds WHERE rule_set = ?)"
+        " GROUP BY run ORDER BY run"));
+    q.addBindValue(charts.roundsPerPoint);
+    q.addBindValue(ruleSetKey);
+    if (!q.exec()) {
+        m_lastError = errorText(q);
+        return charts;
+    }
+    charts.points.reserve(maxPoints);
+    while (q.next())
+        charts.points.append({q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()});
+    return charts;
 }
 
 QList<qint64> HistoryStore::roundIds() const

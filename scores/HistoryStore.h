@@ -143,6 +143,22 @@ struct HistoryCheckpoint {
     int copiedPages = 0;  // of them, now in the file
 };
 
+// One point of a chart over a long history: the means of consecutive
+// rounds of a rule set.
+struct ChartPoint {
+    double startedMs = 0;     // mean start, milliseconds since 1970 (UTC)
+    double score = 0;         // the recording copy's player's total
+    double sharePercent = 0;  // each round's share of its possible points, 0..100
+    double words = 0;
+};
+
+// A rule set's rounds, oldest first, as at most a given number of points.
+struct RuleSetCharts {
+    int rounds = 0;
+    int roundsPerPoint = 1;  // rounds behind each point (the last may have fewer)
+    QList<ChartPoint> points;
+};
+
 // What an import did.
 struct HistoryImportResult {
     bool ok = false;   // false: nothing was imported (`error` says why)
@@ -198,6 +214,12 @@ public:
     QList<BoardGroup> repeatedBoards(int limit = 100) const;
     // The figures and chart series of one rule set (rounds == 0 when it holds none).
     RuleSetStatistics statistics(const QString& ruleSetKey) const;
+    // The same figures without the series (left empty), worked out by SQLite
+    // along the rule set's index, so a long history is not read row by row.
+    RuleSetStatistics statisticsFigures(const QString& ruleSetKey) const;
+    // A rule set's rounds in at most `maxPoints` chart points, each the means
+    // of as many consecutive rounds as it takes (averaged by SQLite).
+    RuleSetCharts chartSeries(const QString& ruleSetKey, int maxPoints) const;
     // Every round in full, oldest first, handed one at a time to `visit`
     // (which returns false to stop). False when reading failed.
     bool forEachRound(const std::function<bool(const RoundRecord&)>& visit) const;

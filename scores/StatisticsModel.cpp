@@ -40,50 +40,27 @@ void StatisticsModel::reload()
 
 void StatisticsModel::load(const QString& ruleSetKey)
 {
-    m_statistics = ruleSetKey.isEmpty() ? RuleSetStatistics{} : m_store.statistics(ruleSetKey);
-    QList<qint64> times;
-    QList<double> scores, shares, words;
-    times.reserve(m_statistics.series.size());
-    scores.reserve(m_statistics.series.size());
-    shares.reserve(m_statistics.series.size());
-    words.reserve(m_statistics.series.size());
-    for (const RoundPoint& p : m_statistics.series) {
-        times.append(p.started.toMSecsSinceEpoch());
-        scores.append(p.score);
-        shares.append(100.0 * p.share());
-        words.append(p.words);
+    m_statistics = ruleSetKey.isEmpty() ? RuleSetStatistics{} : m_store.statisticsFigures(ruleSetKey);
+    const RuleSetCharts charts = ruleSetKey.isEmpty() ? RuleSetCharts{} : m_store.chartSeries(ruleSetKey, kChartPoints);
+    m_score = m_share = m_words = Series{};
+    for (Series* s : {&m_score, &m_share, &m_words}) {
+        s->roundsPerPoint = charts.roundsPerPoint;
+        s->points.reserve(charts.points.size());
     }
-    m_score = reduce(times, scores);
-    m_share = reduce(times, shares);
-    m_words = reduce(times, words);
+    for (const ChartPoint& p : charts.points) {
+        m_score.points.append(QPointF(p.startedMs, p.score));
+        m_share.points.append(QPointF(p.startedMs, p.sharePercent));
+        m_words.points.append(QPointF(p.startedMs, p.words));
+    }
+    for (Series* s : {&m_score, &m_share, &m_words}) {
+        if (s->points.isEmpty())
+            continue;
+        const auto [low, high] = std::minmax_element(s->points.begin(), s->points.end(),
+                                                     [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+        s->minY = low->y();
+        s->maxY = high->y();
+    }
     emit changed();
-}
-
-StatisticsModel::Series StatisticsModel::reduce(const QList<qint64>& times, const QList<double>& values, int points)
-{
-    Series series;
-    const int n = int(std::min(times.size(), values.size()));
-    if (n == 0 || points < 1)
-        return series;
-    series.roundsPerPoint = (n + points - 1) / points;
-    series.points.reserve(n / series.roundsPerPoint + 1);
-    series.minY = values[0];
-    series.maxY = values[0];
-    for (int start = 0; start < n; start += series.roundsPerPoint) {
-        const int end = std::min(n, start + series.roundsPerPoint);
-        double time = 0;
-        double value = 0;
-        for (int i = start; i < end; ++i) {
-            time += double(times[i] - times[start]);
-            value += values[i];
-        }
-        const int count = end - start;
-        const QPointF point(double(times[start]) + time / count, value / count);
-        series.minY = std::min(series.minY, point.y());
-        series.maxY = std::max(series.maxY, point.y());
-        series.points.append(point);
-    }
-    return series;
 }
 
 QList<StatisticsModel::Figure> StatisticsModel::figures() const

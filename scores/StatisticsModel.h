@@ -3,8 +3,9 @@
 // The player's statistics under one rule set, for the Statistics window:
 // the figures as they are shown and the three series its charts draw (score
 // per round, share of the possible points per round, words per round, all
-// over time). A long history is drawn as averages of consecutive rounds, so
-// a chart never holds more than kChartPoints points.
+// over time). A long history is drawn as averages of consecutive rounds
+// (worked out by the store), so a chart never holds more than kChartPoints
+// points.
 
 #include "scores/HistoryStore.h"
 
@@ -44,6 +45,7 @@ public:
 
     void setRuleSet(const QString& ruleSetKey);
     QString ruleSetKey() const { return m_statistics.ruleSetKey; }
+    // The figures (its series is left empty: the charts' series are below).
     const RuleSetStatistics& statistics() const { return m_statistics; }
     // Reads the rule sets and the chosen one's figures again.
     void reload();
@@ -57,10 +59,6 @@ public:
     Series scoreSeries() const { return m_score; }
     Series shareSeries() const { return m_share; }  // percent
     Series wordsSeries() const { return m_words; }
-
-    // `values` (one per round, in time order) in at most `points` points:
-    // each the mean time and mean value of consecutive rounds.
-    static Series reduce(const QList<qint64>& times, const QList<double>& values, int points = kChartPoints);
 
 signals:
     // The figures and series changed (another rule set, a new round).

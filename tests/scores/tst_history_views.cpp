@@ -124,6 +124,7 @@ private slots:
     void statisticsFigures();
     void longSeriesAreAveraged();
     void roundsCarryTheirChallengeCode();
+    void boardsPlayedAgainAreGrouped();
 
 private:
     OpenStore m_fixture;
@@ -402,23 +403,56 @@ void HistoryViews::statisticsFigures()
 }
 
 // Guards the averaging of a long history for the charts: never more than
-// the limit of points, each the mean of its rounds, the last rounds kept.
+// the limit of points, each the means of its consecutive rounds in time
+// order (recorded out of order here), the last rounds kept; other rule sets
+// left out; the figures over every round, not the points.
 void HistoryViews::longSeriesAreAveraged()
 {
-    QList<qint64> times;
-    QList<double> values;
-    for (int i = 0; i < 1000; ++i) {
-        times << qint64(i) * 1000;
-        values << i % 3;  // 0, 1, 2, 0, 1, 2...
+    OpenStore fixture;
+    QList<RoundRecord> rounds;
+    for (int i = 0; i < 100; ++i) {
+        // Round i scores i % 3 with as many words, of 10 possible points.
+        QList<RecordedWord> words;
+        for (int w = 0; w < i % 3; ++w)
+            words << word(w == 0 ? QStringLiteral("CAT") : QStringLiteral("DOG"), 5 + w);
+        RoundRecord r = singleRound(kFirst.addSecs(600 * i), words);
+        r.possiblePoints = 10;
+        rounds.prepend(r);
     }
-    const StatisticsModel::Series s = StatisticsModel::reduce(times, values, 400);
-    QCOMPARE(s.roundsPerPoint, 3);
-    QCOMPARE(s.points.size(), 334);
-    QCOMPARE(s.points[0], QPointF(1000, 1.0));
-    QCOMPARE(s.points.last(), QPointF(999000, 0.0));  // the 1000th round alone
-    QCOMPARE(s.maxY, 1.0);
-    QCOMPARE(StatisticsModel::reduce(times.mid(0, 5), values.mid(0, 5), 400).points.size(), 5);
-    QVERIFY(StatisticsModel::reduce({}, {}, 400).points.isEmpty());
+    rounds << largeRound(kFirst);
+    QVERIFY(fixture.store->importRounds(rounds).ok);
+    const QString key = ruleSetKey(singleRound(kFirst));
+
+    const RuleSetCharts charts = fixture.store->chartSeries(key, 40);
+    QCOMPARE(charts.rounds, 100);
+    QCOMPARE(charts.roundsPerPoint, 3);
+    QCOMPARE(charts.points.size(), 34);
+    const ChartPoint& first = charts.points.front();
+    QCOMPARE(first.startedMs, double(kFirst.addSecs(600).toMSecsSinceEpoch()));  // the middle of 0, 600, 1200 s
+    QCOMPARE(first.score, 1.0);
+    QCOMPARE(first.sharePercent, 10.0);
+    QCOMPARE(first.words, 1.0);
+    const ChartPoint& last = charts.points.back();  // the 100th round alone
+    QCOMPARE(last.startedMs, double(kFirst.addSecs(600 * 99).toMSecsSinceEpoch()));
+    QCOMPARE(last.score, 0.0);
+    for (int i = 1; i < charts.points.size(); ++i)
+        QVERIFY(charts.points[i].startedMs > charts.points[i - 1].startedMs);
+    // Few rounds: a point a round.
+    const RuleSetCharts each = fixture.store->chartSeries(key, 400);
+    QCOMPARE(each.roundsPerPoint, 1);
+    QCOMPARE(each.points.size(), 100);
+    QCOMPARE(each.points[5].score, 2.0);
+    QCOMPARE(each.points[5].sharePercent, 20.0);
+    QVERIFY(fixture.store->chartSeries(QStringLiteral("6x6;3;T;180;"), 40).points.isEmpty());
+
+    StatisticsModel model(*fixture.store);
+    QCOMPARE(model.scoreSeries().points.size(), 100);
+    QCOMPARE(model.scoreSeries().maxY, 2.0);
+    QCOMPARE(model.scoreSeries().minY, 0.0);
+    QCOMPARE(model.statistics().rounds, 100);
+    QCOMPARE(model.statistics().bestScore, 2);
+    QCOMPARE(model.statistics().averageScore, 0.99);  // 33 ones and 33 twos in 100 rounds
+    QCOMPARE(model.statistics().mostWordsInRound, 2);
 }
 
 // Guards the code shown for a kept round: it deals the round's own board
@@ -436,6 +470,56 @@ void HistoryViews::roundsCarryTheirChallengeCode()
     // A board the game's cubes cannot deal has no code.
     QVERIFY(challengeCodeOf(largeRound(kFirst)).isEmpty());
     QVERIFY(challengeCodeOfBoardKey(QStringLiteral("4x4;3;T;180;;NOTABOARD")).isEmpty());
+}
+
+// Guards the groups of rounds played on the same board under the same
+// rules (a challenge code's rounds, Play This Board Again): the same
+// letters under another length are another group, a board played once is
+// none; each group's count, best score and last round; its code names that
+// group and the list filtered by it shows exactly its rounds.
+void HistoryViews::boardsPlayedAgainAreGrouped()
+{
+    OpenStore fixture;
+    auto quickie = [](const QDateTime& started) {
+        RoundRecord r = singleRound(started);
+        r.lengthSeconds = r.playedSeconds = 90;
+        return r;
+    };
+    RoundRecord elsewhere = singleRound(kFirst.addDays(4));
+    elsewhere.board = lettersOf(QStringLiteral("DOGSQITECATREMAN"));
+    const QList<RoundRecord> rounds = {
+        singleRound(kFirst),                                                                    // Ann 2
+        singleRound(kFirst.addDays(1), {word(QStringLiteral("CATS"), 4), word(QStringLiteral("QUITE"), 9)}),  // Ann 5
+        multiRound(kFirst.addDays(2)),                                                          // Ann 3
+        quickie(kFirst.addSecs(3600)),
+        quickie(kFirst.addDays(3)),
+        elsewhere,
+    };
+    QVERIFY(fixture.store->importRounds(rounds).ok);
+
+    const QList<BoardGroup> groups = fixture.store->repeatedBoards();
+    QCOMPARE(groups.size(), 2);
+    QCOMPARE(groups[0].boardKey, boardKey(quickie(kFirst)));
+    QCOMPARE(groups[0].rounds, 2);
+    QCOMPARE(groups[0].lastPlayed, kFirst.addDays(3));
+    QCOMPARE(groups[1].boardKey, boardKey(singleRound(kFirst)));
+    QCOMPARE(groups[1].rounds, 3);
+    QCOMPARE(groups[1].bestScore, 5);
+    QCOMPARE(groups[1].lastPlayed, kFirst.addDays(2));
+    QCOMPARE(fixture.store->repeatedBoards(1).size(), 1);
+
+    for (const BoardGroup& group : groups) {
+        const QString code = challengeCodeOfBoardKey(group.boardKey);
+        const round::ChallengeDecoded decoded = round::decodeChallenge(code);
+        QVERIFY2(decoded.ok(), qPrintable(code));
+        QCOMPARE(boardKeyOf(*decoded.challenge), group.boardKey);
+        HistoryListModel list(*fixture.store);
+        HistoryFilter filter;
+        filter.boardKey = group.boardKey;
+        list.setFilter(filter);
+        QCOMPARE(list.matchingCount(), group.rounds);
+        QCOMPARE(list.summary(0)->started, group.lastPlayed);
+    }
 }
 
 QTEST_GUILESS_MAIN(HistoryViews)
