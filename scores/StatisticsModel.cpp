@@ -85,7 +85,7 @@ QString StatisticsModel::mostFoundText() const
 {
     QStringList parts;
     for (const WordTimes& w : m_statistics.mostFound)
-        parts << QStringLiteral("%1 \u00d7%2").arg(w.word).arg(w.times);
+        parts << QStringLiteral("%1\u00a0\u00d7%2").arg(w.word).arg(w.times);  // kept on one line
     return parts.isEmpty() ? QStringLiteral("\u2013") : parts.join(QStringLiteral(", "));
 }
 

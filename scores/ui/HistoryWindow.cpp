@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -119,8 +121,15 @@ HistoryWindow::HistoryWindow(HistoryStore& store, PlayBoard playBoard, QWidget* 
     m_roundsView->setAlternatingRowColors(true);
     m_roundsView->setModel(&m_list);
     m_roundsView->header()->setStretchLastSection(true);
-    m_roundsView->setColumnWidth(HistoryListModel::StartedColumn, 140);
-    m_roundsView->setColumnWidth(HistoryListModel::RulesColumn, 145);
+    // The longest date and rules this locale writes fit their columns.
+    const QFontMetrics metrics(m_roundsView->font());
+    const int margin = 3 * m_roundsView->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
+    const QString longestDate =
+        QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+    m_roundsView->setColumnWidth(HistoryListModel::StartedColumn,
+                                 metrics.horizontalAdvance(longestDate + QStringLiteral("00")) + margin);
+    m_roundsView->setColumnWidth(HistoryListModel::RulesColumn,
+                                 metrics.horizontalAdvance(QStringLiteral("6\u00d76, 5 letters, Find Them All")) + margin);
     m_roundsView->setColumnWidth(HistoryListModel::PlayersColumn, 72);
     m_roundsView->setColumnWidth(HistoryListModel::ScoreColumn, 48);
     m_roundsView->setColumnWidth(HistoryListModel::WordsColumn, 50);

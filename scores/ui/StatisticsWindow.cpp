@@ -177,18 +177,25 @@ void StatisticsWindow::renderChart(int index, const StatisticsModel::Series& ser
     }
 
     auto* time = new QDateTimeAxis(chart);
-    time->setFormat(QStringLiteral("d MMM yy"));
     time->setTickCount(6);
     const double first = series.points.front().x();
     const double last = series.points.back().x();
     // One round (or several at one moment) still gets a day of axis.
     const double pad = last - first < 60000 ? 12 * 3600 * 1000.0 : (last - first) * 0.02;
+    // Ticks a few hours apart show the time, a few months apart the month.
+    constexpr double kDayMs = 24 * 3600 * 1000.0;
+    const double span = last - first + 2 * pad;
+    time->setFormat(span < 4 * kDayMs     ? QStringLiteral("d MMM hh:mm")
+                    : span < 400 * kDayMs ? QStringLiteral("d MMM")
+                                          : QStringLiteral("MMM yyyy"));
     time->setRange(QDateTime::fromMSecsSinceEpoch(qint64(first - pad)), QDateTime::fromMSecsSinceEpoch(qint64(last + pad)));
     chart->addAxis(time, Qt::AlignBottom);
     auto* values = new QValueAxis(chart);
     const double top = unit == QLatin1String("%") ? std::max(10.0, std::min(100.0, std::ceil(series.maxY / 10) * 10))
                                                    : std::max(5.0, std::ceil(series.maxY * 1.1));
     values->setRange(0, top);
+    // Round numbers on the ticks (0, 20, 40..., not 0, 41, 83...).
+    values->applyNiceNumbers();
     values->setLabelFormat(unit == QLatin1String("%") ? QStringLiteral("%d%%") : QStringLiteral("%d"));
     values->setTitleText(unit == QLatin1String("%") ? QString() : unit);
     chart->addAxis(values, Qt::AlignLeft);

@@ -384,7 +384,7 @@ void HistoryViews::statisticsFigures()
     QCOMPARE(figures, QStringList({"Rounds played: 3", "Best score: 10", "Average score: 7.0",
                                    "Share of possible points: 42.0%", "Longest word: DOGMAN (6 letters)",
                                    "Most words in a round: 4"}));
-    QCOMPARE(model.mostFoundText(), QStringLiteral("CAT \u00d73, CATS \u00d72, QUITE \u00d72, TEA \u00d72, DOGMAN \u00d71, QUIT \u00d71"));
+    QCOMPARE(model.mostFoundText(), QStringLiteral("CAT\u00a0\u00d73, CATS\u00a0\u00d72, QUITE\u00a0\u00d72, TEA\u00a0\u00d72, DOGMAN\u00a0\u00d71, QUIT\u00a0\u00d71"));
     const StatisticsModel::Series score = model.scoreSeries();
     QCOMPARE(score.points.size(), 3);
     QCOMPARE(score.points[1].y(), 4.0);
