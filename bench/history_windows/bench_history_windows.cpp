@@ -107,7 +107,8 @@ int main(int argc, char* argv[])
     }
 
     // Each run opens the file anew, as the game does at start-up, then the window.
-    std::vector<double> historyMs, firstPageMs, statisticsMs, figuresMs;
+    std::vector<double> historyMs, firstPageMs, statisticsMs, figuresMs, groupsMs;
+    int groups = 0;
     for (int run = 0; run < kRuns; ++run) {
         scores::HistoryStore store(path);
         store.open();
@@ -121,6 +122,9 @@ int main(int argc, char* argv[])
             firstPageMs.push_back(window.list().rowCount());
             Q_UNUSED(drawn);
         }
+        t.restart();
+        groups = int(store.repeatedBoards().size());  // what the Board list reads when first opened
+        groupsMs.push_back(t.nsecsElapsed() / 1e6);
         t.restart();
         {
             scores::StatisticsModel figures(store);
@@ -143,6 +147,8 @@ int main(int argc, char* argv[])
                 "(goal 150 ms)\n",
                 median(statisticsMs), statisticsMs.front(), *std::max_element(statisticsMs.begin(), statisticsMs.end()));
     std::printf("  of which the figures and series of the largest rule set alone: median %.1f ms\n", median(figuresMs));
+    std::printf("Boards played more than once (the Board list, %d groups): median %.1f ms, worst %.1f ms\n", groups,
+                median(groupsMs), *std::max_element(groupsMs.begin(), groupsMs.end()));
     std::printf("load average: %s\n", qPrintable(loadAverage()));
     return 0;
 }
