@@ -59,21 +59,28 @@ struct Cells {
     }
 };
 
-unsigned letterOf(const QString& text)
+// The letter a cell shows ("QU" as Q), or kNoLetter.
+inline unsigned letterOf(const QString& text)
 {
-    if (text.size() == 1) {
-        const char16_t c = text.at(0).unicode();
-        return c >= u'A' && c <= u'Z' ? unsigned(c - u'A') : kNoLetter;
-    }
-    return text == QLatin1String("QU") ? kLetterQ : kNoLetter;
+    const QChar* const c = text.constData();  // a zero after the last, even when empty
+    const unsigned first = unsigned(c[0].unicode()) - unsigned(u'A');
+    if (text.size() == 1)
+        return first < 26 ? first : kNoLetter;
+    return text.size() == 2 && first == kLetterQ && c[1] == u'U' ? kLetterQ : kNoLetter;
 }
 
 template <typename Mask>
 ZANDLE_SOLVER_CLONES void readCells(const Letters& board, int cellCount, Cells<Mask>& cells)
 {
+    // Every cell's letters first, in a loop of a few instructions a cell, so
+    // that their reads (each its own string) overlap when the board is not
+    // in the cache.
+    std::array<unsigned, kMaxCells> letterAt;
+    for (int i = 0; i < cellCount; ++i)
+        letterAt[std::size_t(i)] = letterOf(board[std::size_t(i)]);
     std::array<Mask, 32> showing{};
     for (int i = 0; i < cellCount; ++i) {
-        const unsigned letter = letterOf(board[std::size_t(i)]);
+        const unsigned letter = letterAt[std::size_t(i)];
         cells.before[std::size_t(i)] = (1u << letter) - 1u;
         cells.spells[std::size_t(i)] = letter == kLetterQ ? 2 : 1;
         cells.qu |= Mask(Mask(letter == kLetterQ ? 1u : 0u) << i);
