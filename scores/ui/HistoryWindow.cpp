@@ -128,8 +128,7 @@ HistoryWindow::HistoryWindow(HistoryStore& store, PlayBoard playBoard, QWidget* 
         QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
     m_roundsView->setColumnWidth(HistoryListModel::StartedColumn,
                                  metrics.horizontalAdvance(longestDate + QStringLiteral("00")) + margin);
-    m_roundsView->setColumnWidth(HistoryListModel::RulesColumn,
-                                 metrics.horizontalAdvance(QStringLiteral("6\u00d76, 5 letters, Find Them All")) + margin);
+
     m_roundsView->setColumnWidth(HistoryListModel::PlayersColumn, 72);
     m_roundsView->setColumnWidth(HistoryListModel::ScoreColumn, 48);
     m_roundsView->setColumnWidth(HistoryListModel::WordsColumn, 50);
@@ -301,6 +300,13 @@ void HistoryWindow::fillChoices()
         m_rulesChoice->addItem(parsed ? parsed->description() : set.ruleSetKey, set.ruleSetKey);
     }
     m_rulesChoice->setCurrentIndex(std::max(0, m_rulesChoice->findData(rules)));
+    // The rules column as wide as the longest rules the history holds.
+    const QFontMetrics metrics(m_roundsView->font());
+    int rulesWidth = metrics.horizontalAdvance(QStringLiteral("4\u00d74, 3 letters, 3:00"));
+    for (int i = 1; i < m_rulesChoice->count(); ++i)
+        rulesWidth = std::max(rulesWidth, metrics.horizontalAdvance(m_rulesChoice->itemText(i)));
+    m_roundsView->setColumnWidth(HistoryListModel::RulesColumn,
+                                 rulesWidth + 3 * m_roundsView->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8);
 
     m_boardChoice->clear();
     m_boardChoice->addItem(QStringLiteral("Every board"), QString());
