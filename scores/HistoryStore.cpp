@@ -1009,14 +1009,17 @@ RuleSetCharts HistoryStore::chartSeries(const QString& ruleSetKey, int maxPoints
         return charts;
     charts.roundsPerPoint = (charts.rounds + maxPoints - 1) / maxPoints;
     // The rounds numbered in time order along the rule set's index, then
-    // averaged in runs of roundsPerPoint.
+    // averaged in runs of roundsPerPoint. Ordering by the start alone lets
+    // SQLite number the rows as the index gives them; adding the id would
+    // sort them again (rounds that start in the same millisecond keep the
+    // index's own order, which is fixed).
     QSqlQuery q(m_db->db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral(
         "SELECT AVG(started_ms), AVG(self_score),"
         " AVG(CASE WHEN possible_points > 0 THEN 100.0 * self_score / possible_points ELSE 0.0 END),"
         " AVG(self_words)"
-        " FROM (SELECT (ROW_NUMBER() OVER (ORDER BY started_ms, id) - 1) / ? AS run,"
+        " FROM (SELECT (ROW_NUMBER() OVER (ORDER BY started_ms) - 1) / ? AS run,"
         "       started_ms, self_score, possible_points, self_words FROM rounds WHERE rule_set = ?)"
         " GROUP BY run ORDER BY run"));
     q.addBindValue(charts.roundsPerPoint);
