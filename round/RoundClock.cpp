@@ -4,6 +4,8 @@
 #include "round/RoundModel.h"
 #include "round/Rules.h"
 
+#include <algorithm>
+
 namespace zandle::round {
 
 namespace {
@@ -30,6 +32,16 @@ void RoundClock::start()
     m_countdown->setDuration(m_round.rules().isTimed() ? countdownMs(m_round.secondsLeft()) : kUntimedStretchMs);
     m_halfTick = false;
     m_countdown->start();
+}
+
+void RoundClock::startWithMsLeft(qint64 msLeft)
+{
+    msLeft = std::max<qint64>(0, msLeft);
+    m_round.setSecondsLeft(int((msLeft + 999) / 1000));
+    m_countdown->setDuration(msLeft + qint64(kClockMarginSeconds) * 1000);
+    m_halfTick = false;
+    m_countdown->start();
+    emit textChanged(clockText(m_round.secondsLeft()));
 }
 
 void RoundClock::stop() { m_countdown->stop(); }
@@ -66,12 +78,19 @@ void RoundClock::tick(qint32 remainingMs)
     QString text;
     int secondsShown = 0;
     if (m_round.secondsLeft() > 0) {
-        if (!m_halfTick) {
-            m_halfTick = true;
+        const int before = m_round.secondsLeft();
+        m_halfTick = !m_halfTick;
+        if (!m_halfTick)
+            m_round.setSecondsLeft(before - 1);
+        // Time that passed without ticks (a stalled window thread, a process
+        // stopped or a machine suspended) counts as well: the clock shows
+        // what the countdown has really left, not where the ticks stopped.
+        const qint64 roundMsLeft = qint64(remainingMs) - qint64(kClockMarginSeconds) * 1000;
+        const int byTime = roundMsLeft <= 0 ? 0 : int((roundMsLeft + 999) / 1000);
+        if (byTime < m_round.secondsLeft())
+            m_round.setSecondsLeft(byTime);
+        if (m_round.secondsLeft() == before)
             return;
-        }
-        m_halfTick = false;
-        m_round.setSecondsLeft(m_round.secondsLeft() - 1);
         emit secondCounted();
         text = clockText(m_round.secondsLeft());
         secondsShown = clockSecondsPart(m_round.secondsLeft());

@@ -2,7 +2,9 @@
 
 // The round's clock as a model: a countdown of the round's seconds plus a
 // margin, ticking every half second; every second tick counts one second off
-// the round model and says what the clock shows.
+// the round model and says what the clock shows. Time that passes without
+// ticks (a stalled thread, a stopped process, a suspended machine) is counted
+// at the next tick: the clock never falls behind the countdown.
 
 #include "platform/sound/GameSound.h"
 
@@ -45,6 +47,9 @@ public:
     // first tick after it is skipped: the first second passes a whole
     // second later.
     void start();
+    // A countdown that joins a round under way elsewhere: `msLeft` of the
+    // round remain (the clock shows them at once).
+    void startWithMsLeft(qint64 msLeft);
     void stop();
     bool isRunning() const;
 

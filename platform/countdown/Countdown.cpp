@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <time.h>
+
 namespace zandle::platform {
 
 SystemTickSource::SystemTickSource(QObject* parent) : TickSource(parent)
@@ -11,7 +13,17 @@ SystemTickSource::SystemTickSource(QObject* parent) : TickSource(parent)
     connect(&m_timer, &QTimer::timeout, this, &TickSource::ticked);
 }
 
-qint64 SystemTickSource::nowMs() const { return m_clock.elapsed(); }
+qint64 SystemTickSource::nowMs() const
+{
+#ifdef CLOCK_BOOTTIME
+    // Unlike the monotonic clock, it goes on while the machine is suspended:
+    // a round's time passes for a laptop whose lid was closed as for everybody else.
+    timespec now{};
+    if (clock_gettime(CLOCK_BOOTTIME, &now) == 0)
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+#endif
+    return m_clock.elapsed();
+}
 
 void SystemTickSource::startTicking(int intervalMs) { m_timer.start(intervalMs); }
 

@@ -21,7 +21,8 @@ signals:
     void ticked();
 };
 
-// Monotonic wall time and a precise repeating QTimer.
+// Monotonic time that goes on while the machine is suspended (Linux's boot
+// time), and a precise repeating QTimer.
 class SystemTickSource final : public TickSource {
     Q_OBJECT
 public:

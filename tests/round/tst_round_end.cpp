@@ -125,26 +125,29 @@ private slots:
         QCOMPARE(rig.model.secondsLeft(), std::max(0, length - after));
     }
 
-    // Guards the margin: the countdown runs six seconds beyond the round, and
-    // a tick that finds less than that left ends the round whatever the clock
-    // shows (a stalled window thread cannot stretch a round), while a tick
-    // that finds exactly the margin still counts normally.
-    void clockMargin_data()
+    // Guards the clock against time that passes without ticks (a stalled
+    // window thread, a stopped process, a suspended machine): the next tick
+    // shows what the round really has left instead of carrying on from where
+    // the ticks stopped, and a round whose length has passed ends at once, so
+    // nothing can stretch a round. (Before, a stall left the clock behind by
+    // its length until the margin ran out.)
+    void timeWithoutTicksCounts_data()
     {
         QTest::addColumn<qint64>("stall");   // ms without ticks, after the first (skipped) tick
         QTest::addColumn<QString>("shown");  // after the next tick
-        QTest::addColumn<bool>("ranOut");
-        QTest::newRow("no stall") << qint64(0) << "2:59" << false;
-        QTest::newRow("long stall, margin not reached") << qint64(100000) << "2:59" << false;
-        QTest::newRow("margin exactly left") << qint64(179000) << "2:59" << false;
-        QTest::newRow("one ms into the margin") << qint64(179001) << "0:00" << true;
-        QTest::newRow("far past the end") << qint64(400000) << "0:00" << true;
+        QTest::addColumn<int>("left");       // the round's seconds left then
+        QTest::newRow("no stall") << qint64(0) << "2:59" << 179;
+        QTest::newRow("a stall of 4.3 s") << qint64(4300) << "2:55" << 175;
+        QTest::newRow("a stall of 100 s") << qint64(100000) << "1:19" << 79;
+        QTest::newRow("a stall up to 1 ms before the end") << qint64(178999) << "0:01" << 1;
+        QTest::newRow("a stall up to the end") << qint64(179000) << "0:00" << 0;
+        QTest::newRow("far past the end") << qint64(400000) << "0:00" << 0;
     }
-    void clockMargin()
+    void timeWithoutTicksCounts()
     {
         QFETCH(qint64, stall);
         QFETCH(QString, shown);
-        QFETCH(bool, ranOut);
+        QFETCH(int, left);
         Rig rig;
         QSignalSpy ran(&rig.clock, &RoundClock::ranOut);
         rig.startRound(180);
@@ -152,9 +155,14 @@ private slots:
         rig.time->jump(stall);
         rig.time->advance(500);
         QCOMPARE(rig.texts.last(), shown);
-        QCOMPARE(ran.count(), ranOut ? 1 : 0);
-        QCOMPARE(rig.clock.isRunning(), !ranOut);
-        QCOMPARE(rig.model.secondsLeft(), ranOut ? 0 : 179);
+        QCOMPARE(rig.model.secondsLeft(), left);
+        QCOMPARE(ran.count(), left == 0 ? 1 : 0);
+        QCOMPARE(rig.clock.isRunning(), left > 0);
+        // From there it counts on as ever, a second every second.
+        if (left > 1) {
+            rig.time->advance(1000);
+            QCOMPARE(rig.model.secondsLeft(), left - 1);
+        }
     }
 
     // Guards the pause: time spent paused does not count, and carrying on
