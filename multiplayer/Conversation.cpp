@@ -100,6 +100,16 @@ void Conversation::awaitedPlayerLeft(const QString& name)
     noticeLine(name, QStringLiteral(" did not come back in time and has left the session ***"));
 }
 
+void Conversation::spectatorJoined(const QString& name)
+{
+    noticeLine(name, QStringLiteral(" is watching the game ***"));
+}
+
+void Conversation::spectatorLeft(const QString& name)
+{
+    noticeLine(name, QStringLiteral(" has stopped watching ***"));
+}
+
 void Conversation::connectionInterrupted()
 {
     emit soundRequested(GameSound::PlayerLeft);

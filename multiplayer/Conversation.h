@@ -61,6 +61,9 @@ public:
     void playerAway(const QString& name);
     void playerBack(const QString& name);
     void awaitedPlayerLeft(const QString& name);
+    // Host: a spectator came to watch, or has gone.
+    void spectatorJoined(const QString& name);
+    void spectatorLeft(const QString& name);
     // This copy's own connection to the host is lost; it is back in its seat.
     void connectionInterrupted();
     void connectionResumed();

@@ -2,10 +2,13 @@
 
 #include "multiplayer/Roster.h"
 #include "multiplayer/SessionLink.h"
+#include "platform/countdown/Countdown.h"
 #include "round/RoundClock.h"
 #include "round/RoundEnd.h"
 #include "round/RoundModel.h"
 #include "round/RoundState.h"
+
+#include <algorithm>
 
 namespace zandle::multiplayer {
 
@@ -226,7 +229,45 @@ void HostRole::endPressed()
     }
 }
 
-void HostRole::beginPlayDue() { c.beginPlay(); }
+void HostRole::beginPlayDue()
+{
+    c.beginPlay();
+    sendViews();
+}
+
+void HostRole::sendViews()
+{
+    for (const PlayerId id : std::as_const(m_watchers))
+        sendView(id);
+}
+
+void HostRole::sendView(PlayerId to)
+{
+    protocol::Watch view;
+    view.seconds = m_seconds;
+    // The time the host's round has left; none once its own round is over.
+    if (c.m_phase == RoundPhase::Playing)
+        view.remainingMs = qint32(std::clamp<qint64>(
+            c.m_models.clock.countdown().remainingMs() - qint64(round::kClockMarginSeconds) * 1000, 0,
+            protocol::kMaxWatchRemainingMs));
+    view.letters = m_letters;
+    const QList<RoundPlayer>& players = c.m_ledger.players();
+    for (int column = 0; column < players.size(); ++column) {
+        const PlayerId id = players.at(column).id;
+        view.players << id;
+        for (const QString& word : c.m_ledger.words(column))
+            view.words.append({id, word});
+        if (c.m_ledger.isDone(id))
+            view.done << id;
+    }
+    c.sendTo(to, view);
+}
+
+void HostRole::spectatorLeft(PlayerId id)
+{
+    m_watchers.remove(id);
+    m_speaksRules.remove(id);
+}
 
 void HostRole::ownRoundOver()
 {
@@ -312,6 +353,24 @@ void HostRole::playerLeft(PlayerId id)
 
 void HostRole::on(PlayerId from, const protocol::StateRequest& m)
 {
+    if (c.m_link.isSpectator(from)) {
+        // A spectator plays no round: it gets the rules, and the round in
+        // play as it stands (or when play begins).
+        m_watchers.insert(from);
+        m_speaksRules.insert(from);
+        c.sendTo(from, protocol::StateAnswer{c.m_localName, c.roundUnderWay()});
+        c.sendTo(from, RoundController::messageOf(c.m_models.round.rules()));
+        switch (c.m_phase) {
+        case RoundPhase::Playing:
+        case RoundPhase::Ending:
+        case RoundPhase::AwaitingScores:
+            sendView(from);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
     // The answer goes to the asker alone.
     c.sendTo(from, protocol::StateAnswer{c.m_localName, c.roundUnderWay()});
     const round::GameRules& rules = c.m_models.round.rules();

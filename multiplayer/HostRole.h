@@ -43,8 +43,12 @@ public:
     void on(PlayerId, const protocol::Restart&) override {}
     void on(PlayerId, const protocol::Abort&) override {}
     void on(PlayerId, const protocol::Rules&) override {}
+    void spectatorLeft(PlayerId id) override;
 
 private:
+    // The round in play as a spectator sees it, to `to` or to every spectator.
+    void sendView(PlayerId to);
+    void sendViews();
     // The players of the next round: everybody in the session, but when the
     // rules are not the standard ones, only the copies that said they play them.
     QList<RoundPlayer> roundPlayers() const;
@@ -73,6 +77,9 @@ private:
     // The score limit has passed while a player of the round was away: SCORE
     // waits until it is back and done, or its seat is released.
     bool m_scoreDue = false;
+    // Spectators that asked for the state: each gets the view of every round
+    // once play begins.
+    QSet<PlayerId> m_watchers;
 };
 
 }  // namespace zandle::multiplayer

@@ -206,6 +206,62 @@ Decoded readAbort(const QString& text)
     return Message{Abort{flag && *flag == kEndedFlag}};
 }
 
+Decoded readWatch(const QString& text)
+{
+    const QList<QStringView> parts = QStringView(text).mid(kWatchTag.size()).split(kMarker);
+    const auto bad = [&] { return malformed(Fault::BadWatch, text); };
+    if (parts.size() != 5)
+        return bad();
+    Watch w;
+    const QList<QStringView> times = parts[0].split(u',');
+    bool okSeconds = false, okMs = false;
+    if (times.size() != 2)
+        return bad();
+    w.seconds = times[0].toInt(&okSeconds);
+    w.remainingMs = times[1].toInt(&okMs);
+    if (!okSeconds || !okMs || !round::GameRules::standard().isRoundLength(w.seconds) || w.remainingMs < 0
+        || w.remainingMs > kMaxWatchRemainingMs)
+        return bad();
+    const Decoded board = readBoard(str(kDiceTag) + parts[1].toString());
+    if (!std::holds_alternative<Message>(board) || parts[1].size() != std::get<Board>(std::get<Message>(board)).cellCount())
+        return bad();
+    w.letters = std::get<Board>(std::get<Message>(board)).letters;
+    const std::optional<QList<PlayerId>> players = readPlayerList(parts[2]);
+    if (!players)
+        return bad();
+    w.players = *players;
+    if (!parts[3].isEmpty()) {
+        for (QStringView entry : parts[3].split(u',')) {
+            const qsizetype colon = entry.indexOf(u':');
+            bool ok = false;
+            const PlayerId id = colon > 0 ? entry.left(colon).toInt(&ok) : 0;
+            const QStringView word = colon > 0 ? entry.mid(colon + 1) : QStringView();
+            if (!ok || !w.players.contains(id) || word.isEmpty() || word.size() > kMaxWordChars
+                || !std::all_of(word.begin(), word.end(), [](QChar c) { return c.isLetter(); }))
+                return bad();
+            w.words.append({id, word.toString()});
+        }
+    }
+    if (!parts[4].isEmpty()) {
+        const std::optional<QList<PlayerId>> done = readPlayerList(parts[4]);
+        if (!done || !std::all_of(done->begin(), done->end(), [&](PlayerId id) { return w.players.contains(id); }))
+            return bad();
+        w.done = *done;
+    }
+    return Message{w};
+}
+
+QString watchText(const Watch& m)
+{
+    const QString close = str(kMarker);
+    QStringList words;
+    for (const FiledWord& f : m.words)
+        words << QString::number(f.player) + u':' + f.word;
+    return str(kWatchTag) + QString::number(m.seconds) + u',' + QString::number(m.remainingMs) + close
+           + boardText(m.letters) + close + playerList(m.players) + close + words.join(u',') + close
+           + playerList(m.done);
+}
+
 struct TagRow {
     QStringView tag;
     qint32 kind;
@@ -214,8 +270,9 @@ struct TagRow {
 
 // In the order receivers compare them: the first whose tag opens the text
 // decides (STATE= before STATE).
-constexpr std::array<TagRow, 14> kTags = {{
+constexpr std::array<TagRow, 15> kTags = {{
     {kStateAnswerTag, kKindPrivate, readStateAnswer},
+    {kWatchTag, kKindPrivate, readWatch},
     {kRulesTag, kKindPrivate, readRules},
     {kStateRequestTag, kKindEverybody, readStateRequest},
     {kAbortTag, kKindEverybody, readAbort},
@@ -253,6 +310,7 @@ qint32 kindOf(const Message& message)
                           [](const StateAnswer&) { return kKindPrivate; },
                           [](const PrivateLine&) { return kKindPrivate; },
                           [](const Rules&) { return kKindPrivate; },
+                          [](const Watch&) { return kKindPrivate; },
                           [](const auto&) { return kKindEverybody; },
                       },
                       message);
@@ -289,6 +347,7 @@ QString textOf(const Message& message)
             [&](const Abort& m) { return str(kAbortTag) + close + (m.endedBeforePlay ? str(kEndedFlag) : QString()); },
             [&](const ChatLine& m) { return neutraliseMarkers(m.text); },
             [&](const PrivateLine& m) { return neutraliseMarkers(m.text); },
+            [&](const Watch& m) { return watchText(m); },
         },
         message);
 }
@@ -353,6 +412,7 @@ QString nameOf(const Message& message)
                           [](const ChatLine&) { return QStringLiteral("chat line"); },
                           [](const PrivateLine&) { return QStringLiteral("private line"); },
                           [](const Rules&) { return QStringLiteral("rules"); },
+                          [](const Watch&) { return QStringLiteral("WATCH="); },
                       },
                       message);
 }
@@ -371,6 +431,8 @@ QString describe(Fault fault)
     case Fault::BadStateAnswer: return QStringLiteral("a state answer without its flag");
     case Fault::LongWord: return QStringLiteral("a word longer than a board holds");
     case Fault::BadRules: return QStringLiteral("rules no board of the game has");
+    case Fault::BadWatch: return QStringLiteral("a malformed view of the round for a spectator");
+    case Fault::FromSpectator: return QStringLiteral("a message only a player may send, from a spectator");
     }
     return {};
 }

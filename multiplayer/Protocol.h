@@ -27,6 +27,9 @@
 //   3    "<~~~>SCORE" ["<~~~>" id ":" n "," ...]      Score (words the host filed per player)
 //   3    "<~~~>RESTART<~~~>"                          Restart
 //   3    "<~~~>ABORT<~~~>" ["ENDED"]                  Abort (a time-out; ENDED: ended before play)
+//   68   "<~~~>WATCH=" seconds "," ms "<~~~>" letters     Watch (host to a spectator: the round in play, its
+//        "<~~~>" id "," ... "<~~~>" id ":" word "," ...  length, the host's time left in ms, the board, the
+//        "<~~~>" id "," ...                              players, the words filed so far, who is done)
 //   3    any other text                               ChatLine
 //   68   any other text                               PrivateLine
 //
@@ -79,6 +82,7 @@ inline constexpr QStringView kScoreTag = u"<~~~>SCORE";
 inline constexpr QStringView kRestartTag = u"<~~~>RESTART";
 inline constexpr QStringView kAbortTag = u"<~~~>ABORT";
 inline constexpr QStringView kRulesTag = u"<~~~>RULES=";
+inline constexpr QStringView kWatchTag = u"<~~~>WATCH=";
 
 // STATE: after the closing marker, the asker plays the host's rules.
 inline constexpr QStringView kSpeaksRulesFlag = u"RULES";
@@ -102,6 +106,8 @@ inline constexpr int kMinRulesWordLength = 3;
 inline constexpr int kMaxRulesWordLength = 5;
 // A player's words in one round, as SCORE counts them.
 inline constexpr int kMaxWordCount = 100000;
+// WATCH=: the host's time left, at most the longest round and its margin.
+inline constexpr qint32 kMaxWatchRemainingMs = 3600 * 1000;
 
 // ---- Messages -------------------------------------------------------------------
 
@@ -171,6 +177,22 @@ struct Abort {
     bool endedBeforePlay = false;   // the host ended it; otherwise a time-out
     bool operator==(const Abort&) const = default;
 };
+struct FiledWord {
+    PlayerId player = 0;
+    QString word;
+    bool operator==(const FiledWord&) const = default;
+};
+// What a spectator needs to watch a round in play (only to copies that
+// watch, which are all of this version).
+struct Watch {
+    int seconds = 0;            // the round's length
+    qint32 remainingMs = 0;     // the host's time left (0: its round is over)
+    round::Letters letters;     // as in DICE=
+    QList<PlayerId> players;    // column order
+    QList<FiledWord> words;     // filed so far, each player's in its order
+    QList<PlayerId> done;       // players whose own round is over
+    bool operator==(const Watch&) const = default;
+};
 struct ChatLine {
     QString text;
     bool operator==(const ChatLine&) const = default;
@@ -181,7 +203,7 @@ struct PrivateLine {
 };
 
 using Message = std::variant<StateRequest, StateAnswer, Start, RoundLength, Board, Ready, Play, Word, Done, EndGame,
-                             Score, Restart, Abort, ChatLine, PrivateLine, Rules>;
+                             Score, Restart, Abort, ChatLine, PrivateLine, Rules, Watch>;
 
 // What was wrong with a received message.
 enum class Fault {
@@ -196,6 +218,8 @@ enum class Fault {
     BadStateAnswer,  // STATE= without its last character 0 or 1
     LongWord,        // WORD= longer than any word a board holds
     BadRules,        // RULES= without sides of 4..6 cells and a shortest word of 3..5 letters
+    BadWatch,        // WATCH= without its length, time, board, players, words and ends
+    FromSpectator,   // a spectator sent what only a player may (it may only ask for the state)
 };
 
 struct Malformed {

@@ -2,6 +2,7 @@
 
 #include "multiplayer/HostRole.h"
 #include "multiplayer/PlayerRole.h"
+#include "multiplayer/SpectatorRole.h"
 #include "multiplayer/Roster.h"
 #include "multiplayer/SessionLink.h"
 #include "round/RoundClock.h"
@@ -16,6 +17,8 @@ RoundController::RoundController(Role role, SessionLink& link, const Roster& ros
 {
     if (role == Role::Host)
         m_roleImpl = std::make_unique<HostRole>(*this);
+    else if (role == Role::Spectator)
+        m_roleImpl = std::make_unique<SpectatorRole>(*this);
     else
         m_roleImpl = std::make_unique<PlayerRole>(*this);
     // The host plays in every round it starts; a player only once the host
@@ -153,12 +156,20 @@ void RoundController::wordAccepted(const QString& word)
         return;
     // Our own word goes through the same checks as everybody's, so it is
     // filed here exactly when the others file it.
-    if (m_ledger.fileWord(self(), word, m_isWord) != WordVerdict::Filed)
+    if (isSpectator() || !fileWord(self(), word))
         return;
-    const int column = m_ledger.columnOf(self());
+    send(protocol::Word{word});
+}
+
+bool RoundController::fileWord(PlayerId from, const QString& word)
+{
+    if (m_ledger.fileWord(from, word, m_isWord) != WordVerdict::Filed)
+        return false;
+    const int column = m_ledger.columnOf(from);
     m_card.addWord(column, word);
     emit cardChanged(column);
-    send(protocol::Word{word});
+    emit wordFiled(from, m_ledger.players().at(column).name, word);
+    return true;
 }
 
 // ---- The round's shared steps -------------------------------------------------------
@@ -274,20 +285,24 @@ void RoundController::handle(PlayerId from, const protocol::Word& m)
 {
     // Every copy files every player's words by the same rules, in the order
     // the host relayed them, and so builds the same card.
-    if (!m_inGame || !roundUnderWay() || m_phase == RoundPhase::Restarting)
+    if (m_roleImpl->keepForView(from, m))
         return;
-    if (m_ledger.fileWord(from, m.word, m_isWord) != WordVerdict::Filed)
+    if ((!m_inGame && !isSpectator()) || !roundUnderWay() || m_phase == RoundPhase::Restarting)
         return;
-    const int column = m_ledger.columnOf(from);
-    m_card.addWord(column, m.word);
-    emit cardChanged(column);
+    fileWord(from, m.word);
 }
 
 void RoundController::handle(PlayerId from, const protocol::Done& m)
 {
     // Every copy notes it: the player's later words are not filed anywhere.
+    if (m_roleImpl->keepForView(from, m))
+        return;
     m_ledger.countDone(from);
     m_roleImpl->on(from, m);
 }
+
+void RoundController::handle(PlayerId from, const protocol::Watch& m) { m_roleImpl->on(from, m); }
+
+void RoundController::spectatorLeft(PlayerId id) { m_roleImpl->spectatorLeft(id); }
 
 }  // namespace zandle::multiplayer

@@ -89,7 +89,9 @@ struct RoundTimings {
 class RoundController : public QObject {
     Q_OBJECT
 public:
-    enum class Role { Host, Player };
+    // A spectator watches the rounds: it follows the host's, files every
+    // player's words as they come and builds the same card, and plays none.
+    enum class Role { Host, Player, Spectator };
 
     RoundController(Role role, SessionLink& link, const Roster& roster, RoundModels models,
                     QObject* parent = nullptr);
@@ -110,6 +112,7 @@ public:
     // ---- What the round is ---------------------------------------------------
     Role role() const { return m_role; }
     bool isHost() const { return m_role == Role::Host; }
+    bool isSpectator() const { return m_role == Role::Spectator; }
     RoundPhase phase() const { return m_phase; }
     AbortReason abortReason() const { return m_abortReason; }
     BetweenRounds betweenRounds() const { return m_between; }
@@ -183,6 +186,9 @@ public:
     void handle(PlayerId from, const protocol::Restart& m);
     void handle(PlayerId from, const protocol::Abort& m);
     void handle(PlayerId from, const protocol::Rules& m);
+    void handle(PlayerId from, const protocol::Watch& m);
+    // Host: a spectator has gone.
+    void spectatorLeft(PlayerId id);
 
     // The rules a RULES= message sets (a board of its sides, its shortest
     // word, timed), and the message for the rules a round model plays.
@@ -204,6 +210,8 @@ signals:
     void cardReset();
     void cardChanged(int column);
     void cardScored();
+    // A word was filed in a player's column (for the live list of who found what).
+    void wordFiled(zandle::multiplayer::PlayerId player, const QString& name, const QString& word);
     // Player: the host has left; `hostName` for the box that says so.
     void hostLeft(const QString& hostName);
     // Host: a copy that cannot play this session's rules (an older version)
@@ -215,6 +223,7 @@ private:
     friend class RoundRole;
     friend class HostRole;
     friend class PlayerRole;
+    friend class SpectatorRole;
 
     // For the roles.
     void setPhase(RoundPhase phase);
@@ -229,6 +238,8 @@ private:
     void abortRound(AbortReason reason);
     // Scores the card from what is filed and shows it.
     void buildCard();
+    // Files a word of player `from` on this copy's card; false when it does not count.
+    bool fileWord(PlayerId from, const QString& word);
     void clearStartLog();
     void addStartLog(const QString& line);
 
@@ -296,6 +307,12 @@ public:
     virtual void on(PlayerId from, const protocol::Restart& m) = 0;
     virtual void on(PlayerId from, const protocol::Abort& m) = 0;
     virtual void on(PlayerId from, const protocol::Rules& m) = 0;
+    virtual void on(PlayerId, const protocol::Watch&) {}
+    // Spectator: a word or an end that came before the round's view; kept
+    // for it (true), or not.
+    virtual bool keepForView(PlayerId, const protocol::Word&) { return false; }
+    virtual bool keepForView(PlayerId, const protocol::Done&) { return false; }
+    virtual void spectatorLeft(PlayerId) {}
 
 protected:
     RoundController& c;

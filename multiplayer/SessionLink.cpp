@@ -18,7 +18,13 @@ SessionLink::SessionLink(SessionService& service, PlayerId self, QObject* parent
     connect(&service, &SessionService::playerBack, this, &SessionLink::playerBack);
     connect(&service, &SessionService::connectionInterrupted, this, &SessionLink::connectionInterrupted);
     connect(&service, &SessionService::connectionResumed, this, &SessionLink::connectionResumed);
+    connect(&service, &SessionService::spectatorJoined, this, &SessionLink::spectatorJoined);
+    connect(&service, &SessionService::spectatorLeft, this, &SessionLink::spectatorLeft);
 }
+
+bool SessionLink::isSpectator(PlayerId id) const { return m_service && m_service->isSpectator(id); }
+
+bool SessionLink::watching() const { return m_service && m_service->isWatching(); }
 
 SessionService::LostReason SessionLink::lostReason() const
 {
@@ -57,6 +63,11 @@ PlayerList SessionLink::players() const
 void SessionLink::onMessage(PlayerId from, const Message& message)
 {
     protocol::Decoded decoded = protocol::decode(message.bytes());
+    // A spectator may only ask for the state; whatever else it sends (a word,
+    // a READY, a chat line) is refused like a malformed message.
+    if (const auto* m = std::get_if<protocol::Message>(&decoded);
+        m && !std::holds_alternative<protocol::StateRequest>(*m) && isSpectator(from) && from != m_self)
+        decoded = protocol::Malformed{protocol::Fault::FromSpectator, protocol::textOf(*m)};
     if (const auto* bad = std::get_if<protocol::Malformed>(&decoded)) {
         ++m_malformed;
         qWarning().noquote() << "Session: a message from player" << from << "was dropped:"

@@ -37,6 +37,9 @@ public:
     QString nameOf(PlayerId id) const;
     // The session's players now, in join order.
     platform::session::PlayerList players() const;
+    // Host: `id` is a spectator watching now. Member: this copy watches.
+    bool isSpectator(PlayerId id) const;
+    bool watching() const;
 
     qint64 malformedCount() const { return m_malformed; }
     // Why the session was lost (after sessionLost()).
@@ -55,6 +58,9 @@ signals:
     // back into its seat; it is back.
     void connectionInterrupted();
     void connectionResumed();
+    // Host: a spectator came to watch, or has gone.
+    void spectatorJoined(const zandle::platform::session::PlayerInfo& spectator);
+    void spectatorLeft(const zandle::platform::session::PlayerInfo& spectator);
 
 private:
     void onMessage(PlayerId from, const platform::session::Message& message);

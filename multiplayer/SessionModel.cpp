@@ -9,7 +9,10 @@ SessionModel::SessionModel(SessionService& service, PlayerId self, const QString
     : QObject(parent),
       m_link(service, self),
       m_conversation(m_link, name),
-      m_round(host ? RoundController::Role::Host : RoundController::Role::Player, m_link, m_roster, models)
+      m_round(host                   ? RoundController::Role::Host
+              : service.isWatching() ? RoundController::Role::Spectator
+                                     : RoundController::Role::Player,
+              m_link, m_roster, models)
 {
     m_roster.setLocal(self);
     m_round.setLocalName(name);
@@ -43,6 +46,12 @@ SessionModel::SessionModel(SessionService& service, PlayerId self, const QString
         m_roster.setAway(player.id, false);
         m_conversation.playerBack(player.shortName);
         m_round.playerBack(player.id);
+    });
+    connect(&m_link, &SessionLink::spectatorJoined, this,
+            [this](const PlayerInfo& spectator) { m_conversation.spectatorJoined(spectator.shortName); });
+    connect(&m_link, &SessionLink::spectatorLeft, this, [this](const PlayerInfo& spectator) {
+        m_conversation.spectatorLeft(spectator.shortName);
+        m_round.spectatorLeft(spectator.id);
     });
     connect(&m_link, &SessionLink::connectionInterrupted, this, [this] {
         m_conversation.connectionInterrupted();

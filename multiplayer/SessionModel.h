@@ -18,7 +18,8 @@ class SessionModel : public QObject {
     Q_OBJECT
 public:
     // `service` holds the open session with this copy's player `self`, named
-    // `name` there; `host` when this copy hosts it.
+    // `name` there; `host` when this copy hosts it. A copy that joined to
+    // watch (the service says so) is a spectator.
     SessionModel(platform::session::SessionService& service, PlayerId self, const QString& name, bool host,
                  RoundModels models, QObject* parent = nullptr);
     ~SessionModel() override;

@@ -32,5 +32,9 @@ inline constexpr HResult kErrSessionFull = qint32(0x8877A001u);
 inline constexpr HResult kErrConnectionLost = qint32(0x8877A002u);
 // The host does not accept new players at the moment.
 inline constexpr HResult kErrJoinDisabled = qint32(0x8877A003u);
+// The session already has its maximum number of spectators.
+inline constexpr HResult kErrSpectatorsFull = qint32(0x8877A004u);
+// The session's host is of an older version: its games cannot be watched.
+inline constexpr HResult kErrNotWatchable = qint32(0x8877A005u);
 
 }  // namespace zandle::platform::session

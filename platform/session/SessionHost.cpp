@@ -72,6 +72,7 @@ struct SessionHost::Peer {
     PlayerId player = 0;
     bool resuming = false;    // said Hello to take a seat back
     bool resumable = false;   // its player holds a seat (it knows the frames that go with one)
+    bool watching = false;    // said Hello to watch: it becomes a spectator, never a player
     qint64 since;       // connected, then admitted
     qint64 lastHeard;
     qint64 lastPing;
@@ -137,6 +138,10 @@ HResult SessionHost::open(SessionData& requested, quint16 preferredPort)
         session.flags |= kSessionResumable;
     else
         session.flags &= ~kSessionResumable;
+    if (m_options.watchable)
+        session.flags |= kSessionWatchable;
+    else
+        session.flags &= ~kSessionWatchable;
     m_joinKey = session.password.isEmpty() ? QByteArray() : joinKey(session.password, session.guidInstance);
     session.hostAddress = QHostAddress(QHostAddress::LocalHost);
     session.hostPort = m_server->serverPort();
@@ -401,6 +406,14 @@ void SessionHost::dropPeer(Peer* peer)
     disconnect(peer->link, nullptr, this, nullptr);
     peer->link->abort();
     peer->link->deleteLater();
+    if (peer->player != 0 && peer->watching) {
+        if (const int index = m_state.spectatorIndex(peer->player); index >= 0) {
+            const PlayerInfo gone = m_state.spectators.takeAt(index);
+            m_state.departed.insert(gone.id, gone);
+            m_state.noteStoppedWatching(gone);
+        }
+        return;
+    }
     if (peer->player != 0) {
         // Said goodbye or broke the protocol: its seat goes with it.
         m_seats.remove(peer->player);
@@ -513,6 +526,8 @@ QString SessionHost::uniqueName(const QString& name) const
     QSet<QString> taken;
     for (const PlayerInfo& p : m_state.roster)
         taken.insert(nameSkeleton(p.shortName));
+    for (const PlayerInfo& p : m_state.spectators)
+        taken.insert(nameSkeleton(p.shortName));
     const QString base = name.isEmpty() ? QString::fromLatin1(kNamelessPlayer) : name;
     if (!taken.contains(nameSkeleton(base)))
         return base;
@@ -575,7 +590,8 @@ bool SessionHost::handleHello(Peer* peer, const QByteArray& payload)
         return true;
     }
     const bool resume = purpose == quint8(HelloPurpose::Resume) && m_options.resumable;
-    if (purpose != quint8(HelloPurpose::Join) && !resume)
+    const bool watch = purpose == quint8(HelloPurpose::Watch) && m_options.watchable;
+    if (purpose != quint8(HelloPurpose::Join) && !resume && !watch)
         return false;
     if (application != session.guidApplication || instance != session.guidInstance) {
         refuse(peer, kErrNoSessions);
@@ -592,11 +608,18 @@ bool SessionHost::handleHello(Peer* peer, const QByteArray& payload)
         peer->link->send(FrameType::Challenge, w.bytes());
         return true;
     }
-    if (session.joinDisabled()) {
+    if (watch) {
+        // A spectator takes no player's place: only the spectators' limit
+        // applies; the password and its throttle apply as to everybody.
+        if (spectatorCount() >= kMaxSpectators) {
+            refuse(peer, kErrSpectatorsFull);
+            return true;
+        }
+        peer->watching = true;
+    } else if (session.joinDisabled()) {
         refuse(peer, kErrJoinDisabled);
         return true;
-    }
-    if (occupiedSlots() >= session.maxPlayers) {
+    } else if (occupiedSlots() >= session.maxPlayers) {
         refuse(peer, kErrSessionFull);
         return true;
     }
@@ -659,6 +682,13 @@ void SessionHost::answerProof(Peer* peer)
 
 void SessionHost::admitIfRoom(Peer* peer)
 {
+    if (peer->watching) {
+        if (spectatorCount() >= kMaxSpectators)
+            refuse(peer, kErrSpectatorsFull);
+        else
+            admit(peer);
+        return;
+    }
     if (occupiedSlots() >= m_state.session.maxPlayers) {
         refuse(peer, kErrSessionFull);
         return;
@@ -730,9 +760,11 @@ bool SessionHost::handleMemberFrame(Peer* peer, quint8 type, const QByteArray& p
         dropPeer(peer);
         return true;
     case FrameType::CreatePlayer:
-        return createPlayerFor(peer, payload, false);
+        return !peer->watching && createPlayerFor(peer, payload, false);
     case FrameType::ClaimSeat:
-        return m_options.resumable && createPlayerFor(peer, payload, true);
+        return !peer->watching && m_options.resumable && createPlayerFor(peer, payload, true);
+    case FrameType::Watch:
+        return peer->watching && createSpectatorFor(peer, payload);
     case FrameType::Ack: {
         const quint32 received = r.u32();
         const auto seat = m_seats.find(peer->player);
@@ -760,6 +792,13 @@ bool SessionHost::handleMemberFrame(Peer* peer, quint8 type, const QByteArray& p
         if (!peer->allowance.take(now(), body.size())) {
             if (peer->overRate++ == 0)
                 qWarning("Session: player %d sends faster than allowed; the excess is dropped", peer->player);
+            return true;
+        }
+        if (peer->watching) {
+            // A spectator speaks to the host's own player alone: nothing it
+            // sends reaches a player's copy.
+            if (m_state.localPlayer != 0)
+                m_state.enqueue(peer->player, m_state.localPlayer, Message(body));
             return true;
         }
         route(peer->player, to, body);
@@ -807,6 +846,29 @@ bool SessionHost::createPlayerFor(Peer* peer, const QByteArray& payload, bool cl
         }
     }
     addPlayer(player, peer);
+    return true;
+}
+
+bool SessionHost::createSpectatorFor(Peer* peer, const QByteArray& payload)
+{
+    Reader r(payload);
+    const QString shortName = cleanName(r.str());
+    const QString formalName = cleanName(r.str());
+    if (!r.finished() || peer->player != 0)
+        return false;
+    if (spectatorCount() >= kMaxSpectators) {
+        Writer w;
+        w.i32(kErrSpectatorsFull);
+        peer->link->send(FrameType::Refused, w.bytes());
+        return true;
+    }
+    const PlayerInfo spectator{m_state.newPlayerId(), uniqueName(shortName), formalName};
+    peer->player = spectator.id;
+    Writer w;
+    w.i32(spectator.id).str(spectator.shortName);
+    peer->link->send(FrameType::Watching, w.bytes());
+    m_state.spectators.append(spectator);
+    m_state.noteWatching(spectator);
     return true;
 }
 

@@ -70,6 +70,8 @@ private:
     bool handleMemberFrame(Peer* peer, quint8 type, const QByteArray& payload);
     bool handleResume(Peer* peer, const QByteArray& payload);
     bool createPlayerFor(Peer* peer, const QByteArray& payload, bool claimSeat);
+    bool createSpectatorFor(Peer* peer, const QByteArray& payload);
+    int spectatorCount() const { return int(m_state.spectators.size()); }
     // The connection of a player was lost: a seat is kept, any other player leaves.
     void loseConnection(Peer* peer);
     // A seat not taken back in time, or one that cannot be kept, is released as a leave.

@@ -36,11 +36,17 @@ SessionMember::SessionMember(SessionState& state, const SessionOptions& options,
 
 SessionMember::~SessionMember() { abandon(); }
 
-void SessionMember::startJoin(const SessionData& target)
+void SessionMember::startJoin(const SessionData& target, bool watch)
 {
     m_stage = Stage::Joining;
     m_handshake = Handshake::Hello;
     m_joinFinished = false;
+    m_watching = watch;
+    if (watch && !target.watchable()) {
+        // An older host drops a hello it does not know: it is not asked at all.
+        QTimer::singleShot(0, this, [this] { finishJoin(kErrNotWatchable); });
+        return;
+    }
     m_joinTimeExtended = false;
     m_password = target.password.left(kMaxPasswordChars);
     m_target = target;
@@ -49,8 +55,8 @@ void SessionMember::startJoin(const SessionData& target)
                                                                   : QByteArray();
     m_link = new Connection(kMaxUnsentBytesPerPeer, this);
     connect(m_link, &Connection::connected, this, [this] {
-        m_link->send(FrameType::Hello,
-                     helloPayload(HelloPurpose::Join, m_target.guidApplication, m_target.guidInstance));
+        m_link->send(FrameType::Hello, helloPayload(m_watching ? HelloPurpose::Watch : HelloPurpose::Join,
+                                                    m_target.guidApplication, m_target.guidInstance));
     });
     connect(m_link, &Connection::frameReceived, this, &SessionMember::onFrame);
     connect(m_link, &Connection::closed, this, &SessionMember::connectionBroke);
@@ -96,9 +102,13 @@ void SessionMember::requestPlayer(const QString& shortName, const QString& forma
     w.str(shortName).str(formalName);
     m_playerPending = true;
     m_playerTimer.start(m_options.connectTimeoutMs);
-    // A host that offers seats to take back gets a claim to one.
+    // A spectator takes no seat; a host that offers seats to take back gets a
+    // claim to one.
     if (m_link)
-        m_link->send(m_resumable ? FrameType::ClaimSeat : FrameType::CreatePlayer, w.bytes());
+        m_link->send(m_watching    ? FrameType::Watch
+                     : m_resumable ? FrameType::ClaimSeat
+                                   : FrameType::CreatePlayer,
+                     w.bytes());
 }
 
 void SessionMember::send(PlayerId to, const QByteArray& body)
@@ -445,10 +455,16 @@ bool SessionMember::handleJoinFrame(quint8 type, const QByteArray& payload)
         const qint32 flags = r.i32();
         if (!r.finished())
             return false;
+        if (m_watching && (flags & kSessionWatchable) == 0) {
+            dropLink();
+            finishJoin(kErrNotWatchable);
+            return true;
+        }
         if (m_joinKey.isEmpty() && (flags & kSessionPasswordRequired))
             m_joinKey = joinKey(m_password, m_target.guidInstance);
-        // A host of this version offers a seat this copy can take back.
-        m_resumable = m_options.resumable && (flags & kSessionResumable) != 0;
+        // A host of this version offers a seat this copy can take back; a
+        // spectator has none.
+        m_resumable = !m_watching && m_options.resumable && (flags & kSessionResumable) != 0;
         m_keeping = m_resumable;
         m_link->send(FrameType::Proof, joinProofWithKey(m_joinKey, nonce, m_target.guidInstance));
         m_handshake = Handshake::Proof;
@@ -459,7 +475,7 @@ bool SessionMember::handleJoinFrame(quint8 type, const QByteArray& payload)
         if (!r.finished())
             return false;
         const bool known = code == kErrInvalidPassword || code == kErrNoSessions || code == kErrSessionFull
-                           || code == kErrJoinDisabled;
+                           || code == kErrJoinDisabled || (m_watching && code == kErrSpectatorsFull);
         dropLink();
         finishJoin(known ? code : kErrFail);
         return true;
@@ -544,10 +560,22 @@ bool SessionMember::handleFrame(quint8 type, const QByteArray& payload)
         p.id = r.i32();
         p.shortName = r.str();
         p.formalName = r.str();
-        if (!r.finished() || !m_playerPending || p.id == 0)
+        if (!r.finished() || !m_playerPending || m_watching || p.id == 0)
             return false;
         m_state.localPlayer = p.id;
         m_state.roster.append(p);
+        answerPlayer(kOk);
+        return true;
+    }
+    case FrameType::Watching: {
+        PlayerInfo p;
+        p.id = r.i32();
+        p.shortName = cleanName(r.str());
+        if (!r.finished() || !m_watching || !m_playerPending || p.id == 0)
+            return false;
+        // A spectator is in no roster, its own included.
+        m_state.localPlayer = p.id;
+        m_state.spectators = {p};
         answerPlayer(kOk);
         return true;
     }
@@ -555,7 +583,7 @@ bool SessionMember::handleFrame(quint8 type, const QByteArray& payload)
         const HResult code = r.i32();
         if (!r.finished() || !m_playerPending)
             return false;
-        answerPlayer(code == kErrSessionFull ? code : kErrFail);
+        answerPlayer(code == kErrSessionFull || (m_watching && code == kErrSpectatorsFull) ? code : kErrFail);
         return true;
     }
     case FrameType::PlayerJoined: {

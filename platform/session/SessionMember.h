@@ -38,7 +38,9 @@ public:
     // tells the outcome. The host gets options.connectTimeoutMs to answer, and
     // wire::kMaxWrongPasswordDelayMs more once the password proof is out (it
     // holds its answer after wrong passwords from this address).
-    void startJoin(const SessionData& target);
+    // `watch`: as a spectator (the host must offer it: kErrNotWatchable otherwise).
+    void startJoin(const SessionData& target, bool watch = false);
+    bool watching() const { return m_watching; }
 
     // Asks the host for this copy's player; playerAnswered() tells the outcome.
     // Without an answer within options.connectTimeoutMs the host is taken for lost.
@@ -99,6 +101,7 @@ private:
 
     enum class Handshake { Hello, Proof, Done } m_handshake = Handshake::Hello;
     bool m_joinFinished = true;
+    bool m_watching = false;
     QTimer m_joinTimer;
     bool m_joinTimeExtended = false;
     QString m_password;

@@ -181,6 +181,12 @@ void SessionService::deliver()
         case Delivery::Kind::Resumed:
             emit connectionResumed();
             break;
+        case Delivery::Kind::Watching:
+            emit spectatorJoined(next->player);
+            break;
+        case Delivery::Kind::StoppedWatching:
+            emit spectatorLeft(next->player);
+            break;
         case Delivery::Kind::Barrier:
             if (next->then)
                 next->then();
@@ -292,7 +298,7 @@ void SessionService::open(const SessionData& requested, qint32 flags)
         d->later(&Impl::openAttempt, [this, session] { emit this->opened(session); });
         return;
     }
-    if (flags != kOpenJoin || requested.hostAddress.isNull() || requested.hostPort == 0) {
+    if ((flags != kOpenJoin && flags != kOpenWatch) || requested.hostAddress.isNull() || requested.hostPort == 0) {
         failLater(kErrInvalidParams);
         return;
     }
@@ -322,7 +328,7 @@ void SessionService::open(const SessionData& requested, qint32 flags)
         else
             emit playerCreationFailed(outcome);
     });
-    member->startJoin(requested);
+    member->startJoin(requested, flags == kOpenWatch);
 }
 
 void SessionService::createPlayer(const QString& friendlyName, const QString& formalName)
@@ -370,6 +376,8 @@ Result<QString> SessionService::playerFriendlyName(PlayerId id) const
         return d->state.roster.at(index).shortName;
     if (d->state.departed.contains(id))
         return d->state.departed.value(id).shortName;
+    if (const int watcher = d->state.spectatorIndex(id); watcher >= 0)
+        return d->state.spectators.at(watcher).shortName;
     return fail(kErrInvalidPlayer);
 }
 
@@ -385,7 +393,7 @@ HResult SessionService::send(PlayerId from, PlayerId to, const Message& message,
         return kErrInvalidPlayer;
     if (message.size() > kMaxMessageBytes)
         return kErrInvalidParams;
-    if (to != kAllPlayers && d->state.rosterIndex(to) < 0)
+    if (to != kAllPlayers && d->state.rosterIndex(to) < 0 && d->state.spectatorIndex(to) < 0)
         return kErrInvalidPlayer;
     if (role == Impl::Role::Hosting)
         d->host->send(from, to, message.bytes());
@@ -432,6 +440,12 @@ SessionData SessionService::currentSession() const
     s.currentPlayers = int(d->state.roster.size());
     return s;
 }
+
+bool SessionService::isWatching() const { return d->member && d->member->watching(); }
+
+bool SessionService::isSpectator(PlayerId id) const { return id != 0 && d->state.spectatorIndex(id) >= 0; }
+
+QList<PlayerInfo> SessionService::spectators() const { return d->state.spectators; }
 
 quint16 SessionService::listeningPort() const { return d->host ? d->host->port() : 0; }
 qint64 SessionService::droppedMessages() const { return d->state.droppedMessages(); }

@@ -25,6 +25,8 @@ struct SessionOptions {
     int resolveTimeoutMs = wire::kResolveTimeoutMs;
     // Taking a seat back after a lost connection (see Wire.h, RESUMING).
     bool resumable = true;   // false: as copies before seats could be taken back
+    // Hosting: spectators may watch (see Wire.h, WATCHING); false: as copies before.
+    bool watchable = true;
     int resumeWindowMs = wire::kResumeWindowMs;
     int reconnectFirstDelayMs = wire::kReconnectFirstDelayMs;
     int reconnectMaxDelayMs = wire::kReconnectMaxDelayMs;
@@ -99,6 +101,9 @@ public:
     // password, flags); opened() gives it back with its instance id, flags and port.
     // kOpenJoin: joins a session found by a search, offering session.password;
     // opened() gives the session as the host described it.
+    // kOpenWatch: the same, to watch: createPlayer() then makes this copy's
+    // spectator (no player's place, never in enumPlayers()); openFailed()
+    // also kErrNotWatchable (an older host) and kErrSpectatorsFull.
     // openFailed(): kErrInvalidPassword, kErrNoSessions (nobody answered in
     // time), kErrSessionFull, kErrJoinDisabled, kErrInvalidParams, kErrFail.
     void open(const SessionData& session, qint32 flags);
@@ -141,6 +146,11 @@ public:
     // Member: the connection to the host is lost and this copy is trying to
     // take its seat back.
     bool reconnecting() const;
+    // Member: this copy watches as a spectator (joined with kOpenWatch).
+    bool isWatching() const;
+    // Host: `id` is a spectator watching now; every spectator, in arrival order.
+    bool isSpectator(PlayerId id) const;
+    QList<PlayerInfo> spectators() const;
     // Why the session was lost (after sessionLost()).
     enum class LostReason { None, HostLeft, HostUnreachable, SeatReleased };
     LostReason lostReason() const;
@@ -168,6 +178,10 @@ signals:
     // sessionLost() once it gives up.
     void connectionInterrupted();
     void connectionResumed();
+    // Host: a spectator came to watch, or has gone. Its messages come to the
+    // host's own player alone (messageReceived), never to anybody else.
+    void spectatorJoined(const zandle::platform::session::PlayerInfo& spectator);
+    void spectatorLeft(const zandle::platform::session::PlayerInfo& spectator);
 
     // enumSessions: a session that answered, and the end of the search.
     void sessionFound(const zandle::platform::session::SessionData& session);

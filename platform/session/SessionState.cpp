@@ -13,7 +13,7 @@ PlayerId SessionState::newPlayerId()
         const PlayerId id = qint32(m_rng.generate());
         if (id == 0 || id == 1 || id == -1 || departed.contains(id))
             continue;
-        if (rosterIndex(id) < 0)
+        if (rosterIndex(id) < 0 && spectatorIndex(id) < 0)
             return id;
     }
 }
@@ -24,6 +24,30 @@ int SessionState::rosterIndex(PlayerId id) const
         if (roster.at(i).id == id)
             return i;
     return -1;
+}
+
+int SessionState::spectatorIndex(PlayerId id) const
+{
+    for (int i = 0; i < spectators.size(); ++i)
+        if (spectators.at(i).id == id)
+            return i;
+    return -1;
+}
+
+void SessionState::noteWatching(const PlayerInfo& spectator)
+{
+    Delivery d;
+    d.kind = Delivery::Kind::Watching;
+    d.player = spectator;
+    push(std::move(d));
+}
+
+void SessionState::noteStoppedWatching(const PlayerInfo& spectator)
+{
+    Delivery d;
+    d.kind = Delivery::Kind::StoppedWatching;
+    d.player = spectator;
+    push(std::move(d));
 }
 
 void SessionState::push(Delivery delivery)
@@ -128,6 +152,7 @@ void SessionState::reset()
 {
     roster.clear();
     departed.clear();
+    spectators.clear();
     m_deliveries.clear();
     m_queuedBytes = 0;
     session = SessionData{};

@@ -28,6 +28,8 @@ struct Delivery {
         Back,      // `player` took its seat back
         Interrupted,   // this copy's connection to the host is lost; it tries to come back
         Resumed,       // this copy is back in its seat
+        Watching,          // host: `player` watches as a spectator
+        StoppedWatching,   // host: the spectator `player` has gone
         Barrier,   // `then` runs: everything before it has been handed out
     };
     Kind kind = Kind::Message;
@@ -44,6 +46,8 @@ public:
     SessionData session;
     QList<PlayerInfo> roster;
     QHash<PlayerId, PlayerInfo> departed;
+    // Host: the spectators watching now (never in the roster).
+    QList<PlayerInfo> spectators;
     PlayerId localPlayer = 0;
 
     // Called whenever something new waits to be handed out.
@@ -52,6 +56,7 @@ public:
     // A fresh id: never 0, 1 or -1, never one in use or used before in this session.
     PlayerId newPlayerId();
     int rosterIndex(PlayerId id) const;
+    int spectatorIndex(PlayerId id) const;
 
     // A received message, to be handed out. A player's message beyond the
     // bounds of what waits (wire::kMaxQueuedMessages, wire::kMaxQueuedBytes)
@@ -65,6 +70,8 @@ public:
     void noteBack(const PlayerInfo& player);
     void noteInterrupted();
     void noteResumed();
+    void noteWatching(const PlayerInfo& spectator);
+    void noteStoppedWatching(const PlayerInfo& spectator);
     // `then` runs once everything noted so far has been handed out.
     void noteBarrier(std::function<void()> then);
 

@@ -30,6 +30,9 @@ inline constexpr qint32 kEnumPasswordRequired = 0x40; // include sessions that n
 // Modes of SessionService::open.
 inline constexpr qint32 kOpenJoin = 1;
 inline constexpr qint32 kOpenCreate = 2;
+// Joins as a spectator: createPlayer() then makes this copy's spectator, who
+// takes no player's place (see Wire.h, WATCHING).
+inline constexpr qint32 kOpenWatch = 4;
 
 // Flags of SessionService::send (delivery is always guaranteed and in order).
 inline constexpr qint32 kSendGuaranteed = 1;
@@ -96,6 +99,8 @@ struct SessionData {
     bool requiresPassword() const { return (flags & kSessionPasswordRequired) != 0; }
     bool joinDisabled() const { return (flags & kSessionJoinDisabled) != 0; }
     bool isFull() const { return maxPlayers > 0 && currentPlayers >= maxPlayers; }
+    // Its host lets spectators watch (a host of an older version does not).
+    bool watchable() const { return (flags & 0x20000) != 0; }   // wire::kSessionWatchable
 };
 
 // Search results. Items are counted from 1.

@@ -47,6 +47,11 @@
 //   0x1A  Ack            both  received:u32   Data (at the host) or Relayed (at the member)
 //                              frames of this seat received so far; sent with every Ping
 //
+//   Watching (only between copies that both know it, see WATCHING):
+//   0x1B  Watch          M->H  short:str formal:str   instead of CreatePlayer, after Hello(watch)
+//   0x1C  Watching       H->M  id:i32 short:str       the spectator's id and name (or Refused
+//                              kErrSpectatorsFull)
+//
 // HANDSHAKE (join)
 //   M: Hello(join) -> H: Challenge (fresh random nonce) -> M: Proof
 //   -> H: Welcome, or Refused(kErrInvalidPassword / kErrNoSessions /
@@ -85,6 +90,18 @@
 //   (kErrNoSessions: no such seat, a wrong proof, a spent token). A seat not
 //   taken back in time is released as a leave (PlayerLeft). The token never
 //   travels again after SeatToken; it is compared in constant time.
+//
+// WATCHING
+//   A host of this version sets kSessionWatchable in the flags of its session
+//   (what searches report) and of its Challenge. A spectator says Hello(watch)
+//   and passes the same Challenge and Proof as a player (the password and its
+//   throttle apply), then sends Watch instead of CreatePlayer. A spectator
+//   takes no player's place: at most kMaxSpectators of them besides the
+//   kMaxPlayers players, never in the roster, never in currentPlayers. It
+//   receives every Relayed broadcast, PlayerJoined and PlayerLeft; what it
+//   sends goes to the host's own player alone, whatever its `to` says, and is
+//   never relayed. A copy never says Hello(watch) to a host whose session
+//   lacks the flag (an older host would drop it); an older copy never says it.
 //
 // LIVENESS
 //   Both ends send Ping every kHeartbeatIntervalMs. A connection from which no
@@ -193,6 +210,11 @@ inline constexpr int kSeatTokenBytes = 32;              // 256 bits from the sys
 // seat that would need more cannot be taken back (it is released).
 inline constexpr qint64 kMaxUnackedBytesPerSeat = kMaxUnsentBytesPerPeer;
 
+// ---- Watching -------------------------------------------------------------------
+inline constexpr qint32 kSessionWatchable = 0x20000;   // session flag: spectators may watch
+inline constexpr int kMaxSpectators = 10;               // besides the kMaxPlayers players
+static_assert(kSessionWatchable == 0x20000, "SessionData::watchable() tests this bit");
+
 // ---- Time-outs (milliseconds) ----------------------------------------------
 inline constexpr int kHandshakeTimeoutMs = 10000;
 inline constexpr int kHeartbeatIntervalMs = 2000;
@@ -234,11 +256,13 @@ enum class FrameType : quint8 {
     PlayerAway = 0x18,
     PlayerBack = 0x19,
     Ack = 0x1A,
+    Watch = 0x1B,
+    Watching = 0x1C,
     Ping = 0x30,
     Bye = 0x31,
 };
 
-enum class HelloPurpose : quint8 { Join = 1, Describe = 2, Resume = 3 };
+enum class HelloPurpose : quint8 { Join = 1, Describe = 2, Resume = 3, Watch = 4 };
 
 inline constexpr char kStreamMagic[] = "ZNDL";
 inline constexpr char kQueryMagic[] = "ZNDQ";

@@ -78,9 +78,26 @@ struct Seat {
         made.guidApplication = session::kZandleApplicationGuid;
         made.sessionName = QStringLiteral("Round Test");
         made.maxPlayers = 10;
+        made.password = password;
         if (nettest::openAndWait(*dp.service, made, session::kOpenCreate) != session::kOk)
             return false;
         return enter(true);
+    }
+
+    // Watches `hosted` on this machine as a spectator, offering `password`:
+    // kOk, or why not.
+    session::HResult watch(const session::SessionData& hosted)
+    {
+        lobby::createService(dp);
+        if (dp.service->initializeConnection({}) != session::kOk)
+            return session::kErrFail;
+        session::SessionData target = hosted;
+        target.hostAddress = QHostAddress(QHostAddress::LocalHost);
+        target.password = password;
+        const session::HResult opened = nettest::openAndWait(*dp.service, target, session::kOpenWatch);
+        if (opened != session::kOk)
+            return opened;
+        return enter(false) ? session::kOk : session::kErrFail;
     }
 
     // Joins `hosted` on this machine.
@@ -93,6 +110,7 @@ struct Seat {
         target.hostAddress = QHostAddress(QHostAddress::LocalHost);
         if (viaPort != 0)
             target.hostPort = viaPort;
+        target.password = password;
         if (nettest::openAndWait(*dp.service, target, session::kOpenJoin) != session::kOk)
             return false;
         return enter(false);
@@ -116,6 +134,9 @@ struct Seat {
         QObject::connect(&r, &RoundController::noticePosted, [this](const QString& t) { notices << t; });
         QObject::connect(&r, &RoundController::hostLeft, [this](const QString& host) { hostLeftBoxes << host; });
         QObject::connect(&r, &RoundController::soundRequested, [this](GameSound s) { sounds << s; });
+        QObject::connect(&r, &RoundController::wordFiled, [this](PlayerId, const QString& who, const QString& w) {
+            filed << who + QStringLiteral(": ") + w;
+        });
         QObject::connect(&model->conversation(), &Conversation::soundRequested,
                          [this](GameSound s) { sounds << s; });
         QObject::connect(model.get(), &SessionModel::malformedReceived,
@@ -154,12 +175,14 @@ struct Seat {
     RoundTimings timings{5000, 300, 3000, 50};
     int length = round::kNormalSeconds;
     quint16 viaPort = 0;   // joins through this port (a relay) instead of the host's
+    QString password;      // hosts with it, or offers it
     std::unique_ptr<SessionModel> model;
 
     QStringList notices;
     QStringList hostLeftBoxes;
     QList<GameSound> sounds;
     QList<protocol::Malformed> malformed;
+    QStringList filed;   // "name: WORD" for every word filed on this copy's card, in order
 };
 
 // A host and its players.
