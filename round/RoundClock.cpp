@@ -78,19 +78,16 @@ void RoundClock::tick(qint32 remainingMs)
     QString text;
     int secondsShown = 0;
     if (m_round.secondsLeft() > 0) {
-        const int before = m_round.secondsLeft();
-        m_halfTick = !m_halfTick;
-        if (!m_halfTick)
-            m_round.setSecondsLeft(before - 1);
-        // Time that passed without ticks (a stalled window thread, a process
-        // stopped or a machine suspended) counts as well: the clock shows
-        // what the countdown has really left, not where the ticks stopped.
+        // The clock shows what the countdown has really left of the round
+        // (rounded up): on time the steps fall on every second tick, and
+        // time that passed without ticks (a stalled window thread, a process
+        // stopped or a machine suspended) counts as well, so the clock never
+        // carries on from where the ticks stopped.
         const qint64 roundMsLeft = qint64(remainingMs) - qint64(kClockMarginSeconds) * 1000;
         const int byTime = roundMsLeft <= 0 ? 0 : int((roundMsLeft + 999) / 1000);
-        if (byTime < m_round.secondsLeft())
-            m_round.setSecondsLeft(byTime);
-        if (m_round.secondsLeft() == before)
+        if (byTime >= m_round.secondsLeft())
             return;
+        m_round.setSecondsLeft(byTime);
         emit secondCounted();
         text = clockText(m_round.secondsLeft());
         secondsShown = clockSecondsPart(m_round.secondsLeft());

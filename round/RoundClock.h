@@ -1,10 +1,11 @@
 #pragma once
 
 // The round's clock as a model: a countdown of the round's seconds plus a
-// margin, ticking every half second; every second tick counts one second off
-// the round model and says what the clock shows. Time that passes without
-// ticks (a stalled thread, a stopped process, a suspended machine) is counted
-// at the next tick: the clock never falls behind the countdown.
+// margin, ticking every half second; a tick that finds a second less of the
+// round on the countdown counts it off the round model and says what the
+// clock shows. Time that passes without ticks (a stalled thread, a stopped
+// process, a suspended machine) is counted at the next tick: the clock never
+// falls behind the countdown.
 
 #include "platform/sound/GameSound.h"
 
@@ -26,7 +27,7 @@ class RoundModel;
 // than this left on it ends the round whatever the clock shows, so ticks that
 // come late (a busy window thread) cannot stretch a round beyond its length.
 inline constexpr int kClockMarginSeconds = 6;
-// The countdown ticks every half second; every second tick is a clock second.
+// The countdown ticks every half second; on time, every second tick is a clock second.
 inline constexpr int kClockTickMs = 500;
 // The steps that show this many seconds or fewer in the last minute
 // (0:10 ... 0:00) sound the clock's warning.
@@ -76,7 +77,7 @@ private:
 
     RoundModel& m_round;
     platform::Countdown* m_countdown = nullptr;
-    // Alternates on every tick: the clock moves on every second tick.
+    // A round without a clock: alternates on every tick, a second passes on every second one.
     bool m_halfTick = false;
 };
 
