@@ -1211,6 +1211,23 @@ void MainWindow::showBoard()
     enableAllCubes(true);
 }
 
+void MainWindow::showBoardToWatch()
+{
+    renderBoard();
+    enableAllCubes(false);
+}
+
+void MainWindow::addWatchedWord(const QString& player, const QString& word, int points)
+{
+    const QString line = player + QStringLiteral(": ") + word;
+    for (QListWidget* list : {m_wordList, m_sortedWordList}) {
+        auto* item = new QListWidgetItem(line);
+        platform::setWordPoints(item, points);
+        list->addItem(item);
+    }
+    m_wordList->setCurrentRow(m_wordList->count() - 1);
+}
+
 void MainWindow::setGameStatus(const QString& text) { m_gameStatusLabel->setText(text); }
 
 void MainWindow::setHostLine(const QString& text) { m_hostLabel->setText(text); }

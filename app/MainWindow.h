@@ -163,6 +163,10 @@ public:
     // What a session's round shows on this window (SessionMainView).
     void resetRoundDisplay(bool clearWordLists);
     void showBoard();
+    // A spectator's view: the board shown, no cube to press, no key to type
+    // with; every player's words as they come, "who: WORD", in the word lists.
+    void showBoardToWatch();
+    void addWatchedWord(const QString& player, const QString& word, int points);
     void disableRoundControls();
     void setGameStatus(const QString& text);
     void setHostLine(const QString& text);

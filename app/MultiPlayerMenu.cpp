@@ -234,7 +234,8 @@ void MultiPlayerMenu::sessionJoined(const lobby::JoinedSession& joined)
     m_c.round.setRules(round::GameRules::standard());
     enterSessionMenus();
     m_c.main.postNotice(QStringLiteral("WAITING FOR NEW GAME"));
-    m_c.main.setWindowTitle(titleWithVersion() + QStringLiteral("  -  Multi-Player"));
+    m_c.main.setWindowTitle(titleWithVersion() + QStringLiteral("  -  Multi-Player")
+                            + (joined.watching ? QStringLiteral("  -  Watching") : QString()));
     enterSession(joined.playerName, false);
     placeForSession();
     m_c.main.focusMain();

@@ -20,6 +20,12 @@ SessionMainView::SessionMainView(MainWindow& window, multiplayer::RoundControlle
         render();
     });
     connect(&round, &multiplayer::RoundController::statusChanged, this, &SessionMainView::render);
+    // A spectator's live list: every player's words as they are filed.
+    connect(&round, &multiplayer::RoundController::wordFiled, this,
+            [this](multiplayer::PlayerId, const QString& player, const QString& word) {
+                if (m_window && m_round.isSpectator())
+                    m_window->addWatchedWord(player, word, m_round.ledger().rules().points(word));
+            });
     connect(&round, &multiplayer::RoundController::noticePosted, this, [this](const QString& text) {
         if (!m_window)
             return;
@@ -52,8 +58,16 @@ void SessionMainView::phaseEntered(RoundPhase phase)
         // The round's length, as the clock will start from it.
         w.setClockText(round::clockText(m_round.roundSeconds()));
         break;
+    case RoundPhase::Spectating:
+        // A spectator waits for the next round's view: the last one goes.
+        if (m_round.isSpectator())
+            w.resetRoundDisplay(true);
+        break;
     case RoundPhase::Playing:
-        w.focusMain();
+        if (m_round.isSpectator())
+            w.showBoardToWatch();
+        else
+            w.focusMain();
         break;
     default:
         break;

@@ -4,6 +4,7 @@
 #include "lobby/SessionSearch.h"
 #include "platform/session/HostProbe.h"
 #include "platform/session/Names.h"
+#include "platform/session/Wire.h"
 #include "settings/Settings.h"
 
 #include <QRandomGenerator>
@@ -54,6 +55,9 @@ QString resetLogLine()
 }
 
 const QString kGone = QStringLiteral("This session appears to be gone now.  Please refresh your search!");
+constexpr char kNotWatchable[] =
+    "This game's host has an older version of Zandle, whose games cannot be watched. You can still join it "
+    "as a player.";
 
 SessionData searchFilter()
 {
@@ -529,6 +533,16 @@ QString JoinController::formFaults(const QString& playerName, bool passwordNeede
 
 void JoinController::join(const QString& playerName, const QString& password)
 {
+    enterChosenSession(playerName, password, false);
+}
+
+void JoinController::watch(const QString& playerName, const QString& password)
+{
+    enterChosenSession(playerName, password, true);
+}
+
+void JoinController::enterChosenSession(const QString& playerName, const QString& password, bool watch)
+{
     // A click while a step is under way (the busy pointer) is ignored.
     if (isBusy() || m_step == Step::Joined)
         return;
@@ -536,11 +550,12 @@ void JoinController::join(const QString& playerName, const QString& password)
         // The wait panel stays over the buttons until a row is clicked or the list refreshed.
         m_askedForClick = true;
         emit stepChanged(m_step);
-        emit notice(QStringLiteral("Please click on the session you want to join."));
+        emit notice(watch ? QStringLiteral("Please click on the session you want to watch.")
+                          : QStringLiteral("Please click on the session you want to join."));
         return;
     }
     setStep(Step::Joining);
-    appendLog(QStringLiteral("Attempting to join: '")
+    appendLog((watch ? QStringLiteral("Attempting to watch: '") : QStringLiteral("Attempting to join: '"))
               + (m_chosenRow >= 0 && m_chosenRow < m_sessions.count() ? m_sessions.rowTexts().at(m_chosenRow)
                                                                       : QString())
               + QLatin1Char('\''));
@@ -555,7 +570,13 @@ void JoinController::join(const QString& playerName, const QString& password)
 
     SessionData chosen = m_connection.chosenSession;
     QString refused;
-    if (chosen.isFull())
+    if (watch) {
+        // A spectator takes no player's place: a full session can be watched.
+        if (!chosen.watchable())
+            refused = QString::fromLatin1(kNotWatchable);
+        else
+            refused = formFaults(name, m_passwordNeeded, password);
+    } else if (chosen.isFull())
         refused = QStringLiteral("The session is full.");
     else if (chosen.joinDisabled())
         refused = QStringLiteral("The session is not accepting any more players.");
@@ -572,6 +593,7 @@ void JoinController::join(const QString& playerName, const QString& password)
 
     m_joiningName = name;
     m_joiningFormalName = formal;
+    m_joiningToWatch = watch;
     chosen.password = password;
     m_connection.chosenSession.password = password;
     SessionService* service = m_connection.service.get();
@@ -588,7 +610,7 @@ void JoinController::join(const QString& playerName, const QString& password)
         m_connection.service->close();
         joinFailed(code);
     });
-    service->open(chosen, kOpenJoin);
+    service->open(chosen, watch ? kOpenWatch : kOpenJoin);
 }
 
 void JoinController::onOpened(const SessionData& session)
@@ -604,7 +626,7 @@ void JoinController::onPlayerCreated(PlayerId id)
     m_connection.service->disconnect(this);
     m_connection.myPlayerId = id;
     setStep(Step::Joined);
-    emit joined(JoinedSession{m_joiningName});
+    emit joined(JoinedSession{m_joiningName, m_joiningToWatch});
 }
 
 void JoinController::joinFailed(HResult code)
@@ -641,6 +663,14 @@ void JoinController::joinFailed(HResult code)
         return;
     case kErrJoinDisabled:
         emit notice(QStringLiteral("The session is not accepting any more players."));
+        return;
+    case kErrSpectatorsFull:
+        emit notice(QStringLiteral("This game already has %1 spectators, as many as can watch it. "
+                                   "Please try again later.")
+                        .arg(wire::kMaxSpectators));
+        return;
+    case kErrNotWatchable:
+        emit notice(QString::fromLatin1(kNotWatchable));
         return;
     default:
         appendLog(QStringLiteral("Error encountered: ") + QString::number(code));

@@ -38,6 +38,8 @@ class PublicGameList;
 struct JoinedSession {
     // The player name as joined (first letter upper-cased): the new localPlayerName.
     QString playerName;
+    // Joined to watch: a spectator, not a player.
+    bool watching = false;
 };
 
 struct JoinOptions {
@@ -73,6 +75,8 @@ public:
     void chooseRow(int row);
     // "OK": joins the chosen session as `playerName` with `password`.
     void join(const QString& playerName, const QString& password);
+    // "Watch": the same, as a spectator (no player's place; the password applies).
+    void watch(const QString& playerName, const QString& password);
     // Ends the step under way at once; nothing more is reported for it.
     void cancel();
 
@@ -146,6 +150,7 @@ private:
     void takeChosenSession(const platform::session::SessionData& session);
     void chosenSessionGone();
     void chosenRowFailed(platform::session::HResult code);
+    void enterChosenSession(const QString& playerName, const QString& password, bool watch);
     void onOpened(const platform::session::SessionData& session);
     void onPlayerCreated(platform::session::PlayerId id);
     void joinFailed(platform::session::HResult code);
@@ -179,6 +184,7 @@ private:
     // The join under way: the name and formal name it goes in with.
     QString m_joiningName;
     QString m_joiningFormalName;
+    bool m_joiningToWatch = false;
 
     SessionListModel m_sessions;
     QStringListModel m_publicHosts;

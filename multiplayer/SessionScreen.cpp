@@ -82,6 +82,29 @@ QString playerStatus(const RoundController& r)
     return {};
 }
 
+QString spectatorStatus(const RoundController& r)
+{
+    if (r.hostGone())
+        return text(status::kHostLeft);
+    switch (r.phase()) {
+    case RoundPhase::AskingState:
+        return text(status::kRequestingState);
+    case RoundPhase::NoRound:
+        return text(status::kWatchingWaiting);
+    case RoundPhase::Spectating:
+        return text(status::kWatchingNextRound);
+    case RoundPhase::Playing:
+        return text(status::kWatching);
+    case RoundPhase::Ending:
+    case RoundPhase::AwaitingScores:
+        return text(r.endedByHost() ? status::kGameEnded : status::kWatchingEnded);
+    case RoundPhase::Aborted:
+        return abortText(r.abortReason());
+    default:
+        return text(status::kWatchingOver);
+    }
+}
+
 }  // namespace
 
 QString refusedPlayerText(const QString& name)
@@ -125,7 +148,7 @@ SessionScreen screenOf(const RoundController& r)
     SessionScreen s;
     const RoundPhase phase = r.phase();
     const bool host = r.isHost();
-    s.status = host ? hostStatus(r) : playerStatus(r);
+    s.status = host ? hostStatus(r) : r.isSpectator() ? spectatorStatus(r) : playerStatus(r);
     if (host)
         s.hostLine = text(status::kHostCaption);
     else if (!r.hostName().isEmpty())
@@ -140,9 +163,10 @@ SessionScreen screenOf(const RoundController& r)
         s.endEnabled = starting || phase == RoundPhase::Restarting || phase == RoundPhase::Playing;
         s.timerMenuEnabled = betweenRounds;
     } else {
-        s.endEnabled = phase == RoundPhase::Playing && !r.hostGone();
+        s.endEnabled = phase == RoundPhase::Playing && !r.hostGone() && !r.isSpectator();
     }
-    s.boardLive = phase == RoundPhase::Playing;
+    // A spectator sees the board, and plays nothing on it.
+    s.boardLive = phase == RoundPhase::Playing && !r.isSpectator();
     s.viewScoreVisible = betweenRounds && r.card().isScored();
     s.waitingWindow = starting || phase == RoundPhase::Restarting;
     s.restarting = phase == RoundPhase::Restarting;

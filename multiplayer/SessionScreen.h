@@ -60,6 +60,12 @@ inline constexpr const char* kHostLeftTitle = "The host has left the game!";
 inline constexpr const char* kPlayerRefusedTitle = "A player cannot play these rules";
 inline constexpr const char* kReconnecting = "The connection to the host is lost.  Trying to get back into the game...";
 // The host's own.
+// A spectator's.
+inline constexpr const char* kWatchingWaiting = "You are watching this session.  Waiting for a game to start...";
+inline constexpr const char* kWatchingNextRound = "You are watching.  The next game shows here once play begins...";
+inline constexpr const char* kWatching = "Watching the current game.";
+inline constexpr const char* kWatchingEnded = "The game is over.  Waiting for the score card...";
+inline constexpr const char* kWatchingOver = "You are watching.  Waiting for the next game...";
 inline constexpr const char* kHostReady = "Press Start/ Restart to start a game.";
 inline constexpr const char* kHostStarting = "Starting a game.  Please wait...";
 inline constexpr const char* kHostStopping = "Stopping the game in progress...";

@@ -172,10 +172,15 @@ void JoinWindow::buildControls()
 
     m_okButton = new QPushButton(QStringLiteral("OK"), this);
     m_okButton->setObjectName(QStringLiteral("cmdDoneJoin"));
-    m_okButton->setGeometry(24, 376, 96, 28);
+    m_okButton->setGeometry(8, 376, 76, 28);
+    m_okButton->setToolTip(QStringLiteral("Join the chosen session as a player"));
+    m_watchButton = new QPushButton(QStringLiteral("&Watch"), this);
+    m_watchButton->setObjectName(QStringLiteral("cmdWatch"));
+    m_watchButton->setToolTip(QStringLiteral("Watch the chosen session's games without playing"));
+    m_watchButton->setGeometry(90, 376, 76, 28);
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("cmdExit"));
-    m_cancelButton->setGeometry(135, 376, 96, 28);
+    m_cancelButton->setGeometry(172, 376, 76, 28);
 
     // Covers "OK" while shown; "Cancel" stays on top of it, so that a step
     // under way can always be ended.
@@ -239,8 +244,10 @@ void JoinWindow::buildControls()
     connect(m_sessionList, &QListView::clicked, this,
             [this](const QModelIndex& index) { chooseSessionRow(index.row()); });
     connect(m_okButton, &QPushButton::clicked, this, [this] { joinChosenSession(); });
+    connect(m_watchButton, &QPushButton::clicked, this, [this] { watchChosenSession(); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
     m_okButton->setAutoDefault(false);
+    m_watchButton->setAutoDefault(false);
     m_cancelButton->setAutoDefault(false);
     m_refreshButton->setAutoDefault(false);
 }
@@ -254,6 +261,7 @@ void JoinWindow::render()
     // The panel covers "OK": hidden under it, the button cannot show through
     // the panel's title row, whatever the theme draws there.
     m_okButton->setVisible(caption.isEmpty());
+    m_watchButton->setVisible(caption.isEmpty());
     if (caption.isEmpty()) {
         m_waitPanel->hide();
         return;
@@ -381,6 +389,14 @@ void JoinWindow::joinChosenSession()
         return;
     playClick();
     m_controller.join(m_playerNameEdit->text(), m_passwordEdit->text());
+}
+
+void JoinWindow::watchChosenSession()
+{
+    if (m_controller.isBusy())
+        return;
+    playClick();
+    m_controller.watch(m_playerNameEdit->text(), m_passwordEdit->text());
 }
 
 void JoinWindow::cancel()

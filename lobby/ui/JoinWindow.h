@@ -78,6 +78,8 @@ public:
     void chooseSessionRow(int row);
     // "OK".
     void joinChosenSession();
+    // "Watch".
+    void watchChosenSession();
     // "Cancel".
     void cancel();
 
@@ -121,6 +123,7 @@ private:
     QLabel* m_passwordLabel = nullptr;
     QLineEdit* m_passwordEdit = nullptr;
     QPushButton* m_okButton = nullptr;
+    QPushButton* m_watchButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QGroupBox* m_waitPanel = nullptr;
     QLabel* m_waitCaption = nullptr;

@@ -197,6 +197,18 @@ void Chat::sessionEntered()
     followRouterStatus();
 }
 
+void Chat::setWatching(bool watching)
+{
+    m_watching = watching;
+    m_lineEdit->setEnabled(!watching);
+    m_sendButton->setEnabled(!watching);
+    for (QPushButton* button : m_phraseButtons)
+        if (button)
+            button->setEnabled(!watching);
+    m_lineEdit->setPlaceholderText(watching ? QStringLiteral("Spectators read the chat; only players write in it.")
+                                            : QString());
+}
+
 void Chat::showRoster()
 {
     m_playerList->clear();
@@ -234,7 +246,7 @@ void Chat::phraseClicked(int index)
 void Chat::playerDoubleClicked(int row)
 {
     // The row's own player: the one whose name it shows.
-    if (row >= 0)
+    if (row >= 0 && !m_watching)
         m_conversation.choosePartner(m_roster.idAt(row));
 }
 

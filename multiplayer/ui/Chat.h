@@ -37,6 +37,9 @@ public:
 
     // A session has been hosted or joined: the router's status line follows it.
     void sessionEntered();
+    // A spectator reads the conversation and says nothing: no line, phrase
+    // or private message goes out from its window.
+    void setWatching(bool watching);
 
     // The phrase button `index` (0..6) sends this text; 0 and 3 differ on the host.
     static QString phraseText(int index, bool host);
@@ -75,6 +78,7 @@ private:
     lobby::ConnectionState& m_directPlay;
     platform::SoundBoard& m_sound;
     bool m_placed = false;
+    bool m_watching = false;
     QPointer<lobby::RouterPorts> m_router;
 };
 

@@ -15,6 +15,7 @@ SessionWindows::SessionWindows(SessionModel& session, lobby::ConnectionState& di
 {
     RoundController& round = session.round();
     m_chat = new Chat(session.conversation(), session.roster(), round.isHost(), directPlay, sound);
+    m_chat->setWatching(round.isSpectator());
     m_wait = new PleaseWaitWindow(round.isHost() ? PleaseWaitWindow::Kind::Host : PleaseWaitWindow::Kind::Player,
                                   owner);
     m_gameOver = new GameOverNotice(owner);

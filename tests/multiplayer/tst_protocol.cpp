@@ -98,6 +98,16 @@ void ProtocolTest::bothWays_data()
     QTest::newRow("empty chat line") << Message{ChatLine{""}} << 3 << "";
     QTest::newRow("chat line, not Latin") << Message{ChatLine{"Zo\u00eb \U0001F469"}} << 3 << "Zo\u00eb \U0001F469";
     QTest::newRow("private line") << Message{PrivateLine{"psst"}} << 68 << "psst";
+    QTest::newRow("a spectator's view") << Message{Watch{180, 140250, board("CATSOQIEDRNXGUMP"), {ann, bob},
+                                                         {{ann, "CAT"}, {bob, "QUIT"}, {ann, "TIE"}}, {bob}}}
+                                         << 68
+                                         << QStringLiteral("<~~~>WATCH=180,140250<~~~>CATSOQIEDRNXGUMP<~~~>%1,%2<~~~>"
+                                                           "%1:CAT,%2:QUIT,%1:TIE<~~~>%2")
+                                                .arg(ann)
+                                                .arg(bob);
+    QTest::newRow("a spectator's view, nothing filed yet")
+        << Message{Watch{90, 0, board("CATSOQIEDRNXGUMPABCDEFGHI"), {ann}, {}, {}}} << 68
+        << QStringLiteral("<~~~>WATCH=90,0<~~~>CATSOQIEDRNXGUMPABCDEFGHI<~~~>%1<~~~><~~~>").arg(ann);
 }
 
 // Guards against copies of this version and earlier ones misreading each
@@ -176,6 +186,22 @@ void ProtocolTest::malformed_data()
     QTest::newRow("rules: no height") << wire(68, "<~~~>RULES=5,4") << Fault::BadRules;
     QTest::newRow("rules: nothing") << wire(68, "<~~~>RULES=") << Fault::BadRules;
     QTest::newRow("rules: trailing text") << wire(68, "<~~~>RULES=5x5,4x") << Fault::BadRules;
+    QTest::newRow("view to everybody") << wire(3, "<~~~>WATCH=180,0<~~~>CATSOQIEDRNXGUMP<~~~>7<~~~><~~~>")
+                                       << Fault::WrongKind;
+    QTest::newRow("view: a round length of 45")
+        << wire(68, "<~~~>WATCH=45,0<~~~>CATSOQIEDRNXGUMP<~~~>7<~~~><~~~>") << Fault::BadWatch;
+    QTest::newRow("view: time left below 0")
+        << wire(68, "<~~~>WATCH=180,-1<~~~>CATSOQIEDRNXGUMP<~~~>7<~~~><~~~>") << Fault::BadWatch;
+    QTest::newRow("view: a board of 15 letters")
+        << wire(68, "<~~~>WATCH=180,0<~~~>CATSOQIEDRNXGUM<~~~>7<~~~><~~~>") << Fault::BadWatch;
+    QTest::newRow("view: a word of a player not in the round")
+        << wire(68, "<~~~>WATCH=180,0<~~~>CATSOQIEDRNXGUMP<~~~>7<~~~>8:CAT<~~~>") << Fault::BadWatch;
+    QTest::newRow("view: a word that is no word")
+        << wire(68, "<~~~>WATCH=180,0<~~~>CATSOQIEDRNXGUMP<~~~>7<~~~>7:C T<~~~>") << Fault::BadWatch;
+    QTest::newRow("view: the end of a player not in the round")
+        << wire(68, "<~~~>WATCH=180,0<~~~>CATSOQIEDRNXGUMP<~~~>7<~~~><~~~>8") << Fault::BadWatch;
+    QTest::newRow("view: a part missing") << wire(68, "<~~~>WATCH=180,0<~~~>CATSOQIEDRNXGUMP<~~~>7<~~~>")
+                                          << Fault::BadWatch;
     QTest::newRow("round length 45") << wire(3, "<~~~>TIME=45") << Fault::BadLength;
     QTest::newRow("round length missing") << wire(3, "<~~~>TIME=") << Fault::BadLength;
     // The whole number is read: a first digit alone took these for 3:00.
