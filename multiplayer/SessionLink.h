@@ -37,7 +37,7 @@ public:
     QString nameOf(PlayerId id) const;
     // The session's players now, in join order.
     platform::session::PlayerList players() const;
-    // Host: `id` is a spectator watching now. Member: this copy watches.
+    // Host: `id` watches this session, or did. Member: this copy watches.
     bool isSpectator(PlayerId id) const;
     bool watching() const;
 

@@ -868,6 +868,7 @@ bool SessionHost::createSpectatorFor(Peer* peer, const QByteArray& payload)
     w.i32(spectator.id).str(spectator.shortName);
     peer->link->send(FrameType::Watching, w.bytes());
     m_state.spectators.append(spectator);
+    m_state.watchedOnce.insert(spectator.id);
     m_state.noteWatching(spectator);
     return true;
 }

@@ -443,7 +443,10 @@ SessionData SessionService::currentSession() const
 
 bool SessionService::isWatching() const { return d->member && d->member->watching(); }
 
-bool SessionService::isSpectator(PlayerId id) const { return id != 0 && d->state.spectatorIndex(id) >= 0; }
+bool SessionService::isSpectator(PlayerId id) const
+{
+    return id != 0 && (d->state.spectatorIndex(id) >= 0 || d->state.watchedOnce.contains(id));
+}
 
 QList<PlayerInfo> SessionService::spectators() const { return d->state.spectators; }
 

@@ -148,7 +148,8 @@ public:
     bool reconnecting() const;
     // Member: this copy watches as a spectator (joined with kOpenWatch).
     bool isWatching() const;
-    // Host: `id` is a spectator watching now; every spectator, in arrival order.
+    // Host: `id` watches this session, or did (what it sent may still come
+    // after it has gone); the spectators watching now, in arrival order.
     bool isSpectator(PlayerId id) const;
     QList<PlayerInfo> spectators() const;
     // Why the session was lost (after sessionLost()).

@@ -153,6 +153,7 @@ void SessionState::reset()
     roster.clear();
     departed.clear();
     spectators.clear();
+    watchedOnce.clear();
     m_deliveries.clear();
     m_queuedBytes = 0;
     session = SessionData{};

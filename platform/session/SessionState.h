@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QRandomGenerator>
 
 #include <deque>
@@ -46,8 +47,11 @@ public:
     SessionData session;
     QList<PlayerInfo> roster;
     QHash<PlayerId, PlayerInfo> departed;
-    // Host: the spectators watching now (never in the roster).
+    // Host: the spectators watching now (never in the roster), and every id
+    // that ever watched this session (what it sent may still be handed out
+    // after it has gone).
     QList<PlayerInfo> spectators;
+    QSet<PlayerId> watchedOnce;
     PlayerId localPlayer = 0;
 
     // Called whenever something new waits to be handed out.

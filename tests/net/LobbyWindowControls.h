@@ -60,6 +60,7 @@ inline QLineEdit* playerNameEdit(const JoinWindow& w) { return controlNamed<QLin
 inline QLineEdit* realNameEdit(const JoinWindow& w) { return controlNamed<QLineEdit>(w, "txtRealName"); }
 inline QLabel* passwordLabel(const JoinWindow& w) { return controlNamed<QLabel>(w, "lblPassword"); }
 inline QPushButton* okButton(const JoinWindow& w) { return controlNamed<QPushButton>(w, "cmdDoneJoin"); }
+inline QPushButton* watchButton(const JoinWindow& w) { return controlNamed<QPushButton>(w, "cmdWatch"); }
 inline QPushButton* cancelButton(const JoinWindow& w) { return controlNamed<QPushButton>(w, "cmdExit"); }
 inline QPlainTextEdit* eventLogView(const JoinWindow& w) { return controlNamed<QPlainTextEdit>(w, "ELog"); }
 inline QListView* publicHostList(const JoinWindow& w) { return controlNamed<QListView>(w, "IP_MasterList"); }

@@ -135,7 +135,8 @@ struct Joiner {
         }
         lobby::JoinWindowContext context{dp, settings, dialogs, sound, list.get(),
                                          [this](const lobby::JoinedSession& j) {
-                                             joined << j.playerName;
+                                             joined << j.playerName + (j.watching ? QStringLiteral(" watching")
+                                                                                  : QString());
                                              windowHiddenWhenJoined = !window->isVisible();
                                          },
                                          {}};
@@ -525,6 +526,73 @@ private slots:
         QVERIFY(j.window->isVisible());
         QVERIFY(!waitPanel(*j.window)->isVisible());
         QVERIFY(!j.window->isBusy());
+        QCOMPARE(h->enumPlayers()->count(), 1);
+    }
+
+    // Guards "Watch": a spectator gets in where a player could not (a full
+    // session, one that takes no more players) and takes no player's place;
+    // a wrong password keeps it out as it keeps a player out; a session whose
+    // host is of an older version is refused with a box that says why,
+    // without a word to that host.
+    void watch_data()
+    {
+        QTest::addColumn<int>("maxPlayers");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<bool>("olderHost");
+        QTest::addColumn<QString>("typedPassword");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("a full session") << 1 << 0 << false << "sesame" << "";
+        QTest::newRow("a session that takes no more players") << 10 << 32 << false << "sesame" << "";
+        QTest::newRow("a wrong password") << 10 << 0 << false << "open up" << "The password entered is incorrect.";
+        QTest::newRow("an older host")
+            << 10 << 0 << true << "sesame"
+            << "This game's host has an older version of Zandle, whose games cannot be watched. You can still join "
+               "it as a player.";
+    }
+    void watch()
+    {
+        QFETCH(int, maxPlayers);
+        QFETCH(int, flags);
+        QFETCH(bool, olderHost);
+        QFETCH(QString, typedPassword);
+        QFETCH(QString, box);
+        platform::session::SessionOptions hostOptions = m_options;
+        hostOptions.watchable = !olderHost;
+        Net hosts(hostOptions);
+        SessionService* h = hosts.add();
+        h->setHostPort(freePort());
+        QCOMPARE(h->initializeConnection({}), kOk);
+        SessionData made = SessionService::createSessionData();
+        made.guidApplication = kZandleApplicationGuid;
+        made.sessionName = QStringLiteral("Word Fest");
+        made.maxPlayers = maxPlayers;
+        made.password = QStringLiteral("sesame");
+        made.flags = flags;
+        QCOMPARE(openAndWait(*h, made, kOpenCreate), kOk);
+        QVERIFY(createPlayerAndWait(*h, QStringLiteral("Hoster"), QStringLiteral("Hoster7")));
+        Joiner j(m_options);
+        j.chooseInternet(true, typed(h));
+        j.refresh();
+        j.clickRow(0);
+        playerNameEdit(*j.window)->setText(QStringLiteral("zoe"));
+        passwordEdit(*j.window)->setText(typedPassword);
+        const int connectionsBefore = h->connectionCount();
+        QTest::mouseClick(watchButton(*j.window), Qt::LeftButton);
+        QVERIFY(j.settled());
+        if (box.isEmpty()) {
+            QCOMPARE(j.boxes, QStringList{});
+            QCOMPARE(j.joined, QStringList{QStringLiteral("Zoe watching")});
+            QVERIFY(j.dp.service->isWatching());
+            QTRY_COMPARE(h->spectators().size(), qsizetype(1));
+            QVERIFY(j.logLines().contains(QStringLiteral("Attempting to watch: 'Word Fest    (1/%1)'").arg(maxPlayers)));
+        } else {
+            QCOMPARE(j.boxes, QStringList{box});
+            QVERIFY(j.joined.isEmpty());
+            QVERIFY(j.window->isVisible());
+            QVERIFY(h->spectators().isEmpty());
+            if (olderHost)
+                QCOMPARE(h->connectionCount(), connectionsBefore);
+        }
         QCOMPARE(h->enumPlayers()->count(), 1);
     }
 
