@@ -210,23 +210,6 @@ void PlayerRole::ownRoundOver()
         setPhase(RoundPhase::AwaitingScores);
 }
 
-void PlayerRole::applyCounts(const protocol::Score& score)
-{
-    // This copy filed its own words as it sent them; any the host relayed
-    // only after its SCORE are late everywhere else, so they go here too.
-    if (score.counts) {
-        for (const protocol::WordCount& count : *score.counts) {
-            const int column = c.m_ledger.columnOf(count.player);
-            for (const QString& word : c.m_ledger.keepFirst(count.player, count.words)) {
-                c.m_card.removeWord(column, word);
-                emit c.cardChanged(column);
-            }
-        }
-    }
-    // Words relayed after this are late on every copy.
-    c.m_ledger.closeWords();
-}
-
 void PlayerRole::on(PlayerId from, const protocol::Score& m)
 {
     if (!c.fromHost(from))
@@ -249,16 +232,16 @@ void PlayerRole::on(PlayerId from, const protocol::Score& m)
         // The host waited for this copy as long as it does: the round is
         // over everywhere, and words from now on count nowhere. It ends here
         // too, and the card follows its end.
-        applyCounts(m);
+        c.applyScoreCounts(m);
         m_scoresCalled = true;
         c.m_models.end.endForSession();
         break;
     case RoundPhase::Ending:
-        applyCounts(m);
+        c.applyScoreCounts(m);
         m_scoresCalled = true;
         break;
     case RoundPhase::AwaitingScores:
-        applyCounts(m);
+        c.applyScoreCounts(m);
         c.buildCard();
         break;
     case RoundPhase::NoRound:

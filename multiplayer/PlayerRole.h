@@ -42,8 +42,6 @@ private:
     void hostHasLeft();
     void sendReady();
     void enterNewRound();
-    // Applies the host's word counts: words it filed later than SCORE go.
-    void applyCounts(const protocol::Score& score);
 
     bool m_awaitingAnswer = false;
     int m_seconds = 0;

@@ -214,6 +214,20 @@ void RoundController::abortRound(AbortReason reason)
     emit noticePosted(QStringLiteral("GAME ABORTED!"));
 }
 
+void RoundController::applyScoreCounts(const protocol::Score& score)
+{
+    if (score.counts) {
+        for (const protocol::WordCount& count : *score.counts) {
+            const int column = m_ledger.columnOf(count.player);
+            for (const QString& word : m_ledger.keepFirst(count.player, count.words)) {
+                m_card.removeWord(column, word);
+                emit cardChanged(column);
+            }
+        }
+    }
+    m_ledger.closeWords();
+}
+
 void RoundController::buildCard()
 {
     m_ledger.closeWords();

@@ -238,6 +238,10 @@ private:
     void abortRound(AbortReason reason);
     // Scores the card from what is filed and shows it.
     void buildCard();
+    // The host's SCORE counts: words it filed only after them count nowhere,
+    // so they come off this copy's card too; words relayed after this are
+    // late on every copy.
+    void applyScoreCounts(const protocol::Score& score);
     // Files a word of player `from` on this copy's card; false when it does not count.
     bool fileWord(PlayerId from, const QString& word);
     void clearStartLog();

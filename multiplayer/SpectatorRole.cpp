@@ -154,21 +154,6 @@ void SpectatorRole::ownRoundOver()
         setPhase(RoundPhase::AwaitingScores);
 }
 
-void SpectatorRole::applyCounts(const protocol::Score& score)
-{
-    // Words the host filed only after its SCORE count nowhere.
-    if (score.counts) {
-        for (const protocol::WordCount& count : *score.counts) {
-            const int column = c.m_ledger.columnOf(count.player);
-            for (const QString& word : c.m_ledger.keepFirst(count.player, count.words)) {
-                c.m_card.removeWord(column, word);
-                emit c.cardChanged(column);
-            }
-        }
-    }
-    c.m_ledger.closeWords();
-}
-
 void SpectatorRole::on(PlayerId from, const protocol::Score& m)
 {
     if (!c.fromHost(from))
@@ -184,16 +169,16 @@ void SpectatorRole::on(PlayerId from, const protocol::Score& m)
         emit c.statusChanged();
         break;
     case RoundPhase::Playing:
-        applyCounts(m);
+        c.applyScoreCounts(m);
         m_scoresCalled = true;
         c.m_models.end.endForSession();
         break;
     case RoundPhase::Ending:
-        applyCounts(m);
+        c.applyScoreCounts(m);
         m_scoresCalled = true;
         break;
     case RoundPhase::AwaitingScores:
-        applyCounts(m);
+        c.applyScoreCounts(m);
         c.buildCard();
         break;
     default:

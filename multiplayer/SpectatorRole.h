@@ -50,7 +50,6 @@ private:
     bool awaitingView() const;
     void waitForNextRound();
     void hostHasLeft();
-    void applyCounts(const protocol::Score& score);
 
     bool m_scoresCalled = false;
     // Words and ends relayed before the view came (the view may hold them too:

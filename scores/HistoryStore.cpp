@@ -883,55 +883,28 @@ QList<BoardGroup> HistoryStore::repeatedBoards(int limit) const
 
 RuleSetStatistics HistoryStore::statistics(const QString& ruleSetKey) const
 {
-    RuleSetStatistics s;
-    s.ruleSetKey = ruleSetKey;
-    if (!isOpen())
+    RuleSetStatistics s = statisticsFigures(ruleSetKey);
+    if (s.rounds == 0)
         return s;
+    // Every round as a point, along the rule set's index.
     QSqlQuery q(m_db->db);
     q.setForwardOnly(true);
-    // Along the rule set's index, which holds every column read here.
-    q.prepare(QStringLiteral("SELECT started_ms, self_score, self_words, possible_points, self_longest FROM rounds"
+    q.prepare(QStringLiteral("SELECT started_ms, self_score, self_words, possible_points FROM rounds"
                              " WHERE rule_set = ? ORDER BY started_ms, id"));
     q.addBindValue(ruleSetKey);
     if (!q.exec()) {
         m_lastError = errorText(q);
         return s;
     }
-    qint64 scoreSum = 0;
-    qint64 possibleSum = 0;
+    s.series.reserve(s.rounds);
     while (q.next()) {
         RoundPoint p;
         p.started = QDateTime::fromMSecsSinceEpoch(q.value(0).toLongLong(), Qt::UTC);
         p.score = q.value(1).toInt();
         p.words = q.value(2).toInt();
         p.possiblePoints = q.value(3).toInt();
-        const QString longest = q.value(4).toString();
-        if (longest.size() > s.longestWord.size())
-            s.longestWord = longest;
-        if (s.series.isEmpty() || p.score > s.bestScore)
-            s.bestScore = p.score;
-        s.mostWordsInRound = std::max(s.mostWordsInRound, p.words);
-        scoreSum += p.score;
-        possibleSum += p.possiblePoints;
         s.series.append(p);
     }
-    s.rounds = int(s.series.size());
-    if (s.rounds > 0)
-        s.averageScore = double(scoreSum) / s.rounds;
-    s.share = possibleSum > 0 ? double(scoreSum) / double(possibleSum) : 0.0;
-
-    QSqlQuery most(m_db->db);
-    most.setForwardOnly(true);
-    most.prepare(QStringLiteral("SELECT word, times FROM found_words WHERE rule_set = ?"
-                                " ORDER BY times DESC, word LIMIT ?"));
-    most.addBindValue(ruleSetKey);
-    most.addBindValue(kMostFoundWords);
-    if (!most.exec()) {
-        m_lastError = errorText(most);
-        return s;
-    }
-    while (most.next())
-        s.mostFound.append({most.value(0).toString(), most.value(1).toInt()});
     return s;
 }
 

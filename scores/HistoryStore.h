@@ -212,11 +212,12 @@ public:
     QList<RuleSetCount> ruleSets() const;
     // Boards played more than once (same board key), the latest played first.
     QList<BoardGroup> repeatedBoards(int limit = 100) const;
-    // The figures and chart series of one rule set (rounds == 0 when it holds none).
-    RuleSetStatistics statistics(const QString& ruleSetKey) const;
-    // The same figures without the series (left empty), worked out by SQLite
-    // along the rule set's index, so a long history is not read row by row.
+    // The figures of one rule set (rounds == 0 when it holds none), worked
+    // out by SQLite along the rule set's index; the series is left empty.
     RuleSetStatistics statisticsFigures(const QString& ruleSetKey) const;
+    // The same figures with every round in the series, oldest first. The
+    // charts take chartSeries instead, which averages a long history down.
+    RuleSetStatistics statistics(const QString& ruleSetKey) const;
     // A rule set's rounds in at most `maxPoints` chart points, each the means
     // of as many consecutive rounds as it takes (averaged by SQLite).
     RuleSetCharts chartSeries(const QString& ruleSetKey, int maxPoints) const;

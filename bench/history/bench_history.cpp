@@ -18,6 +18,7 @@
 #include "round/Board.h"
 #include "round/BoardSolver.h"
 #include "scores/HistoryStore.h"
+#include "scores/StatisticsModel.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -298,8 +299,11 @@ int main(int argc, char* argv[])
               store.rounds(board, 0, kPageSize);
           }));
     scores::RuleSetStatistics stats;
+    // What the Round Statistics window asks for: the figures, and the series
+    // averaged down to the chart's points.
     print("statistics of Normal rounds with chart series", timeRuns(kQueryRuns, [&] {
-              stats = store.statistics(QStringLiteral("4x4;3;T;180;"));
+              stats = store.statisticsFigures(QStringLiteral("4x4;3;T;180;"));
+              store.chartSeries(QStringLiteral("4x4;3;T;180;"), scores::kChartPoints);
           }));
     std::printf("  (the statistics covered %d rounds; the filter matched %d; the first page showed %d)\n",
                 stats.rounds, filtered, shown - store.roundCount({}));

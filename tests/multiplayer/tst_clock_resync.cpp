@@ -40,7 +40,8 @@ struct Copy {
     QString waitFor(const QString& prefix, qsizetype from = 0, int ms = 30000)
     {
         QString found;
-        QTest::qWaitFor(
+        // Empty when no such line came in time; the caller checks.
+        (void)QTest::qWaitFor(
             [&] {
                 for (qsizetype i = from; i < lines.size(); ++i)
                     if (lines.at(i).startsWith(prefix)) {
