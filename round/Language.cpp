@@ -1,0 +1,144 @@
+#include "round/Language.h"
+
+#include <array>
+
+namespace zandle::round {
+
+namespace {
+
+
+// Why each language's letters are what they are:
+// - English: A-Z; marks in borrowed words are dropped (café -> CAFE).
+// - German: Ä, Ö and Ü are letters of their own (their own tiles and keys);
+//   ß has no capital in ordinary writing and is written SS, as in capitals.
+// - French: the accents and the cedilla are dropped, as French players of
+//   word games and crosswords do (É, È, Ê -> E; Ç -> C); Œ and Æ are two letters.
+// - Spanish: Ñ is a letter of its own; the acute accents and Ü are dropped.
+// - Italian: the accents only mark stress and are dropped.
+// - Portuguese (Portugal and Brazil): Ç is a letter of its own tile; the
+//   other marks are dropped.
+// - Dutch: the marks (é, ë, ï) are dropped; IJ counts as one letter in Dutch
+//   spelling and has its own face, beside the two plain letters.
+// - Swedish: Å, Ä and Ö are the alphabet's last three letters; É is E.
+// - Danish and Norwegian: Æ, Ø and Å are the alphabet's last three letters;
+//   Ä and Ö, met in borrowed words, are written Æ and Ø.
+using Table = std::array<Language, 11>;
+
+const Table& table()
+{
+    const QString kLatin = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    static const Table kLanguages = {{
+    {QString(), QStringLiteral("English"), QStringLiteral("English"), kLatin,
+     {QStringLiteral("Æ=AE"), QStringLiteral("Œ=OE")}, {QStringLiteral("QU")}, QStringLiteral("scowl"),
+     QStringLiteral("scowl"), QStringLiteral("spellcheck.dct")},
+    {QStringLiteral("de"), QStringLiteral("German"), QStringLiteral("Deutsch"), kLatin + QStringLiteral("ÄÖÜ"),
+     {QStringLiteral("ß=SS"), QStringLiteral("ẞ=SS")}, {QStringLiteral("QU")}, QStringLiteral("ngerman"),
+     QStringLiteral("wngerman"), QStringLiteral("spellcheck-de.dct")},
+    {QStringLiteral("fr"), QStringLiteral("French"), QStringLiteral("Français"), kLatin,
+     {QStringLiteral("Æ=AE"), QStringLiteral("Œ=OE")}, {QStringLiteral("QU")}, QStringLiteral("french"),
+     QStringLiteral("wfrench"), QStringLiteral("spellcheck-fr.dct")},
+    {QStringLiteral("es"), QStringLiteral("Spanish"), QStringLiteral("Español"), kLatin + QStringLiteral("Ñ"),
+     {}, {QStringLiteral("QU")}, QStringLiteral("spanish"), QStringLiteral("wspanish"),
+     QStringLiteral("spellcheck-es.dct")},
+    {QStringLiteral("it"), QStringLiteral("Italian"), QStringLiteral("Italiano"), kLatin, {},
+     {QStringLiteral("QU")}, QStringLiteral("italian"), QStringLiteral("witalian"),
+     QStringLiteral("spellcheck-it.dct")},
+    {QStringLiteral("pt"), QStringLiteral("Portuguese"), QStringLiteral("Português"), kLatin + QStringLiteral("Ç"),
+     {}, {QStringLiteral("QU")}, QStringLiteral("portuguese"), QStringLiteral("wportuguese"),
+     QStringLiteral("spellcheck-pt.dct")},
+    {QStringLiteral("pt-BR"), QStringLiteral("Portuguese (Brazil)"), QStringLiteral("Português do Brasil"),
+     kLatin + QStringLiteral("Ç"), {}, {QStringLiteral("QU")}, QStringLiteral("brazilian"),
+     QStringLiteral("wbrazilian"), QStringLiteral("spellcheck-pt-BR.dct")},
+    {QStringLiteral("nl"), QStringLiteral("Dutch"), QStringLiteral("Nederlands"), kLatin,
+     {QStringLiteral("Ĳ=IJ")}, {QStringLiteral("QU"), QStringLiteral("IJ")}, QStringLiteral("dutch"),
+     QStringLiteral("wdutch"), QStringLiteral("spellcheck-nl.dct")},
+    {QStringLiteral("sv"), QStringLiteral("Swedish"), QStringLiteral("Svenska"), kLatin + QStringLiteral("ÅÄÖ"),
+     {}, {QStringLiteral("QU")}, QStringLiteral("swedish"), QStringLiteral("wswedish"),
+     QStringLiteral("spellcheck-sv.dct")},
+    {QStringLiteral("da"), QStringLiteral("Danish"), QStringLiteral("Dansk"), kLatin + QStringLiteral("ÆØÅ"),
+     {QStringLiteral("Ä=Æ"), QStringLiteral("Ö=Ø")}, {QStringLiteral("QU")}, QStringLiteral("danish"),
+     QStringLiteral("wdanish"), QStringLiteral("spellcheck-da.dct")},
+    {QStringLiteral("nb"), QStringLiteral("Norwegian"), QStringLiteral("Norsk bokmål"),
+     kLatin + QStringLiteral("ÆØÅ"), {QStringLiteral("Ä=Æ"), QStringLiteral("Ö=Ø")}, {QStringLiteral("QU")},
+     QStringLiteral("bokmaal"), QStringLiteral("wnorwegian"), QStringLiteral("spellcheck-nb.dct")},
+    }};
+    return kLanguages;
+}
+
+}  // namespace
+
+platform::Alphabet Language::alphabet() const
+{
+    if (auto a = platform::Alphabet::fromLetters(letters))
+        return *a;
+    return platform::Alphabet::latin();
+}
+
+QString Language::fold(QStringView word) const
+{
+    QString out;
+    out.reserve(word.size());
+    for (QChar c : word) {
+        const QChar upper = c.toUpper();
+        if (letters.contains(upper)) {
+            out += upper;
+            continue;
+        }
+        bool folded = false;
+        for (const QString& pair : folds) {
+            if (pair.size() >= 3 && (pair.at(0) == upper || pair.at(0) == c)) {
+                out += pair.mid(2);
+                folded = true;
+                break;
+            }
+        }
+        if (folded)
+            continue;
+        // A letter with a mark: its base letter, when that is one of ours.
+        const QString parts = upper.decomposition();
+        if (!parts.isEmpty() && letters.contains(parts.at(0)) && c.isLetter()) {
+            out += parts.at(0);
+            continue;
+        }
+        return QString();
+    }
+    return out;
+}
+
+std::span<const Language> languages()
+{
+    return table();
+}
+
+const Language* languageByCode(QStringView code)
+{
+    for (const Language& language : table())
+        if (language.code == code)
+            return &language;
+    return nullptr;
+}
+
+const Language& english()
+{
+    return table().front();
+}
+
+QStringList cubeFaces(QStringView cube)
+{
+    QStringList faces;
+    if (cube.contains(u' ')) {
+        for (QStringView face : cube.split(u' '))
+            faces.append(face.toString());
+    } else {
+        for (QChar c : cube)
+            faces.append(QString(c));
+    }
+    if (faces.size() != 6)
+        return {};
+    for (const QString& face : faces)
+        if (face.isEmpty() || face.size() > 2)
+            return {};
+    return faces;
+}
+
+}  // namespace zandle::round

@@ -1,0 +1,97 @@
+// Each language's letters: what a typed or listed word becomes, and how a
+// cube set's line reads as faces.
+
+#include "round/Language.h"
+
+#include <QTest>
+
+using namespace zandle;
+using namespace zandle::round;
+
+class TestLanguage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyLanguageHasItsAlphabet()
+    {
+        QSet<QString> codes;
+        for (const Language& language : languages()) {
+            QVERIFY2(platform::Alphabet::fromLetters(language.letters).has_value(), qPrintable(language.englishName));
+            QVERIFY(language.alphabet().size() == language.letters.size());
+            QVERIFY(language.digraphs.contains(QStringLiteral("QU")));
+            QVERIFY(!codes.contains(language.code));
+            codes.insert(language.code);
+            QCOMPARE(languageByCode(language.code), &language);
+        }
+        QCOMPARE(&english(), languageByCode(u""));
+        QVERIFY(english().alphabet().isLatin());
+        QCOMPARE(languageByCode(u"xx"), nullptr);
+    }
+
+    void fold_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("folded");
+        QTest::newRow("en café") << "" << "café" << "CAFE";
+        QTest::newRow("en œuvre") << "" << "œuvre" << "OEUVRE";
+        QTest::newRow("en digit") << "" << "b2b" << "";
+        QTest::newRow("en apostrophe") << "" << "don't" << "";
+        QTest::newRow("de umlauts stay") << "de" << "Mädchen" << "MÄDCHEN";
+        QTest::newRow("de capital umlaut") << "de" << "Übung" << "ÜBUNG";
+        QTest::newRow("de sharp s") << "de" << "Straße" << "STRASSE";
+        QTest::newRow("de borrowed accent") << "de" << "Café" << "CAFE";
+        QTest::newRow("fr accents drop") << "fr" << "élève" << "ELEVE";
+        QTest::newRow("fr cedilla drops") << "fr" << "garçon" << "GARCON";
+        QTest::newRow("fr ligature") << "fr" << "cœur" << "COEUR";
+        QTest::newRow("fr elision refused") << "fr" << "aujourd'hui" << "";
+        QTest::newRow("es eñe stays") << "es" << "año" << "AÑO";
+        QTest::newRow("es accent drops") << "es" << "canción" << "CANCION";
+        QTest::newRow("es diaeresis drops") << "es" << "pingüino" << "PINGUINO";
+        QTest::newRow("it accent drops") << "it" << "città" << "CITTA";
+        QTest::newRow("pt cedilla stays") << "pt" << "coração" << "CORAÇAO";
+        QTest::newRow("pt-BR tilde drops") << "pt-BR" << "mãe" << "MAE";
+        QTest::newRow("nl diaeresis drops") << "nl" << "ideeën" << "IDEEEN";
+        QTest::newRow("nl ij ligature") << "nl" << "ĳs" << "IJS";
+        QTest::newRow("sv ring stays") << "sv" << "måste" << "MÅSTE";
+        QTest::newRow("sv acute drops") << "sv" << "idé" << "IDE";
+        QTest::newRow("da ae stays") << "da" << "æble" << "ÆBLE";
+        QTest::newRow("da borrowed umlaut") << "da" << "märke" << "MÆRKE";
+        QTest::newRow("nb slashed o stays") << "nb" << "brød" << "BRØD";
+        QTest::newRow("hyphen refused") << "nb" << "e-post" << "";
+        QTest::newRow("other script refused") << "de" << "ΑΒΓ" << "";
+    }
+    void fold()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, word);
+        QFETCH(QString, folded);
+        const Language* language = languageByCode(code);
+        QVERIFY(language);
+        QCOMPARE(language->fold(word), folded);
+        if (!folded.isEmpty())
+            QVERIFY(language->alphabet().spells(folded));
+    }
+
+    void cubeFaces_data()
+    {
+        QTest::addColumn<QString>("cube");
+        QTest::addColumn<QStringList>("faces");
+        QTest::newRow("letters") << "EGIJPU" << QStringList{"E", "G", "I", "J", "P", "U"};
+        QTest::newRow("own letters") << "ÄÖÜENR" << QStringList{"Ä", "Ö", "Ü", "E", "N", "R"};
+        QTest::newRow("digraph") << "A E IJ N R S" << QStringList{"A", "E", "IJ", "N", "R", "S"};
+        QTest::newRow("five") << "ABCDE" << QStringList{};
+        QTest::newRow("seven faces") << "A B C D E F G" << QStringList{};
+        QTest::newRow("empty face") << "A  C D E F" << QStringList{};
+        QTest::newRow("long face") << "ABC B C D E F" << QStringList{};
+    }
+    void cubeFaces()
+    {
+        QFETCH(QString, cube);
+        QFETCH(QStringList, faces);
+        QCOMPARE(round::cubeFaces(cube), faces);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLanguage)
+#include "tst_language.moc"
