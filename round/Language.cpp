@@ -29,37 +29,37 @@ const Table& table()
     const QString kLatin = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     static const Table kLanguages = {{
     {QString(), QStringLiteral("English"), QStringLiteral("English"), kLatin,
-     {QStringLiteral("Æ=AE"), QStringLiteral("Œ=OE")}, {QStringLiteral("QU")}, QStringLiteral("scowl"),
+     {QStringLiteral("Æ=AE"), QStringLiteral("Œ=OE")}, {QStringLiteral("Q=QU")}, QStringLiteral("scowl"),
      QStringLiteral("scowl"), QStringLiteral("spellcheck.dct")},
     {QStringLiteral("de"), QStringLiteral("German"), QStringLiteral("Deutsch"), kLatin + QStringLiteral("ÄÖÜ"),
-     {QStringLiteral("ß=SS"), QStringLiteral("ẞ=SS")}, {QStringLiteral("QU")}, QStringLiteral("ngerman"),
+     {QStringLiteral("ß=SS"), QStringLiteral("ẞ=SS")}, {QStringLiteral("Q=QU")}, QStringLiteral("ngerman"),
      QStringLiteral("wngerman"), QStringLiteral("spellcheck-de.dct")},
     {QStringLiteral("fr"), QStringLiteral("French"), QStringLiteral("Français"), kLatin,
-     {QStringLiteral("Æ=AE"), QStringLiteral("Œ=OE")}, {QStringLiteral("QU")}, QStringLiteral("french"),
+     {QStringLiteral("Æ=AE"), QStringLiteral("Œ=OE")}, {QStringLiteral("Q=QU")}, QStringLiteral("french"),
      QStringLiteral("wfrench"), QStringLiteral("spellcheck-fr.dct")},
     {QStringLiteral("es"), QStringLiteral("Spanish"), QStringLiteral("Español"), kLatin + QStringLiteral("Ñ"),
-     {}, {QStringLiteral("QU")}, QStringLiteral("spanish"), QStringLiteral("wspanish"),
+     {}, {QStringLiteral("Q=QU")}, QStringLiteral("spanish"), QStringLiteral("wspanish"),
      QStringLiteral("spellcheck-es.dct")},
     {QStringLiteral("it"), QStringLiteral("Italian"), QStringLiteral("Italiano"), kLatin, {},
-     {QStringLiteral("QU")}, QStringLiteral("italian"), QStringLiteral("witalian"),
+     {QStringLiteral("Q=QU")}, QStringLiteral("italian"), QStringLiteral("witalian"),
      QStringLiteral("spellcheck-it.dct")},
     {QStringLiteral("pt"), QStringLiteral("Portuguese"), QStringLiteral("Português"), kLatin + QStringLiteral("Ç"),
-     {}, {QStringLiteral("QU")}, QStringLiteral("portuguese"), QStringLiteral("wportuguese"),
+     {}, {QStringLiteral("Q=QU")}, QStringLiteral("portuguese"), QStringLiteral("wportuguese"),
      QStringLiteral("spellcheck-pt.dct")},
     {QStringLiteral("pt-BR"), QStringLiteral("Portuguese (Brazil)"), QStringLiteral("Português do Brasil"),
-     kLatin + QStringLiteral("Ç"), {}, {QStringLiteral("QU")}, QStringLiteral("brazilian"),
+     kLatin + QStringLiteral("Ç"), {}, {QStringLiteral("Q=QU")}, QStringLiteral("brazilian"),
      QStringLiteral("wbrazilian"), QStringLiteral("spellcheck-pt-BR.dct")},
     {QStringLiteral("nl"), QStringLiteral("Dutch"), QStringLiteral("Nederlands"), kLatin,
-     {QStringLiteral("Ĳ=IJ")}, {QStringLiteral("QU"), QStringLiteral("IJ")}, QStringLiteral("dutch"),
+     {QStringLiteral("Ĳ=IJ")}, {QStringLiteral("Q=QU"), QStringLiteral("Ĳ=IJ")}, QStringLiteral("dutch"),
      QStringLiteral("wdutch"), QStringLiteral("spellcheck-nl.dct")},
     {QStringLiteral("sv"), QStringLiteral("Swedish"), QStringLiteral("Svenska"), kLatin + QStringLiteral("ÅÄÖ"),
-     {}, {QStringLiteral("QU")}, QStringLiteral("swedish"), QStringLiteral("wswedish"),
+     {}, {QStringLiteral("Q=QU")}, QStringLiteral("swedish"), QStringLiteral("wswedish"),
      QStringLiteral("spellcheck-sv.dct")},
     {QStringLiteral("da"), QStringLiteral("Danish"), QStringLiteral("Dansk"), kLatin + QStringLiteral("ÆØÅ"),
-     {QStringLiteral("Ä=Æ"), QStringLiteral("Ö=Ø")}, {QStringLiteral("QU")}, QStringLiteral("danish"),
+     {QStringLiteral("Ä=Æ"), QStringLiteral("Ö=Ø")}, {QStringLiteral("Q=QU")}, QStringLiteral("danish"),
      QStringLiteral("wdanish"), QStringLiteral("spellcheck-da.dct")},
     {QStringLiteral("nb"), QStringLiteral("Norwegian"), QStringLiteral("Norsk bokmål"),
-     kLatin + QStringLiteral("ÆØÅ"), {QStringLiteral("Ä=Æ"), QStringLiteral("Ö=Ø")}, {QStringLiteral("QU")},
+     kLatin + QStringLiteral("ÆØÅ"), {QStringLiteral("Ä=Æ"), QStringLiteral("Ö=Ø")}, {QStringLiteral("Q=QU")},
      QStringLiteral("bokmaal"), QStringLiteral("wnorwegian"), QStringLiteral("spellcheck-nb.dct")},
     }};
     return kLanguages;
@@ -105,6 +105,14 @@ QString Language::fold(QStringView word) const
     return out;
 }
 
+QString Language::faceLetters(QChar face) const
+{
+    for (const QString& pair : digraphs)
+        if (pair.size() >= 3 && pair.at(0) == face)
+            return pair.mid(2);
+    return letters.contains(face) ? QString(face) : QString();
+}
+
 std::span<const Language> languages()
 {
     return table();
@@ -121,24 +129,6 @@ const Language* languageByCode(QStringView code)
 const Language& english()
 {
     return table().front();
-}
-
-QStringList cubeFaces(QStringView cube)
-{
-    QStringList faces;
-    if (cube.contains(u' ')) {
-        for (QStringView face : cube.split(u' '))
-            faces.append(face.toString());
-    } else {
-        for (QChar c : cube)
-            faces.append(QString(c));
-    }
-    if (faces.size() != 6)
-        return {};
-    for (const QString& face : faces)
-        if (face.isEmpty() || face.size() > 2)
-            return {};
-    return faces;
 }
 
 }  // namespace zandle::round

@@ -27,8 +27,9 @@ struct Language {
     // Folds other than dropping a mark, as "from=to" pairs of upper-case text
     // ("ß=SS", "Œ=OE", "Ä=Æ").
     QStringList folds;
-    // Faces that show two letters. Every language has "QU" (the "Q" face);
-    // some have more ("IJ").
+    // Faces that show two letters, as "face=letters": every language has
+    // "Q=QU" (the Q face reads QU); Dutch also has "Ĳ=IJ". A cube set, a board
+    // before it is shown and DICE= write such a face as its one character.
     QStringList digraphs;
     // The Debian word list it is made from (/usr/share/dict/<wordList>) and its package.
     QString wordList;
@@ -45,6 +46,11 @@ struct Language {
     QString fold(QStringView word) const;
     // The same for one typed character (a key): empty when it is not a letter.
     QString foldKey(QChar key) const { return fold(QStringView(&key, 1)); }
+    // The letters a face shows: "QU" for "Q", "IJ" for "Ĳ", a letter for
+    // itself; empty when the face is neither a letter nor a face of this language.
+    QString faceLetters(QChar face) const;
+    // Whether `face` may be on one of this language's cubes.
+    bool isFace(QChar face) const { return !faceLetters(face).isEmpty(); }
 };
 
 // Every language, English first.
@@ -53,11 +59,5 @@ std::span<const Language> languages();
 const Language* languageByCode(QStringView code);
 // English.
 const Language& english();
-
-// A cube as the cube sets write it: six faces, either six letters in a row
-// ("EGIJPU") or, when a face shows two letters, six faces separated by single
-// spaces ("A E IJ N R S"). The "Q" face is the QU face either way. Empty when
-// the text is neither.
-QStringList cubeFaces(QStringView cube);
 
 }  // namespace zandle::round

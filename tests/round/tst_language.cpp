@@ -1,5 +1,5 @@
-// Each language's letters: what a typed or listed word becomes, and how a
-// cube set's line reads as faces.
+// Each language's letters: what a typed or listed word becomes, and what
+// each face of its cubes reads.
 
 #include "round/Language.h"
 
@@ -18,7 +18,7 @@ private slots:
         for (const Language& language : languages()) {
             QVERIFY2(platform::Alphabet::fromLetters(language.letters).has_value(), qPrintable(language.englishName));
             QVERIFY(language.alphabet().size() == language.letters.size());
-            QVERIFY(language.digraphs.contains(QStringLiteral("QU")));
+            QVERIFY(language.digraphs.contains(QStringLiteral("Q=QU")));
             QVERIFY(!codes.contains(language.code));
             codes.insert(language.code);
             QCOMPARE(languageByCode(language.code), &language);
@@ -73,23 +73,30 @@ private slots:
             QVERIFY(language->alphabet().spells(folded));
     }
 
-    void cubeFaces_data()
+    void faces_data()
     {
-        QTest::addColumn<QString>("cube");
-        QTest::addColumn<QStringList>("faces");
-        QTest::newRow("letters") << "EGIJPU" << QStringList{"E", "G", "I", "J", "P", "U"};
-        QTest::newRow("own letters") << "ÄÖÜENR" << QStringList{"Ä", "Ö", "Ü", "E", "N", "R"};
-        QTest::newRow("digraph") << "A E IJ N R S" << QStringList{"A", "E", "IJ", "N", "R", "S"};
-        QTest::newRow("five") << "ABCDE" << QStringList{};
-        QTest::newRow("seven faces") << "A B C D E F G" << QStringList{};
-        QTest::newRow("empty face") << "A  C D E F" << QStringList{};
-        QTest::newRow("long face") << "ABC B C D E F" << QStringList{};
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<QString>("letters");
+        QTest::newRow("en Q reads QU") << "" << "Q" << "QU";
+        QTest::newRow("en letter") << "" << "E" << "E";
+        QTest::newRow("en no umlaut face") << "" << "Ä" << "";
+        QTest::newRow("de umlaut face") << "de" << "Ä" << "Ä";
+        QTest::newRow("de Q reads QU") << "de" << "Q" << "QU";
+        QTest::newRow("nl IJ face") << "nl" << "Ĳ" << "IJ";
+        QTest::newRow("nl plain I") << "nl" << "I" << "I";
+        QTest::newRow("fr no IJ face") << "fr" << "Ĳ" << "";
+        QTest::newRow("lower case is no face") << "de" << "e" << "";
     }
-    void cubeFaces()
+    void faces()
     {
-        QFETCH(QString, cube);
-        QFETCH(QStringList, faces);
-        QCOMPARE(round::cubeFaces(cube), faces);
+        QFETCH(QString, code);
+        QFETCH(QString, face);
+        QFETCH(QString, letters);
+        const Language* language = languageByCode(code);
+        QVERIFY(language);
+        QCOMPARE(language->faceLetters(face.at(0)), letters);
+        QCOMPARE(language->isFace(face.at(0)), !letters.isEmpty());
     }
 };
 
