@@ -38,6 +38,9 @@ public:
     // A letter's index, or kNotALetter.
     std::uint8_t indexOf(char latin1) const { return m_index[static_cast<unsigned char>(latin1)]; }
     std::uint8_t indexOf(QChar c) const { return c.unicode() < 256 ? m_index[c.unicode()] : kNotALetter; }
+    // Letter index by Latin-1 byte (kNotALetter for the others), for lookups
+    // that step through a word byte by byte.
+    const std::array<std::uint8_t, 256>& indexTable() const { return m_index; }
     bool contains(QChar c) const { return indexOf(c) != kNotALetter; }
     // Whether every character of `word` is one of the letters.
     bool spells(QStringView word) const;

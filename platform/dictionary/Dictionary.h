@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dictionary/Alphabet.h"
 #include "platform/dictionary/DictionaryFormat.h"
 
 #include <QByteArray>
@@ -16,11 +17,13 @@ namespace zandle::platform {
 
 // The spelling dictionary: answers whether a word is in the game's word list.
 //
-// open() reads a "spellcheck.dct" file (see DictionaryFormat.h) into memory
-// and verifies it (header, size, checksum, and every entry's child indices), so
-// check() never reads outside the loaded data, whatever the file held.
+// open() reads a dictionary file (see DictionaryFormat.h) into memory and
+// verifies it (header, alphabet, size, checksum, and every entry's letters and
+// child indices), so check() never reads outside the loaded data, whatever the
+// file held.
 //
-// Words are matched exactly: only upper-case A-Z words from the list are
+// Words are matched exactly: only words of the file's alphabet (upper case,
+// one Latin-1 character a letter: "CAT", "MÄDCHEN") that the list holds are
 // accepted; lower case, other characters, empty and over-long input are not.
 class Dictionary {
 public:
@@ -40,7 +43,11 @@ public:
     void close();
     QString errorString() const;
 
-    bool check(std::string_view upperWord) const;
+    // The letters the open file's words are written in (A..Z while closed).
+    const Alphabet& alphabet() const { return m_alphabet; }
+
+    // A word as Latin-1 bytes ("M\xC4DCHEN"), or as text.
+    bool check(std::string_view latin1Word) const;
     bool check(const QString& word) const;
 
     std::size_t wordCount() const;
@@ -48,11 +55,12 @@ public:
     std::size_t longestWord() const;
     // Bytes held by the lookup structure itself.
     std::size_t structureBytes() const;
-    // Every word, in alphabetical order.
+    // Every word as Latin-1 bytes, in the alphabet's order (its letters'
+    // order, which is byte order for A..Z but not for, say, Swedish ÅÄÖ).
     std::vector<std::string> words() const;
 
     // The word automaton itself, read-only, for walks that follow it letter by
-    // letter (finding every word on a board) instead of asking word by word:
+    // letter (letters numbered by alphabet()) (finding every word on a board) instead of asking word by word:
     // entry 0 is the start state, and endsWord(), hasLetter() and childIndex()
     // of DictionaryFormat.h step through it. Every child index was checked when
     // the file was opened, so a walk never leaves the span. Empty while closed;
@@ -62,9 +70,12 @@ public:
 
 private:
     OpenStatus fail(OpenStatus status, const QString& why);
-    OpenStatus adopt(const unsigned char* header, std::vector<dictformat::Entry>&& entries);
+    OpenStatus adopt(const unsigned char* header, std::size_t headerSize, const Alphabet& alphabet,
+                     std::vector<dictformat::Entry>&& entries);
 
     std::vector<dictformat::Entry> m_entries;
+    Alphabet m_alphabet;
+    bool m_latin = true;
     std::uint32_t m_wordCount = 0;
     std::uint32_t m_stateCount = 0;
     std::uint32_t m_longestWord = 0;

@@ -29,22 +29,23 @@ struct State {
 // when they agree on "ends a word" and on every (letter, next state) pair.
 class Minimiser {
 public:
-    explicit Minimiser(const std::set<std::string, std::less<>>& words)
+    Minimiser(const std::set<std::string, std::less<>>& words, const Alphabet& alphabet)
+        : m_letters(std::size_t(alphabet.size()))
     {
-        m_trie.emplace_back();
+        addNode();
         for (const std::string& w : words) {
             std::uint32_t node = 0;
             for (const char ch : w) {
-                const int letter = ch - 'A';
-                std::int32_t next = m_trie[node].child[letter];
+                const std::size_t slot = node * m_letters + alphabet.indexOf(ch);
+                std::int32_t next = m_child[slot];
                 if (next < 0) {
-                    next = std::int32_t(m_trie.size());
-                    m_trie[node].child[letter] = next;
-                    m_trie.emplace_back();
+                    next = std::int32_t(m_terminal.size());
+                    m_child[slot] = next;
+                    addNode();
                 }
                 node = std::uint32_t(next);
             }
-            m_trie[node].terminal = true;
+            m_terminal[node] = true;
         }
         m_root = canonical(0);
     }
@@ -53,18 +54,20 @@ public:
     std::uint32_t root() const { return m_root; }
 
 private:
-    struct TrieNode {
-        bool terminal = false;
-        std::array<std::int32_t, 26> child;
-        TrieNode() { child.fill(-1); }
-    };
+    // The plain trie: a node's children are m_letters slots of m_child (-1
+    // where there is none).
+    void addNode()
+    {
+        m_terminal.push_back(false);
+        m_child.resize(m_child.size() + m_letters, -1);
+    }
 
     std::uint32_t canonical(std::uint32_t node)
     {
         State s;
-        s.terminal = m_trie[node].terminal;
-        for (int letter = 0; letter < 26; ++letter) {
-            const std::int32_t c = m_trie[node].child[letter];
+        s.terminal = m_terminal[node];
+        for (std::size_t letter = 0; letter < m_letters; ++letter) {
+            const std::int32_t c = m_child[node * m_letters + letter];
             if (c < 0)
                 continue;
             const std::uint32_t id = canonical(std::uint32_t(c));
@@ -84,7 +87,9 @@ private:
         return it->second;
     }
 
-    std::vector<TrieNode> m_trie;
+    std::size_t m_letters;
+    std::vector<bool> m_terminal;
+    std::vector<std::int32_t> m_child;
     std::vector<State> m_states;
     std::unordered_map<std::string, std::uint32_t> m_register;
     std::uint32_t m_root = 0;
@@ -92,13 +97,16 @@ private:
 
 } // namespace
 
-bool DictionaryBuilder::add(std::string_view upperWord)
+DictionaryBuilder::DictionaryBuilder(const Alphabet& alphabet)
+    : m_alphabet(alphabet)
 {
-    if (upperWord.empty() || upperWord.size() > kMaxWordLength)
+}
+
+bool DictionaryBuilder::add(std::string_view latin1Word)
+{
+    if (latin1Word.empty() || latin1Word.size() > kMaxWordLength || !m_alphabet.spells(latin1Word))
         return false;
-    if (!std::all_of(upperWord.begin(), upperWord.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
-        return false;
-    m_words.emplace(upperWord);
+    m_words.emplace(latin1Word);
     return true;
 }
 
@@ -109,7 +117,7 @@ std::size_t DictionaryBuilder::wordCount() const
 
 DictionaryBuilder::Result DictionaryBuilder::build() const
 {
-    Minimiser minimiser(m_words);
+    Minimiser minimiser(m_words, m_alphabet);
     std::vector<State>& states = minimiser.states();
     const std::uint32_t root = minimiser.root();
 
@@ -162,10 +170,12 @@ DictionaryBuilder::Result DictionaryBuilder::build() const
     result.stateCount = states.size();
     result.entryCount = entryCount;
     QByteArray& bytes = result.bytes;
-    bytes = QByteArray(qsizetype(kHeaderSize + std::size_t(entryCount) * kEntrySize), '\0');
+    const bool latin = m_alphabet.isLatin();
+    const std::size_t headerSize = latin ? kHeaderSize : kHeaderSizeAlphabet;
+    bytes = QByteArray(qsizetype(headerSize + std::size_t(entryCount) * kEntrySize), '\0');
     auto* out = reinterpret_cast<unsigned char*>(bytes.data());
     auto putEntry = [&](std::uint32_t index, Entry e) {
-        unsigned char* p = out + kHeaderSize + std::size_t(index) * kEntrySize;
+        unsigned char* p = out + headerSize + std::size_t(index) * kEntrySize;
         writeU32(p, e.letters);
         writeU32(p + 4, e.first);
     };
@@ -178,16 +188,21 @@ DictionaryBuilder::Result DictionaryBuilder::build() const
     for (const std::string& w : m_words)
         longest = std::max(longest, w.size());
     std::memcpy(out + kOffMagic, kMagic, sizeof kMagic);
-    writeU16(out + kOffVersion, kVersion);
-    writeU16(out + kOffHeaderSize, std::uint16_t(kHeaderSize));
+    writeU16(out + kOffVersion, latin ? kVersionLatin : kVersionAlphabet);
+    writeU16(out + kOffHeaderSize, std::uint16_t(headerSize));
     writeU32(out + kOffFlags, 0);
     writeU32(out + kOffWordCount, std::uint32_t(m_words.size()));
     writeU32(out + kOffStateCount, std::uint32_t(states.size()));
     writeU32(out + kOffEntryCount, entryCount);
     writeU32(out + kOffPayloadLength, entryCount * std::uint32_t(kEntrySize));
     writeU32(out + kOffMaxWordLength, std::uint32_t(longest));
-    const std::uint32_t crc = crc32(out + kHeaderSize, std::size_t(entryCount) * kEntrySize, crc32(out, kOffCrc));
-    writeU32(out + kOffCrc, crc);
+    if (!latin) {
+        out[kOffAlphabetSize] = std::uint8_t(m_alphabet.size());
+        for (int i = 0; i < m_alphabet.size(); ++i)
+            out[kOffAlphabetLetters + std::size_t(i)] = static_cast<unsigned char>(m_alphabet.latin1(i));
+    }
+    writeU32(out + kOffCrc,
+             fileChecksum(out, headerSize, out + headerSize, std::size_t(entryCount) * kEntrySize));
     return result;
 }
 

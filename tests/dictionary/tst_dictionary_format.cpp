@@ -25,6 +25,10 @@ private slots:
     void roundTripHoldsExactlyTheWords();
     void lookup_data();
     void lookup();
+    void alphabetRoundTrip_data();
+    void alphabetRoundTrip();
+    void alphabetLookup_data();
+    void alphabetLookup();
     void builderRefusesInvalidWords_data();
     void builderRefusesInvalidWords();
     void emptyListGivesAnEmptyDictionary();
@@ -113,21 +117,135 @@ void TestDictionaryFormat::lookup()
     QCOMPARE(d.check(QString::fromUtf8(word)), expected);
 }
 
+// A list in other letters comes back exactly, in its alphabet's order, from a
+// file that names the alphabet (version 2); an A..Z list is still written as
+// version 1, the file older copies read.
+void TestDictionaryFormat::alphabetRoundTrip_data()
+{
+    QTest::addColumn<QString>("letters");
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("inOrder");
+    QTest::addColumn<int>("version");
+
+    const QString latin = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    QTest::newRow("A..Z stays version 1")
+        << latin << QStringList{"ZAX", "CAT", "QUIT"} << QStringList{"CAT", "QUIT", "ZAX"} << 1;
+    QTest::newRow("German: own letters after Z")
+        << latin + QStringLiteral("ÄÖÜ") << QStringList{"ÜBER", "BÄR", "BAR", "ZUG", "ÖL", "BÄREN"}
+        << QStringList{"BAR", "BÄR", "BÄREN", "ZUG", "ÖL", "ÜBER"} << 2;
+    // Å (0xC5) is a larger byte than Ä (0xC4) but comes before it.
+    QTest::newRow("Swedish: alphabet order, not byte order")
+        << latin + QStringLiteral("ÅÄÖ") << QStringList{"ÖR", "ÄR", "ÅR", "AR", "ÅRET"}
+        << QStringList{"AR", "ÅR", "ÅRET", "ÄR", "ÖR"} << 2;
+    QTest::newRow("Danish: Æ Ø Å")
+        << latin + QStringLiteral("ÆØÅ") << QStringList{"ÅL", "ØL", "ÆBLE", "BLÅ", "BLÆK"}
+        << QStringList{"BLÆK", "BLÅ", "ÆBLE", "ØL", "ÅL"} << 2;
+    // 31 letters: the last one is letter bit 30, next to the end-of-word bit.
+    QTest::newRow("31 letters, the last one used")
+        << latin + QStringLiteral("ÀÁÂÃÄ") << QStringList{"ÄÄ", "AÄ", "ÄZ", "Ä"}
+        << QStringList{"AÄ", "Ä", "ÄZ", "ÄÄ"} << 2;
+    QTest::newRow("a short alphabet of its own order")
+        << QStringLiteral("ZYX") << QStringList{"XYZ", "ZZ", "YX"} << QStringList{"ZZ", "YX", "XYZ"} << 2;
+}
+
+void TestDictionaryFormat::alphabetRoundTrip()
+{
+    QFETCH(QString, letters);
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, inOrder);
+    QFETCH(int, version);
+
+    const auto alphabet = platform::Alphabet::fromLetters(letters);
+    QVERIFY(alphabet);
+    DictionaryBuilder builder(*alphabet);
+    for (const QString& w : words)
+        QVERIFY2(builder.add(testing::latin1(w)), qPrintable(w));
+    const auto built = builder.build();
+    const auto* header = reinterpret_cast<const unsigned char*>(built.bytes.constData());
+    QCOMPARE(int(platform::dictformat::readU16(header + platform::dictformat::kOffVersion)), version);
+    QCOMPARE(std::size_t(platform::dictformat::readU16(header + platform::dictformat::kOffHeaderSize)),
+             version == 1 ? platform::dictformat::kHeaderSize : platform::dictformat::kHeaderSizeAlphabet);
+
+    Dictionary d;
+    QCOMPARE(d.openFromBytes(built.bytes), Dictionary::OpenStatus::Ok);
+    QCOMPARE(d.alphabet().letters(), letters);
+    std::vector<std::string> expected;
+    for (const QString& w : inOrder)
+        expected.push_back(testing::latin1(w));
+    QCOMPARE(d.words(), expected);
+    for (const QString& w : words) {
+        QVERIFY2(d.check(w), qPrintable(w));
+        QVERIFY2(d.check(std::string_view(testing::latin1(w))), qPrintable(w));
+    }
+}
+
+void TestDictionaryFormat::alphabetLookup_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("own letter inside") << QStringLiteral("MÄDCHEN") << true;
+    QTest::newRow("own letter first") << QStringLiteral("ÜBER") << true;
+    QTest::newRow("one own letter") << QStringLiteral("Ü") << true;
+    QTest::newRow("plain and own letter both words: BAR") << QStringLiteral("BAR") << true;
+    QTest::newRow("plain and own letter both words: BÄR") << QStringLiteral("BÄR") << true;
+    QTest::newRow("longest") << QStringLiteral("ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÜ") << true;
+
+    QTest::newRow("own letter written plain") << QStringLiteral("MADCHEN") << false;
+    QTest::newRow("plain letter written as own") << QStringLiteral("TÄE") << false;
+    QTest::newRow("other own letter") << QStringLiteral("MÖDCHEN") << false;
+    QTest::newRow("prefix") << QStringLiteral("MÄDCHE") << false;
+    QTest::newRow("extension") << QStringLiteral("ÜBERS") << false;
+    QTest::newRow("lower-case own letter") << QStringLiteral("MäDCHEN") << false;
+    QTest::newRow("lower case") << QStringLiteral("mädchen") << false;
+    QTest::newRow("letter of no alphabet here") << QStringLiteral("MÉDCHEN") << false;
+    QTest::newRow("sharp s") << QStringLiteral("STRAßE") << false;
+    QTest::newRow("beyond Latin-1") << QStringLiteral("ZŪG") << false;
+    QTest::newRow("longest plus a letter") << QStringLiteral("ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÜA") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+// The German fixture, asked as text and as Latin-1 bytes: own letters are
+// letters of their own, nothing outside the alphabet is matched.
+void TestDictionaryFormat::alphabetLookup()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, expected);
+    Dictionary d;
+    QCOMPARE(d.openFromBytes(testing::buildGermanFixture().bytes), Dictionary::OpenStatus::Ok);
+    QCOMPARE(d.check(word), expected);
+    const bool inLatin1 = std::all_of(word.begin(), word.end(), [](QChar c) { return c.unicode() < 256; });
+    if (inLatin1)
+        QCOMPARE(d.check(std::string_view(testing::latin1(word))), expected);
+    // UTF-8 bytes are not Latin-1: an own letter written so is never matched.
+    if (expected && word != word.toLatin1())
+        QVERIFY(!d.check(std::string_view(word.toUtf8().toStdString())));
+}
+
 void TestDictionaryFormat::builderRefusesInvalidWords_data()
 {
+    QTest::addColumn<QString>("letters"); // empty: A..Z
     QTest::addColumn<QByteArray>("word");
-    QTest::newRow("empty") << QByteArray("");
-    QTest::newRow("lower case") << QByteArray("cat");
-    QTest::newRow("space") << QByteArray("CA T");
-    QTest::newRow("digit") << QByteArray("CAT1");
-    QTest::newRow("accented") << QByteArray("CAF\xc3\x89");
-    QTest::newRow("33 letters") << QByteArray((testing::kLongestWord + "A").c_str());
+    QTest::newRow("empty") << QString() << QByteArray("");
+    QTest::newRow("lower case") << QString() << QByteArray("cat");
+    QTest::newRow("space") << QString() << QByteArray("CA T");
+    QTest::newRow("digit") << QString() << QByteArray("CAT1");
+    QTest::newRow("accented") << QString() << QByteArray("CAF\xc3\x89");
+    QTest::newRow("33 letters") << QString() << QByteArray((testing::kLongestWord + "A").c_str());
+    const QString german = testing::germanAlphabet().letters();
+    QTest::newRow("German letter in an A..Z list") << QString() << QByteArray("M\xc4" "DCHEN");
+    QTest::newRow("French letter in a German list") << german << QByteArray("CAF\xc9");
+    QTest::newRow("sharp s in a German list") << german << QByteArray("STRA\xdf" "E");
+    QTest::newRow("lower-case own letter") << german << QByteArray("M\xe4" "DCHEN");
+    QTest::newRow("own letter as UTF-8") << german << QByteArray("M\xc3\x84" "DCHEN");
+    QTest::newRow("33 letters of an alphabet") << german << QByteArray(33, '\xc4');
 }
 
 void TestDictionaryFormat::builderRefusesInvalidWords()
 {
+    QFETCH(QString, letters);
     QFETCH(QByteArray, word);
-    DictionaryBuilder builder;
+    DictionaryBuilder builder(letters.isEmpty() ? platform::Alphabet() : *platform::Alphabet::fromLetters(letters));
     QVERIFY(!builder.add(std::string_view(word.constData(), std::size_t(word.size()))));
     QCOMPARE(builder.wordCount(), 0u);
     Dictionary d;

@@ -31,12 +31,33 @@ unsigned char* bytesOf(QByteArray& b)
     return reinterpret_cast<unsigned char*>(b.data());
 }
 
-// Recomputes the checksum, so that only the structural checks can tell.
+QByteArray germanBytes()
+{
+    return testing::buildGermanFixture().bytes;
+}
+
+// Recomputes the checksum over the header its size field announces, so that
+// only the structural checks can tell.
 QByteArray resigned(QByteArray b)
 {
+    const std::size_t headerSize = fmt::readU16(bytesOf(b) + fmt::kOffHeaderSize) == fmt::kHeaderSizeAlphabet
+        ? fmt::kHeaderSizeAlphabet
+        : fmt::kHeaderSize;
     fmt::writeU32(bytesOf(b) + fmt::kOffCrc,
-                  platform::crc32(b.constData() + fmt::kHeaderSize, std::size_t(b.size()) - fmt::kHeaderSize,
-                                  platform::crc32(b.constData(), fmt::kOffCrc)));
+                  fmt::fileChecksum(bytesOf(b), headerSize, b.constData() + headerSize,
+                                    std::size_t(b.size()) - headerSize));
+    return b;
+}
+
+QByteArray withByte(QByteArray b, std::size_t offset, unsigned char value)
+{
+    b[qsizetype(offset)] = char(value);
+    return b;
+}
+
+QByteArray withU16(QByteArray b, std::size_t offset, std::uint16_t value)
+{
+    fmt::writeU16(bytesOf(b) + offset, value);
     return b;
 }
 
@@ -86,8 +107,13 @@ class TestDictionaryOpen : public QObject {
 private slots:
     void openStatus_data();
     void openStatus();
+    void alphabetBlock_data();
+    void alphabetBlock();
+    void everyTruncationIsCorrupt_data();
     void everyTruncationIsCorrupt();
+    void everyAlteredByteIsCorrupt_data();
     void everyAlteredByteIsCorrupt();
+    void resignedAlterationsStaySafe_data();
     void resignedAlterationsStaySafe();
     void failedOpenDropsThePreviousDictionary();
 };
@@ -185,9 +211,97 @@ void TestDictionaryOpen::openStatus()
     }
 }
 
+// A file that names its alphabet: the block is checksummed and must be a
+// real alphabet, and no entry may use a letter the alphabet does not have.
+void TestDictionaryOpen::alphabetBlock_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<Dictionary::OpenStatus>("expected");
+
+    using S = Dictionary::OpenStatus;
+    const QByteArray good = germanBytes();
+    const std::size_t letters = fmt::kOffAlphabetLetters;
+    const std::size_t last = letters + 28; // Ü, the 29th letter
+    QTest::newRow("intact") << good << S::Ok;
+    QTest::newRow("flipped: alphabet size") << flipped(good, fmt::kOffAlphabetSize) << S::Corrupt;
+    QTest::newRow("flipped: a letter") << flipped(good, qsizetype(letters + 27)) << S::Corrupt;
+    QTest::newRow("flipped: padding") << flipped(good, fmt::kHeaderSizeAlphabet - 1) << S::Corrupt;
+    QTest::newRow("resigned: no letters") << resigned(withByte(good, fmt::kOffAlphabetSize, 0)) << S::Corrupt;
+    QTest::newRow("resigned: 32 letters") << resigned(withByte(good, fmt::kOffAlphabetSize, 32)) << S::Corrupt;
+    QTest::newRow("resigned: size beyond the block")
+        << resigned(withByte(good, fmt::kOffAlphabetSize, 200)) << S::Corrupt;
+    QTest::newRow("resigned: a letter twice") << resigned(withByte(good, last, 0xC4)) << S::Corrupt;
+    QTest::newRow("resigned: lower-case letter") << resigned(withByte(good, last, 0xFC)) << S::Corrupt;
+    QTest::newRow("resigned: sign that is no letter (×)") << resigned(withByte(good, last, 0xD7)) << S::Corrupt;
+    QTest::newRow("resigned: digit") << resigned(withByte(good, last, '1')) << S::Corrupt;
+    QTest::newRow("resigned: NUL inside the letters") << resigned(withByte(good, last, 0)) << S::Corrupt;
+    QTest::newRow("resigned: byte after the letters") << resigned(withByte(good, last + 1, 'X')) << S::Corrupt;
+    // Ü dropped from the alphabet: the words' Ü bit now lies beyond it.
+    QTest::newRow("resigned: alphabet shorter than the letters used")
+        << resigned(withByte(withByte(good, last, 0), fmt::kOffAlphabetSize, 28)) << S::Corrupt;
+    QTest::newRow("resigned: version 1 with the longer header")
+        << resigned(withU16(good, fmt::kOffVersion, fmt::kVersionLatin)) << S::Corrupt;
+    QTest::newRow("resigned: version 2 with the shorter header")
+        << resigned(withU16(fixtureBytes(), fmt::kOffVersion, fmt::kVersionAlphabet)) << S::Corrupt;
+    // The block cut out and the file called version 1 (A..Z): letters 26..28
+    // are used, which A..Z does not have.
+    QByteArray cut = good;
+    cut.remove(qsizetype(fmt::kHeaderSize), qsizetype(fmt::kAlphabetBlockSize));
+    cut = withU16(withU16(cut, fmt::kOffVersion, fmt::kVersionLatin), fmt::kOffHeaderSize, fmt::kHeaderSize);
+    QTest::newRow("resigned: German letters in a version 1 file") << resigned(cut) << S::Corrupt;
+    // An A..Z list may also be written with its alphabet named.
+    QByteArray latin = fixtureBytes();
+    QByteArray block(qsizetype(fmt::kAlphabetBlockSize), '\0');
+    block[0] = char(26);
+    block.replace(1, 26, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    latin.insert(qsizetype(fmt::kHeaderSize), block);
+    latin = withU16(withU16(latin, fmt::kOffVersion, fmt::kVersionAlphabet), fmt::kOffHeaderSize,
+                    fmt::kHeaderSizeAlphabet);
+    QTest::newRow("A..Z named in a version 2 header") << resigned(latin) << S::Ok;
+}
+
+void TestDictionaryOpen::alphabetBlock()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(Dictionary::OpenStatus, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("spellcheck-de.dct"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(content), content.size());
+    f.close();
+
+    Dictionary fromFile, fromBytes;
+    QCOMPARE(fromFile.open(path), expected);
+    QCOMPARE(fromBytes.openFromBytes(content), expected);
+    if (expected != Dictionary::OpenStatus::Ok) {
+        expectClosed(fromFile);
+        expectClosed(fromBytes);
+        QVERIFY(fromFile.alphabet().isLatin());
+        return;
+    }
+    // Whatever alphabet it names, the file's words all come back and are found.
+    const std::vector<std::string> words = fromFile.words();
+    QCOMPARE(words.size(), fromFile.wordCount());
+    for (const std::string& w : words) {
+        QVERIFY(fromFile.check(std::string_view(w)));
+        QVERIFY(fromBytes.check(QString::fromLatin1(w.data(), qsizetype(w.size()))));
+    }
+    QVERIFY(fromFile.check(std::string_view("CARTS")) || fromFile.check(QStringLiteral("MÄDCHEN")));
+}
+
+void TestDictionaryOpen::everyTruncationIsCorrupt_data()
+{
+    QTest::addColumn<QByteArray>("good");
+    QTest::newRow("A..Z, version 1") << fixtureBytes();
+    QTest::newRow("German, version 2") << germanBytes();
+}
+
 void TestDictionaryOpen::everyTruncationIsCorrupt()
 {
-    const QByteArray good = fixtureBytes();
+    QFETCH(QByteArray, good);
     for (qsizetype length = 0; length < good.size(); ++length) {
         Dictionary d;
         QVERIFY2(d.openFromBytes(good.left(length)) == Dictionary::OpenStatus::Corrupt,
@@ -196,9 +310,14 @@ void TestDictionaryOpen::everyTruncationIsCorrupt()
     }
 }
 
+void TestDictionaryOpen::everyAlteredByteIsCorrupt_data()
+{
+    everyTruncationIsCorrupt_data();
+}
+
 void TestDictionaryOpen::everyAlteredByteIsCorrupt()
 {
-    const QByteArray good = fixtureBytes();
+    QFETCH(QByteArray, good);
     for (qsizetype at = 0; at < good.size(); ++at) {
         for (const char mask : {'\x01', '\x80', '\xFF'}) {
             QByteArray bad = good;
@@ -213,17 +332,28 @@ void TestDictionaryOpen::everyAlteredByteIsCorrupt()
 // Any alteration of the payload with a valid checksum either opens or is
 // refused; when it opens, lookups and the word walk finish without leaving the
 // data (run under a memory checker to see an overrun).
+void TestDictionaryOpen::resignedAlterationsStaySafe_data()
+{
+    QTest::addColumn<QByteArray>("good");
+    QTest::addColumn<QStringList>("probes");
+    QStringList latin, german;
+    for (const std::string& w : testing::fixtureWords())
+        latin << QString::fromStdString(w);
+    latin << "CATSS" << "QUI" << "ZZZZZZ" << "SHOT" << "B" << "DOGE";
+    for (const std::string& w : testing::germanFixtureWords())
+        german << QString::fromLatin1(w.data(), qsizetype(w.size()));
+    german << "MÄDCHENSS" << "ÄÄ" << "ÜÜÜÜ" << "BÖR" << "Z" << "ÖLEN";
+    QTest::newRow("A..Z, version 1") << fixtureBytes() << latin;
+    QTest::newRow("German, version 2") << germanBytes() << german;
+}
+
 void TestDictionaryOpen::resignedAlterationsStaySafe()
 {
-    const QByteArray good = fixtureBytes();
-    const std::vector<std::string> probes = [] {
-        std::vector<std::string> p = testing::fixtureWords();
-        for (const char* extra : {"CATSS", "QUI", "ZZZZZZ", "SHOT", "B", "DOGE"})
-            p.emplace_back(extra);
-        return p;
-    }();
+    QFETCH(QByteArray, good);
+    QFETCH(QStringList, probes);
+    const std::size_t headerSize = fmt::readU16(bytesOf(good) + fmt::kOffHeaderSize);
     int opened = 0, refused = 0;
-    for (qsizetype at = fmt::kHeaderSize; at < good.size(); ++at) {
+    for (qsizetype at = qsizetype(headerSize); at < good.size(); ++at) {
         for (const char mask : {'\x01', '\x04', '\x20', '\x80', '\xFF'}) {
             QByteArray bad = good;
             bad[at] = char(bad[at] ^ mask);
@@ -235,8 +365,10 @@ void TestDictionaryOpen::resignedAlterationsStaySafe()
                 continue;
             }
             ++opened;
-            for (const std::string& w : probes)
-                d.check(std::string_view(w));
+            for (const QString& w : probes) {
+                d.check(w);
+                d.check(std::string_view(w.toLatin1().toStdString()));
+            }
             d.words();
         }
     }

@@ -7,6 +7,7 @@
 #include <QTest>
 
 using zandle::platform::Dictionary;
+namespace fmt = zandle::platform::dictformat;
 
 namespace {
 
@@ -39,6 +40,7 @@ private slots:
     void rejectsBlocklistedWords();
     void everyWordHasTheGameShape();
     void closeThenReopen();
+    void englishFileKeepsTheFirstFormat();
     void licenceShipsAlongside();
 
 private:
@@ -143,6 +145,20 @@ void TestDictionaryShipped::closeThenReopen()
     QCOMPARE(d.open(kDictionaryPath), Dictionary::OpenStatus::Ok);
     QVERIFY(d.check(QStringLiteral("QUIT")));
     QCOMPARE(d.wordCount(), m_dictionary.wordCount());
+}
+
+// The English file stays in format version 1 (A..Z, no alphabet block), so
+// older copies of the game still read the file a newer one ships.
+void TestDictionaryShipped::englishFileKeepsTheFirstFormat()
+{
+    QFile file(kDictionaryPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray header = file.read(qint64(fmt::kHeaderSize));
+    QCOMPARE(header.size(), qsizetype(fmt::kHeaderSize));
+    const auto* h = reinterpret_cast<const unsigned char*>(header.constData());
+    QCOMPARE(fmt::readU16(h + fmt::kOffVersion), fmt::kVersionLatin);
+    QCOMPARE(std::size_t(fmt::readU16(h + fmt::kOffHeaderSize)), fmt::kHeaderSize);
+    QVERIFY(m_dictionary.alphabet().isLatin());
 }
 
 void TestDictionaryShipped::licenceShipsAlongside()
