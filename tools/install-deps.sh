@@ -8,6 +8,8 @@ PKGS=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libxkbcommon-dev fonts-dejavu-core
   scowl wordnet-base
+  # The word lists of the other languages' dictionaries.
+  wngerman wfrench wspanish witalian wportuguese wbrazilian wdutch wswedish wdanish wnorwegian
   libhunspell-dev hunspell-en-us libbenchmark-dev
   lighttpd libsqlite3-dev libfcgi-dev curl python3
   xvfb xauth libsm-dev libice-dev
