@@ -26,7 +26,7 @@ AllWordsView::~AllWordsView()
 
 round::BoardWords AllWordsView::solve(const round::GameRules& rules, const round::Letters& board) const
 {
-    if (const platform::Dictionary* dictionary = m_spell.dictionary())
+    if (const platform::Dictionary* dictionary = m_spell.dictionary(rules.language))
         return round::BoardSolver(*dictionary, rules).solve(board);
     return {};
 }
@@ -42,13 +42,13 @@ QStringList AllWordsView::wordsOn(const round::GameRules& rules, const round::Le
 
 void AllWordsView::roundEnded(const round::GameRules& rules, const round::Letters& board, const QStringList& found)
 {
-    offer(round::AllWordsList::forRound(solve(rules, board), found), rules, board);
+    offer(round::AllWordsList::forRound(solve(rules, board), found, rules.language), rules, board);
 }
 
 void AllWordsView::sessionScored(const round::GameRules& rules, const round::Letters& board, const QList<round::PlayerWords>& players,
                                  const QString& localPlayer)
 {
-    offer(round::AllWordsList::forSession(solve(rules, board), players, localPlayer), rules, board);
+    offer(round::AllWordsList::forSession(solve(rules, board), players, localPlayer, rules.language), rules, board);
 }
 
 void AllWordsView::offer(round::AllWordsList list, const round::GameRules& rules, const round::Letters& board)

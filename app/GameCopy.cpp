@@ -11,6 +11,7 @@
 #include "multiplayer/ui/ScoreCard.h"
 #include "multiplayer/SessionModel.h"
 #include "multiplayer/SessionRoundRecorder.h"
+#include "round/Language.h"
 #include "round/Rules.h"
 #include "platform/core/AppPaths.h"
 #include "platform/countdown/Countdown.h"
@@ -75,7 +76,8 @@ GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
         if (m_help)
             m_help->followLink(QUrl(page));
     };
-    round.setWordCheck([this](const QString& word) { return spell.isWordCorrect(word); });
+    // Words are checked with the dictionary of the language the round is played in.
+    round.setWordCheck([this](const QString& word) { return spell.isWordCorrect(word, round.rules().language); });
 }
 
 GameCopy::~GameCopy()
@@ -117,17 +119,18 @@ QList<scores::RuleSetChoice> GameCopy::highScoreRuleSets() const
     const QFileInfo standardFile(highScoreFilePath());
     const QString prefix = standardFile.fileName() + u'-';
     QList<scores::RuleSetChoice> choices;
-    for (int side : round::kChoosableSides)
-        for (int letters = round::kMinChoosableWordLength; letters <= round::kMaxChoosableWordLength; ++letters)
-            for (round::RoundMode mode : {round::RoundMode::Timed, round::RoundMode::FindThemAll}) {
-                const round::GameRules rules = round::GameRules::chosen(side, letters, mode);
-                const QString key = rules.key();
-                const bool offered = rules.isStandard() || key == round.rules().key()
-                                     || (m_main && key == m_main->ownRules().key())
-                                     || QFileInfo::exists(standardFile.dir().filePath(prefix + key));
-                if (offered)
-                    choices.append({key, rules.description()});
-            }
+    for (const round::Language& language : round::languages())
+        for (int side : round::kChoosableSides)
+            for (int letters = round::kMinChoosableWordLength; letters <= round::kMaxChoosableWordLength; ++letters)
+                for (round::RoundMode mode : {round::RoundMode::Timed, round::RoundMode::FindThemAll}) {
+                    const round::GameRules rules = chosenRules(side, letters, mode, language.code);
+                    const QString key = rules.key();
+                    const bool offered = rules.isStandard() || key == round.rules().key()
+                                         || (m_main && key == m_main->ownRules().key())
+                                         || QFileInfo::exists(standardFile.dir().filePath(prefix + key));
+                    if (offered)
+                        choices.append({key, rules.description()});
+                }
     return choices;
 }
 
@@ -235,6 +238,19 @@ bool GameCopy::start()
         delete m_main;
         return false;
     }
+    // The language chosen last time; its dictionary now, so that a missing or
+    // damaged file is told before the first round, which is then English.
+    if (!settings.language.isEmpty()) {
+        QString languageError;
+        if (!spell.openLanguage(settings.language, &languageError)) {
+            showDictionaryBox(languageError, QStringLiteral("The game is played in English."));
+            settings.language.clear();
+            round.setRules(chosenRules(settings));
+        }
+    }
+    // Rules that come from elsewhere (a session's host, a board played from
+    // the history) bring their language: its dictionary is opened then.
+    connect(&round, &round::RoundModel::rulesChanged, this, &GameCopy::openRulesLanguage);
     // The sounds, with the windows they belong to.
     initSound();
     // The high-score file and the table window.
@@ -257,7 +273,7 @@ void GameCopy::openHistory()
 scores::PossibleWords GameCopy::possibleWords(const round::GameRules& rules, const round::Letters& board) const
 {
     scores::PossibleWords out;
-    if (const platform::Dictionary* dictionary = spell.dictionary()) {
+    if (const platform::Dictionary* dictionary = spell.dictionary(rules.language)) {
         const round::BoardWords words = round::BoardSolver(*dictionary, rules).solve(board);
         out.points = words.totalPoints();
         out.words.reserve(words.count());
@@ -371,15 +387,47 @@ void GameCopy::importHistory()
                                 programTitle(), platform::MsgIcon::Information, platform::MsgButtons::Ok});
 }
 
-void GameCopy::chooseRules(int side, int minWordLength, round::RoundMode mode)
+void GameCopy::chooseRules(int side, int minWordLength, round::RoundMode mode, const QString& language)
 {
-    const round::GameRules rules = round::GameRules::chosen(side, minWordLength, mode);
+    const round::GameRules rules = chosenRules(side, minWordLength, mode, language);
     if (!rules.canDeal() || round.isUnderWay() || round.phase() == round::Phase::Ending)
         return;
+    // A language is chosen only with its dictionary: a file that cannot be
+    // opened is named in a box, and the rules stay as they were.
+    QString error;
+    if (!spell.openLanguage(rules.language, &error)) {
+        showDictionaryBox(error, QStringLiteral("The language was not changed."));
+        if (m_main)
+            m_main->setTimerMenuEnabled(!round.isUnderWay());
+        return;
+    }
     settings.boardSide = rules.geometry.width();
     settings.minWordLength = rules.minWordLength;
     settings.findThemAll = !rules.isTimed();
+    settings.language = rules.language;
     round.setRules(rules);
+}
+
+void GameCopy::openRulesLanguage()
+{
+    const QString language = round.rules().language;
+    if (m_exited || spell.isOpen(language))
+        return;
+    QString error;
+    if (spell.openLanguage(language, &error))
+        return;
+    // The box comes from the event loop, not from inside whoever set the rules.
+    QTimer::singleShot(0, this, [this, error] {
+        if (!m_exited)
+            showDictionaryBox(error, QStringLiteral("No word can be accepted in this language."));
+    });
+}
+
+void GameCopy::showDictionaryBox(const QString& error, const QString& consequence)
+{
+    const QChar cr(13);
+    dialogs.messageBox(m_main, {error + cr + cr + consequence + QStringLiteral(" Please reinstall the game."),
+                                programTitle(), platform::MsgIcon::Warning, platform::MsgButtons::Ok});
 }
 
 void GameCopy::chooseTheme(platform::look::Theme theme)

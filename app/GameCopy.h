@@ -146,7 +146,11 @@ private:
     void showAbout();
     void initSound();
     void chooseTheme(platform::look::Theme theme);
-    void chooseRules(int side, int minWordLength, round::RoundMode mode);
+    void chooseRules(int side, int minWordLength, round::RoundMode mode, const QString& language);
+    // The dictionary of the rules' language, opened when rules in it first come.
+    void openRulesLanguage();
+    // A language's dictionary could not be opened: which file, why, and what follows.
+    void showDictionaryBox(const QString& error, const QString& consequence);
     void showTableOfRules(const QString& rulesKey);
     void singleRoundOver();
     void showSessionAllWords();

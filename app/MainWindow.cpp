@@ -13,6 +13,7 @@
 #include "round/RoundClock.h"
 #include "round/RoundEnd.h"
 #include "round/Rules.h"
+#include "round/Language.h"
 #include "round/SpellModule.h"
 
 #include <algorithm>
@@ -58,6 +59,22 @@ QGroupBox* panel(const QString& title, QWidget* parent)
     platform::setLook(box, platform::look::Role::Panel);
     return box;
 }
+
+// A word of the sorted list: in the order of the round's language.
+class SortedWordItem : public QListWidgetItem {
+public:
+    SortedWordItem(const QString& word, const round::Language& language)
+        : QListWidgetItem(word), m_language(language)
+    {
+    }
+    bool operator<(const QListWidgetItem& other) const override
+    {
+        return m_language.sortsBefore(text(), other.text());
+    }
+
+private:
+    const round::Language& m_language;
+};
 
 }  // namespace
 
@@ -447,7 +464,7 @@ void MainWindow::buildRuleMenus()
         boards->addAction(item);
         connect(item, &QAction::triggered, this, [this, side] {
             // A new size offers its usual shortest word.
-            chooseRules(side, round::GameRules::defaultMinWordLength(side), ownRules().mode);
+            chooseRules(side, round::GameRules::defaultMinWordLength(side), ownRules().mode, ownRules().language);
         });
         m_boardActions[i] = item;
     }
@@ -461,7 +478,7 @@ void MainWindow::buildRuleMenus()
         lengths->addAction(item);
         connect(item, &QAction::triggered, this, [this, letters] {
             const round::GameRules rules = ownRules();
-            chooseRules(rules.geometry.width(), letters, rules.mode);
+            chooseRules(rules.geometry.width(), letters, rules.mode, rules.language);
         });
         m_minLengthActions[std::size_t(letters - round::kMinChoosableWordLength)] = item;
     }
@@ -478,19 +495,40 @@ void MainWindow::buildRuleMenus()
         modes->addAction(item);
         connect(item, &QAction::triggered, this, [this, mode] {
             const round::GameRules rules = ownRules();
-            chooseRules(rules.geometry.width(), rules.minWordLength, mode);
+            chooseRules(rules.geometry.width(), rules.minWordLength, mode, rules.language);
         });
         m_modeActions[i] = item;
     }
+    // The language: each by its own name, English first. One whose
+    // dictionary is not in the data folder cannot be chosen.
+    m_languageMenu = m_gameMenu->addMenu(QStringLiteral("La&nguage"));
+    m_languageMenu->setObjectName(QStringLiteral("languageMenu"));
+    m_languageMenu->setToolTipsVisible(true);
+    QActionGroup* languages = addGroup(m_languageMenu);
+    for (const round::Language& language : round::languages()) {
+        const QString code = language.code;
+        QAction* item = m_languageMenu->addAction(language.nativeName);
+        item->setObjectName(QStringLiteral("language") + (code.isEmpty() ? QStringLiteral("English") : code));
+        item->setCheckable(true);
+        languages->addAction(item);
+        connect(item, &QAction::triggered, this, [this, code] {
+            const round::GameRules rules = ownRules();
+            chooseRules(rules.geometry.width(), rules.minWordLength, rules.mode, code);
+        });
+        m_languageActions.append(item);
+    }
+    // A dictionary put into the folder (or taken out) while the game runs
+    // shows the next time the menu opens.
+    connect(m_languageMenu, &QMenu::aboutToShow, this, &MainWindow::updateRuleMenus);
     updateRuleMenus();
 }
 
-void MainWindow::chooseRules(int side, int minWordLength, round::RoundMode mode)
+void MainWindow::chooseRules(int side, int minWordLength, round::RoundMode mode, const QString& language)
 {
     // A choice replaces whatever a played board brought, even when it
     // chooses that board's own rules.
     m_rulesBeforeBoard.reset();
-    emit rulesChosen(side, minWordLength, mode);
+    emit rulesChosen(side, minWordLength, mode, language);
 }
 
 void MainWindow::updateRuleMenus()
@@ -501,7 +539,7 @@ void MainWindow::updateRuleMenus()
     // a board just played from a code).
     const round::GameRules rules = m_inSession ? m_s.round.rules() : ownRules();
     const bool free = m_ruleMenusFree && !m_inSession;
-    for (QMenu* menu : {m_boardMenu, m_minLengthMenu, m_modeMenu})
+    for (QMenu* menu : {m_boardMenu, m_minLengthMenu, m_modeMenu, m_languageMenu})
         menu->setEnabled(free);
     for (std::size_t i = 0; i < m_boardActions.size(); ++i) {
         const int side = round::kChoosableSides[i];
@@ -517,6 +555,19 @@ void MainWindow::updateRuleMenus()
     m_modeActions[1]->setChecked(!rules.isTimed());
     for (QAction* item : m_modeActions)
         item->setEnabled(free);
+    const std::span<const round::Language> languages = round::languages();
+    for (qsizetype i = 0; i < m_languageActions.size() && i < qsizetype(languages.size()); ++i) {
+        const round::Language& language = languages[std::size_t(i)];
+        QAction* item = m_languageActions[i];
+        item->setChecked(rules.language == language.code);
+        const bool present = m_s.spell.isOpen(language.code) || m_s.spell.hasDictionaryFile(language.code);
+        item->setEnabled(free && present);
+        const QString why = present ? QString()
+                                    : QStringLiteral("The %1 dictionary (%2) is not in the game's data folder.")
+                                          .arg(language.englishName, language.dictionaryFile);
+        item->setToolTip(why.isEmpty() ? language.englishName : why);
+        item->setStatusTip(why);
+    }
 }
 
 void MainWindow::layOutCubes()
@@ -657,8 +708,10 @@ void MainWindow::renderSelection()
 void MainWindow::renderWordAdded(const round::FoundWord& found, int)
 {
     // The word as it is, its points right-aligned beside it.
+    const round::Language* language = round::languageByCode(m_s.round.rules().language);
     for (QListWidget* list : {m_wordList, m_sortedWordList}) {
-        auto* item = new QListWidgetItem(found.word);
+        auto* item = list == m_sortedWordList && language ? new SortedWordItem(found.word, *language)
+                                                          : new QListWidgetItem(found.word);
         platform::setWordPoints(item, found.points);
         list->addItem(item);
     }

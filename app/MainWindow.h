@@ -201,9 +201,9 @@ signals:
     void keyboardPlayToggled(bool on);
     // The player chose an item of Game > Theme.
     void themeChosen(platform::look::Theme theme);
-    // The player chose a board, a shortest word or a mode (Game menu): the
-    // rules of the next round, whole.
-    void rulesChosen(int side, int minWordLength, zandle::round::RoundMode mode);
+    // The player chose a board, a shortest word, a mode or a language (Game
+    // menu): the rules of the next round, whole.
+    void rulesChosen(int side, int minWordLength, zandle::round::RoundMode mode, const QString& language);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -254,7 +254,7 @@ private:
     void resetSelectionControls();
     void play(platform::GameSound sound);
     void restoreRulesAfterBoard();
-    void chooseRules(int side, int minWordLength, round::RoundMode mode);
+    void chooseRules(int side, int minWordLength, round::RoundMode mode, const QString& language);
     void placeNotice();
     bool noticeVisible() const;
 
@@ -293,6 +293,8 @@ private:
     std::array<QAction*, round::kMaxChoosableWordLength - round::kMinChoosableWordLength + 1> m_minLengthActions{};
     QMenu* m_modeMenu = nullptr;
     std::array<QAction*, 2> m_modeActions{};
+    QMenu* m_languageMenu = nullptr;
+    QList<QAction*> m_languageActions;  // in the order of round::languages()
     bool m_ruleMenusFree = true;  // no round under way
     bool m_inSession = false;
     QMenu* m_soundMenu = nullptr;

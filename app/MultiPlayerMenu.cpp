@@ -101,7 +101,14 @@ void MultiPlayerMenu::enterSession(const QString& playerName, bool host)
     m_session = std::make_unique<multiplayer::SessionModel>(service, m_c.dp.myPlayerId, name, host,
                                                             multiplayer::RoundModels{m_c.round, m_c.clock, m_c.roundEnd});
     multiplayer::RoundController& round = m_session->round();
-    round.setWordCheck([spell = &m_c.spell](const QString& word) { return spell->isWordCorrect(word); });
+    // Every copy checks words with the dictionary of the host's language.
+    round.setWordCheck([spell = &m_c.spell, rules = &m_c.round](const QString& word) {
+        return spell->isWordCorrect(word, rules->rules().language);
+    });
+    // The languages it can play besides English: those whose dictionary is here.
+    QStringList languages = m_c.spell.availableLanguages();
+    languages.removeAll(QString());
+    round.setLanguages(languages);
     round.setLengthSource([main = &m_c.main] { return main->checkedLengthSeconds(); });
     if (m_timings)
         round.setTimings(*m_timings);

@@ -41,6 +41,8 @@ SessionMainView::SessionMainView(MainWindow& window, multiplayer::RoundControlle
             Qt::QueuedConnection);
     connect(&round, &multiplayer::RoundController::playerRefused, this, &SessionMainView::showRefusedBox,
             Qt::QueuedConnection);
+    connect(&round, &multiplayer::RoundController::languageRefused, this, &SessionMainView::showLanguageRefusedBox,
+            Qt::QueuedConnection);
 }
 
 void SessionMainView::phaseEntered(RoundPhase phase)
@@ -98,11 +100,17 @@ void SessionMainView::render()
         w.setClockText(QStringLiteral("0:00"));
 }
 
-void SessionMainView::showRefusedBox(const QString& name, const QString&)
+void SessionMainView::showRefusedBox(const QString&, const QString& text)
 {
-    m_dialogs.messageBox(m_window, {multiplayer::refusedPlayerText(name),
-                                    QString::fromLatin1(multiplayer::status::kPlayerRefusedTitle),
+    m_dialogs.messageBox(m_window, {text, QString::fromLatin1(multiplayer::status::kPlayerRefusedTitle),
                                     platform::MsgIcon::Information, platform::MsgButtons::Ok});
+}
+
+void SessionMainView::showLanguageRefusedBox(const QString& code)
+{
+    m_dialogs.messageBox(m_window, {multiplayer::languageRefusedText(code),
+                                    QString::fromLatin1(multiplayer::status::kLanguageRefusedTitle),
+                                    platform::MsgIcon::Warning, platform::MsgButtons::Ok});
 }
 
 void SessionMainView::showHostLeftBox(const QString& hostName)

@@ -34,6 +34,7 @@ private:
     void phaseEntered(multiplayer::RoundPhase phase);
     void showHostLeftBox(const QString& hostName);
     void showRefusedBox(const QString& name, const QString& text);
+    void showLanguageRefusedBox(const QString& code);
 
     QPointer<MainWindow> m_window;
     multiplayer::RoundController& m_round;

@@ -2,6 +2,7 @@
 
 #include "multiplayer/Roster.h"
 #include "multiplayer/SessionLink.h"
+#include "multiplayer/SessionScreen.h"
 #include "platform/countdown/Countdown.h"
 #include "round/RoundClock.h"
 #include "round/RoundEnd.h"
@@ -12,14 +13,25 @@
 
 namespace zandle::multiplayer {
 
+bool HostRole::canPlayRules(PlayerId id) const
+{
+    const round::GameRules& rules = c.m_models.round.rules();
+    if (RoundController::olderCopiesCanPlay(rules))
+        return true;
+    if (!m_speaksRules.contains(id))
+        return false;
+    if (rules.language.isEmpty())
+        return true;
+    const auto named = m_languages.constFind(id);
+    return named != m_languages.constEnd() && named->contains(rules.language);
+}
+
 // A player who is away and awaited plays from the next round on.
 QList<RoundPlayer> HostRole::roundPlayers() const
 {
-    const bool standard = RoundController::olderCopiesCanPlay(c.m_models.round.rules());
     QList<RoundPlayer> players;
     for (const RosterPlayer& p : c.m_roster.players()) {
-        if (p.id == c.self()
-            || (!m_away.contains(p.id) && !m_refused.contains(p.id) && (standard || m_speaksRules.contains(p.id))))
+        if (p.id == c.self() || (!m_away.contains(p.id) && !m_refused.contains(p.id) && canPlayRules(p.id)))
             players << RoundPlayer{p.id, p.name};
     }
     return players;
@@ -27,9 +39,32 @@ QList<RoundPlayer> HostRole::roundPlayers() const
 
 void HostRole::announceRules()
 {
-    const protocol::Rules rules = RoundController::messageOf(c.m_models.round.rules());
-    for (PlayerId id : m_speaksRules)
-        c.sendTo(id, rules);
+    // Rules in another language than English go only to copies that read
+    // the language field; a copy of the last version would take them for a
+    // malformed message.
+    const round::GameRules& rules = c.m_models.round.rules();
+    const protocol::Rules message = RoundController::messageOf(rules);
+    for (PlayerId id : std::as_const(m_speaksRules))
+        if (rules.language.isEmpty() || (m_languages.contains(id) && !m_refused.contains(id)))
+            c.sendTo(id, message);
+}
+
+void HostRole::refuse(PlayerId id, bool olderCopy)
+{
+    if (m_refused.contains(id))
+        return;
+    m_refused.insert(id);
+    const round::GameRules& rules = c.m_models.round.rules();
+    const QString name = c.m_link.nameOf(id);
+    if (olderCopy)
+        c.sendTo(id, protocol::PrivateLine{olderCopyRefusal(rules)});
+    emit c.playerRefused(name, refusedPlayerText(name, rules, olderCopy));
+}
+
+void HostRole::on(PlayerId from, const protocol::Languages& m)
+{
+    // Said just before the state request, by every copy of this version.
+    m_languages.insert(from, m.codes);
 }
 
 HostRole::HostRole(RoundController& round)
@@ -267,6 +302,8 @@ void HostRole::spectatorLeft(PlayerId id)
 {
     m_watchers.remove(id);
     m_speaksRules.remove(id);
+    m_languages.remove(id);
+    m_refused.remove(id);
 }
 
 void HostRole::ownRoundOver()
@@ -329,6 +366,7 @@ void HostRole::callScores()
 void HostRole::playerLeft(PlayerId id)
 {
     m_speaksRules.remove(id);
+    m_languages.remove(id);
     m_refused.remove(id);
     m_away.remove(id);
     // Nothing more comes from a player who has left: the host waits for
@@ -355,11 +393,21 @@ void HostRole::on(PlayerId from, const protocol::StateRequest& m)
 {
     if (c.m_link.isSpectator(from)) {
         // A spectator plays no round: it gets the rules, and the round in
-        // play as it stands (or when play begins).
-        m_watchers.insert(from);
+        // play as it stands (or when play begins), when it can watch them:
+        // a language needs its dictionary on the spectator's copy too.
         m_speaksRules.insert(from);
         c.sendTo(from, protocol::StateAnswer{c.m_localName, c.roundUnderWay()});
-        c.sendTo(from, RoundController::messageOf(c.m_models.round.rules()));
+        const round::GameRules& rules = c.m_models.round.rules();
+        if (!rules.language.isEmpty() && !m_languages.contains(from)) {
+            refuse(from, true);
+            return;
+        }
+        c.sendTo(from, RoundController::messageOf(rules));
+        if (!canPlayRules(from)) {
+            refuse(from, false);   // the rules told it why
+            return;
+        }
+        m_watchers.insert(from);
         switch (c.m_phase) {
         case RoundPhase::Playing:
         case RoundPhase::Ending:
@@ -376,23 +424,26 @@ void HostRole::on(PlayerId from, const protocol::StateRequest& m)
     const round::GameRules& rules = c.m_models.round.rules();
     if (m.speaksRules) {
         m_speaksRules.insert(from);
+        // Rules in a language go only to a copy that reads the language
+        // field (it said LANGUAGES); a copy that did not is of the last
+        // version and plays English alone.
+        if (!rules.language.isEmpty() && !m_languages.contains(from)) {
+            refuse(from, true);
+            return;
+        }
         c.sendTo(from, RoundController::messageOf(rules));
+        // A copy without the language's dictionary reads in the rules why it
+        // cannot play (its own box says so); it is named in no START.
+        if (!canPlayRules(from))
+            refuse(from, false);
         return;
     }
     // An older copy knows only the standard rules: under others it would
     // play another board than everybody else. It is told why and never
     // named in a START; it may stay and chat.
-    if (RoundController::olderCopiesCanPlay(rules) || m_refused.contains(from))
+    if (RoundController::olderCopiesCanPlay(rules))
         return;
-    m_refused.insert(from);
-    const QString text =
-        QStringLiteral("Sorry, you cannot play in this game: it is played on %1 boards with words of %2 letters "
-                       "or more, and your copy of Zandle knows only the 4\u00d74 board. Please install the latest "
-                       "version of Zandle to join games like this one.")
-            .arg(rules.geometry.name())
-            .arg(rules.minWordLength);
-    c.sendTo(from, protocol::PrivateLine{text});
-    emit c.playerRefused(c.m_link.nameOf(from), text);
+    refuse(from, true);
 }
 
 void HostRole::on(PlayerId from, const protocol::Ready&)

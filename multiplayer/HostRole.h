@@ -10,7 +10,9 @@
 
 #include "multiplayer/RoundController.h"
 
+#include <QHash>
 #include <QSet>
+#include <QStringList>
 #include <QTimer>
 
 namespace zandle::multiplayer {
@@ -43,6 +45,7 @@ public:
     void on(PlayerId, const protocol::Restart&) override {}
     void on(PlayerId, const protocol::Abort&) override {}
     void on(PlayerId, const protocol::Rules&) override {}
+    void on(PlayerId from, const protocol::Languages& m) override;
     void spectatorLeft(PlayerId id) override;
 
 private:
@@ -52,8 +55,16 @@ private:
     // The players of the next round: everybody in the session, but when the
     // rules are not the standard ones, only the copies that said they play them.
     QList<RoundPlayer> roundPlayers() const;
+    // Whether the copy `id` can play the session's rules: the standard ones
+    // every copy can; others only a copy that said RULES, and a language
+    // other than English only a copy that named it in LANGUAGES.
+    bool canPlayRules(PlayerId id) const;
     // The rules go to every copy that plays them, before every START.
     void announceRules();
+    // A copy that cannot play the session's rules, and why: told once (by a
+    // private line when it is of an older version that cannot read why in
+    // the rules), named in no START; the host sees a box.
+    void refuse(PlayerId id, bool olderCopy);
     void startRound();
     void restartRound();
     // The current step is acknowledged by every player of the round: the next one.
@@ -71,6 +82,7 @@ private:
     int m_seconds = 0;
     bool m_scoring = false;
     QSet<PlayerId> m_speaksRules;  // copies whose state request said RULES
+    QHash<PlayerId, QStringList> m_languages;  // copies that said LANGUAGES, with the codes they named
     QSet<PlayerId> m_refused;      // copies told they cannot play these rules
     // Players whose seats are kept while they come back.
     QSet<PlayerId> m_away;

@@ -15,7 +15,10 @@ void PlayerRole::enter()
     m_awaitingAnswer = true;
     setPhase(RoundPhase::AskingState);
     emit c.statusChanged();
-    // This copy plays whatever rules the host announces.
+    // The languages this copy can play go to the host first (an older host
+    // counts them as a tag it does not know); then the request, which says
+    // this copy plays whatever rules the host announces.
+    c.sendTo(c.m_roster.hostId(), protocol::Languages{c.m_languages});
     c.send(protocol::StateRequest{true});
 }
 
@@ -32,7 +35,9 @@ void PlayerRole::on(PlayerId from, const protocol::Rules& m)
     case RoundPhase::AwaitingScores:
     case RoundPhase::Scored:
     case RoundPhase::Aborted:
-        c.m_models.round.setRules(RoundController::rulesOf(m));
+        // Rules in a language this copy has no dictionary for are refused
+        // here, with a box; the host names this copy in no START.
+        c.acceptRules(m);
         break;
     default:
         break;
@@ -150,6 +155,11 @@ void PlayerRole::on(PlayerId from, const protocol::Board& m)
     // A board of another shape than this copy plays is no board for it.
     if (m.cellCount() != c.m_models.round.geometry().cellCount())
         return;
+    // Nor is one with faces no cube of the round's language shows.
+    if (!RoundController::boardOfLanguage(m.letters, c.m_models.round.rules().language)) {
+        c.rejectMessage(from, {protocol::Fault::BadBoard, protocol::textOf(m)});
+        return;
+    }
     c.m_ledger.setBoard(m.letters);
     sendReady();
     c.prepareBoard(m.letters, m_seconds);

@@ -113,21 +113,39 @@ Decoded readStateRequest(const QString& text)
 
 Decoded readRules(const QString& text)
 {
-    // w "x" h "," n, nothing else.
+    // w "x" h "," n, then "," and a language's code or nothing.
     const QStringView rest = QStringView(text).mid(kRulesTag.size());
     const qsizetype times = rest.indexOf(u'x');
     const qsizetype comma = rest.indexOf(u',');
     if (times <= 0 || comma <= times)
         return malformed(Fault::BadRules, text);
+    const qsizetype second = rest.indexOf(u',', comma + 1);
     bool okWidth = false, okHeight = false, okLength = false;
     const int width = rest.left(times).toInt(&okWidth);
     const int height = rest.mid(times + 1, comma - times - 1).toInt(&okHeight);
-    const int letters = rest.mid(comma + 1).toInt(&okLength);
+    const int letters = rest.mid(comma + 1, second < 0 ? -1 : second - comma - 1).toInt(&okLength);
+    const QStringView language = second < 0 ? QStringView() : rest.mid(second + 1);
     const auto side = [](bool ok, int n) { return ok && n >= kMinBoardSide && n <= kMaxBoardSide; };
     if (!side(okWidth, width) || !side(okHeight, height) || !okLength || letters < kMinRulesWordLength
-        || letters > kMaxRulesWordLength)
+        || letters > kMaxRulesWordLength || (second >= 0 && !isLanguageCode(language)))
         return malformed(Fault::BadRules, text);
-    return Message{Rules{width, height, letters}};
+    return Message{Rules{width, height, letters, language.toString()}};
+}
+
+Decoded readLanguages(const QString& text)
+{
+    // Codes separated by ",", none at all for a copy with English alone.
+    const QStringView rest = QStringView(text).mid(kLanguagesTag.size());
+    Languages languages;
+    if (rest.isEmpty())
+        return Message{languages};
+    for (QStringView code : rest.split(u',')) {
+        if (!isLanguageCode(code) || languages.codes.size() >= kMaxLanguages
+            || languages.codes.contains(code.toString()))
+            return malformed(Fault::BadLanguages, text);
+        languages.codes << code.toString();
+    }
+    return Message{languages};
 }
 
 Decoded readStart(const QString& text)
@@ -156,11 +174,11 @@ Decoded readRoundLength(const QString& text)
 
 Decoded readBoard(const QString& text)
 {
-    // The letters A..Z after the tag, one a cell, as many as a square board
-    // has; what follows them is not looked at.
+    // The faces after the tag, one a cell, as many as a square board has;
+    // what follows them is not looked at.
     const QStringView rest = QStringView(text).mid(kDiceTag.size());
     qsizetype count = 0;
-    while (count < rest.size() && count <= round::kMaxCells && rest[count] >= u'A' && rest[count] <= u'Z')
+    while (count < rest.size() && count <= round::kMaxCells && isFaceCharacter(rest[count]))
         ++count;
     bool square = false;
     for (int side = kMinBoardSide; side <= round::kMaxBoardSide; ++side)
@@ -270,8 +288,9 @@ struct TagRow {
 
 // In the order receivers compare them: the first whose tag opens the text
 // decides (STATE= before STATE).
-constexpr std::array<TagRow, 15> kTags = {{
+constexpr std::array<TagRow, 16> kTags = {{
     {kStateAnswerTag, kKindPrivate, readStateAnswer},
+    {kLanguagesTag, kKindPrivate, readLanguages},
     {kWatchTag, kKindPrivate, readWatch},
     {kRulesTag, kKindPrivate, readRules},
     {kStateRequestTag, kKindEverybody, readStateRequest},
@@ -289,6 +308,23 @@ constexpr std::array<TagRow, 15> kTags = {{
 }};
 
 }  // namespace
+
+bool isLanguageCode(QStringView code)
+{
+    if (code.isEmpty() || code.size() > kMaxLanguageCodeChars || code.front() == u'-' || code.back() == u'-')
+        return false;
+    return std::all_of(code.begin(), code.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-';
+    });
+}
+
+bool isFaceCharacter(QChar c)
+{
+    if (c.unicode() > kLastFaceCode)
+        return false;
+    // Latin-1's upper-case letters (A-Z, À-Þ but ×), and the IJ face.
+    return c.unicode() == kLastFaceCode || (c.unicode() < 0x100 && c.isUpper() && c.isLetter());
+}
 
 QString neutraliseMarkers(const QString& typed)
 {
@@ -311,6 +347,7 @@ qint32 kindOf(const Message& message)
                           [](const PrivateLine&) { return kKindPrivate; },
                           [](const Rules&) { return kKindPrivate; },
                           [](const Watch&) { return kKindPrivate; },
+                          [](const Languages&) { return kKindPrivate; },
                           [](const auto&) { return kKindEverybody; },
                       },
                       message);
@@ -325,8 +362,10 @@ QString textOf(const Message& message)
                 return str(kStateRequestTag) + close + (m.speaksRules ? str(kSpeaksRulesFlag) : QString());
             },
             [&](const Rules& m) {
-                return str(kRulesTag) + QStringLiteral("%1x%2,%3").arg(m.width).arg(m.height).arg(m.minWordLength);
+                return str(kRulesTag) + QStringLiteral("%1x%2,%3").arg(m.width).arg(m.height).arg(m.minWordLength)
+                       + (m.language.isEmpty() ? QString() : u',' + m.language);
             },
+            [&](const Languages& m) { return str(kLanguagesTag) + m.codes.join(u','); },
             [&](const StateAnswer& m) {
                 return str(kStateAnswerTag) + m.hostName + (m.roundInProgress ? u'1' : u'0');
             },
@@ -413,6 +452,7 @@ QString nameOf(const Message& message)
                           [](const PrivateLine&) { return QStringLiteral("private line"); },
                           [](const Rules&) { return QStringLiteral("rules"); },
                           [](const Watch&) { return QStringLiteral("WATCH="); },
+                          [](const Languages&) { return QStringLiteral("LANGUAGES="); },
                       },
                       message);
 }
@@ -425,12 +465,13 @@ QString describe(Fault fault)
     case Fault::UnknownTag: return QStringLiteral("no tag of the round protocol");
     case Fault::WrongKind: return QStringLiteral("a tag sent with the wrong kind");
     case Fault::BadLength: return QStringLiteral("a round length other than 90, 180 and 300");
-    case Fault::BadBoard: return QStringLiteral("a board without the letters of a square board");
+    case Fault::BadBoard: return QStringLiteral("a board without the faces of a square board in the round's language");
     case Fault::BadPlayers: return QStringLiteral("a malformed list of players");
     case Fault::BadCounts: return QStringLiteral("a malformed list of word counts");
     case Fault::BadStateAnswer: return QStringLiteral("a state answer without its flag");
     case Fault::LongWord: return QStringLiteral("a word longer than a board holds");
     case Fault::BadRules: return QStringLiteral("rules no board of the game has");
+    case Fault::BadLanguages: return QStringLiteral("a malformed list of languages");
     case Fault::BadWatch: return QStringLiteral("a malformed view of the round for a spectator");
     case Fault::FromSpectator: return QStringLiteral("a message only a player may send, from a spectator");
     }

@@ -10,15 +10,21 @@
 // of the game read what this one writes and the other way round:
 //
 //   kind text                                        value
+//   68   "<~~~>LANGUAGES=" [code "," ...]             Languages (to the host, just before the state request:
+//                                                     the languages besides English this copy has a
+//                                                     dictionary for, by code: "de,fr,pt-BR")
 //   3    "<~~~>STATE<~~~>" ["RULES"]                  StateRequest (RULES: this copy plays the host's rules)
-//   68   "<~~~>RULES=" w "x" h "," n                  Rules (host to a copy that said RULES: a board of w by h
-//                                                     cells, words of n letters at least; before every START
-//                                                     and after the state answer)
+//   68   "<~~~>RULES=" w "x" h "," n ["," code]       Rules (host to a copy that said RULES: a board of w by h
+//                                                     cells, words of n letters at least, in the language
+//                                                     `code` (none: English); before every START and after
+//                                                     the state answer)
 //   68   "<~~~>STATE=" name "1" | "0"                 StateAnswer (host's name, a round runs)
 //   3    "<~~~>START<~~~>" [id "," id ...]            Start (the round's players; none from old hosts)
 //   3    "<~~~>TIME=" seconds ["<~~~>HOLD"]           RoundLength (90, 180 or 300; HOLD: play begins on PLAY)
-//   3    "<~~~>DICE=" letters "<~~~>"                 Board (one letter a cell, row by row, "Q" for the
-//                                                     Qu face: 16 on the 4×4 board, 25 or 36 on larger ones)
+//   3    "<~~~>DICE=" letters "<~~~>"                 Board (one face a cell, row by row, "Q" for the Qu
+//                                                     face, "Ĳ" for the Dutch IJ face, Ä, Ñ ... as the
+//                                                     language's letters: 16 on the 4×4 board, 25 or 36 on
+//                                                     larger ones)
 //   3    "<~~~>READY"                                 Ready (a handshake step acknowledged)
 //   3    "<~~~>PLAY<~~~>"                             Play (every player has the board: play begins)
 //   3    "<~~~>WORD=" word                            Word
@@ -43,6 +49,16 @@
 // Rules: a copy of an older version never says RULES in its state request
 // and never receives RULES=. It can play only the standard rules (4×4, three
 // letters); a host playing others names it in no START and tells it why.
+//
+// Languages: the language is a field of RULES= that only copies which said
+// LANGUAGES receive (a copy of the last version reads "w x h , n" and nothing
+// more; it never says LANGUAGES). Under the English rules RULES= is what it
+// always was. Under another language the host sends RULES= only to copies
+// that said LANGUAGES; a copy that named that language plays, and a copy
+// that did not (it has no dictionary for it) is told by the RULES= itself and
+// shows a box naming the language; a copy that never said LANGUAGES is told
+// in a private line. Neither is named in a START. An older host reads
+// LANGUAGES as a tag it does not know (it counts it and goes on).
 
 #include "platform/session/SessionTypes.h"
 #include "round/Board.h"
@@ -50,6 +66,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -83,6 +100,7 @@ inline constexpr QStringView kRestartTag = u"<~~~>RESTART";
 inline constexpr QStringView kAbortTag = u"<~~~>ABORT";
 inline constexpr QStringView kRulesTag = u"<~~~>RULES=";
 inline constexpr QStringView kWatchTag = u"<~~~>WATCH=";
+inline constexpr QStringView kLanguagesTag = u"<~~~>LANGUAGES=";
 
 // STATE: after the closing marker, the asker plays the host's rules.
 inline constexpr QStringView kSpeaksRulesFlag = u"RULES";
@@ -104,6 +122,13 @@ inline constexpr int kMinBoardSide = 4;
 inline constexpr int kMaxBoardSide = round::kMaxBoardSide;
 inline constexpr int kMinRulesWordLength = 3;
 inline constexpr int kMaxRulesWordLength = 5;
+// LANGUAGES= and RULES=: a language's code ("de", "pt-BR"): letters, digits
+// and "-", at most this long; and how many codes a copy may name.
+inline constexpr int kMaxLanguageCodeChars = 8;
+inline constexpr int kMaxLanguages = 32;
+// DICE= and WATCH=: a cell's face is one upper-case letter of Latin-1 or the
+// IJ face (U+0132); which faces a round may show is its language's business.
+inline constexpr char16_t kLastFaceCode = 0x0132;
 // A player's words in one round, as SCORE counts them.
 inline constexpr int kMaxWordCount = 100000;
 // WATCH=: the host's time left, at most the longest round and its margin.
@@ -119,7 +144,12 @@ struct Rules {
     int width = 4;
     int height = 4;
     int minWordLength = 3;
+    QString language;   // its code; empty: English (and nothing more on the wire)
     bool operator==(const Rules&) const = default;
+};
+struct Languages {
+    QStringList codes;   // besides English, in the order the copy lists them
+    bool operator==(const Languages&) const = default;
 };
 struct StateAnswer {
     QString hostName;
@@ -138,7 +168,7 @@ struct RoundLength {
     bool operator==(const RoundLength&) const = default;
 };
 struct Board {
-    round::Letters letters;   // one upper-case letter per cell, "Q" for the Qu face; then empty cells
+    round::Letters letters;   // one face per cell ("Q" for the Qu face, "Ĳ" for IJ); then empty cells
     // How many cells the board has: the letters before the first empty cell.
     int cellCount() const;
     bool operator==(const Board&) const = default;
@@ -203,7 +233,7 @@ struct PrivateLine {
 };
 
 using Message = std::variant<StateRequest, StateAnswer, Start, RoundLength, Board, Ready, Play, Word, Done, EndGame,
-                             Score, Restart, Abort, ChatLine, PrivateLine, Rules, Watch>;
+                             Score, Restart, Abort, ChatLine, PrivateLine, Rules, Watch, Languages>;
 
 // What was wrong with a received message.
 enum class Fault {
@@ -212,12 +242,13 @@ enum class Fault {
     UnknownTag,      // the marker, then no tag of the protocol
     WrongKind,       // a tag sent to everybody that goes to one player, or the other way round
     BadLength,       // TIME= with a number that is no round length
-    BadBoard,        // DICE= without the letters A..Z of a 4×4, 5×5 or 6×6 board
+    BadBoard,        // DICE= without the faces of a 4×4, 5×5 or 6×6 board (or faces not of the round's language)
     BadPlayers,      // START with a list that is not 1..10 distinct non-zero ids
     BadCounts,       // SCORE with a list that is not id:count pairs
     BadStateAnswer,  // STATE= without its last character 0 or 1
     LongWord,        // WORD= longer than any word a board holds
-    BadRules,        // RULES= without sides of 4..6 cells and a shortest word of 3..5 letters
+    BadRules,        // RULES= without sides of 4..6 cells and a shortest word of 3..5 letters (and a language code)
+    BadLanguages,    // LANGUAGES= with something that is no list of language codes
     BadWatch,        // WATCH= without its length, time, board, players, words and ends
     FromSpectator,   // a spectator sent what only a player may (it may only ask for the state)
 };
@@ -248,6 +279,11 @@ Decoded decode(const QByteArray& bytes);
 // A short name of a message's type, and of a fault, for the log.
 QString nameOf(const Message& message);
 QString describe(Fault fault);
+
+// Whether `code` has the shape of a language's code (see kMaxLanguageCodeChars).
+bool isLanguageCode(QStringView code);
+// Whether `c` may be a cell's face in DICE= (see kLastFaceCode).
+bool isFaceCharacter(QChar c);
 
 // A typed line with every marker broken (see textOf).
 QString neutraliseMarkers(const QString& typed);

@@ -1,5 +1,7 @@
 #include "multiplayer/RoundController.h"
 
+#include "round/Language.h"
+
 #include "multiplayer/HostRole.h"
 #include "multiplayer/PlayerRole.h"
 #include "multiplayer/SpectatorRole.h"
@@ -275,24 +277,63 @@ void RoundController::handle(PlayerId from, const protocol::Restart& m) { m_role
 void RoundController::handle(PlayerId from, const protocol::Abort& m) { m_roleImpl->on(from, m); }
 void RoundController::handle(PlayerId from, const protocol::Rules& m) { m_roleImpl->on(from, m); }
 
+void RoundController::handle(PlayerId from, const protocol::Languages& m) { m_roleImpl->on(from, m); }
+
 round::GameRules RoundController::rulesOf(const protocol::Rules& m)
 {
     round::GameRules rules = m.width == m.height ? round::GameRules::forBoard(m.width) : round::GameRules::standard();
     rules.geometry = round::BoardGeometry(m.width, m.height);
     rules.minWordLength = m.minWordLength;
     rules.mode = round::RoundMode::Timed;
+    rules.language = m.language;
     return rules;
 }
 
 protocol::Rules RoundController::messageOf(const round::GameRules& rules)
 {
-    return protocol::Rules{rules.geometry.width(), rules.geometry.height(), rules.minWordLength};
+    return protocol::Rules{rules.geometry.width(), rules.geometry.height(), rules.minWordLength, rules.language};
 }
 
 bool RoundController::olderCopiesCanPlay(const round::GameRules& rules)
 {
     const round::GameRules standard = round::GameRules::standard();
-    return rules.geometry == standard.geometry && rules.minWordLength == standard.minWordLength;
+    return rules.geometry == standard.geometry && rules.minWordLength == standard.minWordLength
+           && rules.language.isEmpty();
+}
+
+bool RoundController::boardOfLanguage(const round::Letters& letters, QStringView code)
+{
+    const round::Language* language = round::languageByCode(code);
+    if (!language)
+        return false;
+    for (const QString& cell : letters) {
+        if (cell.isEmpty())
+            break;
+        if (cell.size() != 1 || !language->isFace(cell.front()))
+            return false;
+    }
+    return true;
+}
+
+void RoundController::rejectMessage(PlayerId from, const protocol::Malformed& what)
+{
+    m_link.reportMalformed(from, what);
+}
+
+bool RoundController::acceptRules(const protocol::Rules& m)
+{
+    if (canPlayLanguage(m.language)) {
+        m_refusedLanguage.clear();
+        m_models.round.setRules(rulesOf(m));
+        return true;
+    }
+    // Said once: the host sends the rules again before every start.
+    if (m_refusedLanguage != m.language) {
+        m_refusedLanguage = m.language;
+        emit languageRefused(m.language);
+        emit statusChanged();
+    }
+    return false;
 }
 
 void RoundController::handle(PlayerId from, const protocol::Word& m)

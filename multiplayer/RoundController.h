@@ -108,6 +108,12 @@ public:
     void setDeal(std::function<round::Letters()> deal) { m_deal = std::move(deal); }
     void setTimings(const RoundTimings& timings);
     const RoundTimings& timings() const { return m_timings; }
+    // The languages besides English this copy can play (it has their
+    // dictionaries), by code; a player or spectator tells the host at join.
+    void setLanguages(const QStringList& codes) { m_languages = codes; }
+    const QStringList& languages() const { return m_languages; }
+    // Whether this copy can play a round in the language `code` ("" is English).
+    bool canPlayLanguage(QStringView code) const { return code.isEmpty() || m_languages.contains(code.toString()); }
 
     // ---- What the round is ---------------------------------------------------
     Role role() const { return m_role; }
@@ -135,6 +141,9 @@ public:
     int roundSeconds() const;
     QString hostName() const { return m_hostName; }
     PlayerId self() const;
+    // Player or spectator: the language the host plays in, when this copy
+    // cannot play it (it plays no round); empty otherwise.
+    QString refusedLanguage() const { return m_refusedLanguage; }
 
     const RoundLedger& ledger() const { return m_ledger; }
     RoundLedger& ledger() { return m_ledger; }
@@ -187,16 +196,20 @@ public:
     void handle(PlayerId from, const protocol::Abort& m);
     void handle(PlayerId from, const protocol::Rules& m);
     void handle(PlayerId from, const protocol::Watch& m);
+    void handle(PlayerId from, const protocol::Languages& m);
     // Host: a spectator has gone.
     void spectatorLeft(PlayerId id);
 
     // The rules a RULES= message sets (a board of its sides, its shortest
-    // word, timed), and the message for the rules a round model plays.
+    // word, its language, timed), and the message for the rules a round model plays.
     static round::GameRules rulesOf(const protocol::Rules& m);
     static protocol::Rules messageOf(const round::GameRules& rules);
     // Whether a copy of an older version can play `rules`: the standard
-    // board and shortest word (the only ones it knows).
+    // board and shortest word in English (the only ones it knows).
     static bool olderCopiesCanPlay(const round::GameRules& rules);
+    // Whether every cell of `letters` (as DICE= and WATCH= carry them) is a
+    // face of the language `code`.
+    static bool boardOfLanguage(const round::Letters& letters, QStringView code);
 
 signals:
     void phaseChanged(zandle::multiplayer::RoundPhase phase);
@@ -214,9 +227,13 @@ signals:
     void wordFiled(zandle::multiplayer::PlayerId player, const QString& name, const QString& word);
     // Player: the host has left; `hostName` for the box that says so.
     void hostLeft(const QString& hostName);
-    // Host: a copy that cannot play this session's rules (an older version)
-    // joined; it was told why and plays in no round. `text` says it all.
+    // Host: a copy that cannot play this session's rules (an older version,
+    // or one without the dictionary of its language) joined; it was told why
+    // and plays in no round. `text` is the host's box.
     void playerRefused(const QString& name, const QString& text);
+    // Player or spectator: the host plays in the language `code`, which this
+    // copy cannot play (it has no dictionary for it); it plays no round.
+    void languageRefused(const QString& code);
     void soundRequested(zandle::platform::GameSound sound);
 
 private:
@@ -242,6 +259,12 @@ private:
     // so they come off this copy's card too; words relayed after this are
     // late on every copy.
     void applyScoreCounts(const protocol::Score& score);
+    // A message that decoded but does not fit the round (a board with faces
+    // of another language): counted and reported as a malformed one.
+    void rejectMessage(PlayerId from, const protocol::Malformed& what);
+    // Player or spectator: the host's rules, unless their language cannot be
+    // played here (then the box says so once, and the rules stay as they were).
+    bool acceptRules(const protocol::Rules& m);
     // Files a word of player `from` on this copy's card; false when it does not count.
     bool fileWord(PlayerId from, const QString& word);
     void clearStartLog();
@@ -271,6 +294,8 @@ private:
     bool m_endedByHost = false;
     QString m_localName;
     QString m_hostName;
+    QStringList m_languages;       // this copy's, besides English
+    QString m_refusedLanguage;     // the host's, when this copy cannot play it
 
     RoundLedger m_ledger;
     ScoreSheet m_card;
@@ -312,6 +337,7 @@ public:
     virtual void on(PlayerId from, const protocol::Abort& m) = 0;
     virtual void on(PlayerId from, const protocol::Rules& m) = 0;
     virtual void on(PlayerId, const protocol::Watch&) {}
+    virtual void on(PlayerId, const protocol::Languages&) {}
     // Spectator: a word or an end that came before the round's view; kept
     // for it (true), or not.
     virtual bool keepForView(PlayerId, const protocol::Word&) { return false; }

@@ -63,19 +63,26 @@ PlayerList SessionLink::players() const
 void SessionLink::onMessage(PlayerId from, const Message& message)
 {
     protocol::Decoded decoded = protocol::decode(message.bytes());
-    // A spectator may only ask for the state; whatever else it sends (a word,
-    // a READY, a chat line) is refused like a malformed message.
+    // A spectator may only ask for the state (saying first which languages
+    // it has); whatever else it sends (a word, a READY, a chat line) is
+    // refused like a malformed message.
     if (const auto* m = std::get_if<protocol::Message>(&decoded);
-        m && !std::holds_alternative<protocol::StateRequest>(*m) && isSpectator(from) && from != m_self)
+        m && !std::holds_alternative<protocol::StateRequest>(*m) && !std::holds_alternative<protocol::Languages>(*m)
+        && isSpectator(from) && from != m_self)
         decoded = protocol::Malformed{protocol::Fault::FromSpectator, protocol::textOf(*m)};
     if (const auto* bad = std::get_if<protocol::Malformed>(&decoded)) {
-        ++m_malformed;
-        qWarning().noquote() << "Session: a message from player" << from << "was dropped:"
-                             << protocol::describe(bad->fault) << "-" << bad->text.left(80);
-        emit malformedReceived(from, *bad);
+        reportMalformed(from, *bad);
         return;
     }
     emit received(from, std::get<protocol::Message>(decoded));
+}
+
+void SessionLink::reportMalformed(PlayerId from, const protocol::Malformed& what)
+{
+    ++m_malformed;
+    qWarning().noquote() << "Session: a message from player" << from << "was dropped:" << protocol::describe(what.fault)
+                         << "-" << what.text.left(80);
+    emit malformedReceived(from, what);
 }
 
 }  // namespace zandle::multiplayer

@@ -42,6 +42,9 @@ public:
     bool watching() const;
 
     qint64 malformedCount() const { return m_malformed; }
+    // A message that decoded but does not fit the round it came in: counted,
+    // logged and announced as a malformed one.
+    void reportMalformed(PlayerId from, const protocol::Malformed& what);
     // Why the session was lost (after sessionLost()).
     platform::session::SessionService::LostReason lostReason() const;
 

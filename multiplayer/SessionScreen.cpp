@@ -1,5 +1,7 @@
 #include "multiplayer/SessionScreen.h"
 
+#include "round/Language.h"
+
 namespace zandle::multiplayer {
 
 namespace {
@@ -48,6 +50,8 @@ QString playerStatus(const RoundController& r)
 {
     if (r.hostGone())
         return text(status::kHostLeft);
+    if (!r.refusedLanguage().isEmpty())
+        return text(status::kLanguageRefused).arg(languageName(r.refusedLanguage()));
     if (r.reconnecting())
         return text(status::kReconnecting);
     switch (r.phase()) {
@@ -107,11 +111,56 @@ QString spectatorStatus(const RoundController& r)
 
 }  // namespace
 
-QString refusedPlayerText(const QString& name)
+QString languageName(const QString& code)
+{
+    const round::Language* language = round::languageByCode(code);
+    if (!language)
+        return QStringLiteral("\"%1\"").arg(code);
+    if (language->nativeName == language->englishName)
+        return language->nativeName;
+    return QStringLiteral("%1 (%2)").arg(language->nativeName, language->englishName);
+}
+
+QString refusedPlayerText(const QString& name, const round::GameRules& rules, bool olderCopy)
 {
     const QChar cr(13);
-    return name + QStringLiteral(" has joined with an older copy of Zandle that cannot play this game's board.") + cr
-        + QStringLiteral("They have been told why and will not play in its rounds; they may stay and chat.");
+    QString first;
+    if (!olderCopy)
+        first = name + QStringLiteral(" cannot play in %1: their copy of Zandle has no dictionary for it.")
+                           .arg(languageName(rules.language));
+    else if (!rules.language.isEmpty())
+        first = name + QStringLiteral(" has joined with an older copy of Zandle that cannot play in %1.")
+                           .arg(languageName(rules.language));
+    else
+        first = name + QStringLiteral(" has joined with an older copy of Zandle that cannot play this game's board.");
+    return first + cr + QStringLiteral("They have been told why and will not play in its rounds; they may stay and chat.");
+}
+
+QString olderCopyRefusal(const round::GameRules& rules)
+{
+    if (!rules.language.isEmpty())
+        return QStringLiteral("Sorry, you cannot play in this game: it is played in %1, and your copy of Zandle "
+                              "plays in English only. Please install the latest version of Zandle to join games "
+                              "like this one.")
+            .arg(languageName(rules.language));
+    return QStringLiteral("Sorry, you cannot play in this game: it is played on %1 boards with words of %2 letters "
+                          "or more, and your copy of Zandle knows only the 4\u00d74 board. Please install the latest "
+                          "version of Zandle to join games like this one.")
+        .arg(rules.geometry.name())
+        .arg(rules.minWordLength);
+}
+
+QString languageRefusedText(const QString& code)
+{
+    const QChar cr(13);
+    const round::Language* language = round::languageByCode(code);
+    const QString why = language
+        ? QStringLiteral("Your copy of Zandle has no %1 dictionary (the file \"%2\" is not in its data folder), "
+                         "so you cannot play in this game's rounds.")
+              .arg(language->englishName, language->dictionaryFile)
+        : QStringLiteral("Your copy of Zandle does not know this language, so you cannot play in this game's rounds.");
+    return QStringLiteral("This game is played in %1.").arg(languageName(code)) + cr + cr + why + cr + cr
+        + QStringLiteral("You may stay in the session to chat, or leave it from the Multi-Player menu.");
 }
 
 QString hostLeftText(const QString& hostName)

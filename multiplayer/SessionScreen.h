@@ -36,9 +36,17 @@ QString hostLeftText(const QString& hostName);
 // seat up after its connection was lost for too long.
 QString hostLostText(const QString& hostName, platform::session::SessionService::LostReason why);
 
-// The host's box when a copy that cannot play the session's rules (an older
-// version) has joined.
-QString refusedPlayerText(const QString& name);
+// The host's box when a copy that cannot play the session's rules has
+// joined: an older version (`olderCopy`), or one without the dictionary of
+// the rules' language.
+QString refusedPlayerText(const QString& name, const round::GameRules& rules, bool olderCopy);
+// What an older copy is told in a private line when it cannot play `rules`.
+QString olderCopyRefusal(const round::GameRules& rules);
+// The box of a player or spectator whose copy cannot play the host's
+// language `code` (it has no dictionary for it, or does not know it).
+QString languageRefusedText(const QString& code);
+// A language as a box names it: "Deutsch (German)"; a code this copy does not know as it is.
+QString languageName(const QString& code);
 
 // The texts the status line shows.
 namespace status {
@@ -58,6 +66,8 @@ inline constexpr const char* kHostLeftAbort = "The game was aborted because the 
 inline constexpr const char* kHostLeft = "The host has left.  Please leave the session.";
 inline constexpr const char* kHostLeftTitle = "The host has left the game!";
 inline constexpr const char* kPlayerRefusedTitle = "A player cannot play these rules";
+inline constexpr const char* kLanguageRefusedTitle = "You cannot play in this game's language";
+inline constexpr const char* kLanguageRefused = "This game is played in %1, which your copy of Zandle cannot play.  You may chat, or leave the session.";
 inline constexpr const char* kReconnecting = "The connection to the host is lost.  Trying to get back into the game...";
 // The host's own.
 // A spectator's.

@@ -20,7 +20,9 @@ void SpectatorRole::enter()
     c.m_hostName = c.m_link.nameOf(c.m_roster.hostId());
     setPhase(RoundPhase::AskingState);
     emit c.statusChanged();
-    // The host answers, and sends the view of the round in play.
+    // The languages this copy can watch first, then the request; the host
+    // answers, and sends the view of the round in play.
+    c.sendTo(c.m_roster.hostId(), protocol::Languages{c.m_languages});
     c.send(protocol::StateRequest{true});
 }
 
@@ -59,7 +61,8 @@ void SpectatorRole::on(PlayerId from, const protocol::Rules& m)
 {
     if (!c.fromHost(from) || c.roundUnderWay())
         return;
-    c.m_models.round.setRules(RoundController::rulesOf(m));
+    // A language without its dictionary here cannot be watched: a box says so.
+    c.acceptRules(m);
 }
 
 void SpectatorRole::on(PlayerId from, const protocol::Start&)
@@ -102,9 +105,13 @@ void SpectatorRole::on(PlayerId from, const protocol::Watch& m)
     if (!c.fromHost(from) || c.m_hostGone || !awaitingView())
         return;
     round::RoundModel& model = c.m_models.round;
-    // Only a board of the shape this copy was told to watch.
-    if (protocol::Board{m.letters}.cellCount() != model.geometry().cellCount())
+    // Only a board of the shape this copy was told to watch, in its language.
+    if (!c.m_refusedLanguage.isEmpty() || protocol::Board{m.letters}.cellCount() != model.geometry().cellCount())
         return;
+    if (!RoundController::boardOfLanguage(m.letters, model.rules().language)) {
+        c.rejectMessage(from, {protocol::Fault::BadWatch, protocol::textOf(m)});
+        return;
+    }
     QList<RoundPlayer> players;
     for (const PlayerId id : m.players)
         players << RoundPlayer{id, c.m_link.nameOf(id)};

@@ -1,12 +1,14 @@
 #include "round/AllWordsList.h"
 
+#include "round/Language.h"
+
 #include <QSet>
 
 #include <algorithm>
 
 namespace zandle::round {
 
-AllWordsList AllWordsList::build(const BoardWords& board, bool session,
+AllWordsList AllWordsList::build(const BoardWords& board, bool session, const QString& language,
                                  const std::function<void(AllWordsRow&)>& mark)
 {
     AllWordsList list;
@@ -26,25 +28,34 @@ AllWordsList AllWordsList::build(const BoardWords& board, bool session,
         }
         list.m_rows.append(row);
     }
-    // The solver gives alphabetical order; a stable sort keeps it within equal points.
-    std::stable_sort(list.m_rows.begin(), list.m_rows.end(),
-                     [](const AllWordsRow& a, const AllWordsRow& b) { return a.points > b.points; });
+    // The solver gives the order of the alphabet's letters: English's, so a
+    // stable sort keeps it within equal points. Another language sorts as
+    // its readers do (German Ä beside A, not after Z).
+    const Language* sorting = languageByCode(language);
+    if (sorting && !sorting->isEnglish()) {
+        std::stable_sort(list.m_rows.begin(), list.m_rows.end(), [sorting](const AllWordsRow& a, const AllWordsRow& b) {
+            return a.points != b.points ? a.points > b.points : sorting->sortsBefore(a.word, b.word);
+        });
+    } else {
+        std::stable_sort(list.m_rows.begin(), list.m_rows.end(),
+                         [](const AllWordsRow& a, const AllWordsRow& b) { return a.points > b.points; });
+    }
     return list;
 }
 
-AllWordsList AllWordsList::forRound(const BoardWords& board, const QStringList& found)
+AllWordsList AllWordsList::forRound(const BoardWords& board, const QStringList& found, const QString& language)
 {
     const QSet<QString> entered(found.begin(), found.end());
-    return build(board, false, [&](AllWordsRow& row) { row.found = entered.contains(row.word); });
+    return build(board, false, language, [&](AllWordsRow& row) { row.found = entered.contains(row.word); });
 }
 
 AllWordsList AllWordsList::forSession(const BoardWords& board, const QList<PlayerWords>& players,
-                                      const QString& localPlayer)
+                                      const QString& localPlayer, const QString& language)
 {
     QList<QSet<QString>> byPlayer;
     for (const PlayerWords& p : players)
         byPlayer.append(QSet<QString>(p.words.begin(), p.words.end()));
-    return build(board, true, [&](AllWordsRow& row) {
+    return build(board, true, language, [&](AllWordsRow& row) {
         for (qsizetype i = 0; i < players.size(); ++i) {
             if (!byPlayer[i].contains(row.word))
                 continue;

@@ -35,14 +35,16 @@ class AllWordsList {
 public:
     AllWordsList() = default;
 
-    // A single-player round: the board's words and the words the player entered.
-    static AllWordsList forRound(const BoardWords& board, const QStringList& found);
+    // A single-player round: the board's words and the words the player
+    // entered, in the round's language ("" is English).
+    static AllWordsList forRound(const BoardWords& board, const QStringList& found,
+                                 const QString& language = QString());
     // A multi-player round: the board's words, every player's words (in
     // score-card column order) and this player's name.
     static AllWordsList forSession(const BoardWords& board, const QList<PlayerWords>& players,
-                                   const QString& localPlayer);
+                                   const QString& localPlayer, const QString& language = QString());
 
-    // Most points first, then alphabetical.
+    // Most points first, then alphabetical as the language sorts.
     const QList<AllWordsRow>& rows() const { return m_rows; }
     bool isSession() const { return m_session; }
     bool isEmpty() const { return m_rows.isEmpty(); }
@@ -60,7 +62,7 @@ public:
     QString summary() const;
 
 private:
-    static AllWordsList build(const BoardWords& board, bool session,
+    static AllWordsList build(const BoardWords& board, bool session, const QString& language,
                               const std::function<void(AllWordsRow&)>& mark);
 
     QList<AllWordsRow> m_rows;

@@ -1,6 +1,7 @@
 #include "round/GameRules.h"
 
 #include "round/LargerCubes.h"  // generated from data/cubes/
+#include "round/Language.h"
 
 #include <algorithm>
 
@@ -46,31 +47,43 @@ GameRules GameRules::chosen(int side, int minWordLength, RoundMode mode)
 
 QString GameRules::key() const
 {
-    return QStringLiteral("%1x%2-%3-%4")
-        .arg(geometry.width())
-        .arg(geometry.height())
-        .arg(minWordLength)
-        .arg(mode == RoundMode::Timed ? QStringLiteral("timed") : QStringLiteral("all"));
+    // English keys are what they always were (the tables on disk are named
+    // by them); another language adds its code: "4x4-3-timed-de".
+    QString key = QStringLiteral("%1x%2-%3-%4")
+                      .arg(geometry.width())
+                      .arg(geometry.height())
+                      .arg(minWordLength)
+                      .arg(mode == RoundMode::Timed ? QStringLiteral("timed") : QStringLiteral("all"));
+    if (!language.isEmpty())
+        key += u'-' + language;
+    return key;
 }
 
 std::optional<GameRules> GameRules::fromKey(QStringView key)
 {
-    for (int side : kChoosableSides)
-        for (int letters = kMinChoosableWordLength; letters <= kMaxChoosableWordLength; ++letters)
-            for (RoundMode mode : {RoundMode::Timed, RoundMode::FindThemAll}) {
-                const GameRules rules = chosen(side, letters, mode);
-                if (rules.key() == key)
-                    return rules;
-            }
+    for (const Language& language : languages())
+        for (int side : kChoosableSides)
+            for (int letters = kMinChoosableWordLength; letters <= kMaxChoosableWordLength; ++letters)
+                for (RoundMode mode : {RoundMode::Timed, RoundMode::FindThemAll}) {
+                    GameRules rules = chosen(side, letters, mode);
+                    rules.language = language.code;
+                    if (rules.key() == key)
+                        return rules;
+                }
     return std::nullopt;
 }
 
 QString GameRules::description() const
 {
-    return QStringLiteral("%1, %2 letters, %3")
-        .arg(geometry.name())
-        .arg(minWordLength)
-        .arg(mode == RoundMode::Timed ? QStringLiteral("Timed") : QStringLiteral("Find Them All"));
+    QString text = QStringLiteral("%1, %2 letters, %3")
+                       .arg(geometry.name())
+                       .arg(minWordLength)
+                       .arg(mode == RoundMode::Timed ? QStringLiteral("Timed") : QStringLiteral("Find Them All"));
+    if (!language.isEmpty()) {
+        const Language* named = languageByCode(language);
+        text += QStringLiteral(", ") + (named ? named->nativeName : language);
+    }
+    return text;
 }
 
 int GameRules::seconds(GameLengthChoice choice) const

@@ -109,11 +109,13 @@ struct GameRules {
     static int defaultMinWordLength(int side) { return side <= 4 ? 3 : 4; }
     bool isTimed() const { return mode == RoundMode::Timed; }
     // A short name of these rules, unique among the rules the menu offers and
-    // fit for a file name: "5x5-4-timed", "6x6-4-all".
+    // fit for a file name: "5x5-4-timed", "6x6-4-all"; a language other than
+    // English adds its code: "4x4-3-timed-de".
     QString key() const;
     // The rules a key names (of those the menu offers), or nothing.
     static std::optional<GameRules> fromKey(QStringView key);
-    // How a player reads them: "5×5, 4 letters, Find Them All".
+    // How a player reads them: "5×5, 4 letters, Find Them All"; a language
+    // other than English by its own name: "4×4, 3 letters, Timed, Deutsch".
     QString description() const;
 
     // Points for an accepted word of `letters` letters: its length minus two

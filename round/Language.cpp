@@ -1,6 +1,9 @@
 #include "round/Language.h"
 
+#include <QCollator>
+
 #include <array>
+#include <map>
 
 namespace zandle::round {
 
@@ -111,6 +114,26 @@ QString Language::faceLetters(QChar face) const
         if (pair.size() >= 3 && pair.at(0) == face)
             return pair.mid(2);
     return letters.contains(face) ? QString(face) : QString();
+}
+
+QLocale Language::locale() const
+{
+    if (isEnglish())
+        return QLocale(QLocale::English);
+    QString name = code;
+    name.replace(u'-', u'_');
+    return QLocale(name);
+}
+
+bool Language::sortsBefore(QStringView a, QStringView b) const
+{
+    // One collator a language, made once: making one is far dearer than a compare.
+    thread_local std::map<QString, QCollator> collators;
+    auto found = collators.find(code);
+    if (found == collators.end())
+        found = collators.emplace(code, QCollator(locale())).first;
+    const int order = found->second.compare(a, b);
+    return order != 0 ? order < 0 : a < b;
 }
 
 std::span<const Language> languages()

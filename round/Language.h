@@ -6,6 +6,7 @@
 
 #include "platform/dictionary/Alphabet.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -49,6 +50,11 @@ struct Language {
     // The letters a face shows: "QU" for "Q", "IJ" for "Ĳ", a letter for
     // itself; empty when the face is neither a letter nor a face of this language.
     QString faceLetters(QChar face) const;
+    // The locale its words are sorted and shown in ("de", "pt_BR"; English for English).
+    QLocale locale() const;
+    // Whether `a` comes before `b` as the language sorts its words (German Ä
+    // beside A, Swedish Å after Z); a tie is broken by the characters' codes.
+    bool sortsBefore(QStringView a, QStringView b) const;
     // Whether `face` may be on one of this language's cubes.
     bool isFace(QChar face) const { return !faceLetters(face).isEmpty(); }
 };

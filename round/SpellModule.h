@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
+#include <map>
 #include <memory>
 
 namespace zandle::platform {
@@ -10,7 +13,11 @@ class Dictionary;
 
 namespace zandle::round {
 
-// The game's one dictionary, open from start-up to shutdown.
+struct Language;
+
+// The game's dictionaries, one a language, all in one folder: English
+// ("spellcheck.dct") opened at start-up, every other language's file the
+// first time a round in it needs it, then kept until shutdown.
 class SpellModule {
 public:
     static constexpr const char* kFileName = "spellcheck.dct";
@@ -18,20 +25,41 @@ public:
     SpellModule();
     ~SpellModule();
 
-    // Opens "spellcheck.dct" in `folder` (which ends in a separator). On
-    // failure returns false and `error` says what is wrong with which file.
+    // Opens "spellcheck.dct" in `folder` (which ends in a separator); the
+    // other languages' files are looked for there too. On failure returns
+    // false and `error` says what is wrong with which file.
     bool openDictionary(const QString& folder, QString* error = nullptr);
-    // True when the open dictionary knows the upper-case word.
+    // Opens the dictionary of the language `code` ("" is English) unless it is
+    // open already. On failure returns false and `error` names the language
+    // and the file and says what is wrong with it (missing, unreadable,
+    // damaged, or an unknown language).
+    bool openLanguage(QStringView code, QString* error = nullptr);
+    // Whether the language's dictionary file is in the folder (it may still
+    // turn out damaged when opened).
+    bool hasDictionaryFile(QStringView code) const;
+    // The codes of every language whose dictionary is open or whose file is
+    // in the folder, in the order of languages() ("" for English first).
+    QStringList availableLanguages() const;
+    // The full path of a language's dictionary file; empty for an unknown one.
+    QString dictionaryPath(QStringView code) const;
+
+    // True when the open English dictionary knows the upper-case word.
     bool isWordCorrect(const QString& word) const;
-    // Never fails; safe when nothing is open.
+    // True when the language's dictionary is open and knows the word.
+    bool isWordCorrect(const QString& word, QStringView language) const;
+    // Closes every dictionary. Never fails; safe when nothing is open.
     void closeDictionary();
     bool isOpen() const;
-    // The open dictionary itself (for finding every word on a board); null
-    // while none is open.
+    bool isOpen(QStringView language) const;
+    // The open English dictionary itself (for finding every word on a
+    // board); null while none is open.
     const platform::Dictionary* dictionary() const;
+    // The language's dictionary when it is open; null otherwise.
+    const platform::Dictionary* dictionary(QStringView language) const;
 
 private:
-    std::unique_ptr<platform::Dictionary> m_dictionary;
+    QString m_folder;
+    std::map<QString, std::unique_ptr<platform::Dictionary>, std::less<>> m_open;  // by language code
 };
 
 }  // namespace zandle::round

@@ -1,5 +1,7 @@
 #include "scores/RoundRecord.h"
 
+#include "round/Language.h"
+
 namespace zandle::scores {
 
 namespace {
@@ -84,8 +86,12 @@ QString RuleSet::description() const
         text += QStringLiteral(", Find Them All");
     else
         text += QStringLiteral(", ") + clockText(lengthSeconds);
-    if (!language.isEmpty())
-        text += QStringLiteral(", ") + language;
+    // A language by its own name, as the Language menu shows it; a code this
+    // copy does not know (from an imported history) as it was written.
+    if (!language.isEmpty()) {
+        const round::Language* named = round::languageByCode(language);
+        text += QStringLiteral(", ") + (named ? named->nativeName : language);
+    }
     return text;
 }
 

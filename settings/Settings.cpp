@@ -1,5 +1,7 @@
 #include "settings/Settings.h"
 
+#include "round/Language.h"
+
 
 #include <QRegularExpression>
 
@@ -51,6 +53,8 @@ void loadSettings(Settings& settings, const platform::SettingsStore& store)
         : (settings.boardSide <= kLowestBoardSide ? kShortestWordChoice : kShortestWordChoice + 1);
     settings.findThemAll = store.GetSettingString(settingsKey(), QString::fromLatin1(kGameModeValue)).trimmed()
                            == QLatin1String(kFindThemAllMode);
+    const QString language = store.GetSettingString(settingsKey(), QString::fromLatin1(kLanguageValue)).trimmed();
+    settings.language = round::languageByCode(language) ? language : QString();
 }
 
 bool saveSettings(const Settings& settings, platform::SettingsStore& store)
@@ -72,6 +76,7 @@ bool saveSettings(const Settings& settings, platform::SettingsStore& store)
                                           QString::number(settings.minWordLength));
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kGameModeValue),
                                           QString::fromLatin1(settings.findThemAll ? kFindThemAllMode : kTimedMode));
+    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kLanguageValue), settings.language);
     return allWritten;
 }
 

@@ -39,6 +39,9 @@ inline constexpr char kMinWordLengthValue[] = "Min_Word_Length";
 inline constexpr char kGameModeValue[] = "Game_Mode";
 inline constexpr char kTimedMode[] = "Timed";
 inline constexpr char kFindThemAllMode[] = "FindThemAll";
+// The language of the next round (Game > Language): its code ("de", "pt-BR");
+// absent, empty or a language this copy does not know is English.
+inline constexpr char kLanguageValue[] = "Language";
 
 inline constexpr char kDefaultHostSessionName[] = "Zandle Game";
 inline constexpr char kDefaultHostPlayerName[] = "Host";
@@ -64,19 +67,21 @@ struct Settings {
     int boardSide = 4;
     int minWordLength = 3;
     bool findThemAll = false;
+    // The chosen language's code; empty is English.
+    QString language;
 };
 
 // Reads "Host_Session_Name", "Host_Player_Name", "Join_Player_Name" and
 // "Port_Setting" in this order, then "Web_Server_Host", "Keyboard_Play" and
 // "Router_Port_Mapping", then "Theme", then "Board_Size", "Min_Word_Length"
-// and "Game_Mode"; a value that reads as empty takes its default
+// and "Game_Mode", then "Language"; a value that reads as empty takes its default
 // (automatic router set-up is on unless the value is "0"). Lets pending window
 // events run once before the first read and once at the end.
 void loadSettings(Settings& settings, const platform::SettingsStore& store);
 
 // Writes the four player values in the same order, then "Keyboard_Play",
-// "Router_Port_Mapping", "Theme", "Board_Size", "Min_Word_Length" and
-// "Game_Mode", then lets pending window events run once. Returns
+// "Router_Port_Mapping", "Theme", "Board_Size", "Min_Word_Length",
+// "Game_Mode" and "Language", then lets pending window events run once. Returns
 // false when any of them could not be written
 // (callers may ignore it; the values in memory stay as they are).
 bool saveSettings(const Settings& settings, platform::SettingsStore& store);

@@ -9,6 +9,7 @@
 #include "platform/countdown/Countdown.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
@@ -50,10 +51,11 @@ struct Game {
     QList<SoundEvent> sounds;
     bool windowHiddenDuringBox = false;
 
-    explicit Game(const QString& configFolder = {})
+    // `appFolder`: the data folder (dictionaries, sounds, help); empty = the build's.
+    explicit Game(const QString& configFolder = {}, const QString& appFolder = {})
     {
         app::GameCopyOptions options;
-        options.appFolder = QStringLiteral(ZANDLE_DATA_DIR);
+        options.appFolder = appFolder.isEmpty() ? QStringLiteral(ZANDLE_DATA_DIR) : appFolder;
         options.highScoreFolder = scoresDir.path();
         options.configFolder = configFolder.isEmpty() ? configDir.path() : configFolder;
         options.tickSource = [this] { return clock = new platform::ManualTickSource; };
@@ -131,6 +133,28 @@ struct Game {
         for (int i = 0; i < list->count(); ++i)
             texts << list->item(i)->text();
         return texts;
+    }
+};
+
+// A data folder like the build's, whose dictionaries of other languages than
+// English are the ones a test puts there: every file of the build's folder
+// is linked in but the "spellcheck-*.dct" files.
+struct DataFolder {
+    QTemporaryDir dir;
+    DataFolder()
+    {
+        const QDir from(QStringLiteral(ZANDLE_DATA_DIR));
+        for (const QFileInfo& entry : from.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (entry.fileName().startsWith(QLatin1String("spellcheck-")) && entry.suffix() == QLatin1String("dct"))
+                continue;
+            QFile::link(entry.absoluteFilePath(), dir.filePath(entry.fileName()));
+        }
+    }
+    QString path() const { return dir.path() + u'/'; }
+    bool write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     }
 };
 

@@ -108,6 +108,9 @@ inline bool boardLive(const Game& game) { return game.cube(1)->isEnabled(); }
 // ---- Copies in a session ------------------------------------------------------
 
 struct Table {
+    // Every copy reads its data (dictionaries, sounds) from `appFolder`; empty = the build's.
+    explicit Table(const QString& appFolder = {}) : host({}, appFolder), first({}, appFolder), second({}, appFolder) {}
+
     Game host;
     Game first;
     Game second;
@@ -154,9 +157,12 @@ struct Table {
 
     quint16 port() const { return host.copy->directPlay.service->listeningPort(); }
 
-    bool join(Game& guest, const QString& name)
+    bool join(Game& guest, const QString& name) { return joinByAddress(host, guest, name); }
+
+    // `guest` joins the session `host` holds, by typed address, as `name`.
+    static bool joinByAddress(const Game& host, Game& guest, const QString& name)
     {
-        const quint16 at = port();
+        const quint16 at = host.copy->directPlay.service->listeningPort();
         onModal<lobby::JoinWindow>([at, name](lobby::JoinWindow* window) {
             internetButton(*window)->click();
             typedAddressButton(*window)->click();

@@ -4,6 +4,7 @@
 // Find Them All round from its deal to its end.
 #include "GameFixture.h"
 
+#include "platform/dictionary/DictionaryBuilder.h"
 #include "round/BoardSolver.h"
 #include "scores/ui/HighScoreWindow.h"
 #include "scores/ui/NewHighScoreWindow.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QSettings>
 #include <QtTest>
 
 using namespace zandle;
@@ -70,6 +72,8 @@ private slots:
     void ruleChoicesAreSavedAndLocked();
     void findThemAllRound();
     void highScoresKeptPerRules();
+    void languageChosenSavedAndPlayed();
+    void damagedLanguageAtStartUp();
 };
 
 void BoardRulesTest::boardFollowsTheGeometry_data()
@@ -334,6 +338,125 @@ void BoardRulesTest::highScoresKeptPerRules()
     QVERIFY(standardIndex >= 0);
     emit chooser->activated(standardIndex);
     QCOMPARE(&table->table(), game.copy->highScores());
+}
+
+namespace {
+
+QByteArray dictionaryOf(std::initializer_list<const char*> words)
+{
+    platform::DictionaryBuilder builder;
+    for (const char* word : words)
+        builder.add(word);
+    return builder.build().bytes;
+}
+
+}  // namespace
+
+void BoardRulesTest::languageChosenSavedAndPlayed()
+{
+    // Guards a language offered without its dictionary, a choice that does
+    // not reach the next round or the settings, words of a German round
+    // checked with the English list, a choice made mid-round, and German
+    // rounds entered in an English table.
+    DataFolder data;
+    QVERIFY(data.write(QStringLiteral("spellcheck-de.dct"), dictionaryOf({"HUND", "TIER", "BIER"})));
+    QTemporaryDir config;
+    {
+        Game game(config.path(), data.path());
+        QVERIFY(game.start());
+        app::MainWindow* w = game.w();
+        auto* menu = w->findChild<QMenu*>(QStringLiteral("languageMenu"));
+        QVERIFY(menu);
+        const QList<QAction*> items = menu->actions();
+        QCOMPARE(items.size(), qsizetype(round::languages().size()));
+        QCOMPARE(items.front()->text(), QStringLiteral("English"));
+        QVERIFY(items.front()->isChecked() && items.front()->isEnabled());
+        QCOMPARE(action(w, "languagede")->text(), QStringLiteral("Deutsch"));
+        QVERIFY(action(w, "languagede")->isEnabled());
+        // No French dictionary here: offered, but not to be chosen, and the tooltip says why.
+        QAction* french = action(w, "languagefr");
+        QCOMPARE(french->text(), QStringLiteral("Français"));
+        QVERIFY(!french->isEnabled());
+        QVERIFY2(french->toolTip().contains(QStringLiteral("spellcheck-fr.dct")), qPrintable(french->toolTip()));
+
+        action(w, "languagede")->trigger();
+        QCOMPARE(game.copy->round.rules().language, QStringLiteral("de"));
+        QVERIFY(action(w, "languagede")->isChecked());
+        QCOMPARE(game.copy->round.rules().key(), QStringLiteral("4x4-3-timed-de"));
+        // The other choices keep the language.
+        action(w, "minLength4")->trigger();
+        QCOMPARE(game.copy->round.rules().language, QStringLiteral("de"));
+        action(w, "minLength3")->trigger();
+
+        // Words are checked with the German list.
+        QTest::mouseClick(handles::startButton(w), Qt::LeftButton);
+        layBoard(game, QStringLiteral("HUNDTIERBCATXYZQ"));
+        game.pick({1, 2, 3, 4});   // HUND
+        QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
+        QCOMPARE(game.copy->round.wordCount(), 1);
+        game.pick({10, 11, 12});   // CAT: English, not German
+        QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
+        QCOMPARE(game.copy->round.wordCount(), 1);
+        QTest::mouseClick(handles::cancelEntryButton(w), Qt::LeftButton);
+        // Mid-round the language stays.
+        QVERIFY(!action(w, "languageEnglish")->isEnabled());
+        action(w, "languageEnglish")->trigger();
+        QCOMPARE(game.copy->round.rules().language, QStringLiteral("de"));
+        // The high score goes into the German table; the chooser names it.
+        QStringList offered;
+        whenShown(game.copy->newHighScoreWindow(), [&](QWidget* entry) {
+            whenShown(game.copy->highScoresWindow(), [&](QWidget* table) {
+                auto* chooser = table->findChild<QComboBox*>(QStringLiteral("ruleSetChooser"));
+                for (int i = 0; i < chooser->count(); ++i)
+                    offered << chooser->itemText(i);
+                table->findChild<QPushButton*>(QStringLiteral("Command11"))->click();
+            });
+            QTest::mouseClick(entry->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+            QTest::keyClicks(entry->findChild<QLineEdit*>(QStringLiteral("Text1")), QStringLiteral("Ute"));
+            QTest::mouseClick(entry->findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
+        });
+        QTest::mouseClick(handles::endRoundButton(w), Qt::LeftButton);
+        QTRY_VERIFY(!offered.isEmpty());
+        QVERIFY2(offered.contains(QStringLiteral("4\u00d74, 3 letters, Timed, Deutsch"))
+                     && offered.contains(QStringLiteral("4\u00d74, 3 letters, Timed")),
+                 qPrintable(offered.join(u'|')));
+        QVERIFY(QFileInfo::exists(game.copy->highScoreFilePath() + QStringLiteral("-4x4-3-timed-de")));
+        game.copy->exitProgram();
+    }
+    // Saved: the next start plays German again.
+    Game again(config.path(), data.path());
+    QVERIFY(again.start());
+    QCOMPARE(again.copy->round.rules().language, QStringLiteral("de"));
+    QVERIFY(action(again.w(), "languagede")->isChecked());
+    QVERIFY(again.boxes.isEmpty());
+}
+
+void BoardRulesTest::damagedLanguageAtStartUp()
+{
+    // Guards a saved language whose dictionary was damaged since: the game
+    // starts in English and a box names the language and the file, instead
+    // of rounds where no word is ever accepted.
+    DataFolder data;
+    QVERIFY(data.write(QStringLiteral("spellcheck-nl.dct"), QByteArray("no dictionary here")));
+    QTemporaryDir config;
+    {
+        QSettings raw(config.path() + QStringLiteral("/TolvaneSoftware/Zandle.conf"), QSettings::IniFormat);
+        raw.setValue(QStringLiteral("Language"), QStringLiteral("nl"));
+    }
+    Game game(config.path(), data.path());
+    QVERIFY(game.start());
+    QCOMPARE(game.boxes.size(), 1);
+    const QString text = game.boxes.front().text;
+    QVERIFY2(text.contains(QStringLiteral("Dutch (Nederlands)")) && text.contains(QStringLiteral("spellcheck-nl.dct"))
+                 && text.contains(QStringLiteral("damaged")),
+             qPrintable(text));
+    QVERIFY(game.copy->round.rules().language.isEmpty());
+    QVERIFY(action(game.w(), "languageEnglish")->isChecked());
+    // A damaged file is there: the item stays, and choosing it says so again.
+    action(game.w(), "languagenl")->trigger();
+    QCOMPARE(game.boxes.size(), 2);
+    QVERIFY(game.copy->round.rules().language.isEmpty());
+    QVERIFY(action(game.w(), "languageEnglish")->isChecked());
 }
 
 QTEST_MAIN(BoardRulesTest)

@@ -2,11 +2,15 @@
 // play a 5×5 round with a four-letter minimum through to identical score
 // cards, and a copy that speaks the protocol as older versions do (it never
 // says it plays the host's rules) is refused under them, but plays as
-// before under the standard rules.
+// before under the standard rules. Three copies play a German round with
+// the German dictionary; a copy without it, and a copy of the version before
+// languages, are refused at join with a box that names the language.
 #include "SessionTable.h"
 
 #include "multiplayer/ui/PuzzlePreview.h"
 #include "multiplayer/ui/ScoreCard.h"
+#include "platform/dictionary/DictionaryBuilder.h"
+#include "app/ChosenRules.h"
 
 using namespace zandle_test;
 
@@ -40,6 +44,49 @@ round::GameRules fiveByFive()
     return rules;
 }
 
+//   H U N D
+//   T I E R
+//   B Ä R X
+//   Ö L Q Z
+const QString kGerman = QStringLiteral("HUNDTIERBÄRXÖLQZ");
+
+round::Letters germanBoard(bool widened)
+{
+    round::Letters letters;
+    for (int k = 0; k < kGerman.size(); ++k)
+        letters[std::size_t(k)] = widened && kGerman[k] == u'Q' ? QStringLiteral("QU") : QString(kGerman[k]);
+    return letters;
+}
+
+// A data folder whose German dictionary holds a few words (none of them
+// English), or none at all.
+struct GermanData {
+    DataFolder data;
+    explicit GermanData(bool withGerman)
+    {
+        if (!withGerman)
+            return;
+        platform::DictionaryBuilder builder;
+        for (const char* word : {"HUND", "TIER", "BIER", "HIER", "RIND"})
+            builder.add(word);
+        data.write(QStringLiteral("spellcheck-de.dct"), builder.build().bytes);
+    }
+    QString path() const { return data.path(); }
+};
+
+round::GameRules germanRules() { return app::chosenRules(4, 3, round::RoundMode::Timed, QStringLiteral("de")); }
+
+bool hostGerman(Game& host)
+{
+    host.copy->round.setRules(germanRules());
+    onModal<lobby::HostWindow>([](lobby::HostWindow* window) {
+        playerNameEdit(*window)->setText(QStringLiteral("ann"));
+        QTest::mouseClick(okButton(*window), Qt::LeftButton);
+    });
+    handles::multiPlayerAction(host.w(), 1)->trigger();
+    return host.copy->directPlay.service && host.copy->directPlay.service->isOpen();
+}
+
 }  // namespace
 
 class MultiPlayerRulesTest : public QObject {
@@ -48,6 +95,9 @@ private slots:
     void fiveByFiveRoundWithThreeCopies();
     void olderCopyAtJoin_data();
     void olderCopyAtJoin();
+    void germanRoundWithThreeCopies();
+    void copyWithoutTheLanguageAtJoin_data();
+    void copyWithoutTheLanguageAtJoin();
 };
 
 void MultiPlayerRulesTest::fiveByFiveRoundWithThreeCopies()
@@ -178,6 +228,136 @@ void MultiPlayerRulesTest::olderCopyAtJoin()
     QCOMPARE(named.contains(oldId), standardRules);
     QTRY_VERIFY_WITH_TIMEOUT(boardLive(host), kLong);
     QCOMPARE(host.copy->round.geometry().cellCount(), standardRules ? 16 : 25);
+}
+
+void MultiPlayerRulesTest::germanRoundWithThreeCopies()
+{
+    // Guards a German session played by copies that check words with the
+    // English list, a board whose own letters (Ä, Ö) do not reach the
+    // players, and cards that differ between copies.
+    GermanData german(true);
+    Table t(german.path());
+    for (Game* g : t.all)
+        QVERIFY(g->start());
+    QVERIFY(hostGerman(t.host));
+    for (auto [guest, name] : {std::pair{&t.first, "bob"}, std::pair{&t.second, "cy"}}) {
+        QVERIFY(t.join(*guest, QLatin1String(name)));
+        QTRY_VERIFY_WITH_TIMEOUT(takesPart(*guest), kLong);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(rosterCount(t.host) == 3 && rosterCount(t.first) == 3 && rosterCount(t.second) == 3, kLong);
+    for (Game* g : {&t.first, &t.second}) {
+        QTRY_COMPARE_WITH_TIMEOUT(g->copy->round.rules().language, QStringLiteral("de"), kLong);
+        // The language is the host's while the session lasts.
+        QVERIFY(!g->w()->findChild<QMenu*>(QStringLiteral("languageMenu"))->isEnabled());
+    }
+    roundOf(t.host).setDeal([] { return germanBoard(false); });
+    QTest::mouseClick(handles::startButton(t.host.w()), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(boardLive(t.host) && boardLive(t.first) && boardLive(t.second), kLong);
+    for (Game* g : t.all) {
+        QCOMPARE(g->copy->round.board(), germanBoard(true));
+        QCOMPARE(g->cube(10)->text(), QStringLiteral("Ä"));
+    }
+    // TIE is English, not German: refused on the copy that tries it. TIER
+    // is found twice and cancelled.
+    QVERIFY(Table::enter(t.host, QStringLiteral("HUND")));
+    QVERIFY(Table::enter(t.host, QStringLiteral("BIER")));
+    QVERIFY(Table::enter(t.first, QStringLiteral("TIER")));
+    QVERIFY(Table::enter(t.second, QStringLiteral("TIE")));
+    QCOMPARE(t.second.copy->round.wordCount(), 0);
+    QTest::mouseClick(handles::cancelEntryButton(t.second.w()), Qt::LeftButton);
+    QVERIFY(Table::enter(t.second, QStringLiteral("TIER")));
+    QVERIFY(Table::enter(t.second, QStringLiteral("HIER")));
+    QCOMPARE(t.host.copy->round.wordCount(), 2);
+    QCOMPARE(t.first.copy->round.wordCount(), 1);
+    QCOMPARE(t.second.copy->round.wordCount(), 2);
+    QVERIFY(t.finish());
+
+    const QString hostCard = cardText(t.host);
+    QVERIFY2(hostCard.contains(QStringLiteral("BIER")) && hostCard.contains(QStringLiteral("HUND"))
+                 && !hostCard.contains(QStringLiteral("TIE;")),
+             qPrintable(hostCard));
+    QVERIFY2(hostCard.endsWith(QStringLiteral("ANN WON WITH 4 POINTS!")), qPrintable(hostCard));
+    QCOMPARE(cardText(t.first), hostCard);
+    QCOMPARE(cardText(t.second), hostCard);
+    const round::Letters shown = germanBoard(true);
+    const QString puzzle = QStringList(shown.begin(), shown.begin() + kGerman.size()).join(QString());
+    for (Game* g : t.all)
+        QCOMPARE(scoreCardOf(*g)->puzzle().letters().join(QString()), puzzle);
+}
+
+void MultiPlayerRulesTest::copyWithoutTheLanguageAtJoin_data()
+{
+    QTest::addColumn<bool>("lastVersion");
+    QTest::newRow("a copy without the German dictionary") << false;
+    QTest::newRow("a copy of the version before languages") << true;
+}
+
+void MultiPlayerRulesTest::copyWithoutTheLanguageAtJoin()
+{
+    // Guards a copy that cannot check German words playing a German round
+    // (its words judged by another list than everybody's) and a refusal
+    // that does not say which language is missing; and a copy of the last
+    // version sent rules it reads as malformed.
+    QFETCH(bool, lastVersion);
+    GermanData german(true);
+    GermanData none(false);
+    Game host({}, german.path());
+    QVERIFY(host.start());
+    QVERIFY(hostGerman(host));
+    const QString refusedName = lastVersion ? QStringLiteral("Olde") : QStringLiteral("Bob");
+    session::PlayerId refusedId = 0;
+    BareClient old;
+    std::unique_ptr<Game> guest;
+    if (lastVersion) {
+        // It says it plays the host's rules, and names no language.
+        QVERIFY(old.join(host, refusedName));
+        QTRY_COMPARE_WITH_TIMEOUT(rosterCount(host), 2, kLong);
+        old.say(QStringLiteral("<~~~>STATE<~~~>RULES"));
+        QTRY_COMPARE_WITH_TIMEOUT(old.heardPrivate.size(), 2, kLong);
+        QVERIFY(old.heardPrivate[0].startsWith(QStringLiteral("<~~~>STATE=")));
+        QVERIFY2(old.heardPrivate[1].contains(QStringLiteral("cannot play in this game"))
+                     && old.heardPrivate[1].contains(QStringLiteral("Deutsch (German)")),
+                 qPrintable(old.heardPrivate[1]));
+        refusedId = old.id;
+    } else {
+        guest = std::make_unique<Game>(QString(), none.path());
+        QVERIFY(guest->start());
+        QVERIFY(Table::joinByAddress(host, *guest, refusedName));
+        // Its own box names the language and the file it lacks.
+        QTRY_VERIFY_WITH_TIMEOUT(!guest->boxes.isEmpty(), kLong);
+        QCOMPARE(guest->boxes.back().title, QStringLiteral("You cannot play in this game's language"));
+        QVERIFY2(guest->boxes.back().text.contains(QStringLiteral("Deutsch (German)"))
+                     && guest->boxes.back().text.contains(QStringLiteral("spellcheck-de.dct")),
+                 qPrintable(guest->boxes.back().text));
+        QVERIFY(guest->copy->round.rules().language.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(*guest).contains(QStringLiteral("Deutsch")), kLong);
+        refusedId = roundOf(*guest).self();
+    }
+    // The host is told in a box.
+    QTRY_VERIFY_WITH_TIMEOUT(!host.boxes.isEmpty(), kLong);
+    QCOMPARE(host.boxes.back().title, QStringLiteral("A player cannot play these rules"));
+    const QString expected = lastVersion
+        ? QStringLiteral("Olde has joined with an older copy of Zandle that cannot play in Deutsch (German).")
+        : QStringLiteral("Bob cannot play in Deutsch (German): their copy of Zandle has no dictionary for it.");
+    QVERIFY2(host.boxes.back().text.startsWith(expected), qPrintable(host.boxes.back().text));
+
+    // The next START names it not, and the round goes ahead without it.
+    QTest::mouseClick(handles::startButton(host.w()), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(boardLive(host), kLong);
+    QCOMPARE(roundOf(host).ledger().players().size(), 1);
+    if (lastVersion) {
+        const auto start = std::find_if(old.heard.begin(), old.heard.end(),
+                                        [](const QString& t) { return t.startsWith(QStringLiteral("<~~~>START")); });
+        QVERIFY(start != old.heard.end());
+        QVERIFY(!start->mid(QStringLiteral("<~~~>START<~~~>").size()).split(u',').contains(QString::number(refusedId)));
+        // Nothing it would read as malformed ever reached it.
+        for (const QString& text : old.heardPrivate + old.heard)
+            QVERIFY2(!text.startsWith(QStringLiteral("<~~~>RULES")), qPrintable(text));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(roundOf(*guest).phase(), multiplayer::RoundPhase::Spectating, kLong);
+        QVERIFY(!boardLive(*guest));
+        QCOMPARE(guest->boxes.size(), 1);   // said once
+    }
 }
 
 QTEST_MAIN(MultiPlayerRulesTest)

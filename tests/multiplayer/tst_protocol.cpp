@@ -33,6 +33,15 @@ zandle::round::Letters board(const char* cells)
     return letters;
 }
 
+// A board of faces that are not all Latin-1 bytes (Ä, the Dutch Ĳ).
+zandle::round::Letters faces(const QString& cells)
+{
+    zandle::round::Letters letters;
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        letters[std::size_t(i)] = QString(cells[i]);
+    return letters;
+}
+
 QString show(const Decoded& d)
 {
     if (const auto* bad = std::get_if<Malformed>(&d))
@@ -68,6 +77,20 @@ void ProtocolTest::bothWays_data()
     QTest::newRow("rules 4x4, 3 letters") << Message{Rules{4, 4, 3}} << 68 << "<~~~>RULES=4x4,3";
     QTest::newRow("rules 5x5, 4 letters") << Message{Rules{5, 5, 4}} << 68 << "<~~~>RULES=5x5,4";
     QTest::newRow("rules 6x6, 5 letters") << Message{Rules{6, 6, 5}} << 68 << "<~~~>RULES=6x6,5";
+    // English rules read as they always did; another language is a field
+    // after them, which only copies that said LANGUAGES receive.
+    QTest::newRow("rules in German") << Message{Rules{4, 4, 3, "de"}} << 68 << "<~~~>RULES=4x4,3,de";
+    QTest::newRow("rules 5x5 in Brazilian Portuguese") << Message{Rules{5, 5, 4, "pt-BR"}} << 68
+                                                       << "<~~~>RULES=5x5,4,pt-BR";
+    QTest::newRow("languages of a copy") << Message{Languages{{"de", "fr", "pt-BR"}}} << 68
+                                         << "<~~~>LANGUAGES=de,fr,pt-BR";
+    QTest::newRow("languages of a copy with English alone") << Message{Languages{}} << 68 << "<~~~>LANGUAGES=";
+    QTest::newRow("German board") << Message{Board{faces(QStringLiteral("MÄDCHENSÜSXÖQABC"))}} << 3
+                                  << QStringLiteral("<~~~>DICE=MÄDCHENSÜSXÖQABC<~~~>");
+    QTest::newRow("Dutch board with the IJ face") << Message{Board{faces(QStringLiteral("\u0132SBEERQDAGENKLMN"))}}
+                                                  << 3 << QStringLiteral("<~~~>DICE=\u0132SBEERQDAGENKLMN<~~~>");
+    QTest::newRow("Danish 5x5 board") << Message{Board{faces(QStringLiteral("ÆØÅABCDEFGHIJKLMNOPRSTUVW"))}} << 3
+                                      << QStringLiteral("<~~~>DICE=ÆØÅABCDEFGHIJKLMNOPRSTUVW<~~~>");
     QTest::newRow("state answer, a round runs") << Message{StateAnswer{"Ann", true}} << 68 << "<~~~>STATE=Ann1";
     QTest::newRow("state answer, no round") << Message{StateAnswer{"Bob (2)", false}} << 68 << "<~~~>STATE=Bob (2)0";
     QTest::newRow("state answer, name ends in a digit") << Message{StateAnswer{"R2D2", false}} << 68
@@ -105,6 +128,9 @@ void ProtocolTest::bothWays_data()
                                                            "%1:CAT,%2:QUIT,%1:TIE<~~~>%2")
                                                 .arg(ann)
                                                 .arg(bob);
+    QTest::newRow("a spectator's view of a German round")
+        << Message{Watch{180, 1000, faces(QStringLiteral("MÄDCHENSÜSXÖQABC")), {ann}, {{ann, "MÄDCHEN"}}, {}}} << 68
+        << QStringLiteral("<~~~>WATCH=180,1000<~~~>MÄDCHENSÜSXÖQABC<~~~>%1<~~~>%1:MÄDCHEN<~~~>").arg(ann);
     QTest::newRow("a spectator's view, nothing filed yet")
         << Message{Watch{90, 0, board("CATSOQIEDRNXGUMPABCDEFGHI"), {ann}, {}, {}}} << 68
         << QStringLiteral("<~~~>WATCH=90,0<~~~>CATSOQIEDRNXGUMPABCDEFGHI<~~~>%1<~~~><~~~>").arg(ann);
@@ -186,6 +212,22 @@ void ProtocolTest::malformed_data()
     QTest::newRow("rules: no height") << wire(68, "<~~~>RULES=5,4") << Fault::BadRules;
     QTest::newRow("rules: nothing") << wire(68, "<~~~>RULES=") << Fault::BadRules;
     QTest::newRow("rules: trailing text") << wire(68, "<~~~>RULES=5x5,4x") << Fault::BadRules;
+    QTest::newRow("rules: an empty language") << wire(68, "<~~~>RULES=4x4,3,") << Fault::BadRules;
+    QTest::newRow("rules: a language with a blank") << wire(68, "<~~~>RULES=4x4,3,d e") << Fault::BadRules;
+    QTest::newRow("rules: a language too long") << wire(68, "<~~~>RULES=4x4,3,abcdefghi") << Fault::BadRules;
+    QTest::newRow("rules: two languages") << wire(68, "<~~~>RULES=4x4,3,de,fr") << Fault::BadRules;
+    QTest::newRow("rules: a language that is a dash") << wire(68, "<~~~>RULES=4x4,3,-") << Fault::BadRules;
+    QTest::newRow("languages to everybody") << wire(3, "<~~~>LANGUAGES=de") << Fault::WrongKind;
+    QTest::newRow("languages: one named twice") << wire(68, "<~~~>LANGUAGES=de,de") << Fault::BadLanguages;
+    QTest::newRow("languages: an empty one") << wire(68, "<~~~>LANGUAGES=de,,fr") << Fault::BadLanguages;
+    QTest::newRow("languages: a path") << wire(68, "<~~~>LANGUAGES=../de") << Fault::BadLanguages;
+    QTest::newRow("languages: more than any copy has")
+        << wire(68, "<~~~>LANGUAGES=" + [] {
+               QStringList codes;
+               for (int i = 0; i <= kMaxLanguages; ++i)
+                   codes << QStringLiteral("x%1").arg(i);
+               return codes.join(u',');
+           }()) << Fault::BadLanguages;
     QTest::newRow("view to everybody") << wire(3, "<~~~>WATCH=180,0<~~~>CATSOQIEDRNXGUMP<~~~>7<~~~><~~~>")
                                        << Fault::WrongKind;
     QTest::newRow("view: a round length of 45")
@@ -213,6 +255,11 @@ void ProtocolTest::malformed_data()
     QTest::newRow("board of 49 letters") << wire(3, "<~~~>DICE=" + QString(49, u'A') + "<~~~>") << Fault::BadBoard;
     QTest::newRow("board with a digit") << wire(3, "<~~~>DICE=CATSOQIEDRNXGUM1<~~~>") << Fault::BadBoard;
     QTest::newRow("board in lower case") << wire(3, "<~~~>DICE=catsoqiedrnxgump<~~~>") << Fault::BadBoard;
+    QTest::newRow("board with a lower-case ä") << wire(3, QStringLiteral("<~~~>DICE=CATSOQIEDRNXGUMä<~~~>"))
+                                              << Fault::BadBoard;
+    QTest::newRow("board with a Greek capital") << wire(3, QStringLiteral("<~~~>DICE=CATSOQIEDRNXGUM\u03A9<~~~>"))
+                                               << Fault::BadBoard;
+    QTest::newRow("board with ×") << wire(3, QStringLiteral("<~~~>DICE=CATSOQIEDRNXGUM\u00D7<~~~>")) << Fault::BadBoard;
     QTest::newRow("players: zero") << wire(3, "<~~~>START<~~~>1,0,2") << Fault::BadPlayers;
     QTest::newRow("players: twice") << wire(3, "<~~~>START<~~~>5,5") << Fault::BadPlayers;
     QTest::newRow("players: eleven") << wire(3, "<~~~>START<~~~>1,2,3,4,5,6,7,8,9,10,11") << Fault::BadPlayers;

@@ -345,6 +345,26 @@ private slots:
 
     // Guards: a file of the first schema refused, emptied or left without the
     // second schema's table and indexes; its rounds lost on the way.
+    void ruleSetTextNamesTheLanguage_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << "4x4;3;T;180;" << "4×4, 3 letters, 3:00";
+        QTest::newRow("German") << "4x4;3;T;180;de" << "4×4, 3 letters, 3:00, Deutsch";
+        QTest::newRow("Brazilian, find them all") << "5x5;4;A;0;pt-BR" << "5×5, 4 letters, Find Them All, Português do Brasil";
+        QTest::newRow("unknown code, kept as written") << "4x4;3;T;90;xx" << "4×4, 3 letters, 1:30, xx";
+    }
+    void ruleSetTextNamesTheLanguage()
+    {
+        // Guards History and Statistics reading German rounds as English
+        // ones: the rules' text names the language, by the menu's name.
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        const std::optional<RuleSet> set = parseRuleSetKey(key);
+        QVERIFY(set.has_value());
+        QCOMPARE(set->description(), text);
+    }
+
     void migratesFirstSchema()
     {
         {

@@ -431,8 +431,9 @@ void SettingsStoreTest::hostSettingIsNeverWritten()
     QSettings raw(store.filePath(zandle::settings::settingsKey()), QSettings::IniFormat);
     QVERIFY(!raw.contains(QStringLiteral("Web_Server_Host")));
     // The four player values, the keyboard-play switch, the router switch,
-    // the theme and the three rules of the next round, nothing else.
-    QCOMPARE(raw.allKeys().size(), 10);
+    // the theme and the four rules of the next round (board, shortest word,
+    // mode, language), nothing else.
+    QCOMPARE(raw.allKeys().size(), 11);
 
     // A host set in memory but not usable never reaches an address.
     s.webServerHost = QStringLiteral("evil.example/x?");
@@ -513,34 +514,42 @@ void SettingsStoreTest::ruleSettings_data()
     QTest::addColumn<QString>("side");       // as stored; empty: missing
     QTest::addColumn<QString>("shortest");
     QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("language");
     QTest::addColumn<int>("readSide");
     QTest::addColumn<int>("readShortest");
     QTest::addColumn<bool>("findThemAll");
-    QTest::newRow("missing: the standard rules") << "" << "" << "" << 4 << 3 << false;
-    QTest::newRow("5x5, 5 letters, find them all") << "5" << "5" << "FindThemAll" << 5 << 5 << true;
-    QTest::newRow("6x6 without a length: its usual 4") << "6" << "" << "Timed" << 6 << 4 << false;
-    QTest::newRow("a side out of range: 4x4") << "7" << "3" << "Timed" << 4 << 3 << false;
-    QTest::newRow("garbage everywhere") << "big" << "x" << "fast" << 4 << 3 << false;
-    QTest::newRow("a length out of range: the board's usual") << "5" << "9" << "" << 5 << 4 << false;
+    QTest::addColumn<QString>("readLanguage");
+    QTest::newRow("missing: the standard rules") << "" << "" << "" << "" << 4 << 3 << false << "";
+    QTest::newRow("5x5, 5 letters, find them all") << "5" << "5" << "FindThemAll" << "" << 5 << 5 << true << "";
+    QTest::newRow("6x6 without a length: its usual 4") << "6" << "" << "Timed" << "" << 6 << 4 << false << "";
+    QTest::newRow("a side out of range: 4x4") << "7" << "3" << "Timed" << "" << 4 << 3 << false << "";
+    QTest::newRow("garbage everywhere") << "big" << "x" << "fast" << "Klingon" << 4 << 3 << false << "";
+    QTest::newRow("a length out of range: the board's usual") << "5" << "9" << "" << "" << 5 << 4 << false << "";
+    QTest::newRow("German") << "4" << "3" << "Timed" << "de" << 4 << 3 << false << "de";
+    QTest::newRow("Brazilian, blanks around") << "5" << "4" << "Timed" << " pt-BR " << 5 << 4 << false << "pt-BR";
+    QTest::newRow("a code of another case: English") << "4" << "3" << "Timed" << "DE" << 4 << 3 << false << "";
+    QTest::newRow("a language this copy lacks: English") << "4" << "3" << "Timed" << "pl" << 4 << 3 << false << "";
 }
 
 void SettingsStoreTest::ruleSettings()
 {
     // Guards rule choices that do not survive a restart, and a stored value
     // out of range (edited by hand, or from a later version) that would give
-    // rules no menu offers.
+    // rules no menu offers, a language among them.
     QFETCH(QString, side);
     QFETCH(QString, shortest);
     QFETCH(QString, mode);
+    QFETCH(QString, language);
     QFETCH(int, readSide);
     QFETCH(int, readShortest);
     QFETCH(bool, findThemAll);
+    QFETCH(QString, readLanguage);
     QTemporaryDir dir;
     SettingsStore store(dir.path());
     {
         QSettings raw(store.filePath(zandle::settings::settingsKey()), QSettings::IniFormat);
         const std::pair<const char*, QString> values[] = {
-            {"Board_Size", side}, {"Min_Word_Length", shortest}, {"Game_Mode", mode}};
+            {"Board_Size", side}, {"Min_Word_Length", shortest}, {"Game_Mode", mode}, {"Language", language}};
         for (const auto& [name, value] : values)
             if (!value.isEmpty())
                 raw.setValue(QLatin1String(name), value);
@@ -550,6 +559,7 @@ void SettingsStoreTest::ruleSettings()
     QCOMPARE(s.boardSide, readSide);
     QCOMPARE(s.minWordLength, readShortest);
     QCOMPARE(s.findThemAll, findThemAll);
+    QCOMPARE(s.language, readLanguage);
     // What was read is written back as read.
     s.findThemAll = !findThemAll;
     QVERIFY(zandle::settings::saveSettings(s, store));
@@ -558,6 +568,11 @@ void SettingsStoreTest::ruleSettings()
     QCOMPARE(again.boardSide, readSide);
     QCOMPARE(again.minWordLength, readShortest);
     QCOMPARE(again.findThemAll, !findThemAll);
+    QCOMPARE(again.language, readLanguage);
+    QCOMPARE(QSettings(store.filePath(zandle::settings::settingsKey()), QSettings::IniFormat)
+                 .value(QStringLiteral("Language"))
+                 .toString(),
+             readLanguage);
 }
 
 void SettingsStoreTest::versionLine()
