@@ -248,6 +248,7 @@ bool GameCopy::start()
             round.setRules(chosenRules(settings));
         }
     }
+    w.dictionariesChanged();
     // Rules that come from elsewhere (a session's host, a board played from
     // the history) bring their language: its dictionary is opened then.
     connect(&round, &round::RoundModel::rulesChanged, this, &GameCopy::openRulesLanguage);
@@ -567,6 +568,8 @@ bool GameCopy::playChallenge(const round::Challenge& challenge)
         refusal = QStringLiteral("Please finish or end the round under way first.");
     else if (!m_main->canPlayBoard(challenge.rules))
         refusal = QStringLiteral("This copy of Zandle has no cubes for a %1 board.").arg(challenge.rules.geometry.name());
+    else if (QString error; !spell.openLanguage(challenge.rules.language, &error))
+        refusal = error + QStringLiteral(" This board cannot be played without it.");
     if (!refusal.isEmpty()) {
         dialogs.inform(m_main, refusal, {}, platform::MsgIcon::Information);
         return false;

@@ -560,7 +560,9 @@ void MainWindow::updateRuleMenus()
         const round::Language& language = languages[std::size_t(i)];
         QAction* item = m_languageActions[i];
         item->setChecked(rules.language == language.code);
-        const bool present = m_s.spell.isOpen(language.code) || m_s.spell.hasDictionaryFile(language.code);
+        // English's dictionary is there, or the game would not have started.
+        const bool present = language.isEnglish() || m_s.spell.isOpen(language.code)
+                             || m_s.spell.hasDictionaryFile(language.code);
         item->setEnabled(free && present);
         const QString why = present ? QString()
                                     : QStringLiteral("The %1 dictionary (%2) is not in the game's data folder.")

@@ -116,6 +116,10 @@ public:
     void postNotice(const QString& text);
     void startRestartClicked();
 
+    // The dictionaries there are changed (the data folder is known once they
+    // open at start-up): Game > Language offers the languages they are for.
+    void dictionariesChanged() { updateRuleMenus(); }
+
     // The Timer submenu and its items; disabled while a round runs.
     void setTimerMenuEnabled(bool enabled);
 

@@ -90,6 +90,8 @@ QString spectatorStatus(const RoundController& r)
 {
     if (r.hostGone())
         return text(status::kHostLeft);
+    if (!r.refusedLanguage().isEmpty())
+        return text(status::kLanguageRefused).arg(languageName(r.refusedLanguage()));
     switch (r.phase()) {
     case RoundPhase::AskingState:
         return text(status::kRequestingState);

@@ -6,6 +6,7 @@
 
 #include "platform/dictionary/DictionaryBuilder.h"
 #include "round/BoardSolver.h"
+#include "round/Language.h"
 #include "scores/ui/HighScoreWindow.h"
 #include "scores/ui/NewHighScoreWindow.h"
 

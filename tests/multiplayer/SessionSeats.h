@@ -131,6 +131,8 @@ struct Seat {
         r.setDeal(knownDeal);
         r.setLengthSource([this] { return length; });
         r.setTimings(timings);
+        r.setLanguages(languages);
+        QObject::connect(&r, &RoundController::languageRefused, [this](const QString& code) { languageBoxes << code; });
         QObject::connect(&r, &RoundController::noticePosted, [this](const QString& t) { notices << t; });
         QObject::connect(&r, &RoundController::hostLeft, [this](const QString& host) { hostLeftBoxes << host; });
         QObject::connect(&r, &RoundController::soundRequested, [this](GameSound s) { sounds << s; });
@@ -176,10 +178,12 @@ struct Seat {
     int length = round::kNormalSeconds;
     quint16 viaPort = 0;   // joins through this port (a relay) instead of the host's
     QString password;      // hosts with it, or offers it
+    QStringList languages; // besides English, the languages this copy has a dictionary for
     std::unique_ptr<SessionModel> model;
 
     QStringList notices;
     QStringList hostLeftBoxes;
+    QStringList languageBoxes;   // the languages the host played that this copy was told it cannot
     QList<GameSound> sounds;
     QList<protocol::Malformed> malformed;
     QStringList filed;   // "name: WORD" for every word filed on this copy's card, in order

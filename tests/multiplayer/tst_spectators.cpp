@@ -116,6 +116,49 @@ private slots:
         QCOMPARE(cardOf(yan), card);
     }
 
+    // Guards a copy that cannot check the host's language (no dictionary for
+    // it) playing or watching its rounds with another list than everybody's:
+    // a player and a spectator without German are told so once and stay out
+    // of every round; a spectator with German watches as ever.
+    void aLanguageIsPlayedAndWatchedOnlyWithItsDictionary()
+    {
+        Seats t;
+        QVERIFY(t.add(QStringLiteral("Hank")));
+        zandle::round::GameRules german = zandle::round::GameRules::standard();
+        german.language = QStringLiteral("de");
+        t.host().round.setRules(german);
+        for (auto [name, languages] : {std::pair{"Ann", QStringList{"fr", "de"}}, std::pair{"Bea", QStringList{"fr"}}}) {
+            t.seats.push_back(std::make_unique<Seat>(QString::fromLatin1(name)));
+            t.seats.back()->languages = languages;
+            QVERIFY(t.seats.back()->join(t.hosted));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return t.at(2).languageBoxes == QStringList{"de"}; }, 10000));
+        QVERIFY(t.at(2).status().contains(QStringLiteral("Deutsch")));
+        QVERIFY(t.at(1).languageBoxes.isEmpty());
+        QCOMPARE(t.at(1).round.rules().language, QStringLiteral("de"));
+        QVERIFY(t.at(2).round.rules().language.isEmpty());
+        Seat zoe(QStringLiteral("Zoe"));
+        zoe.languages = {QStringLiteral("de")};
+        Seat yan(QStringLiteral("Yan"));
+        QCOMPARE(zoe.watch(t.hosted), session::kOk);
+        QCOMPARE(yan.watch(t.hosted), session::kOk);
+        QVERIFY(QTest::qWaitFor([&] { return yan.languageBoxes == QStringList{"de"}; }, 10000));
+
+        t.host().ctl().startPressed();
+        QVERIFY(QTest::qWaitFor([&] { return t.host().phase() == RoundPhase::Playing && t.at(1).phase() == RoundPhase::Playing
+                                             && zoe.phase() == RoundPhase::Playing; },
+                                10000));
+        QCOMPARE(t.host().ctl().ledger().names(), QStringList({"Hank", "Ann"}));
+        QCOMPARE(t.at(2).phase(), RoundPhase::Spectating);
+        t.at(1).word("CAT");
+        QVERIFY(QTest::qWaitFor([&] { return zoe.filed.contains("Ann: CAT"); }, 10000));
+        QVERIFY(yan.phase() != RoundPhase::Playing);
+        QVERIFY(yan.filed.isEmpty());
+        // Told once, though the rules come before every start.
+        QCOMPARE(t.at(2).languageBoxes.size(), 1);
+        QCOMPARE(yan.languageBoxes.size(), 1);
+    }
+
     // Guards the limit beside the players': ten spectators watch, the
     // eleventh gets a refusal of its own (not "full", not a lost host), and
     // the ten take no player's place.
