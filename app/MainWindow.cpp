@@ -505,9 +505,19 @@ void MainWindow::buildRuleMenus()
     m_languageMenu->setObjectName(QStringLiteral("languageMenu"));
     m_languageMenu->setToolTipsVisible(true);
     QActionGroup* languages = addGroup(m_languageMenu);
+    QString underlined;  // one letter an item, none twice
     for (const round::Language& language : round::languages()) {
         const QString code = language.code;
-        QAction* item = m_languageMenu->addAction(language.nativeName);
+        QString caption = language.nativeName;
+        for (qsizetype i = 0; i < caption.size(); ++i) {
+            const QChar letter = caption.at(i).toLower();
+            if (letter >= u'a' && letter <= u'z' && !underlined.contains(letter)) {
+                underlined += letter;
+                caption.insert(i, u'&');
+                break;
+            }
+        }
+        QAction* item = m_languageMenu->addAction(caption);
         item->setObjectName(QStringLiteral("language") + (code.isEmpty() ? QStringLiteral("English") : code));
         item->setCheckable(true);
         languages->addAction(item);

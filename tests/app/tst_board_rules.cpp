@@ -370,13 +370,13 @@ void BoardRulesTest::languageChosenSavedAndPlayed()
         QVERIFY(menu);
         const QList<QAction*> items = menu->actions();
         QCOMPARE(items.size(), qsizetype(round::languages().size()));
-        QCOMPARE(items.front()->text(), QStringLiteral("English"));
+        QCOMPARE(items.front()->text(), QStringLiteral("&English"));
         QVERIFY(items.front()->isChecked() && items.front()->isEnabled());
-        QCOMPARE(action(w, "languagede")->text(), QStringLiteral("Deutsch"));
+        QCOMPARE(action(w, "languagede")->text(), QStringLiteral("&Deutsch"));
         QVERIFY(action(w, "languagede")->isEnabled());
         // No French dictionary here: offered, but not to be chosen, and the tooltip says why.
         QAction* french = action(w, "languagefr");
-        QCOMPARE(french->text(), QStringLiteral("Français"));
+        QCOMPARE(french->text(), QStringLiteral("&Français"));
         QVERIFY(!french->isEnabled());
         QVERIFY2(french->toolTip().contains(QStringLiteral("spellcheck-fr.dct")), qPrintable(french->toolTip()));
 
