@@ -11,6 +11,7 @@
 #include "multiplayer/ui/ScoreCard.h"
 #include "platform/dictionary/DictionaryBuilder.h"
 #include "app/ChosenRules.h"
+#include "round/Language.h"
 
 using namespace zandle_test;
 
@@ -59,15 +60,15 @@ round::Letters germanBoard(bool widened)
 }
 
 // A data folder whose German dictionary holds a few words (none of them
-// English), or none at all.
+// English, one with a letter of German's own), or none at all.
 struct GermanData {
     DataFolder data;
     explicit GermanData(bool withGerman)
     {
         if (!withGerman)
             return;
-        platform::DictionaryBuilder builder;
-        for (const char* word : {"HUND", "TIER", "BIER", "HIER", "RIND"})
+        platform::DictionaryBuilder builder(round::languageByCode(u"de")->alphabet());
+        for (const char* word : {"HUND", "TIER", "BIER", "HIER", "RIND", "B\xC4R"})
             builder.add(word);
         data.write(QStringLiteral("spellcheck-de.dct"), builder.build().bytes);
     }
@@ -262,19 +263,20 @@ void MultiPlayerRulesTest::germanRoundWithThreeCopies()
     QVERIFY(Table::enter(t.host, QStringLiteral("HUND")));
     QVERIFY(Table::enter(t.host, QStringLiteral("BIER")));
     QVERIFY(Table::enter(t.first, QStringLiteral("TIER")));
+    QVERIFY(Table::enter(t.first, QStringLiteral("BÄR")));
     QVERIFY(Table::enter(t.second, QStringLiteral("TIE")));
     QCOMPARE(t.second.copy->round.wordCount(), 0);
     QTest::mouseClick(handles::cancelEntryButton(t.second.w()), Qt::LeftButton);
     QVERIFY(Table::enter(t.second, QStringLiteral("TIER")));
     QVERIFY(Table::enter(t.second, QStringLiteral("HIER")));
     QCOMPARE(t.host.copy->round.wordCount(), 2);
-    QCOMPARE(t.first.copy->round.wordCount(), 1);
+    QCOMPARE(t.first.copy->round.wordCount(), 2);
     QCOMPARE(t.second.copy->round.wordCount(), 2);
     QVERIFY(t.finish());
 
     const QString hostCard = cardText(t.host);
     QVERIFY2(hostCard.contains(QStringLiteral("BIER")) && hostCard.contains(QStringLiteral("HUND"))
-                 && !hostCard.contains(QStringLiteral("TIE;")),
+                 && hostCard.contains(QStringLiteral("BÄR")) && !hostCard.contains(QStringLiteral("TIE;")),
              qPrintable(hostCard));
     QVERIFY2(hostCard.endsWith(QStringLiteral("ANN WON WITH 4 POINTS!")), qPrintable(hostCard));
     QCOMPARE(cardText(t.first), hostCard);
