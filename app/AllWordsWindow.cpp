@@ -46,7 +46,7 @@ int AllWordsTable::columnCount(const QModelIndex& parent) const
 
 platform::DefinitionLookup AllWordsTable::definition(int row) const
 {
-    if (!m_definitions || row < 0 || row >= rowCount())
+    if (!hasDefinitions() || row < 0 || row >= rowCount())
         return {};
     return m_definitions->lookup(m_list.rows()[row].word);
 }
@@ -81,7 +81,7 @@ QVariant AllWordsTable::data(const QModelIndex& index, int role) const
             return {};
         }
     case Qt::ToolTipRole:
-        if (index.column() == WordColumn && m_definitions)
+        if (index.column() == WordColumn && hasDefinitions())
             return platform::DefinitionTips::tooltipHtml(definition(index.row()));
         // Every finder, however narrow the column.
         if (index.column() == FoundColumn && m_list.isSession() && !row.finders.isEmpty())
@@ -248,6 +248,7 @@ void AllWordsWindow::setList(round::AllWordsList list, const round::BoardGeometr
     m_table.setList(std::move(list));
     const round::AllWordsList& shown = m_table.list();
     m_summary->setText(shown.summary());
+    m_definition->setVisible(m_table.hasDefinitions());
     if (shown.isSession())
         m_legend->setText(QStringLiteral("A word found by two or more players is cancelled: it scores for nobody."));
     else if (m_table.hasDefinitions())
@@ -267,7 +268,7 @@ QString AllWordsWindow::summaryText() const
 void AllWordsWindow::setDefinitions(platform::Definitions* definitions)
 {
     m_table.setDefinitions(definitions);
-    m_definition->setVisible(definitions != nullptr);
+    m_definition->setVisible(m_table.hasDefinitions());
     if (definitions)
         resize(std::max(width(), 780), std::max(height(), 560));
 }

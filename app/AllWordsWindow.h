@@ -46,7 +46,8 @@ public:
     // Where the words' meanings come from (must outlive the table); null:
     // none are offered.
     void setDefinitions(platform::Definitions* definitions) { m_definitions = definitions; }
-    bool hasDefinitions() const { return m_definitions != nullptr; }
+    // The meanings are those of English words: a list of another language has none.
+    bool hasDefinitions() const { return m_definitions != nullptr && m_list.language().isEmpty(); }
     // What the word of `row` means, looked up now. The word's tooltip says
     // the same, cut short.
     platform::DefinitionLookup definition(int row) const;

@@ -1355,12 +1355,17 @@ QAction* MainWindow::addHookItem(QMenu* menu, const QString& caption, const char
 void MainWindow::showMeanings(platform::Definitions& definitions)
 {
     // The words come from the round: the first list in the order entered,
-    // the second in the order it sorts them.
+    // the second in the order it sorts them. The meanings are those of
+    // English words: a round in another language looks none up.
     new platform::DefinitionTips(m_wordList, definitions, [this](const QModelIndex& index) {
         const QList<round::FoundWord>& words = m_s.round.words();
+        if (!m_s.round.rules().language.isEmpty())
+            return QString();
         return index.row() < words.size() ? words[index.row()].word : QString();
     });
     new platform::DefinitionTips(m_sortedWordList, definitions, [this](const QModelIndex& index) {
+        if (!m_s.round.rules().language.isEmpty())
+            return QString();
         QStringList words;
         for (const round::FoundWord& found : m_s.round.words())
             words << found.word;

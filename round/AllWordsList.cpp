@@ -13,6 +13,7 @@ AllWordsList AllWordsList::build(const BoardWords& board, bool session, const QS
 {
     AllWordsList list;
     list.m_session = session;
+    list.m_language = language;
     list.m_rows.reserve(board.count());
     for (const BoardWord& w : board.words()) {
         AllWordsRow row;

@@ -47,6 +47,8 @@ public:
     // Most points first, then alphabetical as the language sorts.
     const QList<AllWordsRow>& rows() const { return m_rows; }
     bool isSession() const { return m_session; }
+    // The round's language ("" is English).
+    const QString& language() const { return m_language; }
     bool isEmpty() const { return m_rows.isEmpty(); }
 
     int wordCount() const { return int(m_rows.size()); }
@@ -67,6 +69,7 @@ private:
 
     QList<AllWordsRow> m_rows;
     bool m_session = false;
+    QString m_language;
     int m_possiblePoints = 0;
     int m_foundCount = 0;
     int m_foundPoints = 0;

@@ -102,6 +102,7 @@ private slots:
     void choosingAWordLightsItsCubesInOrder();
     void closingPutsTheBoardBack();
     void choosingAWordShowsWhatItMeans();
+    void anotherLanguageShowsNoEnglishMeanings();
     void afterASinglePlayerRound();
 };
 
@@ -198,6 +199,35 @@ void AllWordsWindowTest::choosingAWordShowsWhatItMeans()
     QTRY_VERIFY(pane->hasFocus());
     QTest::keyClick(const_cast<platform::DefinitionPane*>(pane), Qt::Key_Tab);
     QTRY_VERIFY(!pane->hasFocus());
+}
+
+void AllWordsWindowTest::anotherLanguageShowsNoEnglishMeanings()
+{
+    // Guards against English meanings shown for another language's words:
+    // German RAT is advice, not the animal. A list of another language hides
+    // the pane and gives no tooltip, and an English list after it shows them
+    // again.
+    QTemporaryDir dir;
+    platform::Definitions definitions(writeFixtureDefinitions(dir));
+    Lights lights;
+    app::AllWordsWindow window(lights.callback());
+    window.setDefinitions(&definitions);
+    window.setList(round::AllWordsList::forRound(solveGrid(), {}, QStringLiteral("de")), round::BoardGeometry{},
+                   gridBoard());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const platform::DefinitionPane* pane = window.definitionPane();
+    QVERIFY(!pane->isVisible());
+    QVERIFY(!window.table().hasDefinitions());
+    for (int row = 0; row < window.table().rowCount(); ++row) {
+        QVERIFY(window.table().definition(row).entry.readings.isEmpty());
+        QVERIFY(window.table().data(window.table().index(row, app::AllWordsTable::WordColumn), Qt::ToolTipRole).isNull());
+    }
+    QVERIFY(!definitions.isLoaded());
+
+    window.setList(round::AllWordsList::forRound(solveGrid(), {}), round::BoardGeometry{}, gridBoard());
+    QVERIFY(pane->isVisible());
+    QVERIFY(window.table().hasDefinitions());
 }
 
 void AllWordsWindowTest::afterASinglePlayerRound()
