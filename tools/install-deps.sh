@@ -11,6 +11,9 @@ PKGS=(
   # The word lists of the other languages' dictionaries.
   wngerman wfrench wspanish witalian wportuguese wbrazilian wdutch wswedish wdanish wnorwegian
   libhunspell-dev hunspell-en-us libbenchmark-dev
+  # Hunspell for each language bench_dictionary compares against (the game never uses it).
+  hunspell-de-de hunspell-fr hunspell-es hunspell-it hunspell-pt-pt hunspell-pt-br hunspell-nl
+  hunspell-sv hunspell-da hunspell-no
   lighttpd libsqlite3-dev libfcgi-dev curl python3
   xvfb xauth libsm-dev libice-dev
   iproute2
