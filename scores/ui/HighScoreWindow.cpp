@@ -1,5 +1,10 @@
 #include "scores/ui/HighScoreWindow.h"
 
+#include "round/GameRules.h"
+#include "round/Language.h"
+
+#include <algorithm>
+
 #include "platform/definitions/ui/DefinitionTips.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/look/Palette.h"
@@ -370,16 +375,41 @@ void HighScoreWindow::sizeHighScoreWindow(Width width)
     placeHighlight();
 }
 
+namespace {
+
+// A word of the sorted list, in the order of the table's language.
+class SortedWordItem : public QListWidgetItem {
+public:
+    SortedWordItem(const QString& word, const round::Language& language) : QListWidgetItem(word), m_language(language) {}
+    bool operator<(const QListWidgetItem& other) const override
+    {
+        return m_language.sortsBefore(text(), other.text());
+    }
+
+private:
+    const round::Language& m_language;
+};
+
+}  // namespace
+
+const round::Language& HighScoreWindow::shownLanguage() const
+{
+    const std::optional<round::GameRules> rules = round::GameRules::fromKey(shownRuleSet());
+    const round::Language* language = round::languageByCode(rules ? rules->language : QString());
+    return language ? *language : round::english();
+}
+
 void HighScoreWindow::showWordList(int slot)
 {
     m_wordList->clear();
     m_sortedWordList->clear();
     m_shownWords = splitWordList(m_table->words(slot));
     // Each word with its points beside it (an empty line, of a slot never
-    // used, has none).
+    // used, has none); the sorted list as the table's language sorts.
+    const round::Language& language = shownLanguage();
     for (QListWidget* list : {m_wordList, m_sortedWordList}) {
         for (const QString& word : m_shownWords) {
-            auto* item = new QListWidgetItem(word);
+            auto* item = list == m_sortedWordList ? new SortedWordItem(word, language) : new QListWidgetItem(word);
             if (!word.isEmpty())
                 platform::setWordPoints(item, round::GameRules::points(word));
             list->addItem(item);
@@ -395,7 +425,9 @@ void HighScoreWindow::showMeanings(platform::Definitions& definitions)
     });
     new platform::DefinitionTips(m_sortedWordList, definitions, [this](const QModelIndex& index) {
         QStringList sorted = m_shownWords;
-        sorted.sort();
+        const round::Language& language = shownLanguage();
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&language](const QString& a, const QString& b) { return language.sortsBefore(a, b); });
         return index.row() < sorted.size() ? sorted[index.row()] : QString();
     });
 }

@@ -25,6 +25,10 @@ class Dialogs;
 class SoundBoard;
 }  // namespace zandle::platform
 
+namespace zandle::round {
+struct Language;
+}
+
 namespace zandle::scores {
 
 class HighScoreBoard;
@@ -92,6 +96,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The language of the table shown (its rules' key says it).
+    const round::Language& shownLanguage() const;
     void buildUi();
     void fillRows();
     void chooseRow(int slot);

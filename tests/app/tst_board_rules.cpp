@@ -343,9 +343,9 @@ void BoardRulesTest::highScoresKeptPerRules()
 
 namespace {
 
-QByteArray dictionaryOf(std::initializer_list<const char*> words)
+QByteArray dictionaryOf(std::initializer_list<const char*> words, const platform::Alphabet& alphabet = {})
 {
-    platform::DictionaryBuilder builder;
+    platform::DictionaryBuilder builder(alphabet);
     for (const char* word : words)
         builder.add(word);
     return builder.build().bytes;
@@ -360,7 +360,8 @@ void BoardRulesTest::languageChosenSavedAndPlayed()
     // checked with the English list, a choice made mid-round, and German
     // rounds entered in an English table.
     DataFolder data;
-    QVERIFY(data.write(QStringLiteral("spellcheck-de.dct"), dictionaryOf({"HUND", "TIER", "BIER"})));
+    QVERIFY(data.write(QStringLiteral("spellcheck-de.dct"),
+                       dictionaryOf({"HUND", "TIER", "BIER", "B\xC4R"}, round::languageByCode(u"de")->alphabet())));
     QTemporaryDir config;
     {
         Game game(config.path(), data.path());
@@ -391,14 +392,23 @@ void BoardRulesTest::languageChosenSavedAndPlayed()
 
         // Words are checked with the German list.
         QTest::mouseClick(handles::startButton(w), Qt::LeftButton);
-        layBoard(game, QStringLiteral("HUNDTIERBCATXYZQ"));
-        game.pick({1, 2, 3, 4});   // HUND
+        //   H U N D
+        //   T I E R
+        //   B Ä R X
+        //   A C A T
+        layBoard(game, QStringLiteral("HUNDTIERBÄRXACAT"));
+        for (std::initializer_list<int> word : {std::initializer_list<int>{1, 2, 3, 4}, {9, 6, 7, 8}, {9, 10, 11}}) {
+            game.pick(word);   // HUND, BIER, BÄR
+            QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
+        }
+        QCOMPARE(game.copy->round.wordCount(), 3);
+        game.pick({14, 15, 16});   // CAT: English, not German
         QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
-        QCOMPARE(game.copy->round.wordCount(), 1);
-        game.pick({10, 11, 12});   // CAT: English, not German
-        QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
-        QCOMPARE(game.copy->round.wordCount(), 1);
+        QCOMPARE(game.copy->round.wordCount(), 3);
         QTest::mouseClick(handles::cancelEntryButton(w), Qt::LeftButton);
+        // Sorted as German sorts: Ä beside A, not after Z.
+        QCOMPARE(game.items(w->findChild<QListWidget*>(QStringLiteral("List2"))),
+                 QStringList({"BÄR", "BIER", "HUND"}));
         // Mid-round the language stays.
         QVERIFY(!action(w, "languageEnglish")->isEnabled());
         action(w, "languageEnglish")->trigger();

@@ -462,16 +462,22 @@ private slots:
         QTest::addColumn<QString>("clicked");
         QTest::addColumn<QStringList>("found");
         QTest::addColumn<QStringList>("sorted");
+        QTest::addColumn<QString>("rules");   // the rules key of the table shown; empty: the standard ones
         QTest::newRow("three words, rank panel") << QStringList{"TREE", "ANT", "MOSS"} << "Slot1"
                                                  << QStringList{"TREE", "ANT", "MOSS"}
-                                                 << QStringList{"ANT", "MOSS", "TREE"};
+                                                 << QStringList{"ANT", "MOSS", "TREE"} << QString();
         QTest::newRow("three words, name") << QStringList{"TREE", "ANT", "MOSS"} << "HSname1"
                                            << QStringList{"TREE", "ANT", "MOSS"}
-                                           << QStringList{"ANT", "MOSS", "TREE"};
+                                           << QStringList{"ANT", "MOSS", "TREE"} << QString();
         QTest::newRow("three words, pts") << QStringList{"TREE", "ANT", "MOSS"} << "Label13_1"
                                           << QStringList{"TREE", "ANT", "MOSS"}
-                                          << QStringList{"ANT", "MOSS", "TREE"};
-        QTest::newRow("saved without words") << QStringList{} << "HSpoints1" << QStringList{} << QStringList{};
+                                          << QStringList{"ANT", "MOSS", "TREE"} << QString();
+        QTest::newRow("saved without words") << QStringList{} << "HSpoints1" << QStringList{} << QStringList{}
+                                             << QString();
+        // A German table sorts as German does: Ä beside A, Ö beside O.
+        QTest::newRow("German words") << QStringList{"ZUG", "ÖFEN", "BAUM", "ÄRA"} << "Slot1"
+                                      << QStringList{"ZUG", "ÖFEN", "BAUM", "ÄRA"}
+                                      << QStringList{"ÄRA", "BAUM", "ÖFEN", "ZUG"} << "4x4-3-timed-de";
     }
 
     void choosingARowHighlightsItAndListsItsWords()
@@ -480,8 +486,11 @@ private slots:
         QFETCH(QString, clicked);
         QFETCH(QStringList, found);
         QFETCH(QStringList, sorted);
+        QFETCH(QString, rules);
         Rig rig;
         rig.sampleTable(slotOneWords);
+        if (!rules.isEmpty())
+            rig.hscores->setRuleSets({{rules, rules}}, rules);
         rig.hscores->show();
         QVERIFY(QTest::qWaitForWindowExposed(rig.hscores.get()));
         const int narrowWidth = rig.hscores->width();
