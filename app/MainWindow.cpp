@@ -838,7 +838,7 @@ void MainWindow::dealNewBoard()
     }
     r.setBoard(dealt);
     round::Letters letters = r.board();
-    round::widenQu(letters);
+    round::widenFaces(letters);
     r.setBoard(letters);
     renderBoard();
     r.setGameLength(checkedLengthSeconds());
@@ -1132,7 +1132,7 @@ bool MainWindow::typedKey(const QKeyEvent& event)
             return false;
         hideNotice();
         backOneCube();
-        m_typed.forgetQ();
+        m_typed.forgetFace();
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -1140,13 +1140,13 @@ bool MainWindow::typedKey(const QKeyEvent& event)
             return false;
         wordButtonClicked();
         if (m_s.round.word().isEmpty())
-            m_typed.forgetQ();
+            m_typed.forgetFace();
         return true;
     case Qt::Key_Escape:
         if (!m_cancelEntryButton->isEnabled())
             return false;
         cancelEntry();
-        m_typed.forgetQ();
+        m_typed.forgetFace();
         return true;
     default:
         break;
@@ -1154,17 +1154,15 @@ bool MainWindow::typedKey(const QKeyEvent& event)
     const QString text = event.text();
     if (text.size() != 1 || !picksAllowed())
         return false;
-    const QChar letter = text.at(0).toUpper();
-    if (letter < u'A' || letter > u'Z')
-        return false;
-    typeLetter(letter);
-    return true;
+    return typeLetter(text.at(0));
 }
 
-void MainWindow::typeLetter(QChar letter)
+bool MainWindow::typeLetter(QChar key)
 {
+    // The round's language decides what the key is (a letter, a letter with
+    // a mark folded, two letters, or nothing).
     const round::RoundModel& r = m_s.round;
-    const round::TypedWord::Step step = m_typed.type(r.geometry(), r.board(), r.path(), letter);
+    const round::TypedWord::Step step = m_typed.type(r.rules(), r.board(), r.path(), key);
     switch (step.outcome) {
     case round::TypedWord::Outcome::Extended:
         play(GameSound::CubePicked);
@@ -1174,9 +1172,11 @@ void MainWindow::typeLetter(QChar letter)
         showNotConnected();
         break;
     case round::TypedWord::Outcome::Absorbed:
-    case round::TypedWord::Outcome::Ignored:
         break;
+    case round::TypedWord::Outcome::Ignored:
+        return false;
     }
+    return true;
 }
 
 void MainWindow::showPath(const round::CubePath& path)
@@ -1236,7 +1236,7 @@ void MainWindow::playBoard(const round::GameRules& rules, int seconds, const rou
     showFreshRound();
     const QStringList toFind = !rules.isTimed() && m_hooks.wordsOnBoard ? m_hooks.wordsOnBoard(rules, board) : QStringList();
     round::Letters letters = board;
-    round::widenQu(letters);
+    round::widenFaces(letters);
     r.setBoard(letters);
     renderBoard();
     r.setGameLength(rules.isTimed() ? seconds : checkedLengthSeconds());

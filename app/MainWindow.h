@@ -241,7 +241,8 @@ private:
     void sortedClicked();
     // Keyboard play: true when the key was taken as play.
     bool typedKey(const QKeyEvent& event);
-    void typeLetter(QChar letter);
+    // Whether the key was one of the round's letters.
+    bool typeLetter(QChar key);
     void showPath(const round::CubePath& path);
     bool picksAllowed() const;
     void ageNotice();

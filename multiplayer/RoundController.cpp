@@ -182,7 +182,7 @@ void RoundController::prepareBoard(const round::Letters& letters, int seconds)
     // card gets its columns.
     m_ledger.setRules(m_models.round.rules());
     m_cardBoard = letters;
-    round::widenQu(m_cardBoard);
+    round::widenFaces(m_cardBoard);
     m_models.round.setBoard(m_cardBoard);
     m_models.round.setGameLength(seconds);
     m_card.reset(m_ledger.names());

@@ -119,7 +119,7 @@ void SpectatorRole::on(PlayerId from, const protocol::Watch& m)
     c.m_ledger.setRules(model.rules());
     c.m_ledger.setBoard(m.letters);
     c.m_cardBoard = m.letters;
-    round::widenQu(c.m_cardBoard);
+    round::widenFaces(c.m_cardBoard);
     model.clearRound();
     model.setBoard(c.m_cardBoard);
     model.setGameLength(m.seconds);

@@ -1,5 +1,7 @@
 #include "round/Board.h"
 
+#include "round/Language.h"
+
 #include <QDateTime>
 
 #include <chrono>
@@ -65,11 +67,14 @@ Letters dealBoard(const GameRules& rules, BoardRandom& random)
     return letters;
 }
 
-void widenQu(Letters& letters)
+void widenFaces(Letters& letters)
 {
     for (QString& letter : letters) {
-        if (letter == QLatin1String("Q"))
-            letter = QStringLiteral("QU");
+        if (letter.size() == 1) {
+            const QString spelled = cellLetters(letter);
+            if (spelled.size() == 2)
+                letter = spelled;
+        }
     }
 }
 

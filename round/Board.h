@@ -38,11 +38,13 @@ private:
 using Letters = std::array<QString, kMaxCells>;
 
 // Rolls every cube of `rules` and places the cubes on the cells in a random
-// order: one single upper-case letter per cell ("Q" not yet widened). An empty
-// board when the rules have no cube set for their board.
+// order: one face per cell, as its one character (a two-letter face such as
+// "Q" or the Dutch "Ĳ" not yet widened). An empty board when the rules cannot
+// deal (see GameRules::canDeal()).
 Letters dealBoard(const GameRules& rules, BoardRandom& random);
 
-// The "Q" face is shown and played as "QU".
-void widenQu(Letters& letters);
+// A face that shows two letters is shown and played as both: "Q" becomes
+// "QU", the Dutch "Ĳ" becomes "IJ" (see cellLetters()). Other cells stay.
+void widenFaces(Letters& letters);
 
 }  // namespace zandle::round

@@ -1,6 +1,7 @@
 #include "round/BoardSolver.h"
 
 #include "platform/dictionary/Dictionary.h"
+#include "round/Language.h"
 
 #include <algorithm>
 #include <bit>
@@ -26,78 +27,89 @@ using platform::dictformat::childIndex;
 using platform::dictformat::endsWord;
 using platform::dictformat::kLetterMask;
 
-constexpr unsigned kLetterQ = 'Q' - 'A';
-constexpr unsigned kLetterU = 'U' - 'A';
-// A cell that spells nothing: no entry ever has this letter bit.
-constexpr unsigned kNoLetter = 30;
+// A cell that spells nothing: bit 31 ends a word and is no letter, so no
+// table of cells showing a letter ever holds such a cell.
+constexpr unsigned kNoLetter = 31;
 // The most words the walk numbers (each solve keeps a bit for every word): no
 // word list comes near (the shipped one holds about 80,000 words), only a
 // file made to look like one.
 constexpr std::uint64_t kMostWords = std::uint64_t(1) << 24;
 
-// What each cell spells, and which cells show each set of letters: the 26
-// letter bits of an entry are cut into three groups (nine, nine and eight),
-// and a table for each group gives the cells showing any letter of it, so the
-// cells a state can go on to are three table reads, with no loop and no
-// branch. `Mask` has a bit for each cell: 16, 32 or 64 of them.
-template <typename Mask>
+// How the letter bits of an entry are cut into groups, each with a table of
+// the cells showing any letter of it: three groups (nine, nine and eight
+// bits) for an alphabet of at most 26 letters, four (eight, eight, eight and
+// seven) for one of up to 31.
+template <bool Wide>
+struct LetterGroups {
+    static constexpr std::size_t kCount = Wide ? 4 : 3;
+    static constexpr unsigned kTableBits = Wide ? 8 : 9;
+    static constexpr unsigned bitsOf(std::size_t group) { return Wide ? (group < 3 ? 8u : 7u) : (group < 2 ? 9u : 8u); }
+};
+
+// What each cell spells, and which cells show each set of letters: a table
+// for each group of letter bits gives the cells showing any letter of it, so
+// the cells a state can go on to are three (or four) table reads, with no
+// loop and no branch. `Mask` has a bit for each cell: 16, 32 or 64 of them.
+template <typename Mask, bool Wide>
 struct Cells {
+    using Groups = LetterGroups<Wide>;
     // Each written by readCells() for the board's cells only.
-    std::array<std::uint32_t, kMaxCells> before;  // the letters before each cell's
-    std::array<std::uint8_t, kMaxCells> spells;   // letters: 1, or 2 for QU
+    std::array<std::uint32_t, kMaxCells> before;  // the letters before each cell's (its first)
+    std::array<std::uint8_t, kMaxCells> spells;   // letters: 1, or 2 for a two-letter face
+    std::array<std::uint8_t, kMaxCells> second;   // a two-letter face's second letter
     std::array<std::array<char, 2>, kMaxCells> text;  // its letters, then a zero for one
     std::array<Mask, kMaxCells> touching;             // the cells touching each cell
-    Mask qu = 0;                                       // the QU cubes
-    static constexpr int kGroupBits = 9;
-    std::array<std::array<Mask, 1u << kGroupBits>, 3> showingAny;  // all written by readCells()
+    Mask pairs = 0;                                    // the two-letter cubes (QU, IJ)
+    std::array<std::array<Mask, 1u << Groups::kTableBits>, Groups::kCount> showingAny;  // all written by readCells()
 
     Mask showing(std::uint32_t letters) const
     {
-        constexpr std::uint32_t mask = (1u << kGroupBits) - 1;
-        return Mask(showingAny[0][letters & mask] | showingAny[1][(letters >> kGroupBits) & mask]
-                    | showingAny[2][(letters >> 2 * kGroupBits) & 255u]);
+        if constexpr (Wide) {
+            return Mask(showingAny[0][letters & 255u] | showingAny[1][(letters >> 8) & 255u]
+                        | showingAny[2][(letters >> 16) & 255u] | showingAny[3][(letters >> 24) & 127u]);
+        } else {
+            constexpr std::uint32_t mask = (1u << Groups::kTableBits) - 1;
+            return Mask(showingAny[0][letters & mask] | showingAny[1][(letters >> Groups::kTableBits) & mask]
+                        | showingAny[2][(letters >> 2 * Groups::kTableBits) & 255u]);
+        }
     }
 };
 
-// The letter a cell shows ("QU" as Q), or kNoLetter.
-inline unsigned letterOf(const QString& text)
-{
-    const QChar* const c = text.constData();  // a zero after the last, even when empty
-    const unsigned first = unsigned(c[0].unicode()) - unsigned(u'A');
-    if (text.size() == 1)
-        return first < 26 ? first : kNoLetter;
-    return text.size() == 2 && first == kLetterQ && c[1] == u'U' ? kLetterQ : kNoLetter;
-}
-
-template <typename Mask>
-ZANDLE_SOLVER_CLONES void readCells(const Letters& board, int cellCount, Cells<Mask>& cells)
+template <typename Mask, bool Wide>
+ZANDLE_SOLVER_CLONES void readCells(const Letters& board, int cellCount, const CellReader& reader,
+                                    Cells<Mask, Wide>& cells)
 {
     // Every cell's letters first, in a loop of a few instructions a cell, so
     // that their reads (each its own string) overlap when the board is not
     // in the cache.
-    std::array<unsigned, kMaxCells> letterAt;
+    std::array<CellLetters, kMaxCells> letterAt;
     for (int i = 0; i < cellCount; ++i)
-        letterAt[std::size_t(i)] = letterOf(board[std::size_t(i)]);
+        letterAt[std::size_t(i)] = reader.read(board[std::size_t(i)]);
     std::array<Mask, 32> showing{};
     for (int i = 0; i < cellCount; ++i) {
-        const unsigned letter = letterAt[std::size_t(i)];
+        const CellLetters at = letterAt[std::size_t(i)];
+        const unsigned letter = at.first;
+        const bool pair = at.second != kNoLetter;
         cells.before[std::size_t(i)] = (1u << letter) - 1u;
-        cells.spells[std::size_t(i)] = letter == kLetterQ ? 2 : 1;
-        cells.qu |= Mask(Mask(letter == kLetterQ ? 1u : 0u) << i);
-        cells.text[std::size_t(i)] = {char('A' + letter), letter == kLetterQ ? 'U' : '\0'};
+        cells.spells[std::size_t(i)] = pair ? 2 : 1;
+        cells.second[std::size_t(i)] = at.second;
+        cells.pairs |= Mask(Mask(pair ? 1u : 0u) << i);
+        cells.text[std::size_t(i)] = {at.firstText, at.secondText};
         showing[letter] |= Mask(Mask(1) << i);
     }
-    for (std::size_t group = 0; group < 3; ++group) {
+    using Groups = LetterGroups<Wide>;
+    const Mask* letters = showing.data();
+    for (std::size_t group = 0; group < Groups::kCount; ++group) {
         Mask* const table = cells.showingAny[group].data();
-        const Mask* const letters = showing.data() + Cells<Mask>::kGroupBits * group;
         // The sets with letter b of the group are those without it, plus b
         // (a loop the compiler does many entries at a time).
         table[0] = 0;
-        for (std::size_t b = 0, half = 1; b < (group < 2 ? 9u : 8u); ++b, half *= 2) {
+        for (std::size_t b = 0, half = 1; b < Groups::bitsOf(group); ++b, half *= 2) {
             const Mask with = letters[b];
             for (std::size_t bits = 0; bits < half; ++bits)
                 table[half + bits] = Mask(table[bits] | with);
         }
+        letters += Groups::bitsOf(group);
     }
 }
 
@@ -146,12 +158,12 @@ T* atLeast(std::vector<T>& v, std::size_t size)
 }
 
 // Makes every chain that leads on one cell longer, once for each of its
-// onward cells, into `grown`; returns how many (one over a Q that no word
-// follows with a U is dropped). `leading` ends with the index of a spare
+// onward cells, into `grown`; returns how many (one over a two-letter cube
+// whose second letter no word follows with is dropped). `leading` ends with the index of a spare
 // chain that has no onward cells.
-template <typename Mask>
+template <typename Mask, bool Wide>
 ZANDLE_SOLVER_CLONES std::size_t growChains(const Entry* automaton, const std::uint32_t* wordsBefore,
-                                            const Cells<Mask>& cells, const Chain<Mask>* chains,
+                                            const Cells<Mask, Wide>& cells, const Chain<Mask>* chains,
                                             const std::uint32_t* leading, std::size_t grownCount,
                                             Chain<Mask>* grown)
 {
@@ -160,7 +172,7 @@ ZANDLE_SOLVER_CLONES std::size_t growChains(const Entry* automaton, const std::u
     const std::uint32_t* lead = leading;
     const Chain<Mask>* from = &chains[*lead];
     Bits onward = from->onward;
-    const Bits qu = cells.qu;
+    const Bits pairs = cells.pairs;
     std::size_t made = 0;
     for (std::size_t j = 0; j < grownCount; ++j) {
         // `onward` is never empty here: the chain's own cells, or the next's.
@@ -178,11 +190,13 @@ ZANDLE_SOLVER_CLONES std::size_t growChains(const Entry* automaton, const std::u
         next.used = Mask(from->used | kCellBit<Mask>[cell]);
         next.cell = cell;
         bool kept = true;
-        if ((qu >> cell) & 1u) [[unlikely]] {
-            // The U after the Q, when a word goes on that way.
-            kept = (next.entry.letters & (1u << kLetterU)) != 0;
+        if ((pairs >> cell) & 1u) [[unlikely]] {
+            // The second letter of a two-letter cube (the U after the Q),
+            // when a word goes on that way.
+            const unsigned second = cells.second[cell];
+            kept = (next.entry.letters & (1u << second)) != 0;
             if (kept) {
-                const std::uint32_t u = childIndex(next.entry, kLetterU);
+                const std::uint32_t u = childIndex(next.entry, second);
                 next.rank += (endsWord(next.entry) ? 1u : 0u) + wordsBefore[u] - wordsBefore[next.entry.first];
                 next.entry = automaton[u];
             }
@@ -204,7 +218,7 @@ ZANDLE_SOLVER_CLONES std::size_t growChains(const Entry* automaton, const std::u
 // A pass over the chains of one length notes each one that spells a word not
 // met before, and works out the free touching cubes whose letter the
 // dictionary allows next; a second pass makes the chains one cube longer,
-// reading the dictionary once for each (twice over the QU cube). Neither pass
+// reading the dictionary once for each (twice over a two-letter cube). Neither pass
 // branches on what it reads (a choice the processor could not guess would
 // cost more than the work): counts advance by 0 or 1, and the reads of
 // different chains overlap instead of waiting one for the other.
@@ -213,9 +227,9 @@ ZANDLE_SOLVER_CLONES std::size_t growChains(const Entry* automaton, const std::u
 // word is the one kept; a word met again is known by its bit. Returns how
 // many words it met, each once, in `found`. `levels` holds two lengths when
 // chains keep their own paths, otherwise one more than the board's cells.
-template <typename Mask>
+template <typename Mask, bool Wide>
 ZANDLE_SOLVER_CLONES std::size_t walkBoard(const Entry* automaton, const std::uint32_t* wordsBefore,
-                                           const Cells<Mask>& cells, int minLength, const Met& met,
+                                           const Cells<Mask, Wide>& cells, int minLength, const Met& met,
                                            Levels<Mask>& levels, std::vector<std::uint32_t>& leadOn,
                                            std::vector<std::uint32_t>& wordIndex, std::vector<Hit>& found)
 {
@@ -227,8 +241,8 @@ ZANDLE_SOLVER_CLONES std::size_t walkBoard(const Entry* automaton, const std::ui
     Chain<Mask>* chains = atLeast(level(0), 2);
     chains[0] = {automaton[0], 0, 0, 0, 0, 0, 0};
     std::size_t count = 1;
-    const Mask qu = cells.qu;
-    const int quCount = std::popcount(qu);
+    const Mask pairs = cells.pairs;
+    const int pairCount = std::popcount(pairs);
     for (int length = 0; count != 0; ++length) {
         // Which of them lead on; then the spare.
         std::uint32_t* leading = atLeast(leadOn, count + 1);
@@ -242,8 +256,8 @@ ZANDLE_SOLVER_CLONES std::size_t walkBoard(const Entry* automaton, const std::ui
             grownCount = std::size_t(std::popcount(chains[0].onward));
         } else {
             // Chains that spell a word, with its place, when they are long
-            // enough: one letter a cell, two for each QU cube, so a chain
-            // some letters short of the shortest word needs as many QU cubes.
+            // enough: one letter a cell, two for each two-letter cube, so a
+            // chain some letters short of the shortest word needs as many of those.
             const int lettersShort = minLength - length;
             std::uint32_t* const wordAt = atLeast(wordIndex, count);
             std::size_t wordCount = 0;
@@ -259,18 +273,18 @@ ZANDLE_SOLVER_CLONES std::size_t walkBoard(const Entry* automaton, const std::ui
                     grownCount += std::size_t(std::popcount(onward));
                 }
                 // ...but for the words of a board made by hand with several
-                // QU cubes.
-                if (lettersShort <= quCount) [[unlikely]] {
+                // two-letter cubes.
+                if (lettersShort <= pairCount) [[unlikely]] {
                     for (std::size_t i = 0; i < count; ++i) {
                         const Chain<Mask>& chain = chains[i];
                         wordAt[wordCount] = std::uint32_t(i);
                         wordCount += (chain.entry.letters >> 31)
-                                     & std::uint32_t(std::popcount(Mask(chain.used & qu)) >= lettersShort);
+                                     & std::uint32_t(std::popcount(Mask(chain.used & pairs)) >= lettersShort);
                     }
                 }
             } else {
-                // Every chain is long enough, or one with a QU cube is.
-                const Mask longEnough = lettersShort <= 0 ? Mask(~Mask(0)) : qu;
+                // Every chain is long enough, or one with a two-letter cube is.
+                const Mask longEnough = lettersShort <= 0 ? Mask(~Mask(0)) : pairs;
                 for (std::size_t i = 0; i < count; ++i) {
                     Chain<Mask>& chain = chains[i];
                     const std::uint32_t ends = chain.entry.letters >> 31;
@@ -308,7 +322,7 @@ ZANDLE_SOLVER_CLONES std::size_t walkBoard(const Entry* automaton, const std::ui
         chains[count].onward = 0;
         leading[leadCount] = std::uint32_t(count);
         const std::size_t made
-            = growChains<Mask>(automaton, wordsBefore, cells, chains, leading, grownCount, grown);
+            = growChains<Mask, Wide>(automaton, wordsBefore, cells, chains, leading, grownCount, grown);
         chains = grown;
         count = made;
     }
@@ -325,8 +339,8 @@ constexpr std::size_t kCellsUsed = std::min<std::size_t>(kMaxCells, kMaxListedWo
 // through the groups that hold any, and clears all for the next board.
 // `words` only grows: its first places are written over. Returns the points
 // of them all.
-template <typename Mask>
-ZANDLE_SOLVER_CLONES int listWords(const Cells<Mask>& cells, const Met& met, std::size_t metGroups,
+template <typename Mask, bool Wide>
+ZANDLE_SOLVER_CLONES int listWords(const Cells<Mask, Wide>& cells, const Met& met, std::size_t metGroups,
                                    std::span<const Hit> hits, const Levels<Mask>& levels,
                                    std::vector<std::uint32_t>& placeBefore, std::vector<BoardWord>& words)
 {
@@ -355,7 +369,7 @@ ZANDLE_SOLVER_CLONES int listWords(const Cells<Mask>& cells, const Met& met, std
             for (unsigned i = 0; i < cellCount; ++i, rest <<= 4) {
                 const unsigned cell = unsigned(rest >> 60);
                 word.path.cells[i] = qint8(cell + 1);
-                // Both letters of the QU cube, or one and a zero the next overwrites.
+                // Both letters of a two-letter cube, or one and a zero the next overwrites.
                 std::memcpy(&word.letters[length], &cells.text[cell], 2);
                 length += cells.spells[cell];
             }
@@ -412,11 +426,70 @@ std::vector<std::uint32_t> countWords(std::span<const Entry> automaton)
 
 }  // namespace
 
+CellReader::CellReader(const platform::Alphabet& alphabet)
+{
+    const auto letter = [&alphabet](QChar c) -> CellLetters {
+        const std::uint8_t index = alphabet.indexOf(c);
+        if (index == platform::Alphabet::kNotALetter)
+            return {};
+        return {index, kNone, char(static_cast<unsigned char>(c.unicode())), '\0'};
+    };
+    for (unsigned c = 0; c < 256; ++c)
+        m_single[c] = letter(QChar(char16_t(c)));
+    for (const QString& pair : twoLetterFaces()) {
+        const QChar face = pair.at(0);
+        const QString letters = pair.mid(2);
+        if (letters.size() != 2 || m_faceCount == int(m_faces.size()))
+            continue;
+        CellLetters both = letter(letters.at(0));
+        const CellLetters second = letter(letters.at(1));
+        if (both.first == kNone || second.first == kNone) {
+            both = {};  // a face the dictionary cannot spell: a cell of it spells nothing
+        } else {
+            both.second = second.first;
+            both.secondText = second.firstText;
+        }
+        m_faces[std::size_t(m_faceCount++)] = {face.unicode(), letters.at(0).unicode(), letters.at(1).unicode(), both};
+        // The face as its one character: the plain "Q" a host sends.
+        if (face.unicode() < 256)
+            m_single[face.unicode()] = both;
+    }
+}
+
+CellLetters CellReader::read(const QString& text) const
+{
+    const QChar* const c = text.constData();  // a zero after the last, even when empty
+    if (text.size() == 1) {
+        if (c[0].unicode() < 256)
+            return m_single[c[0].unicode()];
+        for (int i = 0; i < m_faceCount; ++i)
+            if (m_faces[std::size_t(i)].face == c[0].unicode())
+                return m_faces[std::size_t(i)].letters;
+    } else if (text.size() == 2) {
+        for (int i = 0; i < m_faceCount; ++i) {
+            const Face& face = m_faces[std::size_t(i)];
+            if (face.first == c[0].unicode() && face.second == c[1].unicode())
+                return face.letters;
+        }
+    }
+    return {};
+}
+
 const BoardWord* BoardWords::find(std::string_view word) const
 {
+    for (const char c : word)
+        if (m_order[static_cast<unsigned char>(c)] == platform::Alphabet::kNotALetter)
+            return nullptr;
+    // The words are in the alphabet's order, which need not be that of
+    // their bytes (Swedish Å before Ä).
+    const auto before = [this](std::string_view a, std::string_view b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [this](char x, char y) {
+            return m_order[static_cast<unsigned char>(x)] < m_order[static_cast<unsigned char>(y)];
+        });
+    };
     const std::span<const BoardWord> listed = words();
     const auto at = std::lower_bound(listed.begin(), listed.end(), word,
-                                     [](const BoardWord& w, std::string_view text) { return w.text() < text; });
+                                     [&before](const BoardWord& w, std::string_view text) { return before(w.text(), text); });
     return at != listed.end() && at->text() == word ? &*at : nullptr;
 }
 
@@ -427,17 +500,39 @@ const BoardWord* BoardWords::find(const QString& word) const
     std::array<char, kMaxListedWordLength> text{};
     for (qsizetype i = 0; i < word.size(); ++i) {
         const char16_t c = word.at(i).unicode();
-        if (c < u'A' || c > u'Z')
+        if (c >= 256)
             return nullptr;
-        text[std::size_t(i)] = char(c);
+        text[std::size_t(i)] = char(static_cast<unsigned char>(c));
     }
     return find(std::string_view(text.data(), std::size_t(word.size())));
 }
 
+namespace {
+
+// The letters the dictionary numbers its words in.
+platform::Alphabet alphabetOf(const platform::Dictionary& dictionary, const Language& language)
+{
+    (void)dictionary;
+    return language.alphabet();
+}
+
+const Language& languageOf(const GameRules& rules)
+{
+    const Language* language = languageByCode(rules.language);
+    return language ? *language : english();
+}
+
+}  // namespace
+
 BoardSolver::BoardSolver(const platform::Dictionary& dictionary, const GameRules& rules)
     : m_dictionary(dictionary), m_wordsBefore(countWords(dictionary.automaton())),
-      m_cellCount(rules.geometry.cellCount()), m_minWordLength(rules.minWordLength)
+      m_cells(alphabetOf(dictionary, languageOf(rules))),
+      m_geometry(rules.geometry), m_cellCount(rules.geometry.cellCount()), m_minWordLength(rules.minWordLength)
 {
+    const platform::Alphabet alphabet = alphabetOf(dictionary, languageOf(rules));
+    m_wide = alphabet.size() > 26;
+    for (unsigned c = 0; c < 256; ++c)
+        m_order[c] = alphabet.indexOf(char(c));
     if (!m_wordsBefore.empty())
         m_wordCount = m_wordsBefore[1] - m_wordsBefore[0];  // all words lie below the start
     if (m_cellCount > kMostCells)
@@ -453,7 +548,7 @@ BoardWords BoardSolver::solve(const Letters& board) const
     return out;
 }
 
-template <typename Mask>
+template <typename Mask, bool Wide>
 void BoardSolver::solveWith(const Letters& board, BoardWords& out) const
 {
     const auto automaton = m_dictionary.automaton();
@@ -472,16 +567,46 @@ void BoardSolver::solveWith(const Letters& board, BoardWords& out) const
     if (levels.size() < levelCount)
         levels.resize(levelCount);
 
-    Cells<Mask> cells;
+    Cells<Mask, Wide> cells;
     for (int i = 0; i < m_cellCount; ++i)
         cells.touching[std::size_t(i)] = Mask(m_touching[std::size_t(i)]);
-    readCells(board, m_cellCount, cells);
-    out.m_hitCount = walkBoard<Mask>(automaton.data(), m_wordsBefore.data(), cells, m_minWordLength, met, levels,
-                                     out.m_leading, out.m_wordIndex, out.m_hits);
+    readCells(board, m_cellCount, m_cells, cells);
+    out.m_hitCount = walkBoard<Mask, Wide>(automaton.data(), m_wordsBefore.data(), cells, m_minWordLength, met,
+                                           levels, out.m_leading, out.m_wordIndex, out.m_hits);
 
     out.m_count = out.m_hitCount;
-    out.m_totalPoints = listWords<Mask>(cells, met, metGroups, {out.m_hits.data(), out.m_hitCount}, levels,
-                                        out.m_placeBefore, out.m_words);
+    out.m_totalPoints = listWords<Mask, Wide>(cells, met, metGroups, {out.m_hits.data(), out.m_hitCount}, levels,
+                                              out.m_placeBefore, out.m_words);
+
+    // A word with the letters of a two-letter cube may also be spelled by a
+    // cube of each letter (IJ by the Ĳ cube, or by an I and a J): the walk
+    // meets the way with fewer cubes first, but the way every copy lights is
+    // the first in cell order. Never so for QU (no cube shows Q alone).
+    if (cells.pairs == 0) [[likely]]
+        return;
+    bool twoWays = false;
+    for (int p = 0; p < m_cellCount; ++p) {
+        if (!((cells.pairs >> p) & 1u))
+            continue;
+        for (int c = 0; c < m_cellCount; ++c)
+            twoWays |= !((cells.pairs >> c) & 1u) && cells.before[std::size_t(c)] == cells.before[std::size_t(p)];
+    }
+    if (!twoWays)
+        return;
+    for (std::size_t i = 0; i < out.m_count; ++i) {
+        BoardWord& word = out.m_words[i];
+        if (const std::optional<CubePath> path = findWordPath(m_geometry, board, word.word()))
+            word.path = *path;
+    }
+}
+
+template <typename Mask>
+void BoardSolver::solveWith(const Letters& board, BoardWords& out) const
+{
+    if (m_wide)
+        solveWith<Mask, true>(board, out);
+    else
+        solveWith<Mask, false>(board, out);
 }
 
 void BoardSolver::solve(const Letters& board, BoardWords& out) const
@@ -489,6 +614,7 @@ void BoardSolver::solve(const Letters& board, BoardWords& out) const
     // The words of the last board stay until the new ones are written over
     // them: only places past the last board's words are set up anew.
     out.m_totalPoints = 0;
+    out.m_order = m_order;
     const auto automaton = m_dictionary.automaton();
     if (automaton.empty() || m_wordsBefore.size() != automaton.size() + 1 || m_cellCount > kMostCells) {
         out.m_count = 0;

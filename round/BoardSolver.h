@@ -3,6 +3,7 @@
 #include "round/Board.h"
 #include "round/GameRules.h"
 #include "round/WordPath.h"
+#include "platform/dictionary/Alphabet.h"
 #include "platform/dictionary/DictionaryFormat.h"
 
 #include <QString>
@@ -21,14 +22,17 @@ class Dictionary;
 
 namespace zandle::round {
 
+struct Language;
+
 // Longest word the solver lists: it lists dictionary words only, and the
 // dictionary holds none longer.
 inline constexpr int kMaxListedWordLength = int(platform::dictformat::kMaxWordLength);
 
 // One word the board holds, with one way to spell it.
 struct BoardWord {
-    // Upper case, `length` of them, then zeros (two more places than the
-    // longest word: the solver writes a cell's letters two bytes at a time).
+    // Upper case, as Latin-1 bytes ("MÄDCHEN"), `length` of them, then zeros
+    // (two more places than the longest word: the solver writes a cell's
+    // letters two bytes at a time).
     std::array<char, kMaxListedWordLength + 2> letters{};
     int length = 0;
     CubePath path;  // the first way in cell order, as findWordPath() gives it
@@ -38,13 +42,15 @@ struct BoardWord {
     int points() const { return GameRules::pointsFor(length); }
 };
 
-// Every word of one board, in alphabetical order, with the total of their points.
+// Every word of one board, in the alphabetical order of the dictionary's
+// alphabet, with the total of their points.
 class BoardWords {
 public:
     std::span<const BoardWord> words() const { return {m_words.data(), m_count}; }
     int count() const { return int(m_count); }
     int totalPoints() const { return m_totalPoints; }
-    // The entry for an upper-case word, or null when the board does not hold it.
+    // The entry for an upper-case word (as Latin-1 bytes, or as text), or
+    // null when the board does not hold it.
     const BoardWord* find(std::string_view word) const;
     const BoardWord* find(const QString& word) const;
 
@@ -94,11 +100,45 @@ private:
     std::vector<std::uint32_t> m_wordIndex;  // which of them spell a word
     std::vector<std::uint64_t> m_met;           // one bit a dictionary word, all clear between boards
     std::vector<std::uint32_t> m_placeBefore;  // words met before each 64 places
+    // Each Latin-1 letter's place in the alphabet (kNotALetter for the rest).
+    std::array<std::uint8_t, 256> m_order{};
+};
+
+// A board cell as letters of the dictionary's alphabet.
+struct CellLetters {
+    static constexpr std::uint8_t kNone = 31;  // no letter: bit 31 is no letter's
+    std::uint8_t first = kNone;   // kNone: the cell spells nothing
+    std::uint8_t second = kNone;  // a two-letter face's second letter, else kNone
+    char firstText = '\0';       // the letters as Latin-1
+    char secondText = '\0';
+};
+
+// Reads a cell's text (one letter; a two-letter face as its one character,
+// "Q", "Ĳ"; or as its two letters, "QU", "IJ") as letters of an alphabet, as
+// cellLetters() reads it.
+class CellReader {
+public:
+    explicit CellReader(const platform::Alphabet& alphabet);
+    CellLetters read(const QString& text) const;
+
+private:
+    static constexpr std::uint8_t kNone = CellLetters::kNone;
+    struct Face {
+        char16_t face = 0;
+        char16_t first = 0;
+        char16_t second = 0;
+        CellLetters letters;
+    };
+    std::array<CellLetters, 256> m_single;  // by Latin-1 character
+    std::array<Face, 4> m_faces{};
+    int m_faceCount = 0;
 };
 
 // Finds every dictionary word at least the rules' minimum long that a board
-// of the rules' shape spells along touching cubes, each cube at most once, the
-// Q cube giving "QU".
+// of the rules' shape spells along touching cubes, each cube at most once, a
+// two-letter cube giving both its letters (the Q cube "QU", the Dutch Ĳ cube
+// "IJ", as the rules' language has them). Letters are numbered as the
+// dictionary numbers them: up to 31.
 //
 // It follows the dictionary's own word automaton while it walks the board, so
 // it never visits a word list and allocates nothing per step. Beside the
@@ -123,8 +163,11 @@ public:
     void solve(const Letters& board, BoardWords& out) const;
 
 private:
-    // The walk with one bit a cell in `Mask`.
+    // The walk with one bit a cell in `Mask`, with the letter bits cut in
+    // four groups (`Wide`, more than 26 letters) or three.
     template <typename Mask>
+    void solveWith(const Letters& board, BoardWords& out) const;
+    template <typename Mask, bool Wide>
     void solveWith(const Letters& board, BoardWords& out) const;
 
     const platform::Dictionary& m_dictionary;
@@ -134,8 +177,12 @@ private:
     // open or holds more words than the walk numbers.
     std::vector<std::uint32_t> m_wordsBefore;
     std::uint32_t m_wordCount = 0;
+    CellReader m_cells;
+    std::array<std::uint8_t, 256> m_order{};  // as BoardWords::m_order
+    bool m_wide = false;
     // Cells touching each cell, as bits; the shortest word.
     std::array<std::uint64_t, kMostCells> m_touching{};
+    BoardGeometry m_geometry;
     int m_cellCount = 0;
     int m_minWordLength = 3;
 };

@@ -1,5 +1,6 @@
 #include "round/GameRules.h"
 
+#include "round/Language.h"
 #include "round/LargerCubes.h"  // generated from data/cubes/
 #include "round/Language.h"
 
@@ -103,11 +104,12 @@ bool GameRules::isRoundLength(int seconds) const
 
 bool GameRules::canDeal() const
 {
-    if (cubes.size() != geometry.cellCount())
+    const Language* const lang = languageByCode(language);
+    if (!lang || cubes.size() != geometry.cellCount())
         return false;
-    return std::all_of(cubes.begin(), cubes.end(), [](const QString& cube) {
+    return std::all_of(cubes.begin(), cubes.end(), [lang](const QString& cube) {
         return cube.size() == kCubeFaces
-               && std::all_of(cube.begin(), cube.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+               && std::all_of(cube.begin(), cube.end(), [lang](QChar c) { return lang->isFace(c); });
     });
 }
 

@@ -82,7 +82,8 @@ enum class RoundMode {
 
 struct GameRules {
     BoardGeometry geometry;
-    // One cube a cell, each as its six faces in rolling order; "Q" is the QU face.
+    // One cube a cell, each as its six faces in rolling order, one character a
+    // face; "Q" is the QU face (and the Dutch "Ĳ" the IJ face).
     QStringList cubes;
     // The shortest word that counts, in letters ("QU" counts two).
     int minWordLength = 3;
@@ -128,7 +129,9 @@ struct GameRules {
     int seconds(GameLengthChoice choice) const;
     // Whether `seconds` is one of the round lengths.
     bool isRoundLength(int seconds) const;
-    // Whether a deal can follow these rules: a cube of six letters for every cell.
+    // Whether a deal can follow these rules: a language this program knows,
+    // and a cube for every cell, each of six faces of that language (its
+    // letters and its two-letter faces: "Q", the Dutch "Ĳ").
     bool canDeal() const;
     // Whether these are the standard rules (the high-score file `hscores` is theirs).
     bool isStandard() const { return *this == standard(); }

@@ -136,6 +136,58 @@ bool Language::sortsBefore(QStringView a, QStringView b) const
     return order != 0 ? order < 0 : a < b;
 }
 
+const QStringList& twoLetterFaces()
+{
+    static const QStringList kFaces = [] {
+        QStringList faces;
+        for (const Language& language : table())
+            for (const QString& pair : language.digraphs)
+                if (pair.size() == 4 && pair.at(1) == u'=' && !faces.contains(pair))
+                    faces.append(pair);
+        return faces;
+    }();
+    return kFaces;
+}
+
+QString cellLetters(QStringView cell)
+{
+    if (cell.size() == 1) {
+        for (const QString& pair : twoLetterFaces())
+            if (pair.at(0) == cell.at(0))
+                return pair.mid(2);
+        return cell.toString();
+    }
+    return isTwoLetterFace(cell) ? cell.toString() : QString();
+}
+
+QString cellFace(QStringView cell)
+{
+    if (cell.size() == 1)
+        return cell.toString();
+    for (const QString& pair : twoLetterFaces())
+        if (QStringView(pair).mid(2) == cell)
+            return pair.left(1);
+    return QString();
+}
+
+bool isTwoLetterFace(QStringView letters)
+{
+    if (letters.size() != 2)
+        return false;
+    for (const QString& pair : twoLetterFaces())
+        if (QStringView(pair).mid(2) == letters)
+            return true;
+    return false;
+}
+
+bool isFaceOfSomeLanguage(QChar face)
+{
+    for (const Language& language : table())
+        if (language.isFace(face))
+            return true;
+    return false;
+}
+
 std::span<const Language> languages()
 {
     return table();

@@ -59,6 +59,26 @@ struct Language {
     bool isFace(QChar face) const { return !faceLetters(face).isEmpty(); }
 };
 
+// Every language's two-letter faces, each once, as "face=letters" ("Q=QU",
+// "Ĳ=IJ"). A face character means the same in every language that has it.
+const QStringList& twoLetterFaces();
+// The letters a board cell spells, in any language: a cell that still shows
+// a two-letter face as its one character (the plain "Q" a host sends, the
+// Dutch "Ĳ") gives the face's letters ("QU", "IJ"); a cell of one letter, or
+// of the two letters of such a face, gives its text. Empty for anything else
+// (an empty cell, a longer text, two letters that are no face's).
+QString cellLetters(QStringView cell);
+// The face a cell shows, as the one character a board text, a cube set and
+// DICE= write: "Q" for "QU", "Ĳ" for "IJ", the letter of a one-letter cell.
+// Empty for anything else.
+QString cellFace(QStringView cell);
+// Whether `letters` are the two letters some language's two-letter face shows ("QU", "IJ").
+bool isTwoLetterFace(QStringView letters);
+
+// Whether `face` is a face of some language's cubes: one of its letters, or
+// one of its two-letter faces as its one character.
+bool isFaceOfSomeLanguage(QChar face);
+
 // Every language, English first.
 std::span<const Language> languages();
 // The language of a rules' language field ("" is English); null when unknown.

@@ -77,7 +77,7 @@ public:
 
     // ---- Board --------------------------------------------------------------
     // Cells 1..geometry().cellCount() at [cell - 1]; after a deal a "Q" stays
-    // a single "Q" until widenQu().
+    // a single "Q" until widenFaces().
     const Letters& board() const { return m_board; }
     QString letter(int cell) const;
     void setBoard(const Letters& letters);

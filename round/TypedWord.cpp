@@ -1,43 +1,62 @@
 #include "round/TypedWord.h"
 
-namespace zandle::round {
+#include "round/Language.h"
 
-namespace {
-bool isQuCell(const Letters& board, int cell)
-{
-    const QString& text = board[std::size_t(cell - 1)];
-    return !text.isEmpty() && text.at(0) == u'Q';
-}
-}  // namespace
+namespace zandle::round {
 
 QString spell(const Letters& board, const CubePath& path)
 {
     QString word;
-    for (int i = 0; i < path.length; ++i) {
-        const int cell = path[i];
-        word += isQuCell(board, cell) ? QStringLiteral("QU") : board[std::size_t(cell - 1)];
-    }
+    for (int i = 0; i < path.length; ++i)
+        word += cellLetters(board[std::size_t(path[i] - 1)]);
     return word;
 }
 
-TypedWord::Step TypedWord::type(const BoardGeometry& geometry, const Letters& board, const CubePath& current,
-                                QChar key)
+TypedWord::Step TypedWord::type(const GameRules& rules, const Letters& board, const CubePath& current, QChar key)
 {
-    const QChar letter = key.toUpper();
-    if (letter < u'A' || letter > u'Z')
-        return {};
-    if (letter == u'U' && m_afterQ && current.length > 0 && isQuCell(board, current[current.length - 1])) {
-        m_afterQ = false;
+    const Language* language = languageByCode(rules.language);
+    if (!language)
+        language = &english();
+    const QString letters = language->foldKey(key);
+    if (letters.isEmpty())
+        return {Outcome::Ignored, current};
+    // A key of several letters (ß) is typed letter by letter, all or nothing.
+    Step step{Outcome::Absorbed, current};
+    for (QChar letter : letters) {
+        const Step next = typeLetter(*language, rules.geometry, board, step.path, letter);
+        if (next.outcome == Outcome::NotConnected) {
+            m_pending.clear();
+            return {Outcome::NotConnected, current};
+        }
+        if (next.outcome == Outcome::Extended)
+            step = next;
+    }
+    return step;
+}
+
+TypedWord::Step TypedWord::typeLetter(const Language& language, const BoardGeometry& geometry,
+                                      const Letters& board, const CubePath& current, QChar letter)
+{
+    if (!m_pending.isEmpty() && m_pending.front() == letter && current.length > 0
+        && cellLetters(board[std::size_t(current[current.length - 1] - 1)]).endsWith(m_pending)) {
+        m_pending.remove(0, 1);
         return {Outcome::Absorbed, current};
     }
-    const QString word = spell(board, current) + (letter == u'Q' ? QStringLiteral("QU") : QString(letter));
-    const std::optional<CubePath> found = findWordPath(geometry, board, word, current);
-    if (!found) {
-        m_afterQ = false;
-        return {Outcome::NotConnected, current};
+    m_pending.clear();
+    const QString word = spell(board, current);
+    if (const std::optional<CubePath> found = findWordPath(geometry, board, word + letter, current))
+        return {Outcome::Extended, *found};
+    // The two-letter cube the letter begins.
+    for (const QString& pair : language.digraphs) {
+        const QString faceLetters = pair.mid(2);
+        if (faceLetters.size() != 2 || faceLetters.front() != letter)
+            continue;
+        if (const std::optional<CubePath> found = findWordPath(geometry, board, word + faceLetters, current)) {
+            m_pending = faceLetters.mid(1);
+            return {Outcome::Extended, *found};
+        }
     }
-    m_afterQ = letter == u'Q';
-    return {Outcome::Extended, *found};
+    return {Outcome::NotConnected, current};
 }
 
 }  // namespace zandle::round

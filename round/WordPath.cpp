@@ -1,27 +1,28 @@
 #include "round/WordPath.h"
 
+#include "round/Language.h"
+
 namespace zandle::round {
 
 namespace {
 
-// What one cell spells: "QU" for the Q face, otherwise its single letter.
+// What one cell spells: one letter, or the two of a two-letter face ("QU"
+// for the Q face, "IJ" for the Dutch Ĳ); nothing for anything else.
 struct CellText {
     char16_t first = 0;
-    bool qu = false;
+    char16_t second = 0;  // zero for a cell of one letter
 };
 
 std::array<CellText, kMaxCells> cellTexts(const BoardGeometry& geometry, const Letters& board)
 {
     std::array<CellText, kMaxCells> texts{};
     for (int i = 0; i < geometry.cellCount(); ++i) {
-        const QString& t = board[std::size_t(i)];
-        if (t.isEmpty())
+        const QString letters = cellLetters(board[std::size_t(i)]);
+        if (letters.isEmpty())
             continue;
-        texts[std::size_t(i)].first = t.at(0).unicode();
-        texts[std::size_t(i)].qu = t.at(0) == u'Q';
-        // Anything longer than one letter other than QU never matches.
-        if (!texts[std::size_t(i)].qu && t.size() != 1)
-            texts[std::size_t(i)].first = 0;
+        texts[std::size_t(i)].first = letters.at(0).unicode();
+        if (letters.size() == 2)
+            texts[std::size_t(i)].second = letters.at(1).unicode();
     }
     return texts;
 }
@@ -41,8 +42,8 @@ struct Search {
         if (used[std::size_t(cell)] || t.first == 0 || word.at(pos).unicode() != t.first)
             return false;
         qsizetype next = pos + 1;
-        if (t.qu) {
-            if (next >= word.size() || word.at(next) != u'U')
+        if (t.second != 0) {
+            if (next >= word.size() || word.at(next).unicode() != t.second)
                 return false;
             ++next;
         }

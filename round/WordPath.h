@@ -19,8 +19,9 @@ struct CubePath {
 };
 
 // One path of touching cubes, none used twice, that spells `word` (upper case)
-// on `board` of the shape `geometry`. A cell reading "Q" or "QU" gives the two letters "QU"; any other
-// cell gives its one letter. Among several paths the first in cell order wins,
+// on `board` of the shape `geometry`. A cell of a two-letter face gives both
+// letters ("Q" or "QU" gives "QU", "Ĳ" or "IJ" gives "IJ"); any other cell
+// gives its one letter (see cellLetters()). Among several paths the first in cell order wins,
 // so the answer is the same on every copy. Nothing when the word cannot be
 // spelled (or is longer than the board allows).
 std::optional<CubePath> findWordPath(const BoardGeometry& geometry, const Letters& board, QStringView word);

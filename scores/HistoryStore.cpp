@@ -804,7 +804,7 @@ std::optional<RoundRecord> HistoryStore::round(qint64 id) const
     const QStringList lengths = q.value(10).toString().split(QLatin1Char(','));
     for (int i = 0; i < 3 && i < lengths.size(); ++i)
         r.rules.roundLengths[std::size_t(i)] = lengths[i].toInt();
-    if (const auto board = boardFromText(r.rules.geometry, q.value(11).toString()))
+    if (const auto board = boardFromText(r.rules.geometry, r.rules.language, q.value(11).toString()))
         r.board = *board;
     r.possiblePoints = q.value(12).toInt();
     r.possibleWords = unpackWords(q.value(13).toByteArray());

@@ -1,5 +1,7 @@
 #include "scores/HistoryTransfer.h"
 
+#include "round/Language.h"
+
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -118,20 +120,21 @@ struct Reader {
         return true;
     }
 
-    static bool isWord(const QString& w, int maxLength)
+    // Upper-case letters of the language (faces: its two-letter faces too).
+    static bool isWord(const QString& w, int maxLength, const round::Language& language, bool faces = false)
     {
         if (w.isEmpty() || w.size() > maxLength)
             return false;
         for (QChar c : w)
-            if (c < u'A' || c > u'Z')
+            if (faces ? !language.isFace(c) : !language.letters.contains(c))
                 return false;
         return true;
     }
 
-    bool words(const QJsonArray& list, QStringList* out)
+    bool words(const QJsonArray& list, const round::Language& language, QStringList* out)
     {
         for (const QJsonValue& v : list) {
-            if (!v.isString() || !isWord(v.toString(), round::kMaxCells * 2))
+            if (!v.isString() || !isWord(v.toString(), round::kMaxCells * 2, language))
                 return fail(QStringLiteral("a word is not upper-case letters"));
             out->append(v.toString());
         }
@@ -157,12 +160,15 @@ struct Reader {
             return fail(QStringLiteral("\"mode\" is neither timed nor findThemAll"));
         if (!text(o, "language", 40, &out->language))
             return false;
+        const round::Language* const language = round::languageByCode(out->language);
+        if (!language)
+            return fail(QStringLiteral("\"language\" is not a language this program knows"));
         QJsonArray cubes;
         if (!array(o, "cubes", round::kMaxCells, &cubes))
             return false;
         out->cubes.clear();
         for (const QJsonValue& v : cubes) {
-            if (!v.isString() || !isWord(v.toString(), round::kCubeFaces))
+            if (!v.isString() || !isWord(v.toString(), round::kCubeFaces, *language, true))
                 return fail(QStringLiteral("a cube is not letters"));
             out->cubes.append(v.toString());
         }
@@ -196,10 +202,11 @@ struct Reader {
             return fail(QStringLiteral("\"rules\" is missing"));
         if (!rules(rulesValue.toObject(), &r->rules))
             return false;
+        const round::Language* const language = round::languageByCode(r->rules.language);  // known: rules() checked it
         QString boardText;
         if (!text(o, "board", round::kMaxCells, &boardText))
             return false;
-        const auto board = boardFromText(r->rules.geometry, boardText);
+        const auto board = boardFromText(r->rules.geometry, r->rules.language, boardText);
         if (!board)
             return fail(QStringLiteral("\"board\" does not fit the board's size"));
         r->board = *board;
@@ -226,14 +233,14 @@ struct Reader {
                 if (!text(wo, "word", round::kMaxCells * 2, &w.word) || !integer(wo, "second", 0, kMaxSeconds, &w.second)
                     || !integer(wo, "points", 0, kMaxPoints, &w.points) || !boolean(wo, "cancelled", &w.cancelled))
                     return false;
-                if (!isWord(w.word, round::kMaxCells * 2))
+                if (!isWord(w.word, round::kMaxCells * 2, *language))
                     return fail(QStringLiteral("a word is not upper-case letters"));
                 p.words.append(w);
             }
             r->players.append(p);
         }
         QJsonArray possible;
-        if (!array(o, "possibleWords", kMaxPossibleWords, &possible) || !words(possible, &r->possibleWords)
+        if (!array(o, "possibleWords", kMaxPossibleWords, &possible) || !words(possible, *language, &r->possibleWords)
             || !integer(o, "possiblePoints", 0, kMaxPoints, &r->possiblePoints))
             return false;
         return true;

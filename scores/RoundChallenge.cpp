@@ -19,7 +19,7 @@ std::optional<round::Challenge> challengeOfBoardKey(const QString& boardKey)
     const std::optional<RuleSet> set = parseRuleSetKey(boardKey.left(split));
     if (!set)
         return std::nullopt;
-    const std::optional<round::Letters> board = boardFromText(set->geometry, boardKey.mid(split + 1));
+    const std::optional<round::Letters> board = boardFromText(set->geometry, set->language, boardKey.mid(split + 1));
     if (!board)
         return std::nullopt;
     round::Challenge challenge;

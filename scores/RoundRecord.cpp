@@ -24,10 +24,9 @@ QString keyLanguage(const QString& language)
 
 QString cellText(const QString& cell)
 {
-    // The Qu face is one cell; it goes into the text as its first letter.
-    if (cell.compare(QStringLiteral("QU"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("Q");
-    return cell.left(1).toUpper();
+    // A two-letter face is one cell; it goes into the text as its one
+    // character ("Q" for QU, "Ĳ" for IJ).
+    return round::cellFace(cell.toUpper());
 }
 
 QString lettersText(const round::BoardGeometry& geometry, const round::Letters& board)
@@ -128,16 +127,18 @@ std::optional<RuleSet> parseRuleSetKey(const QString& key)
     return set;
 }
 
-std::optional<round::Letters> boardFromText(const round::BoardGeometry& geometry, const QString& text)
+std::optional<round::Letters> boardFromText(const round::BoardGeometry& geometry, const QString& language,
+                                            const QString& text)
 {
-    if (text.size() != geometry.cellCount())
+    const round::Language* const lang = round::languageByCode(language);
+    if (!lang || text.size() != geometry.cellCount())
         return std::nullopt;
     round::Letters board;
     for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c < u'A' || c > u'Z')
+        const QString letters = lang->faceLetters(text[i]);
+        if (letters.isEmpty())
             return std::nullopt;
-        board[std::size_t(i)] = c == u'Q' ? QStringLiteral("QU") : QString(c);
+        board[std::size_t(i)] = letters;
     }
     return board;
 }

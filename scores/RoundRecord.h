@@ -102,10 +102,12 @@ struct RuleSet {
 };
 std::optional<RuleSet> parseRuleSetKey(const QString& key);
 
-// The letters of a board from boardText(), one text a cell ("Q" widened to
-// "QU"); nothing when the text does not fit the geometry or holds anything
-// but letters A–Z.
-std::optional<round::Letters> boardFromText(const round::BoardGeometry& geometry, const QString& text);
+// The letters of a board from boardText(), one text a cell (a two-letter
+// face widened: "Q" to "QU", "Ĳ" to "IJ"); nothing when the text does not fit
+// the geometry, the language is not one this program knows, or a character
+// is not a face of that language (its letters and its two-letter faces).
+std::optional<round::Letters> boardFromText(const round::BoardGeometry& geometry, const QString& language,
+                                            const QString& text);
 
 // What makes two records the same round when a history is imported: when it
 // started (to the millisecond), its board key and its players' names in order

@@ -109,7 +109,7 @@ public:
         scores::RoundRecord r;
         r.rules = m_rules;
         r.board = round::dealBoard(m_rules, m_random);
-        round::widenQu(r.board);
+        round::widenFaces(r.board);
         m_solver.solve(r.board, m_words);
         for (const round::BoardWord& w : m_words.words())
             r.possibleWords << w.word();

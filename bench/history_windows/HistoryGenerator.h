@@ -38,7 +38,7 @@ public:
             r.board = m_recent[pick(0, int(m_recent.size()) - 1)];
         } else {
             r.board = round::dealBoard(r.rules, m_board);
-            round::widenQu(r.board);
+            round::widenFaces(r.board);
             m_recent.append(r.board);
             if (m_recent.size() > 200)
                 m_recent.removeFirst();

@@ -98,7 +98,7 @@ int main(int argc, char* argv[])
         boards.reserve(std::size_t(size.boards));
         for (int i = 0; i < size.boards; ++i) {
             round::Letters board = round::dealBoard(rules, random);
-            round::widenQu(board);
+            round::widenFaces(board);
             boards.push_back(board);
         }
 

@@ -37,7 +37,7 @@ round::Letters gridBoard()
     const QString text = QStringLiteral("QITEXRANSOLMBDEP");
     for (int i = 0; i < text.size(); ++i)
         letters[std::size_t(i)] = text.mid(i, 1);
-    round::widenQu(letters);
+    round::widenFaces(letters);
     return letters;
 }
 

@@ -72,7 +72,7 @@ void RoundHistoryTest::singlePlayerRoundRecordedAtItsEnd()
     });
 
     round::Letters board = knownDeal();
-    round::widenQu(board);
+    round::widenFaces(board);
     model.setGameLength(round::kQuickieSeconds);
     model.setBoard(board);
     const QDateTime before = QDateTime::currentDateTimeUtc();

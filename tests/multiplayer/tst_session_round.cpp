@@ -66,7 +66,7 @@ void SessionRoundTest::wholeRoundOfThree()
     QCOMPARE(hank.phase(), RoundPhase::StartStep);
     QVERIFY(t.allIn(RoundPhase::Playing));
     zandle::round::Letters widened = knownDeal();
-    zandle::round::widenQu(widened);
+    zandle::round::widenFaces(widened);
     for (Seat* s : {&hank, &ann, &bea}) {
         QCOMPARE(s->round.board(), widened);
         QCOMPARE(s->round.gameLength(), zandle::round::kExtendedSeconds);

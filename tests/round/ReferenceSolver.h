@@ -5,12 +5,13 @@
 // its benchmark).
 
 #include "round/BoardSolver.h"
+#include "round/Language.h"
 #include "round/WordPath.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,13 @@ struct ReferenceWord {
 
 class ReferenceSolver {
 public:
+    // Words as a dictionary gives them: Latin-1 bytes ("M\xC4DCHEN").
     explicit ReferenceSolver(const std::vector<std::string>& words)
     {
-        for (const std::string& w : words)
-            m_words.push_back({QString::fromStdString(w), lettersIn(QString::fromStdString(w))});
+        for (const std::string& w : words) {
+            const QString word = QString::fromLatin1(w.data(), qsizetype(w.size()));
+            m_words.push_back({word, lettersIn(word)});
+        }
     }
 
     // Words at least the rules' minimum long that the board spells, in list
@@ -34,12 +38,12 @@ public:
     std::vector<ReferenceWord> solve(const round::GameRules& rules, const round::Letters& board) const
     {
         // Only a shortcut: a word using a letter the board lacks is never spelled.
-        std::uint32_t onBoard = 0;
+        Letters onBoard;
         for (const QString& cell : board)
-            onBoard |= lettersIn(cell == QLatin1String("Q") ? QStringLiteral("QU") : cell);
+            onBoard |= lettersIn(round::cellLetters(cell));
         std::vector<ReferenceWord> found;
         for (const Candidate& c : m_words) {
-            if (!rules.longEnough(c.word) || (c.letters & ~onBoard) != 0)
+            if (!rules.longEnough(c.word) || (c.letters & ~onBoard).any())
                 continue;
             if (const auto path = round::findWordPath(rules.geometry, board, c.word))
                 found.push_back({c.word, *path});
@@ -48,16 +52,18 @@ public:
     }
 
 private:
+    // One bit a Latin-1 character, and one for anything else.
+    using Letters = std::bitset<257>;
     struct Candidate {
         QString word;
-        std::uint32_t letters;
+        Letters letters;
     };
 
-    static std::uint32_t lettersIn(const QString& text)
+    static Letters lettersIn(const QString& text)
     {
-        std::uint32_t mask = 0;
+        Letters mask;
         for (const QChar c : text)
-            mask |= (c >= u'A' && c <= u'Z') ? 1u << (c.unicode() - u'A') : 1u << 31;
+            mask.set(c.unicode() < 256 ? c.unicode() : 256);
         return mask;
     }
 

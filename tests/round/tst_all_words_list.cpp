@@ -22,7 +22,7 @@ Letters gridBoard()
     const QString text = QStringLiteral("QITEXRANSOLMBDEP");
     for (int i = 0; i < text.size(); ++i)
         letters[std::size_t(i)] = text.mid(i, 1);
-    widenQu(letters);
+    widenFaces(letters);
     return letters;
 }
 

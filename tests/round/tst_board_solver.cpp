@@ -1,6 +1,7 @@
 // Finding every word on a board by walking the dictionary's automaton: the
 // list the "All Words" view shows and the best score it compares with.
 #include "round/BoardSolver.h"
+#include "round/Language.h"
 #include "round/Rules.h"
 
 #include "ReferenceSolver.h"
@@ -28,7 +29,7 @@ Letters lettersFrom(const QString& sixteen, bool widen = true)
     for (int i = 0; i < sixteen.size(); ++i)
         letters[std::size_t(i)] = sixteen.mid(i, 1);
     if (widen)
-        widenQu(letters);
+        widenFaces(letters);
     return letters;
 }
 
@@ -72,8 +73,7 @@ bool pathSpells(const BoardGeometry& geometry, const Letters& board, const Board
             || (i > 0 && !geometry.touches(w.path[i - 1], cell)))
             return false;
         used |= quint64(1) << cell;
-        const QString& text = board[std::size_t(cell - 1)];
-        spelled += text == QLatin1String("Q") ? QStringLiteral("QU") : text;
+        spelled += cellLetters(board[std::size_t(cell - 1)]);
     }
     return spelled == w.word();
 }
@@ -85,7 +85,7 @@ std::vector<Letters> dealtBoards(int count, std::uint64_t seed)
     std::vector<Letters> boards;
     for (int i = 0; i < count; ++i) {
         Letters board = dealBoard(kStandard, random);
-        widenQu(board);
+        widenFaces(board);
         boards.push_back(board);
     }
     return boards;
@@ -103,7 +103,7 @@ std::vector<Letters> randomBoards(int side, int count, std::uint64_t seed)
         Letters board;
         for (int cell = 0; cell < cells; ++cell)
             board[std::size_t(cell)] = QString(QLatin1Char(kStandardCubes[random() % 16][random() % 6]));
-        widenQu(board);
+        widenFaces(board);
         boards.push_back(board);
     }
     return boards;
@@ -137,8 +137,7 @@ private:
     {
         if (std::find(path.begin(), path.end(), cell) != path.end())
             return;
-        const QString& text = board[std::size_t(cell - 1)];
-        letters += (text == QLatin1String("Q") ? QStringLiteral("QU") : text).toStdString();
+        letters += cellLetters(board[std::size_t(cell - 1)]).toLatin1().toStdString();
         const auto at = std::lower_bound(m_words.begin(), m_words.end(), letters);
         if (at == m_words.end() || at->compare(0, letters.size(), letters) != 0)
             return;  // no word begins so
@@ -154,6 +153,58 @@ private:
     std::vector<std::string> m_words;
 };
 
+// Boards of a language's faces: each cell one of its letters or of its
+// two-letter faces (those three times as likely, so boards often hold them),
+// drawn with replacement, widened as the game shows them.
+std::vector<Letters> languageBoards(const Language& language, int side, int count, std::uint64_t seed)
+{
+    QString faces = language.letters;
+    for (const QString& pair : language.digraphs)
+        faces += QString(3, pair.at(0));
+    std::mt19937_64 random(seed);
+    std::vector<Letters> boards;
+    for (int i = 0; i < count; ++i) {
+        Letters board;
+        for (int cell = 0; cell < side * side; ++cell)
+            board[std::size_t(cell)] = QString(faces.at(qsizetype(random() % std::uint64_t(faces.size()))));
+        widenFaces(board);
+        boards.push_back(board);
+    }
+    return boards;
+}
+
+// A word list for a language's boards: words spelled along random chains of
+// touching cells of `boards` (so the boards hold many of them), and as many
+// again with one letter changed (mostly not on the board), as Latin-1 bytes.
+std::vector<std::string> wordsAlong(const Language& language, const std::vector<Letters>& boards,
+                                    const BoardGeometry& geometry, std::uint64_t seed)
+{
+    std::mt19937_64 random(seed);
+    const QString letters = language.letters;
+    std::vector<std::string> words;
+    for (const Letters& board : boards) {
+        for (int n = 0; n < 40; ++n) {
+            int cell = int(random() % std::uint64_t(geometry.cellCount())) + 1;
+            std::uint64_t used = 0;
+            QString word;
+            const int cells = 2 + int(random() % 7);
+            for (int i = 0; i < cells && cell != 0; ++i) {
+                used |= std::uint64_t(1) << cell;
+                word += cellLetters(board[std::size_t(cell - 1)]);
+                std::vector<int> next;
+                for (int other = 1; other <= geometry.cellCount(); ++other)
+                    if (geometry.touches(cell, other) && !(used & (std::uint64_t(1) << other)))
+                        next.push_back(other);
+                cell = next.empty() ? 0 : next[std::size_t(random() % next.size())];
+            }
+            words.push_back(word.toLatin1().toStdString());
+            word[qsizetype(random() % std::uint64_t(word.size()))] = letters.at(qsizetype(random() % std::uint64_t(letters.size())));
+            words.push_back(word.toLatin1().toStdString());
+        }
+    }
+    return words;
+}
+
 }  // namespace
 
 class BoardSolverTest : public QObject {
@@ -168,6 +219,10 @@ private slots:
     void matchesTheReferenceOnDealtBoards();
     void reusedResultsCarryNothingOver();
     void solvesBoardsOnSeveralThreadsAtOnce();
+    void dutchIjFace_data();
+    void dutchIjFace();
+    void languagesMatchTheReference_data();
+    void languagesMatchTheReference();
 
 private:
     platform::Dictionary m_shipped;
@@ -400,6 +455,119 @@ void BoardSolverTest::solvesBoardsOnSeveralThreadsAtOnce()
         thread.join();
     for (std::size_t i = 0; i < boards.size(); ++i)
         QCOMPARE(together[i], alone[i]);
+}
+
+void BoardSolverTest::dutchIjFace_data()
+{
+    QTest::addColumn<QString>("board");  // row by row, a two-letter face as its one character
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList words = {"IJS", "IJSKAST", "IJL", "JIS", "SIJS", "KIJK"};
+    QTest::addColumn<QStringList>("dictionary");
+    //  Ĳ S K A
+    //  E L T S
+    //  X X X X
+    //  X X X X
+    QTest::newRow("the IJ cube") << QStringLiteral("ĲSKAELTSXXXXXXXX") << QStringList{"IJL", "IJS", "IJSKAST"} << words;
+    //  I J S X
+    //  X X X X
+    //  ...      the two letters on two cubes spell the same words
+    QTest::newRow("I and J cubes") << QStringLiteral("IJSXXXXXXXXXXXXX") << QStringList{"IJS"} << words;
+    //  S Ĳ S X   a word through the IJ cube in its middle; not read backwards
+    QTest::newRow("IJ in the middle") << QStringLiteral("SĲSXXXXXXXXXXXXX") << QStringList{"IJS", "SIJS"} << words;
+}
+
+void BoardSolverTest::dutchIjFace()
+{
+    // Guards the Dutch Ĳ face: one cube giving the two letters IJ, in that
+    // order only, as the Q cube gives QU; the words it spells are the ones
+    // findWordPath() lights.
+    QFETCH(QString, board);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, dictionary);
+    GameRules rules = kStandard;
+    rules.language = QStringLiteral("nl");
+    const platform::Dictionary dict = dictionaryOf(dictionary);
+    const Letters letters = lettersFrom(board);
+    const BoardWords found = BoardSolver(dict, rules).solve(letters);
+    QCOMPARE(wordsOf(found), expected);
+    for (const BoardWord& w : found.words()) {
+        QVERIFY2(pathSpells(rules.geometry, letters, w), qPrintable(w.word()));
+        QCOMPARE(findWordPath(rules.geometry, letters, w.word()), std::optional<CubePath>(w.path));
+        QCOMPARE(w.points(), GameRules::points(w.word()));
+    }
+    // The board as a host sends it (the face not widened) gives the same.
+    QCOMPARE(wordsOf(BoardSolver(dict, rules).solve(lettersFrom(board, false))), expected);
+}
+
+void BoardSolverTest::languagesMatchTheReference_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("side");
+    for (const Language& language : languages()) {
+        if (language.isEnglish())
+            continue;  // the shipped list's boards are checked above
+        for (const int side : {4, 5, 6})
+            QTest::addRow("%s %dx%d", qPrintable(language.englishName), side, side) << language.code << side;
+    }
+}
+
+void BoardSolverTest::languagesMatchTheReference()
+{
+    // The fast walk against the plain recursive search on each language's
+    // boards (its own letters, its two-letter faces), with a word list the
+    // boards spell many words of: the same words, paths and points, the words
+    // in the order of the language's alphabet, each found again by find().
+    // Guards the letters past Z (four groups of letter bits), the second
+    // letter of any two-letter face, and the order of alphabets whose letters
+    // are not in byte order.
+    QFETCH(QString, language);
+    QFETCH(int, side);
+    const Language& lang = *languageByCode(language);
+    GameRules rules = GameRules::forBoard(side);
+    rules.language = language;
+    const std::vector<Letters> boards = languageBoards(lang, side, 60, 1000 + std::uint64_t(side));
+    platform::DictionaryBuilder builder;
+    std::size_t added = 0;
+    for (const std::string& word : wordsAlong(lang, boards, rules.geometry, 77))
+        added += builder.add(word) ? 1 : 0;
+    QVERIFY(added > 2000);
+    platform::Dictionary dict;
+    QCOMPARE(dict.openFromBytes(builder.build().bytes), platform::Dictionary::OpenStatus::Ok);
+    const RecursiveReference reference(dict.words());
+    const platform::Alphabet alphabet = lang.alphabet();
+    const auto alphabetLess = [&alphabet](const QString& a, const QString& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [&alphabet](QChar x, QChar y) { return alphabet.indexOf(x) < alphabet.indexOf(y); });
+    };
+
+    int twoLetterWords = 0;
+    BoardWords found;
+    for (const int minLength : {3, 4}) {
+        rules.minWordLength = minLength;
+        const BoardSolver solver(dict, rules);
+        for (const Letters& board : boards) {
+            solver.solve(board, found);
+            std::map<std::string, std::vector<int>> expected = reference.solve(rules.geometry, board);
+            std::erase_if(expected, [minLength](const auto& entry) { return int(entry.first.size()) < minLength; });
+            QCOMPARE(std::size_t(found.count()), expected.size());
+            int points = 0;
+            for (std::size_t i = 0; i < found.words().size(); ++i) {
+                const BoardWord& w = found.words()[i];
+                const auto at = expected.find(std::string(w.text()));
+                QVERIFY2(at != expected.end(), qPrintable(w.word()));
+                QCOMPARE(std::vector<int>(w.path.cells.begin(), w.path.cells.begin() + w.path.length), at->second);
+                QCOMPARE(found.find(w.word()), &w);
+                if (i > 0)
+                    QVERIFY2(alphabetLess(found.words()[i - 1].word(), w.word()), qPrintable(w.word()));
+                points += w.points();
+                for (int c = 0; c < w.path.length; ++c)
+                    twoLetterWords += board[std::size_t(w.path[c] - 1)].size() == 2;
+            }
+            QCOMPARE(found.totalPoints(), points);
+        }
+    }
+    QVERIFY(twoLetterWords > 0);  // words through a two-letter cube were really checked
 }
 
 QTEST_APPLESS_MAIN(BoardSolverTest)

@@ -139,7 +139,7 @@ void ChallengeCodeTest::everyRuleSetRoundTrips()
     for (int board = 0; board < 40; ++board) {
         c.board = dealBoard(c.rules, random);
         if (board == 1)
-            widenQu(c.board);  // the board as the round shows it reads the same
+            widenFaces(c.board);  // the board as the round shows it reads the same
         const ChallengeEncoded encoded = encodeChallenge(c, fixtureCubes);
         QVERIFY2(encoded.ok(), qPrintable(challengeFaultText({{}, encoded.fault})));
         QCOMPARE(encoded.code.size(), length);

@@ -105,7 +105,7 @@ void CubeDesignTest::dealtBoardsHoldTwentyWordsOrMore()
     std::vector<int> counts;
     for (int i = 0; i < 2000; ++i) {
         Letters board = dealBoard(rules, random);
-        widenQu(board);
+        widenFaces(board);
         solver.solve(board, found);
         counts.push_back(found.count());
     }

@@ -72,6 +72,9 @@ private slots:
     void dealIsUniform();
     void reseedingWithAnUnchangedClockDoesNotRepeat();
     void quFaceIsWidened();
+    void canDealFacesOfTheLanguage_data();
+    void canDealFacesOfTheLanguage();
+    void dealsTheLanguagesFaces();
     void clockText_data();
     void clockText();
     void scoreLabel_data();
@@ -270,12 +273,75 @@ void RoundRules::quFaceIsWidened()
     letters.fill(QStringLiteral("A"));
     letters[3] = QStringLiteral("Q");
     letters[9] = QStringLiteral("U");
-    widenQu(letters);
+    widenFaces(letters);
     QCOMPARE(letters[3], QStringLiteral("QU"));
     QCOMPARE(letters[9], QStringLiteral("U"));
     QCOMPARE(letters[0], QStringLiteral("A"));
-    widenQu(letters);
+    widenFaces(letters);
     QCOMPARE(letters[3], QStringLiteral("QU"));
+    // The Dutch IJ face likewise; the letters I and J alone stay.
+    letters[4] = QStringLiteral("Ĳ");
+    letters[5] = QStringLiteral("I");
+    letters[6] = QStringLiteral("J");
+    letters[7] = QStringLiteral("Ä");
+    widenFaces(letters);
+    QCOMPARE(letters[4], QStringLiteral("IJ"));
+    QCOMPARE(letters[5], QStringLiteral("I"));
+    QCOMPARE(letters[6], QStringLiteral("J"));
+    QCOMPARE(letters[7], QStringLiteral("Ä"));
+}
+
+void RoundRules::canDealFacesOfTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("firstCube");  // the standard set's first cube replaced by this
+    QTest::addColumn<bool>("canDeal");
+    QTest::newRow("English, standard cubes") << "" << "GTNVEI" << true;
+    QTest::newRow("German, an Ä face") << "de" << "GTNVEÄ" << true;
+    QTest::newRow("English, an Ä face") << "" << "GTNVEÄ" << false;
+    QTest::newRow("Swedish, Å Ä Ö") << "sv" << "GTÅVÄÖ" << true;
+    QTest::newRow("Spanish, an Ö face") << "es" << "GTNVEÖ" << false;
+    QTest::newRow("Dutch, the IJ face") << "nl" << "GTNVEĲ" << true;
+    QTest::newRow("German, the IJ face") << "de" << "GTNVEĲ" << false;
+    QTest::newRow("Dutch, I and J faces") << "nl" << "GTNVIJ" << true;
+    QTest::newRow("a language not known") << "xx" << "GTNVEI" << false;
+    QTest::newRow("lower case") << "de" << "GTNVEä" << false;
+    QTest::newRow("five faces") << "de" << "GTNVE" << false;
+}
+
+void RoundRules::canDealFacesOfTheLanguage()
+{
+    // Guards a deal from cubes that show what the language cannot spell (a
+    // letter of another language, another language's two-letter face) or
+    // from rules of a language this copy does not know.
+    QFETCH(QString, language);
+    QFETCH(QString, firstCube);
+    QFETCH(bool, canDeal);
+    GameRules rules = GameRules::standard();
+    rules.language = language;
+    rules.cubes[0] = firstCube;
+    QCOMPARE(rules.canDeal(), canDeal);
+    BoardRandom random(steppingClock());
+    QCOMPARE(dealBoard(rules, random)[0].isEmpty(), !canDeal);
+}
+
+void RoundRules::dealsTheLanguagesFaces()
+{
+    // Guards the deal of a language's own faces: an Ä or the Dutch Ĳ comes
+    // out as the one character the cube shows, the Ĳ widened to IJ for play.
+    GameRules rules = GameRules::standard();
+    rules.language = QStringLiteral("nl");
+    rules.cubes[0] = QStringLiteral("ĲĲĲĲĲĲ");
+    BoardRandom random(steppingClock());
+    Letters letters = dealBoard(rules, random);
+    QCOMPARE(std::count(letters.begin(), letters.end(), QStringLiteral("Ĳ")), 1);
+    widenFaces(letters);
+    QCOMPARE(std::count(letters.begin(), letters.end(), QStringLiteral("IJ")), 1);
+
+    rules.language = QStringLiteral("de");
+    rules.cubes[0] = QStringLiteral("ÄÄÄÄÄÄ");
+    letters = dealBoard(rules, random);
+    QCOMPARE(std::count(letters.begin(), letters.end(), QStringLiteral("Ä")), 1);
 }
 
 void RoundRules::clockText_data()

@@ -20,7 +20,7 @@ Letters boardFrom(const QString& text, bool widen = true)
     for (int i = 0; i < text.size(); ++i)
         letters[std::size_t(i)] = QString(text.at(i));
     if (widen)
-        widenQu(letters);
+        widenFaces(letters);
     return letters;
 }
 
@@ -93,6 +93,20 @@ void WordPathTest::findsThePath_data()
     const QString six = QStringLiteral("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXSXXXCAT");
     QTest::newRow("6x6 across the bottom row") << six << "CAT" << "789";
     QTest::newRow("6x6 up from the last cell") << six << "CATS" << "7893";
+
+    //  Ĳ S K A
+    //  I J S T      the Dutch Ĳ cube gives IJ, as the Q cube gives QU
+    //  Ä Ö Ü N
+    //  M E L P
+    const QString dutch = QStringLiteral("ĲSKAIJSTÄÖÜNMELP");
+    QTest::newRow("IJ cube gives two letters") << dutch << "IJSKAST" << "abcdgh";
+    QTest::newRow("first way in cell order: the IJ cube before I and J") << dutch << "IJS" << "ab";
+    QTest::newRow("I and J cubes where the IJ cube cannot go on") << dutch << "SIJS" << "befg";
+    QTest::newRow("IJ cube alone is two letters") << dutch << "IJ" << "a";
+    QTest::newRow("letters with marks are letters") << dutch << "ÄÖÜ" << "ijk";
+    QTest::newRow("the IJ cube is not read backwards") << QStringLiteral("ĲSXXXXXXXXXXXXXX") << "JIS" << "";
+    QTest::newRow("nor as its first letter alone") << QStringLiteral("ĲSXXXXXXXXXXXXXX") << "IS" << "";
+    QTest::newRow("a letter is not its folded form") << dutch << "AOU" << "";
 }
 
 void WordPathTest::findsThePath()

@@ -29,7 +29,7 @@ round::Letters lettersOf(const QString& text)
 {
     round::Letters board;
     for (int i = 0; i < text.size(); ++i)
-        board[std::size_t(i)] = text[i] == u'Q' ? QStringLiteral("QU") : QString(text[i]);
+        board[std::size_t(i)] = text[i] == u'Q' ? QStringLiteral("QU") : text[i] == u'Ĳ' ? QStringLiteral("IJ") : QString(text[i]);
     return board;
 }
 
@@ -85,13 +85,38 @@ RoundRecord largeRound(const QDateTime& started = at(QStringLiteral("2026-03-03T
     RoundRecord r;
     r.rules = round::GameRules::forBoard(6);
     r.rules.mode = round::RoundMode::FindThemAll;
-    r.rules.language = QStringLiteral("en-GB");
-    r.rules.cubes = QStringList(36, QStringLiteral("ABCDEQ"));
-    r.board = lettersOf(QStringLiteral("QABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHQ"));
+    r.rules.language = QStringLiteral("de");
+    r.rules.cubes = QStringList(36, QStringLiteral("ABCDÄQ"));
+    r.board = lettersOf(QStringLiteral("QABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÜBCDEFQ"));
     r.started = started;
     r.lengthSeconds = 0;
     r.playedSeconds = 1234;
     r.players = {player(QStringLiteral("Zoë"), true, {})};
+    return r;
+}
+
+// A Dutch round: the Ĳ face on a cube and on the board, words spelled with it.
+RoundRecord dutchRound(const QDateTime& started = at(QStringLiteral("2026-03-04T09:15:00.000Z")))
+{
+    RoundRecord r = singleRound(started);
+    r.rules.language = QStringLiteral("nl");
+    r.rules.cubes[0] = QStringLiteral("ĲAEKLS");
+    r.board = lettersOf(QStringLiteral("ĲSKAQITEDOGREMAN"));
+    r.players = {player(QStringLiteral("Ann"), true, {word(QStringLiteral("IJS"), 4), word(QStringLiteral("IJSKAST"), 30)})};
+    r.possibleWords = {QStringLiteral("IJS"), QStringLiteral("IJSKAST")};
+    r.possiblePoints = 1 + 5;
+    return r;
+}
+
+// A German round with its own letters in the words too.
+RoundRecord germanRound(const QDateTime& started = at(QStringLiteral("2026-03-05T11:00:00.000Z")))
+{
+    RoundRecord r = singleRound(started);
+    r.rules.language = QStringLiteral("de");
+    r.board = lettersOf(QStringLiteral("MÄDCHENQITEÖLÜBR"));
+    r.players = {player(QStringLiteral("Jörg"), true, {word(QStringLiteral("MÄDCHEN"), 8), word(QStringLiteral("ÖL"), 9)})};
+    r.possibleWords = {QStringLiteral("MÄDCHEN")};
+    r.possiblePoints = 5;
     return r;
 }
 
@@ -210,6 +235,8 @@ private slots:
         QTest::newRow("single-player, standard rules") << singleRound();
         QTest::newRow("multi-player, a cancelled word, a player without words") << multiRound();
         QTest::newRow("6x6, find them all, a language, no words") << largeRound();
+        QTest::newRow("Dutch, the IJ face") << dutchRound();
+        QTest::newRow("German, own letters in board and words") << germanRound();
     }
     void roundReadBackWhole()
     {
@@ -635,15 +662,15 @@ private slots:
     {
         HistoryStore source(path(QStringLiteral("a.sqlite")));
         QVERIFY(source.open());
-        const QList<RoundRecord> rounds = {singleRound(), multiRound(), largeRound()};
+        const QList<RoundRecord> rounds = {singleRound(), multiRound(), largeRound(), dutchRound(), germanRound()};
         for (const RoundRecord& r : rounds)
             QVERIFY(source.record(r));
         const QByteArray json = exportJson(source);
 
         const HistoryJsonRead read = readHistoryJson(json);
         QVERIFY2(read.ok, qPrintable(read.error));
-        QCOMPARE(read.rounds.size(), 3);
-        for (int i = 0; i < 3; ++i)
+        QCOMPARE(read.rounds.size(), rounds.size());
+        for (int i = 0; i < rounds.size(); ++i)
             QCOMPARE(read.rounds[i], rounds[i]);
 
         // The other history already holds the multi-player round, and the
@@ -656,15 +683,15 @@ private slots:
         QSignalSpy imported(&target, &HistoryStore::roundsImported);
         const HistoryImportResult first = target.importRounds(incoming);
         QVERIFY2(first.ok, qPrintable(first.error));
-        QCOMPARE(first.added, 2);
+        QCOMPARE(first.added, int(rounds.size()) - 1);
         QCOMPARE(first.duplicates, 2);
         QCOMPARE(imported.size(), 1);
-        QCOMPARE(target.roundCount(), 3);
+        QCOMPARE(target.roundCount(), int(rounds.size()));
         // Importing the same file again adds nothing.
         const HistoryImportResult again = target.importRounds(read.rounds);
         QVERIFY(again.ok);
         QCOMPARE(again.added, 0);
-        QCOMPARE(target.roundCount(), 3);
+        QCOMPARE(target.roundCount(), int(rounds.size()));
         // The same round recorded by another copy of the session (another
         // player) is another round.
         RoundRecord otherCopy = multiRound();
@@ -693,6 +720,16 @@ private slots:
         RoundRecord nobody = singleRound();
         nobody.players.clear();
         QTest::newRow("a round without players") << wrap(roundToJson(nobody));
+        // Letters are those of the round's language, and only a known one.
+        QTest::newRow("a German letter in an English word") << wrap(QByteArray(good).replace("\"DOG\"", "\"DÖG\""));
+        QTest::newRow("a German letter on an English board")
+            << wrap(QByteArray(good).replace("CATSQITEDOGREMAN", "CATSQITEDÖGREMAN"));
+        const QByteArray german = roundToJson(germanRound());
+        QTest::newRow("a Spanish letter in a German word") << wrap(QByteArray(german).replace("MÄDCHEN\"", "MÑDCHEN\""));
+        QTest::newRow("the Dutch IJ face on a German board")
+            << wrap(QByteArray(german).replace("MÄDCHEN", "MĲDCHEN"));
+        QTest::newRow("a language this program does not know")
+            << wrap(QByteArray(german).replace("\"language\":\"de\"", "\"language\":\"xx\""));
     }
     void malformedJsonRefused()
     {
