@@ -507,29 +507,13 @@ const BoardWord* BoardWords::find(const QString& word) const
     return find(std::string_view(text.data(), std::size_t(word.size())));
 }
 
-namespace {
-
-// The letters the dictionary numbers its words in.
-platform::Alphabet alphabetOf(const platform::Dictionary& dictionary, const Language& language)
-{
-    (void)dictionary;
-    return language.alphabet();
-}
-
-const Language& languageOf(const GameRules& rules)
-{
-    const Language* language = languageByCode(rules.language);
-    return language ? *language : english();
-}
-
-}  // namespace
-
 BoardSolver::BoardSolver(const platform::Dictionary& dictionary, const GameRules& rules)
     : m_dictionary(dictionary), m_wordsBefore(countWords(dictionary.automaton())),
-      m_cells(alphabetOf(dictionary, languageOf(rules))),
+      m_cells(dictionary.alphabet()),
       m_geometry(rules.geometry), m_cellCount(rules.geometry.cellCount()), m_minWordLength(rules.minWordLength)
 {
-    const platform::Alphabet alphabet = alphabetOf(dictionary, languageOf(rules));
+    // Letters are numbered as the dictionary numbers them.
+    const platform::Alphabet& alphabet = dictionary.alphabet();
     m_wide = alphabet.size() > 26;
     for (unsigned c = 0; c < 256; ++c)
         m_order[c] = alphabet.indexOf(char(c));

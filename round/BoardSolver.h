@@ -137,8 +137,8 @@ private:
 // Finds every dictionary word at least the rules' minimum long that a board
 // of the rules' shape spells along touching cubes, each cube at most once, a
 // two-letter cube giving both its letters (the Q cube "QU", the Dutch Ĳ cube
-// "IJ", as the rules' language has them). Letters are numbered as the
-// dictionary numbers them: up to 31.
+// "IJ", see cellLetters()). Letters are those of the dictionary's alphabet,
+// numbered as it numbers them: up to 31.
 //
 // It follows the dictionary's own word automaton while it walks the board, so
 // it never visits a word list and allocates nothing per step. Beside the

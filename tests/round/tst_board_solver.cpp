@@ -510,6 +510,9 @@ void BoardSolverTest::languagesMatchTheReference_data()
         for (const int side : {4, 5, 6})
             QTest::addRow("%s %dx%d", qPrintable(language.englishName), side, side) << language.code << side;
     }
+    // No language has 31 letters yet; the alphabet may.
+    for (const int side : {4, 6})
+        QTest::addRow("31 letters %dx%d", side, side) << QStringLiteral("31") << side;
 }
 
 void BoardSolverTest::languagesMatchTheReference()
@@ -523,11 +526,14 @@ void BoardSolverTest::languagesMatchTheReference()
     // are not in byte order.
     QFETCH(QString, language);
     QFETCH(int, side);
-    const Language& lang = *languageByCode(language);
+    Language thirtyOne = english();
+    thirtyOne.letters += QStringLiteral("ÄÖÜÅÆ");
+    const Language& lang = language == QLatin1String("31") ? thirtyOne : *languageByCode(language);
+    QCOMPARE(lang.alphabet().letters(), lang.letters);
     GameRules rules = GameRules::forBoard(side);
     rules.language = language;
     const std::vector<Letters> boards = languageBoards(lang, side, 60, 1000 + std::uint64_t(side));
-    platform::DictionaryBuilder builder;
+    platform::DictionaryBuilder builder(lang.alphabet());
     std::size_t added = 0;
     for (const std::string& word : wordsAlong(lang, boards, rules.geometry, 77))
         added += builder.add(word) ? 1 : 0;
