@@ -223,6 +223,8 @@ private slots:
     void dutchIjFace();
     void languagesMatchTheReference_data();
     void languagesMatchTheReference();
+    void shippedDictionaries_data();
+    void shippedDictionaries();
 
 private:
     platform::Dictionary m_shipped;
@@ -574,6 +576,68 @@ void BoardSolverTest::languagesMatchTheReference()
         }
     }
     QVERIFY(twoLetterWords > 0);  // words through a two-letter cube were really checked
+}
+
+void BoardSolverTest::shippedDictionaries_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("board");  // a 4×4 board spelling `word`, a two-letter face as its one character
+    QTest::addColumn<QString>("word");
+    //  M Ä D X
+    //  X X C X
+    //  X X H X
+    //  X N E X
+    QTest::newRow("German") << "de" << QStringLiteral("MÄDXXXCXXXHXXNEX") << QStringLiteral("MÄDCHEN");
+    QTest::newRow("French") << "fr" << QStringLiteral("MAISXXXOXXXNXXXX") << QStringLiteral("MAISON");
+    QTest::newRow("Spanish") << "es" << QStringLiteral("NIÑOXXXXXXXXXXXX") << QStringLiteral("NIÑO");
+    QTest::newRow("Italian") << "it" << QStringLiteral("CASAXXXXXXXXXXXX") << QStringLiteral("CASA");
+    QTest::newRow("Portuguese") << "pt" << QStringLiteral("CAÇAXXXXXXXXXXXX") << QStringLiteral("CAÇA");
+    QTest::newRow("Brazilian Portuguese") << "pt-BR" << QStringLiteral("CAÇAXXXXXXXXXXXX") << QStringLiteral("CAÇA");
+    //  Ĳ S X X    the IJ cube
+    QTest::newRow("Dutch") << "nl" << QStringLiteral("ĲSXXXXXXXXXXXXXX") << QStringLiteral("IJS");
+    QTest::newRow("Swedish") << "sv" << QStringLiteral("BÅTXXXXXXXXXXXXX") << QStringLiteral("BÅT");
+    QTest::newRow("Danish") << "da" << QStringLiteral("BØRNXXXXXXXXXXXX") << QStringLiteral("BØRN");
+    QTest::newRow("Norwegian") << "nb" << QStringLiteral("BÅTXXXXXXXXXXXXX") << QStringLiteral("BÅT");
+}
+
+void BoardSolverTest::shippedDictionaries()
+{
+    // Each language's shipped dictionary on boards of its letters and faces
+    // at every size, against the plain recursive search: the same words and
+    // paths; and a common word with the language's own letter (or the Ĳ
+    // cube) found on a board made for it. Guards the solver reading a real
+    // dictionary's alphabet, not only the letters A to Z.
+    QFETCH(QString, language);
+    QFETCH(QString, board);
+    QFETCH(QString, word);
+    const Language& lang = *languageByCode(language);
+    platform::Dictionary dict;
+    QCOMPARE(dict.open(QStringLiteral(ZANDLE_DATA_DIR) + lang.dictionaryFile), platform::Dictionary::OpenStatus::Ok);
+    QCOMPARE(dict.alphabet().letters(), lang.letters);
+
+    GameRules rules = kStandard;
+    rules.language = language;
+    const BoardWords made = BoardSolver(dict, rules).solve(lettersFrom(board));
+    QVERIFY2(made.find(word), qPrintable(wordsOf(made).join(u' ')));
+
+    const RecursiveReference reference(dict.words());
+    BoardWords found;
+    for (const int side : {4, 5, 6}) {
+        rules = GameRules::forBoard(side);
+        rules.language = language;
+        const BoardSolver solver(dict, rules);
+        for (const Letters& letters : languageBoards(lang, side, 8, 500 + std::uint64_t(side))) {
+            solver.solve(letters, found);
+            std::map<std::string, std::vector<int>> expected = reference.solve(rules.geometry, letters);
+            std::erase_if(expected, [&rules](const auto& entry) { return int(entry.first.size()) < rules.minWordLength; });
+            QCOMPARE(std::size_t(found.count()), expected.size());
+            for (const BoardWord& w : found.words()) {
+                const auto at = expected.find(std::string(w.text()));
+                QVERIFY2(at != expected.end(), qPrintable(w.word()));
+                QCOMPARE(std::vector<int>(w.path.cells.begin(), w.path.cells.begin() + w.path.length), at->second);
+            }
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(BoardSolverTest)
