@@ -10,9 +10,7 @@ namespace zandle::app {
 // The chosen board, shortest word and mode in a language ("" is English).
 inline round::GameRules chosenRules(int side, int minWordLength, round::RoundMode mode, const QString& language)
 {
-    round::GameRules rules = round::GameRules::chosen(side, minWordLength, mode);
-    rules.language = language;
-    return rules;
+    return round::GameRules::chosen(side, minWordLength, mode, language);
 }
 
 // The chosen rules; when this copy cannot deal the chosen board (its cube

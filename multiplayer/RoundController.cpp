@@ -281,7 +281,8 @@ void RoundController::handle(PlayerId from, const protocol::Languages& m) { m_ro
 
 round::GameRules RoundController::rulesOf(const protocol::Rules& m)
 {
-    round::GameRules rules = m.width == m.height ? round::GameRules::forBoard(m.width) : round::GameRules::standard();
+    round::GameRules rules =
+        m.width == m.height ? round::GameRules::forBoard(m.width, m.language) : round::GameRules::standard();
     rules.geometry = round::BoardGeometry(m.width, m.height);
     rules.minWordLength = m.minWordLength;
     rules.mode = round::RoundMode::Timed;

@@ -1,7 +1,6 @@
 #include "round/GameRules.h"
 
-#include "round/Language.h"
-#include "round/LargerCubes.h"  // generated from data/cubes/
+#include "round/CubeSets.h"  // generated from data/cubes/
 #include "round/Language.h"
 
 #include <algorithm>
@@ -21,26 +20,27 @@ GameRules GameRules::standard()
     return rules;
 }
 
-GameRules GameRules::forBoard(int side)
+GameRules GameRules::forBoard(int side, QStringView language)
 {
-    if (side == 4)
+    if (side == 4 && language.isEmpty())
         return standard();
     GameRules rules;
     rules.geometry = BoardGeometry::square(side);
-    rules.minWordLength = 4;
-    if (side == 5) {
-        for (const char* cube : kCubes5x5)
-            rules.cubes.append(QString::fromLatin1(cube));
-    } else if (side == 6) {
-        for (const char* cube : kCubes6x6)
-            rules.cubes.append(QString::fromLatin1(cube));
+    rules.minWordLength = side == 4 ? 3 : 4;
+    rules.language = language.toString();
+    for (const ShippedCubeSet& set : kShippedCubeSets) {
+        if (set.side != side || QLatin1String(set.language.data(), qsizetype(set.language.size())) != language)
+            continue;
+        for (const char* cube : set.cubes)
+            rules.cubes.append(QString::fromUtf8(cube));
+        break;
     }
     return rules;
 }
 
-GameRules GameRules::chosen(int side, int minWordLength, RoundMode mode)
+GameRules GameRules::chosen(int side, int minWordLength, RoundMode mode, QStringView language)
 {
-    GameRules rules = forBoard(side);
+    GameRules rules = forBoard(side, language);
     rules.minWordLength = std::clamp(minWordLength, kMinChoosableWordLength, kMaxChoosableWordLength);
     rules.mode = mode;
     return rules;
@@ -66,8 +66,7 @@ std::optional<GameRules> GameRules::fromKey(QStringView key)
         for (int side : kChoosableSides)
             for (int letters = kMinChoosableWordLength; letters <= kMaxChoosableWordLength; ++letters)
                 for (RoundMode mode : {RoundMode::Timed, RoundMode::FindThemAll}) {
-                    GameRules rules = chosen(side, letters, mode);
-                    rules.language = language.code;
+                    const GameRules rules = chosen(side, letters, mode, language.code);
                     if (rules.key() == key)
                         return rules;
                 }

@@ -96,15 +96,17 @@ struct GameRules {
     // The rules every copy plays unless told otherwise: 4×4, the sixteen
     // cubes, three letters, timed.
     static GameRules standard();
-    // The rules a board of `side` cells a side is played under unless the
-    // player chooses otherwise: the standard rules for 4×4; four letters at
-    // least on 5×5 and 6×6, with their own cube sets (data/cubes/, made by
-    // tools/mkcubes). Other sizes have no cubes and cannot deal.
-    static GameRules forBoard(int side);
-    // The rules the Game menu's choices make: the board's own rules with the
-    // chosen shortest word (kMinChoosableWordLength..kMaxChoosableWordLength)
-    // and mode.
-    static GameRules chosen(int side, int minWordLength, RoundMode mode);
+    // The rules a board of `side` cells a side is played under in a language
+    // (its code, "" for English) unless the player chooses otherwise: the
+    // standard rules for English 4×4; three letters at least on 4×4, four on
+    // 5×5 and 6×6, with the language's cube set for the size (data/cubes/,
+    // made by tools/mkcubes). Other sizes, and languages without a set, have
+    // no cubes and cannot deal.
+    static GameRules forBoard(int side, QStringView language = {});
+    // The rules the Game menu's choices make: the board's own rules in the
+    // language with the chosen shortest word
+    // (kMinChoosableWordLength..kMaxChoosableWordLength) and mode.
+    static GameRules chosen(int side, int minWordLength, RoundMode mode, QStringView language = {});
     // The shortest word a board of `side` offers unless the player chooses
     // otherwise: 3 on 4×4, 4 on the larger boards.
     static int defaultMinWordLength(int side) { return side <= 4 ? 3 : 4; }
