@@ -175,7 +175,7 @@ void CubeDesignTest::dealtBoardsHoldAFairNumberOfWords()
     for (int i = 0; i < 1000; ++i) {
         Letters board = dealBoard(rules, random);
         QVERIFY(!board.front().isEmpty());
-        widenFaces(board);
+        widenFaces(board);  // Q shows QU, Ĳ shows IJ
         solver.solve(board, found);
         counts.push_back(found.count());
         total += found.count();
