@@ -292,7 +292,9 @@ bool Dictionary::check(const QString& word) const
     char buffer[kMaxWordLength];
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = word[i].unicode();
-        if (u >= 256 || m_alphabet.indexOf(char(u)) == Alphabet::kNotALetter)
+        const bool letter = m_latin ? (u >= u'A' && u <= u'Z')
+                                    : (u < 256 && m_alphabet.indexOf(char(u)) != Alphabet::kNotALetter);
+        if (!letter)
             return false;
         buffer[i] = char(u);
     }
