@@ -102,13 +102,14 @@ bool readBack(const QString& path, const std::set<std::string>& words, QString* 
 QString languagePreface(const round::Language& language, const QString& listPath, const QString& dictionaryName)
 {
     return QStringLiteral(
-               "The %1 spelling dictionary of Zandle (%2) is derived from the word list\n"
-               "%3 of the Debian package %4: each line was kept or dropped by the rules\n"
-               "written down in data/dictionary/%5/filter.txt of Zandle's sources (no names,\n"
-               "abbreviations, words with digits, apostrophes or hyphens; 3 to 32 letters;\n"
-               "every Q followed by U), folded into the letters the game uses for %1\n"
-               "(upper case, marks that are not letters of their own dropped), and stored\n"
-               "as a word automaton. The copyright and licence terms of the list, as the\n"
+               "The %1 spelling dictionary of Zandle (%2) is derived from\n"
+               "the word list %3 of the Debian package %4.\n"
+               "Each line of the list was kept or dropped by the rules written down in\n"
+               "data/dictionary/%5/filter.txt of Zandle's sources (no names, abbreviations,\n"
+               "words with digits, apostrophes or hyphens; 3 to 32 letters; every Q\n"
+               "followed by U), folded into the letters the game uses for %1 (upper\n"
+               "case, marks that are not letters of their own dropped), and stored as a\n"
+               "word automaton. The copyright and licence terms of the list, as the\n"
                "package gives them, follow; they hold for %2 too.\n"
                "\n")
         .arg(language.englishName, dictionaryName, listPath, language.package, language.code);
