@@ -101,6 +101,12 @@ void TestMkdictLanguage::judgesLines_data()
         << "de" << QString(31, u'a') + QStringLiteral("ß") << Drop::TooLong << "";
     QTest::newRow("de: French accent folded") << "de" << "Café" << Drop::Kept << "CAFE";
     QTest::newRow("de: blocked, found after folding") << "de" << "Schimpfwort" << Drop::Blocked << "";
+    QTest::newRow("de: capitalised shortening without a vowel") << "de" << "Kfz" << Drop::Abbreviation << "";
+    QTest::newRow("de: its plural") << "de" << "Lkws" << Drop::Abbreviation << "";
+    QTest::newRow("de: lower-case shortening") << "de" << "bzw" << Drop::Abbreviation << "";
+    QTest::newRow("de: umlaut is a vowel") << "de" << "Bär" << Drop::Kept << "BÄR";
+    QTest::newRow("sv: Y is a vowel") << "sv" << "syl" << Drop::Kept << "SYL";
+    QTest::newRow("da: Ø is a vowel") << "da" << "bøn" << Drop::Kept << "BØN";
     QTest::newRow("es: Ñ kept") << "es" << "niño" << Drop::Kept << "NIÑO";
     QTest::newRow("es: accent folded") << "es" << "canción" << Drop::Kept << "CANCION";
     QTest::newRow("sv: Å Ä Ö kept") << "sv" << "väröåt" << Drop::Kept << "VÄRÖÅT";

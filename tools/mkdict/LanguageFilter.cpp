@@ -42,7 +42,7 @@ const char* dropName(Drop reason)
     case Drop::Apostrophe: return "apostrophe";
     case Drop::Hyphen: return "hyphen";
     case Drop::OtherSign: return "other sign (dot, space...)";
-    case Drop::Abbreviation: return "abbreviation (capital inside)";
+    case Drop::Abbreviation: return "abbreviation (capital inside, or no vowel)";
     case Drop::Capitalised: return "capitalised (name)";
     case Drop::Name: return "name among nouns";
     case Drop::Letters: return "letter outside the alphabet";
@@ -217,6 +217,11 @@ LineJudge::Verdict LineJudge::judge(const QString& line) const
     const QString word = m_language.fold(line);
     if (word.isEmpty() || !m_alphabet.spells(word))
         return {Drop::Letters, {}};
+    // A word without a vowel is a shortening ("Kfz", "Lkw", "bzw"), which a
+    // list writing its nouns with a capital cannot tell by its capitals.
+    static const QString kVowels = QStringLiteral("AEIOUYÄÖÜÅÆØ");
+    if (std::none_of(word.begin(), word.end(), [](QChar c) { return kVowels.contains(c); }))
+        return {Drop::Abbreviation, {}};
     for (qsizetype i = 0; i < word.size(); ++i)
         if (word.at(i) == u'Q' && (i + 1 == word.size() || word.at(i + 1) != u'U'))
             return {Drop::QWithoutU, {}};

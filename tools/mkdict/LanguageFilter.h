@@ -56,7 +56,7 @@ enum class Drop {
     Apostrophe,    // "aujourd'hui", "auto's"
     Hyphen,        // "après-midi"
     OtherSign,     // a dot, a space, a slash...
-    Abbreviation,  // a capital after the first letter: "UNO", "McDonald"
+    Abbreviation,  // a capital after the first letter ("UNO", "McDonald"), or no vowel ("Kfz", "bzw")
     Capitalised,   // starts with a capital, where that marks a name
     Name,          // a capitalised noun taken for a name (German)
     Letters,       // a character that is no letter of the language once folded
