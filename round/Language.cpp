@@ -180,14 +180,6 @@ bool isTwoLetterFace(QStringView letters)
     return false;
 }
 
-bool isFaceOfSomeLanguage(QChar face)
-{
-    for (const Language& language : table())
-        if (language.isFace(face))
-            return true;
-    return false;
-}
-
 std::span<const Language> languages()
 {
     return table();

@@ -75,10 +75,6 @@ QString cellFace(QStringView cell);
 // Whether `letters` are the two letters some language's two-letter face shows ("QU", "IJ").
 bool isTwoLetterFace(QStringView letters);
 
-// Whether `face` is a face of some language's cubes: one of its letters, or
-// one of its two-letter faces as its one character.
-bool isFaceOfSomeLanguage(QChar face);
-
 // Every language, English first.
 std::span<const Language> languages();
 // The language of a rules' language field ("" is English); null when unknown.
