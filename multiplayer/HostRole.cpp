@@ -1,7 +1,7 @@
 #include "multiplayer/HostRole.h"
 
 #include "multiplayer/Roster.h"
-#include "multiplayer/SessionLink.h"
+#include "multiplayer/RoundController.h"
 #include "multiplayer/SessionScreen.h"
 #include "platform/countdown/Countdown.h"
 #include "round/RoundClock.h"
@@ -15,7 +15,7 @@ namespace zandle::multiplayer {
 
 bool HostRole::canPlayRules(PlayerId id) const
 {
-    const round::GameRules& rules = c.m_models.round.rules();
+    const round::GameRules& rules = c.models().round.rules();
     if (RoundController::olderCopiesCanPlay(rules))
         return true;
     if (!m_speaksRules.contains(id))
@@ -30,7 +30,7 @@ bool HostRole::canPlayRules(PlayerId id) const
 QList<RoundPlayer> HostRole::roundPlayers() const
 {
     QList<RoundPlayer> players;
-    for (const RosterPlayer& p : c.m_roster.players()) {
+    for (const RosterPlayer& p : c.roster().players()) {
         if (p.id == c.self() || (!m_away.contains(p.id) && !m_refused.contains(p.id) && canPlayRules(p.id)))
             players << RoundPlayer{p.id, p.name};
     }
@@ -42,7 +42,7 @@ void HostRole::announceRules()
     // Rules in another language than English go only to copies that read
     // the language field; a copy of the last version would take them for a
     // malformed message.
-    const round::GameRules& rules = c.m_models.round.rules();
+    const round::GameRules& rules = c.models().round.rules();
     const protocol::Rules message = RoundController::messageOf(rules);
     for (PlayerId id : std::as_const(m_speaksRules))
         if (rules.language.isEmpty() || (m_languages.contains(id) && !m_refused.contains(id)))
@@ -54,11 +54,11 @@ void HostRole::refuse(PlayerId id, bool olderCopy)
     if (m_refused.contains(id))
         return;
     m_refused.insert(id);
-    const round::GameRules& rules = c.m_models.round.rules();
-    const QString name = c.m_link.nameOf(id);
+    const round::GameRules& rules = c.models().round.rules();
+    const QString name = c.nameOf(id);
     if (olderCopy)
         c.sendTo(id, protocol::PrivateLine{olderCopyRefusal(rules)});
-    emit c.playerRefused(name, refusedPlayerText(name, rules, olderCopy));
+    c.tellPlayerRefused(name, refusedPlayerText(name, rules, olderCopy));
 }
 
 void HostRole::on(PlayerId from, const protocol::Languages& m)
@@ -67,18 +67,16 @@ void HostRole::on(PlayerId from, const protocol::Languages& m)
     m_languages.insert(from, m.codes);
 }
 
-HostRole::HostRole(RoundController& round)
-    : RoundRole(round), m_timeOut(new QTimer(&c)), m_scoreLimit(new QTimer(&c)), m_settle(new QTimer(&c))
+HostRole::HostRole(RoundContext& round)
+    : RoundRole(round),
+      m_timeOut(c.makeTimer(QStringLiteral("handshakeTimeout"))),
+      m_scoreLimit(c.makeTimer(QStringLiteral("scoreLimit"))),
+      m_settle(c.makeTimer(QStringLiteral("restartSettle")))
 {
-    for (QTimer* timer : {m_timeOut, m_scoreLimit, m_settle})
-        timer->setSingleShot(true);
-    m_timeOut->setObjectName(QStringLiteral("handshakeTimeout"));
-    m_scoreLimit->setObjectName(QStringLiteral("scoreLimit"));
-    m_settle->setObjectName(QStringLiteral("restartSettle"));
-    QObject::connect(m_timeOut, &QTimer::timeout, &c, [this] { timedOut(); });
-    QObject::connect(m_scoreLimit, &QTimer::timeout, &c, [this] { callScores(); });
-    QObject::connect(m_settle, &QTimer::timeout, &c, [this] {
-        if (c.m_phase == RoundPhase::Restarting)
+    QObject::connect(m_timeOut, &QTimer::timeout, m_timeOut, [this] { timedOut(); });
+    QObject::connect(m_scoreLimit, &QTimer::timeout, m_scoreLimit, [this] { callScores(); });
+    QObject::connect(m_settle, &QTimer::timeout, m_settle, [this] {
+        if (c.phase() == RoundPhase::Restarting)
             startRound();
     });
 }
@@ -92,14 +90,14 @@ void HostRole::stop()
 
 void HostRole::enter()
 {
-    c.m_inGame = true;
-    setPhase(RoundPhase::NoRound);
-    emit c.statusChanged();
+    c.setInGame(true);
+    c.setPhase(RoundPhase::NoRound);
+    c.tellStatus();
 }
 
 void HostRole::startPressed()
 {
-    switch (c.m_phase) {
+    switch (c.phase()) {
     case RoundPhase::NoRound:
     case RoundPhase::Scored:
     case RoundPhase::Aborted:
@@ -126,20 +124,19 @@ void HostRole::startRound()
     stop();
     m_scoring = false;
     m_scoreDue = false;
-    c.m_beginPlay.stop();
-    c.m_abortReason = AbortReason::None;
-    m_letters = c.m_deal ? c.m_deal() : round::Letters{};
-    m_seconds = c.m_lengthSource ? c.m_lengthSource() : round::kNormalSeconds;
+    c.freshRound();
+    m_letters = c.deal();
+    m_seconds = c.nextRoundSeconds();
 
     // No clock runs and nothing of the last round stays until play begins.
-    c.m_models.clock.stop();
-    c.m_models.round.clearRound();
+    c.models().clock.stop();
+    c.models().round.clearRound();
 
     // The players of this round head the card's columns in this order on
     // every copy: START names them by player id.
-    c.m_ledger.begin(roundPlayers());
+    c.ledger().begin(roundPlayers());
     QList<PlayerId> ids;
-    for (const RoundPlayer& p : c.m_ledger.players())
+    for (const RoundPlayer& p : c.ledger().players())
         ids << p.id;
 
     c.clearStartLog();
@@ -148,37 +145,37 @@ void HostRole::startRound()
     // The rules, then START: the players wait for them, the windows do not.
     announceRules();
     c.send(protocol::Start{ids});
-    setPhase(RoundPhase::StartStep);
+    c.setPhase(RoundPhase::StartStep);
     // One time-out covers all three steps, so one silent player cannot hold
     // the others for long.
-    m_timeOut->start(c.m_timings.handshakeTimeoutMs);
-    c.m_ledger.beginStep();
+    m_timeOut->start(c.timings().handshakeTimeoutMs);
+    c.ledger().beginStep();
     stepIfAcknowledged();
 }
 
 void HostRole::stepIfAcknowledged()
 {
-    if (!c.m_ledger.allReady(c.self()))
+    if (!c.ledger().allReady(c.self()))
         return;
-    switch (c.m_phase) {
+    switch (c.phase()) {
     case RoundPhase::StartStep:
         c.addStartLog(QStringLiteral("Okay!"));
         c.addStartLog(QStringLiteral("Sending Game Timer Info..."));
         // Copies of this version begin play on PLAY; older ones 1.5 s after
         // they have the board.
         c.send(protocol::RoundLength{m_seconds, true});
-        setPhase(RoundPhase::LengthStep);
-        c.m_ledger.beginStep();
+        c.setPhase(RoundPhase::LengthStep);
+        c.ledger().beginStep();
         stepIfAcknowledged();
         break;
     case RoundPhase::LengthStep:
         c.addStartLog(QStringLiteral("Okay!"));
         c.addStartLog(QStringLiteral("Sending Dice Data..."));
         // Received words are checked against the board as dealt.
-        c.m_ledger.setBoard(m_letters);
+        c.ledger().setBoard(m_letters);
         c.send(protocol::Board{m_letters});
-        setPhase(RoundPhase::BoardStep);
-        c.m_ledger.beginStep();
+        c.setPhase(RoundPhase::BoardStep);
+        c.ledger().beginStep();
         stepIfAcknowledged();
         break;
     case RoundPhase::BoardStep:
@@ -191,7 +188,7 @@ void HostRole::stepIfAcknowledged()
     case RoundPhase::Restarting:
         m_timeOut->stop();
         // The players finish resetting before the new board goes out.
-        m_settle->start(c.m_timings.restartSettleMs);
+        m_settle->start(c.timings().restartSettleMs);
         break;
     default:
         break;
@@ -203,25 +200,25 @@ void HostRole::restartRound()
     stop();
     m_scoring = false;
     m_scoreDue = false;
-    c.m_beginPlay.stop();
-    c.m_models.end.halt();
-    c.m_models.clock.stop();
-    c.m_models.round.abandon();
-    c.m_models.round.clearRound();
+    c.freshRound();
+    c.models().end.halt();
+    c.models().clock.stop();
+    c.models().round.abandon();
+    c.models().round.clearRound();
     // Everybody in the session answers a restart; the START that follows
     // names the players of the new round.
-    c.m_ledger.begin(roundPlayers());
+    c.ledger().begin(roundPlayers());
     c.clearStartLog();
     c.send(protocol::Restart{});
-    setPhase(RoundPhase::Restarting);
-    m_timeOut->start(c.m_timings.handshakeTimeoutMs);
-    c.m_ledger.beginStep();
+    c.setPhase(RoundPhase::Restarting);
+    m_timeOut->start(c.timings().handshakeTimeoutMs);
+    c.ledger().beginStep();
     stepIfAcknowledged();
 }
 
 void HostRole::timedOut()
 {
-    switch (c.m_phase) {
+    switch (c.phase()) {
     case RoundPhase::StartStep:
     case RoundPhase::LengthStep:
     case RoundPhase::BoardStep:
@@ -245,7 +242,7 @@ void HostRole::callOff(AbortReason reason)
 
 void HostRole::endPressed()
 {
-    switch (c.m_phase) {
+    switch (c.phase()) {
     case RoundPhase::StartStep:
     case RoundPhase::LengthStep:
     case RoundPhase::BoardStep:
@@ -257,7 +254,7 @@ void HostRole::endPressed()
     case RoundPhase::Playing:
         c.send(protocol::EndGame{});
         // Comes back through the round's end: Ending, then ownRoundOver().
-        c.m_models.end.endForSession();
+        c.models().end.endForSession();
         break;
     default:
         break;
@@ -281,18 +278,18 @@ void HostRole::sendView(PlayerId to)
     protocol::Watch view;
     view.seconds = m_seconds;
     // The time the host's round has left; none once its own round is over.
-    if (c.m_phase == RoundPhase::Playing)
+    if (c.phase() == RoundPhase::Playing)
         view.remainingMs = qint32(std::clamp<qint64>(
-            c.m_models.clock.countdown().remainingMs() - qint64(round::kClockMarginSeconds) * 1000, 0,
+            c.models().clock.countdown().remainingMs() - qint64(round::kClockMarginSeconds) * 1000, 0,
             protocol::kMaxWatchRemainingMs));
     view.letters = m_letters;
-    const QList<RoundPlayer>& players = c.m_ledger.players();
+    const QList<RoundPlayer>& players = c.ledger().players();
     for (int column = 0; column < players.size(); ++column) {
         const PlayerId id = players.at(column).id;
         view.players << id;
-        for (const QString& word : c.m_ledger.words(column))
+        for (const QString& word : c.ledger().words(column))
             view.words.append({id, word});
-        if (c.m_ledger.isDone(id))
+        if (c.ledger().isDone(id))
             view.done << id;
     }
     c.sendTo(to, view);
@@ -308,15 +305,15 @@ void HostRole::spectatorLeft(PlayerId id)
 
 void HostRole::ownRoundOver()
 {
-    setPhase(RoundPhase::AwaitingScores);
+    c.setPhase(RoundPhase::AwaitingScores);
     // A player that never ends its round holds the card back this long at most.
-    m_scoreLimit->start(c.m_timings.scoreLimitMs);
+    m_scoreLimit->start(c.timings().scoreLimitMs);
     scoreIfAllDone();
 }
 
 void HostRole::scoreIfAllDone()
 {
-    if (c.m_phase == RoundPhase::AwaitingScores && c.m_ledger.allDone(c.self()))
+    if (c.phase() == RoundPhase::AwaitingScores && c.ledger().allDone(c.self()))
         callScores();
 }
 
@@ -327,20 +324,20 @@ void HostRole::playerBack(PlayerId id)
     m_away.remove(id);
     // Back while SCORE waited for it: what it played while cut off comes now,
     // its end with it; the limit counts again from here.
-    if (m_scoreDue && c.m_phase == RoundPhase::AwaitingScores) {
+    if (m_scoreDue && c.phase() == RoundPhase::AwaitingScores) {
         m_scoreDue = false;
-        m_scoreLimit->start(c.m_timings.scoreLimitMs);
+        m_scoreLimit->start(c.timings().scoreLimitMs);
     }
 }
 
 void HostRole::callScores()
 {
-    if (c.m_phase != RoundPhase::AwaitingScores || m_scoring)
+    if (c.phase() != RoundPhase::AwaitingScores || m_scoring)
         return;
     // A player of the round who is away and not done keeps its words until
     // it is back or its seat is released (which counts as done).
     for (const PlayerId id : std::as_const(m_away)) {
-        if (c.m_ledger.inRound(id) && !c.m_ledger.isDone(id)) {
+        if (c.ledger().inRound(id) && !c.ledger().isDone(id)) {
             m_scoreDue = true;
             m_scoreLimit->stop();
             return;
@@ -351,14 +348,14 @@ void HostRole::callScores()
     m_scoreLimit->stop();
     // Everything relayed before SCORE belongs to the round on every other
     // copy: it is taken here too before the words close.
-    c.m_link.whenDelivered(&c, [this] {
+    c.whenDelivered([this] {
         m_scoring = false;
-        if (c.m_phase != RoundPhase::AwaitingScores)
+        if (c.phase() != RoundPhase::AwaitingScores)
             return;
-        c.m_ledger.closeWords();
+        c.ledger().closeWords();
         // With it, how many words of each player are in: a player's own words
         // still on their way to us stay off its card too.
-        c.send(protocol::Score{c.m_ledger.wordCounts()});
+        c.send(protocol::Score{c.ledger().wordCounts()});
         c.buildCard();
     });
 }
@@ -371,10 +368,10 @@ void HostRole::playerLeft(PlayerId id)
     m_away.remove(id);
     // Nothing more comes from a player who has left: the host waits for
     // none of its answers or its end.
-    if (!c.m_ledger.inRound(id))
+    if (!c.ledger().inRound(id))
         return;
-    c.m_ledger.playerLeft(id);
-    switch (c.m_phase) {
+    c.ledger().playerLeft(id);
+    switch (c.phase()) {
     case RoundPhase::StartStep:
     case RoundPhase::LengthStep:
     case RoundPhase::BoardStep:
@@ -391,13 +388,13 @@ void HostRole::playerLeft(PlayerId id)
 
 void HostRole::on(PlayerId from, const protocol::StateRequest& m)
 {
-    if (c.m_link.isSpectator(from)) {
+    if (c.isSpectator(from)) {
         // A spectator plays no round: it gets the rules, and the round in
         // play as it stands (or when play begins), when it can watch them:
         // a language needs its dictionary on the spectator's copy too.
         m_speaksRules.insert(from);
-        c.sendTo(from, protocol::StateAnswer{c.m_localName, c.roundUnderWay()});
-        const round::GameRules& rules = c.m_models.round.rules();
+        c.sendTo(from, protocol::StateAnswer{c.localName(), c.roundUnderWay()});
+        const round::GameRules& rules = c.models().round.rules();
         if (!rules.language.isEmpty() && !m_languages.contains(from)) {
             refuse(from, true);
             return;
@@ -408,7 +405,7 @@ void HostRole::on(PlayerId from, const protocol::StateRequest& m)
             return;
         }
         m_watchers.insert(from);
-        switch (c.m_phase) {
+        switch (c.phase()) {
         case RoundPhase::Playing:
         case RoundPhase::Ending:
         case RoundPhase::AwaitingScores:
@@ -420,8 +417,8 @@ void HostRole::on(PlayerId from, const protocol::StateRequest& m)
         return;
     }
     // The answer goes to the asker alone.
-    c.sendTo(from, protocol::StateAnswer{c.m_localName, c.roundUnderWay()});
-    const round::GameRules& rules = c.m_models.round.rules();
+    c.sendTo(from, protocol::StateAnswer{c.localName(), c.roundUnderWay()});
+    const round::GameRules& rules = c.models().round.rules();
     if (m.speaksRules) {
         m_speaksRules.insert(from);
         // Rules in a language go only to a copy that reads the language
@@ -448,13 +445,13 @@ void HostRole::on(PlayerId from, const protocol::StateRequest& m)
 
 void HostRole::on(PlayerId from, const protocol::Ready&)
 {
-    switch (c.m_phase) {
+    switch (c.phase()) {
     case RoundPhase::StartStep:
     case RoundPhase::LengthStep:
     case RoundPhase::BoardStep:
     case RoundPhase::Restarting:
         // Once per player of the round and step.
-        if (c.m_ledger.countReady(from))
+        if (c.ledger().countReady(from))
             stepIfAcknowledged();
         break;
     default:

@@ -8,7 +8,7 @@
 // joins. A start that times out is called off on every copy: ABORT goes out
 // before anybody plays, and the host plays no round alone.
 
-#include "multiplayer/RoundController.h"
+#include "multiplayer/RoundRole.h"
 
 #include <QHash>
 #include <QSet>
@@ -19,34 +19,24 @@ namespace zandle::multiplayer {
 
 class HostRole : public RoundRole {
 public:
-    explicit HostRole(RoundController& round);
+    explicit HostRole(RoundContext& round);
 
     void enter() override;
     void startPressed() override;
     void endPressed() override;
     void ownRoundOver() override;
     void playerLeft(PlayerId id) override;
-    void sessionLost() override {}
     void playerAway(PlayerId id) override;
     void playerBack(PlayerId id) override;
+    void spectatorLeft(PlayerId id) override;
     void beginPlayDue() override;
     void stop() override;
 
+    using RoundRole::on;
     void on(PlayerId from, const protocol::StateRequest& m) override;
-    void on(PlayerId, const protocol::StateAnswer&) override {}
-    void on(PlayerId, const protocol::Start&) override {}
-    void on(PlayerId, const protocol::RoundLength&) override {}
-    void on(PlayerId, const protocol::Board&) override {}
     void on(PlayerId from, const protocol::Ready& m) override;
-    void on(PlayerId, const protocol::Play&) override {}
     void on(PlayerId from, const protocol::Done& m) override;
-    void on(PlayerId, const protocol::EndGame&) override {}
-    void on(PlayerId, const protocol::Score&) override {}
-    void on(PlayerId, const protocol::Restart&) override {}
-    void on(PlayerId, const protocol::Abort&) override {}
-    void on(PlayerId, const protocol::Rules&) override {}
     void on(PlayerId from, const protocol::Languages& m) override;
-    void spectatorLeft(PlayerId id) override;
 
 private:
     // The round in play as a spectator sees it, to `to` or to every spectator.
@@ -74,7 +64,7 @@ private:
     void scoreIfAllDone();
     void callScores();
 
-    // The round controller's children (tests find them by name).
+    // The round's timers (tests find them by name).
     QTimer* m_timeOut;
     QTimer* m_scoreLimit;
     QTimer* m_settle;

@@ -1,7 +1,7 @@
 #include "multiplayer/PlayerRole.h"
 
 #include "multiplayer/Roster.h"
-#include "multiplayer/SessionLink.h"
+#include "multiplayer/RoundController.h"
 #include "round/RoundClock.h"
 #include "round/RoundEnd.h"
 #include "round/RoundModel.h"
@@ -11,23 +11,23 @@ namespace zandle::multiplayer {
 void PlayerRole::enter()
 {
     // inGame stays unset until the host says whether a round runs.
-    c.m_hostName = c.m_link.nameOf(c.m_roster.hostId());
+    c.setHostName(c.nameOf(c.roster().hostId()));
     m_awaitingAnswer = true;
-    setPhase(RoundPhase::AskingState);
-    emit c.statusChanged();
+    c.setPhase(RoundPhase::AskingState);
+    c.tellStatus();
     // The languages this copy can play go to the host first (an older host
     // counts them as a tag it does not know); then the request, which says
     // this copy plays whatever rules the host announces.
-    c.sendTo(c.m_roster.hostId(), protocol::Languages{c.m_languages});
+    c.sendTo(c.roster().hostId(), protocol::Languages{c.languages()});
     c.send(protocol::StateRequest{true});
 }
 
 void PlayerRole::on(PlayerId from, const protocol::Rules& m)
 {
-    if (!c.fromHost(from) || c.m_hostGone)
+    if (!c.fromHost(from) || c.hostGone())
         return;
     // The rules change between rounds only: the host sends them before START.
-    switch (c.m_phase) {
+    switch (c.phase()) {
     case RoundPhase::NoRound:
     case RoundPhase::AskingState:
     case RoundPhase::Spectating:
@@ -51,17 +51,15 @@ void PlayerRole::sendReady() { c.send(protocol::Ready{}); }
 void PlayerRole::enterNewRound()
 {
     m_awaitingAnswer = false;
-    c.m_inGame = true;
+    c.setInGame(true);
     m_seconds = 0;
     m_holdsPlay = false;
     m_playSaid = false;
     m_pauseOver = false;
     m_scoresCalled = false;
-    c.m_endedByHost = false;
-    c.m_abortReason = AbortReason::None;
-    c.m_beginPlay.stop();
-    c.m_models.end.halt();
-    c.m_models.clock.stop();
+    c.freshRound();
+    c.models().end.halt();
+    c.models().clock.stop();
 }
 
 void PlayerRole::on(PlayerId from, const protocol::StateAnswer& m)
@@ -73,26 +71,26 @@ void PlayerRole::on(PlayerId from, const protocol::StateAnswer& m)
     m_awaitingAnswer = false;
     // The name the session holds for the host's player; the one in the text
     // only when the session cannot tell.
-    const QString held = c.m_link.nameOf(from);
-    c.m_hostName = held.isEmpty() ? m.hostName : held;
-    emit c.statusChanged();
-    if (c.m_phase != RoundPhase::AskingState)
+    const QString held = c.nameOf(from);
+    c.setHostName(held.isEmpty() ? m.hostName : held);
+    c.tellStatus();
+    if (c.phase() != RoundPhase::AskingState)
         return;   // a START naming this player came first
     if (m.roundInProgress) {
-        c.m_inGame = false;
-        setPhase(RoundPhase::Spectating);
+        c.setInGame(false);
+        c.setPhase(RoundPhase::Spectating);
     } else {
-        c.m_inGame = true;
-        c.m_between = BetweenRounds::Joined;
-        setPhase(RoundPhase::NoRound);
+        c.setInGame(true);
+        c.setBetweenRounds(BetweenRounds::Joined);
+        c.setPhase(RoundPhase::NoRound);
     }
 }
 
 void PlayerRole::on(PlayerId from, const protocol::Start& m)
 {
-    if (!c.fromHost(from) || c.m_hostGone)
+    if (!c.fromHost(from) || c.hostGone())
         return;
-    switch (c.m_phase) {
+    switch (c.phase()) {
     case RoundPhase::NoRound:
     case RoundPhase::AskingState:
     case RoundPhase::Spectating:
@@ -117,50 +115,50 @@ void PlayerRole::on(PlayerId from, const protocol::Start& m)
         // A player who joined after the host named the players waits for the next round.
         if (!m.players->contains(c.self())) {
             m_awaitingAnswer = false;
-            c.m_inGame = false;
-            setPhase(RoundPhase::Spectating);
+            c.setInGame(false);
+            c.setPhase(RoundPhase::Spectating);
             return;
         }
         for (PlayerId id : *m.players)
-            players << RoundPlayer{id, c.m_link.nameOf(id)};
+            players << RoundPlayer{id, c.nameOf(id)};
     } else {
-        for (const RosterPlayer& p : c.m_roster.players())
+        for (const RosterPlayer& p : c.roster().players())
             players << RoundPlayer{p.id, p.name};
     }
     // The display starts from nothing; last round's letters go.
     enterNewRound();
-    c.m_models.round.clearRound();
-    c.m_models.round.clearBoard();
-    c.m_ledger.begin(players);
+    c.models().round.clearRound();
+    c.models().round.clearBoard();
+    c.ledger().begin(players);
     // The answer first: the host waits for it, the windows do not.
     sendReady();
-    setPhase(RoundPhase::StartStep);
-    emit c.noticePosted(QStringLiteral("GAME STARTED BY HOST!"));
+    c.setPhase(RoundPhase::StartStep);
+    c.postNotice(QStringLiteral("GAME STARTED BY HOST!"));
 }
 
 void PlayerRole::on(PlayerId from, const protocol::RoundLength& m)
 {
-    if (!c.fromHost(from) || c.m_phase != RoundPhase::StartStep)
+    if (!c.fromHost(from) || c.phase() != RoundPhase::StartStep)
         return;
     m_seconds = m.seconds;
     m_holdsPlay = m.holdsPlay;
     sendReady();
-    setPhase(RoundPhase::LengthStep);
+    c.setPhase(RoundPhase::LengthStep);
 }
 
 void PlayerRole::on(PlayerId from, const protocol::Board& m)
 {
-    if (!c.fromHost(from) || c.m_phase != RoundPhase::LengthStep)
+    if (!c.fromHost(from) || c.phase() != RoundPhase::LengthStep)
         return;
     // A board of another shape than this copy plays is no board for it.
-    if (m.cellCount() != c.m_models.round.geometry().cellCount())
+    if (m.cellCount() != c.models().round.geometry().cellCount())
         return;
     // Nor is one with faces no cube of the round's language shows.
-    if (!RoundController::boardOfLanguage(m.letters, c.m_models.round.rules().language)) {
+    if (!RoundController::boardOfLanguage(m.letters, c.models().round.rules().language)) {
         c.rejectMessage(from, {protocol::Fault::BadBoard, protocol::textOf(m)});
         return;
     }
-    c.m_ledger.setBoard(m.letters);
+    c.ledger().setBoard(m.letters);
     sendReady();
     c.prepareBoard(m.letters, m_seconds);
 }
@@ -176,7 +174,7 @@ void PlayerRole::beginPlayDue()
 
 void PlayerRole::on(PlayerId from, const protocol::Play&)
 {
-    if (!c.fromHost(from) || c.m_phase != RoundPhase::Countdown)
+    if (!c.fromHost(from) || c.phase() != RoundPhase::Countdown)
         return;
     m_playSaid = true;
     if (m_pauseOver)
@@ -185,24 +183,21 @@ void PlayerRole::on(PlayerId from, const protocol::Play&)
 
 void PlayerRole::endPressed()
 {
-    if (c.m_phase == RoundPhase::Playing)
-        c.m_models.end.endByPlayer();
+    if (c.phase() == RoundPhase::Playing)
+        c.models().end.endByPlayer();
 }
 
 void PlayerRole::on(PlayerId from, const protocol::EndGame&)
 {
     if (!c.fromHost(from))
         return;
-    switch (c.m_phase) {
+    switch (c.phase()) {
     case RoundPhase::StartStep:
     case RoundPhase::LengthStep:
     case RoundPhase::BoardStep:
     case RoundPhase::Countdown:
     case RoundPhase::Playing:
-        c.m_endedByHost = true;
-        // The round stops at once (Ending), its end follows after a pause.
-        c.m_models.end.endForSession();
-        emit c.noticePosted(QStringLiteral("GAME ENDED BY HOST!"));
+        c.endByHost();
         break;
     default:
         break;
@@ -214,25 +209,25 @@ void PlayerRole::ownRoundOver()
     c.send(protocol::Done{});
     // Scores that came while this copy still played, or a host that is gone:
     // the card is built from what has arrived.
-    if (m_scoresCalled || c.m_hostGone)
+    if (m_scoresCalled || c.hostGone())
         c.buildCard();
     else
-        setPhase(RoundPhase::AwaitingScores);
+        c.setPhase(RoundPhase::AwaitingScores);
 }
 
 void PlayerRole::on(PlayerId from, const protocol::Score& m)
 {
     if (!c.fromHost(from))
         return;
-    switch (c.m_phase) {
+    switch (c.phase()) {
     case RoundPhase::AskingState:
     case RoundPhase::Spectating:
         // The round this copy watched is over: it is in the next one.
         m_awaitingAnswer = false;
-        c.m_inGame = true;
-        c.m_between = BetweenRounds::GameJustEnded;
-        setPhase(RoundPhase::NoRound);
-        emit c.statusChanged();
+        c.setInGame(true);
+        c.setBetweenRounds(BetweenRounds::GameJustEnded);
+        c.setPhase(RoundPhase::NoRound);
+        c.tellStatus();
         break;
     case RoundPhase::StartStep:
     case RoundPhase::LengthStep:
@@ -244,7 +239,7 @@ void PlayerRole::on(PlayerId from, const protocol::Score& m)
         // too, and the card follows its end.
         c.applyScoreCounts(m);
         m_scoresCalled = true;
-        c.m_models.end.endForSession();
+        c.models().end.endForSession();
         break;
     case RoundPhase::Ending:
         c.applyScoreCounts(m);
@@ -264,23 +259,23 @@ void PlayerRole::on(PlayerId from, const protocol::Score& m)
 
 void PlayerRole::on(PlayerId from, const protocol::Restart&)
 {
-    if (!c.fromHost(from) || c.m_hostGone)
+    if (!c.fromHost(from) || c.hostGone())
         return;
     enterNewRound();
-    c.m_models.round.abandon();
-    c.m_models.round.clearRound();
-    c.m_models.round.clearBoard();
+    c.models().round.abandon();
+    c.models().round.clearRound();
+    c.models().round.clearBoard();
     sendReady();
-    setPhase(RoundPhase::Restarting);
-    emit c.noticePosted(QStringLiteral("GAME RESTARTED BY HOST!"));
-    emit c.soundRequested(platform::GameSound::HostRestartedRound);
+    c.setPhase(RoundPhase::Restarting);
+    c.postNotice(QStringLiteral("GAME RESTARTED BY HOST!"));
+    c.playSound(platform::GameSound::HostRestartedRound);
 }
 
 void PlayerRole::on(PlayerId from, const protocol::Abort& m)
 {
     if (!c.fromHost(from))
         return;
-    switch (c.m_phase) {
+    switch (c.phase()) {
     case RoundPhase::StartStep:
     case RoundPhase::LengthStep:
     case RoundPhase::BoardStep:
@@ -288,7 +283,7 @@ void PlayerRole::on(PlayerId from, const protocol::Abort& m)
     case RoundPhase::Countdown:
     case RoundPhase::Playing:
     case RoundPhase::Ending:
-        c.m_models.end.halt();
+        c.models().end.halt();
         c.abortRound(m.endedBeforePlay ? AbortReason::EndedBeforePlay : AbortReason::TimeOut);
         break;
     default:
@@ -300,8 +295,8 @@ void PlayerRole::playerLeft(PlayerId id)
 {
     // Nothing more comes from a player who has left: no copy files words of
     // its any more.
-    c.m_ledger.playerLeft(id);
-    if (id == c.m_roster.hostId())
+    c.ledger().playerLeft(id);
+    if (id == c.roster().hostId())
         hostHasLeft();
 }
 
@@ -309,11 +304,10 @@ void PlayerRole::sessionLost() { hostHasLeft(); }
 
 void PlayerRole::hostHasLeft()
 {
-    if (c.m_hostGone)
+    if (!c.markHostGone())
         return;
-    c.m_hostGone = true;
     m_awaitingAnswer = false;
-    switch (c.m_phase) {
+    switch (c.phase()) {
     case RoundPhase::StartStep:
     case RoundPhase::LengthStep:
     case RoundPhase::BoardStep:
@@ -321,7 +315,7 @@ void PlayerRole::hostHasLeft()
     case RoundPhase::Countdown:
     case RoundPhase::Playing:
         // Nobody can finish this round: it is called off here.
-        c.m_models.end.halt();
+        c.models().end.halt();
         c.abortRound(AbortReason::HostLeft);
         break;
     case RoundPhase::AwaitingScores:
@@ -332,15 +326,14 @@ void PlayerRole::hostHasLeft()
     case RoundPhase::AskingState:
     case RoundPhase::Spectating:
         // No new round is coming: the waiting notice goes.
-        emit c.noticePosted(QString());
+        c.postNotice(QString());
         break;
     case RoundPhase::Ending:   // the card follows at the end (ownRoundOver)
     case RoundPhase::Scored:
     case RoundPhase::Aborted:
         break;
     }
-    emit c.statusChanged();
-    emit c.hostLeft(c.m_hostName);
+    c.tellHostLeft();
 }
 
 }  // namespace zandle::multiplayer

@@ -7,31 +7,27 @@
 // never played), obeying the host's restart, end and abort, and noticing in
 // every phase that the host has left.
 
-#include "multiplayer/RoundController.h"
+#include "multiplayer/RoundRole.h"
 
 namespace zandle::multiplayer {
 
 class PlayerRole : public RoundRole {
 public:
-    explicit PlayerRole(RoundController& round) : RoundRole(round) {}
+    explicit PlayerRole(RoundContext& round) : RoundRole(round) {}
 
     void enter() override;
-    void startPressed() override {}
     void endPressed() override;
     void ownRoundOver() override;
     void playerLeft(PlayerId id) override;
     void sessionLost() override;
     void beginPlayDue() override;
-    void stop() override {}
 
-    void on(PlayerId, const protocol::StateRequest&) override {}
+    using RoundRole::on;
     void on(PlayerId from, const protocol::StateAnswer& m) override;
     void on(PlayerId from, const protocol::Start& m) override;
     void on(PlayerId from, const protocol::RoundLength& m) override;
     void on(PlayerId from, const protocol::Board& m) override;
-    void on(PlayerId, const protocol::Ready&) override {}
     void on(PlayerId from, const protocol::Play& m) override;
-    void on(PlayerId, const protocol::Done&) override {}
     void on(PlayerId from, const protocol::EndGame& m) override;
     void on(PlayerId from, const protocol::Score& m) override;
     void on(PlayerId from, const protocol::Restart& m) override;

@@ -10,6 +10,7 @@
 #include "round/RoundClock.h"
 #include "round/RoundEnd.h"
 #include "round/RoundModel.h"
+#include "round/RoundState.h"
 
 namespace zandle::multiplayer {
 
@@ -17,12 +18,14 @@ RoundController::RoundController(Role role, SessionLink& link, const Roster& ros
                                  QObject* parent)
     : QObject(parent), m_role(role), m_link(link), m_roster(roster), m_models(models)
 {
+    // The role reaches the round through its context alone.
+    RoundContext& context = *this;
     if (role == Role::Host)
-        m_roleImpl = std::make_unique<HostRole>(*this);
+        m_roleImpl = std::make_unique<HostRole>(context);
     else if (role == Role::Spectator)
-        m_roleImpl = std::make_unique<SpectatorRole>(*this);
+        m_roleImpl = std::make_unique<SpectatorRole>(context);
     else
-        m_roleImpl = std::make_unique<PlayerRole>(*this);
+        m_roleImpl = std::make_unique<PlayerRole>(context);
     // The host plays in every round it starts; a player only once the host
     // has said so.
     m_inGame = role == Role::Host;
@@ -88,6 +91,32 @@ int RoundController::roundSeconds() const { return m_models.round.gameLength(); 
 
 bool RoundController::fromHost(PlayerId id) const { return id != 0 && id == m_roster.hostId(); }
 
+QString RoundController::nameOf(PlayerId id) const { return m_link.nameOf(id); }
+
+bool RoundController::isSpectator(PlayerId id) const { return m_link.isSpectator(id); }
+
+bool RoundController::markHostGone()
+{
+    if (m_hostGone)
+        return false;
+    m_hostGone = true;
+    return true;
+}
+
+void RoundController::tellHostLeft()
+{
+    emit statusChanged();
+    emit hostLeft(m_hostName);
+}
+
+QTimer* RoundController::makeTimer(const QString& name)
+{
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setObjectName(name);
+    return timer;
+}
+
 void RoundController::setPhase(RoundPhase phase)
 {
     if (phase == m_phase)
@@ -99,6 +128,8 @@ void RoundController::setPhase(RoundPhase phase)
 void RoundController::send(const protocol::Message& message) { m_link.broadcast(message); }
 
 void RoundController::sendTo(PlayerId to, const protocol::Message& message) { m_link.send(to, message); }
+
+void RoundController::whenDelivered(std::function<void()> then) { m_link.whenDelivered(this, std::move(then)); }
 
 void RoundController::clearStartLog()
 {
@@ -176,10 +207,19 @@ bool RoundController::fileWord(PlayerId from, const QString& word)
 
 // ---- The round's shared steps -------------------------------------------------------
 
-void RoundController::prepareBoard(const round::Letters& letters, int seconds)
+round::Letters RoundController::deal() { return m_deal ? m_deal() : round::Letters{}; }
+
+int RoundController::nextRoundSeconds() { return m_lengthSource ? m_lengthSource() : round::kNormalSeconds; }
+
+void RoundController::freshRound()
 {
-    // The board goes on this copy's own, with the Qu face widened back; the
-    // card gets its columns.
+    m_beginPlay.stop();
+    m_abortReason = AbortReason::None;
+    m_endedByHost = false;
+}
+
+void RoundController::showBoard(const round::Letters& letters, int seconds)
+{
     m_ledger.setRules(m_models.round.rules());
     m_cardBoard = letters;
     round::widenFaces(m_cardBoard);
@@ -187,6 +227,11 @@ void RoundController::prepareBoard(const round::Letters& letters, int seconds)
     m_models.round.setGameLength(seconds);
     m_card.reset(m_ledger.names());
     emit cardReset();
+}
+
+void RoundController::prepareBoard(const round::Letters& letters, int seconds)
+{
+    showBoard(letters, seconds);
     setPhase(RoundPhase::Countdown);
     m_beginPlay.start(m_timings.beginPlayDelayMs);
 }
@@ -204,6 +249,14 @@ void RoundController::beginPlay()
     m_models.round.start();
     m_models.clock.start();
     setPhase(RoundPhase::Playing);
+}
+
+void RoundController::endByHost()
+{
+    m_endedByHost = true;
+    // The round stops at once (Ending), its end follows after a pause.
+    m_models.end.endForSession();
+    emit noticePosted(QStringLiteral("GAME ENDED BY HOST!"));
 }
 
 void RoundController::abortRound(AbortReason reason)
@@ -263,21 +316,6 @@ void RoundController::onEndFinished()
 }
 
 // ---- Messages ----------------------------------------------------------------
-
-void RoundController::handle(PlayerId from, const protocol::StateRequest& m) { m_roleImpl->on(from, m); }
-void RoundController::handle(PlayerId from, const protocol::StateAnswer& m) { m_roleImpl->on(from, m); }
-void RoundController::handle(PlayerId from, const protocol::Start& m) { m_roleImpl->on(from, m); }
-void RoundController::handle(PlayerId from, const protocol::RoundLength& m) { m_roleImpl->on(from, m); }
-void RoundController::handle(PlayerId from, const protocol::Board& m) { m_roleImpl->on(from, m); }
-void RoundController::handle(PlayerId from, const protocol::Ready& m) { m_roleImpl->on(from, m); }
-void RoundController::handle(PlayerId from, const protocol::Play& m) { m_roleImpl->on(from, m); }
-void RoundController::handle(PlayerId from, const protocol::EndGame& m) { m_roleImpl->on(from, m); }
-void RoundController::handle(PlayerId from, const protocol::Score& m) { m_roleImpl->on(from, m); }
-void RoundController::handle(PlayerId from, const protocol::Restart& m) { m_roleImpl->on(from, m); }
-void RoundController::handle(PlayerId from, const protocol::Abort& m) { m_roleImpl->on(from, m); }
-void RoundController::handle(PlayerId from, const protocol::Rules& m) { m_roleImpl->on(from, m); }
-
-void RoundController::handle(PlayerId from, const protocol::Languages& m) { m_roleImpl->on(from, m); }
 
 round::GameRules RoundController::rulesOf(const protocol::Rules& m)
 {
@@ -356,8 +394,6 @@ void RoundController::handle(PlayerId from, const protocol::Done& m)
     m_ledger.countDone(from);
     m_roleImpl->on(from, m);
 }
-
-void RoundController::handle(PlayerId from, const protocol::Watch& m) { m_roleImpl->on(from, m); }
 
 void RoundController::spectatorLeft(PlayerId id) { m_roleImpl->spectatorLeft(id); }
 

@@ -3,9 +3,11 @@
 // One copy's multi-player round, free of widgets: the phase the round is in,
 // the players of the round with their acknowledgements and words (the
 // ledger), the score card's columns, and the round model, clock and end it
-// drives. The host and the other players are two roles of it (HostRole,
-// PlayerRole): the controller keeps what both share and hands each message
-// of the round protocol to the role, by its type.
+// drives. The host, a player and a spectator are its roles (HostRole,
+// PlayerRole, SpectatorRole): the controller keeps what they share, hands
+// each click and each message of the round protocol to its role, by its
+// type, and gives the role a RoundContext, the only way a role reaches the
+// round (see RoundRole.h).
 //
 // Everything happens on the session's signals, the copy's clicks and the
 // controller's own one-shot timers; nothing waits, nothing polls. The main
@@ -15,6 +17,7 @@
 
 #include "multiplayer/Protocol.h"
 #include "multiplayer/RoundLedger.h"
+#include "multiplayer/RoundRole.h"
 #include "multiplayer/Scoring.h"
 #include "platform/session/SessionService.h"
 #include "platform/sound/GameSound.h"
@@ -28,65 +31,11 @@
 #include <functional>
 #include <memory>
 
-namespace zandle::round {
-class RoundClock;
-class RoundEnd;
-class RoundModel;
-}  // namespace zandle::round
-
 namespace zandle::multiplayer {
 
-class Roster;
 class SessionLink;
-class RoundRole;
 
-// Where this copy's round stands.
-enum class RoundPhase {
-    NoRound,         // no round under way (none yet, or the last one's card was put away)
-    AskingState,     // player: the host was asked whether a round runs
-    Spectating,      // player: a round runs that this copy is not in
-    StartStep,       // start step 1: START out (host) or answered (player)
-    LengthStep,      // start step 2: the round length
-    BoardStep,       // start step 3: the board
-    Restarting,      // RESTART out (host) or answered (player): a new start follows
-    Countdown,       // everybody has the board: the pause before play
-    Playing,
-    Ending,          // this copy's own end of the round is under way
-    AwaitingScores,  // this copy's round is over; the others' ends (host) or the SCORE (player) awaited
-    Scored,          // the card is built
-    Aborted,         // the round was called off: nobody plays it and no card comes
-};
-
-enum class AbortReason {
-    None,
-    TimeOut,          // a player did not acknowledge a start step in time
-    EndedBeforePlay,  // the host ended the round before play began
-    HostLeft,         // the host left while the round was under way
-};
-
-// What a player that is between rounds was last told.
-enum class BetweenRounds {
-    Joined,          // joined with no round running: in the next one
-    GameJustEnded,   // was watching a round that has just ended
-    WaitingForNext,  // put its card away
-};
-
-// The round's models this controller drives.
-struct RoundModels {
-    round::RoundModel& round;
-    round::RoundClock& clock;
-    round::RoundEnd& end;
-};
-
-// Time-outs and pauses of the round (tests shorten them).
-struct RoundTimings {
-    int handshakeTimeoutMs = 30000;   // all three start steps, or a restart, acknowledged
-    int beginPlayDelayMs = 1500;      // from the last start step to play
-    int scoreLimitMs = 30000;         // host: from its own end to SCORE at the latest
-    int restartSettleMs = 300;        // host: from the restart's last answer to the new start
-};
-
-class RoundController : public QObject {
+class RoundController : public QObject, private RoundContext {
     Q_OBJECT
 public:
     // A spectator watches the rounds: it follows the host's, files every
@@ -107,23 +56,24 @@ public:
     void setLengthSource(std::function<int()> seconds) { m_lengthSource = std::move(seconds); }
     void setDeal(std::function<round::Letters()> deal) { m_deal = std::move(deal); }
     void setTimings(const RoundTimings& timings);
-    const RoundTimings& timings() const { return m_timings; }
+    const RoundTimings& timings() const override { return m_timings; }
     // The languages besides English this copy can play (it has their
     // dictionaries), by code; a player or spectator tells the host at join.
     void setLanguages(const QStringList& codes) { m_languages = codes; }
-    const QStringList& languages() const { return m_languages; }
+    const QStringList& languages() const override { return m_languages; }
     // Whether this copy can play a round in the language `code` ("" is English).
     bool canPlayLanguage(QStringView code) const { return code.isEmpty() || m_languages.contains(code.toString()); }
 
     // ---- What the round is ---------------------------------------------------
+    // (What is marked override here answers the role too.)
     Role role() const { return m_role; }
     bool isHost() const { return m_role == Role::Host; }
     bool isSpectator() const { return m_role == Role::Spectator; }
-    RoundPhase phase() const { return m_phase; }
+    RoundPhase phase() const override { return m_phase; }
     AbortReason abortReason() const { return m_abortReason; }
     BetweenRounds betweenRounds() const { return m_between; }
     // Player: the host has left the session; nothing more comes from it.
-    bool hostGone() const { return m_hostGone; }
+    bool hostGone() const override { return m_hostGone; }
     // Why: the host left, could not be reached again, or gave this copy's seat up.
     platform::session::SessionService::LostReason hostLoss() const { return m_hostLoss; }
     // Player: this copy's connection to the host is lost and it is trying to
@@ -135,18 +85,18 @@ public:
     // Player: the host ended this round ("GAME ENDED BY HOST!").
     bool endedByHost() const { return m_endedByHost; }
     // A round is under way for this copy: from its start to its card.
-    bool roundUnderWay() const;
-    QString localName() const { return m_localName; }
+    bool roundUnderWay() const override;
+    QString localName() const override { return m_localName; }
     // The length of the round being started or played, in seconds.
     int roundSeconds() const;
     QString hostName() const { return m_hostName; }
-    PlayerId self() const;
+    PlayerId self() const override;
     // Player or spectator: the language the host plays in, when this copy
     // cannot play it (it plays no round); empty otherwise.
-    QString refusedLanguage() const { return m_refusedLanguage; }
+    QString refusedLanguage() const override { return m_refusedLanguage; }
 
     const RoundLedger& ledger() const { return m_ledger; }
-    RoundLedger& ledger() { return m_ledger; }
+    RoundLedger& ledger() override { return m_ledger; }
     // The score card: the round's columns, scored once the round is over.
     const ScoreSheet& card() const { return m_card; }
     // The board the card belongs to ("QU" for the Qu face).
@@ -179,24 +129,16 @@ public:
     // The copy leaves the session: every timer stops, nothing more is sent.
     void leave();
 
-    // One message of the round protocol from `from`. Every type has its
-    // handler; one left out does not compile.
-    void handle(PlayerId from, const protocol::StateRequest& m);
-    void handle(PlayerId from, const protocol::StateAnswer& m);
-    void handle(PlayerId from, const protocol::Start& m);
-    void handle(PlayerId from, const protocol::RoundLength& m);
-    void handle(PlayerId from, const protocol::Board& m);
-    void handle(PlayerId from, const protocol::Ready& m);
-    void handle(PlayerId from, const protocol::Play& m);
+    // One message of the round protocol from `from`, handed to the role. A
+    // message type without its RoundRole::on() does not compile here.
+    template <typename RoundMessage>
+    void handle(PlayerId from, const RoundMessage& m)
+    {
+        m_roleImpl->on(from, m);
+    }
+    // Every copy files every player's words, and notes every player's end.
     void handle(PlayerId from, const protocol::Word& m);
     void handle(PlayerId from, const protocol::Done& m);
-    void handle(PlayerId from, const protocol::EndGame& m);
-    void handle(PlayerId from, const protocol::Score& m);
-    void handle(PlayerId from, const protocol::Restart& m);
-    void handle(PlayerId from, const protocol::Abort& m);
-    void handle(PlayerId from, const protocol::Rules& m);
-    void handle(PlayerId from, const protocol::Watch& m);
-    void handle(PlayerId from, const protocol::Languages& m);
     // Host: a spectator has gone.
     void spectatorLeft(PlayerId id);
 
@@ -237,38 +179,41 @@ signals:
     void soundRequested(zandle::platform::GameSound sound);
 
 private:
-    friend class RoundRole;
-    friend class HostRole;
-    friend class PlayerRole;
-    friend class SpectatorRole;
-
-    // For the roles.
-    void setPhase(RoundPhase phase);
-    void send(const protocol::Message& message);
-    void sendTo(PlayerId to, const protocol::Message& message);
-    bool fromHost(PlayerId id) const;
-    // The board and length are known everywhere: the card gets its columns,
-    // the pause before play begins.
-    void prepareBoard(const round::Letters& letters, int seconds);
-    void beginPlay();
-    // The round is called off on this copy.
-    void abortRound(AbortReason reason);
-    // Scores the card from what is filed and shows it.
-    void buildCard();
-    // The host's SCORE counts: words it filed only after them count nowhere,
-    // so they come off this copy's card too; words relayed after this are
-    // late on every copy.
-    void applyScoreCounts(const protocol::Score& score);
-    // A message that decoded but does not fit the round (a board with faces
-    // of another language): counted and reported as a malformed one.
-    void rejectMessage(PlayerId from, const protocol::Malformed& what);
-    // Player or spectator: the host's rules, unless their language cannot be
-    // played here (then the box says so once, and the rules stay as they were).
-    bool acceptRules(const protocol::Rules& m);
-    // Files a word of player `from` on this copy's card; false when it does not count.
-    bool fileWord(PlayerId from, const QString& word);
-    void clearStartLog();
-    void addStartLog(const QString& line);
+    // ---- What the role may do (RoundContext) ---------------------------------------
+    const Roster& roster() const override { return m_roster; }
+    bool fromHost(PlayerId id) const override;
+    QString nameOf(PlayerId id) const override;
+    bool isSpectator(PlayerId id) const override;
+    void setPhase(RoundPhase phase) override;
+    void setInGame(bool inGame) override { m_inGame = inGame; }
+    void setBetweenRounds(BetweenRounds between) override { m_between = between; }
+    void setHostName(const QString& name) override { m_hostName = name; }
+    bool markHostGone() override;
+    RoundModels models() override { return m_models; }
+    void send(const protocol::Message& message) override;
+    void sendTo(PlayerId to, const protocol::Message& message) override;
+    void whenDelivered(std::function<void()> then) override;
+    void rejectMessage(PlayerId from, const protocol::Malformed& what) override;
+    round::Letters deal() override;
+    int nextRoundSeconds() override;
+    void freshRound() override;
+    void showBoard(const round::Letters& letters, int seconds) override;
+    void prepareBoard(const round::Letters& letters, int seconds) override;
+    void beginPlay() override;
+    void endByHost() override;
+    void abortRound(AbortReason reason) override;
+    bool fileWord(PlayerId from, const QString& word) override;
+    void applyScoreCounts(const protocol::Score& score) override;
+    void buildCard() override;
+    bool acceptRules(const protocol::Rules& m) override;
+    void clearStartLog() override;
+    void addStartLog(const QString& line) override;
+    void tellStatus() override { emit statusChanged(); }
+    void postNotice(const QString& text) override { emit noticePosted(text); }
+    void tellHostLeft() override;
+    void tellPlayerRefused(const QString& name, const QString& text) override { emit playerRefused(name, text); }
+    void playSound(platform::GameSound sound) override { emit soundRequested(sound); }
+    QTimer* makeTimer(const QString& name) override;
 
     void onPlayStopped();
     void onEndFinished();
@@ -302,51 +247,6 @@ private:
     round::Letters m_cardBoard;
     QStringList m_startLog;
     QTimer m_beginPlay;
-};
-
-// The round of a role: the messages only the host or only the players act
-// on, and the steps that differ between them.
-class RoundRole {
-public:
-    explicit RoundRole(RoundController& round) : c(round) {}
-    virtual ~RoundRole() = default;
-
-    virtual void enter() = 0;
-    virtual void startPressed() = 0;
-    virtual void endPressed() = 0;
-    virtual void ownRoundOver() = 0;
-    virtual void playerLeft(PlayerId id) = 0;
-    virtual void sessionLost() = 0;
-    virtual void playerAway(PlayerId) {}
-    virtual void playerBack(PlayerId) {}
-    // The pause before play is over.
-    virtual void beginPlayDue() = 0;
-    virtual void stop() = 0;
-
-    virtual void on(PlayerId from, const protocol::StateRequest& m) = 0;
-    virtual void on(PlayerId from, const protocol::StateAnswer& m) = 0;
-    virtual void on(PlayerId from, const protocol::Start& m) = 0;
-    virtual void on(PlayerId from, const protocol::RoundLength& m) = 0;
-    virtual void on(PlayerId from, const protocol::Board& m) = 0;
-    virtual void on(PlayerId from, const protocol::Ready& m) = 0;
-    virtual void on(PlayerId from, const protocol::Play& m) = 0;
-    virtual void on(PlayerId from, const protocol::Done& m) = 0;
-    virtual void on(PlayerId from, const protocol::EndGame& m) = 0;
-    virtual void on(PlayerId from, const protocol::Score& m) = 0;
-    virtual void on(PlayerId from, const protocol::Restart& m) = 0;
-    virtual void on(PlayerId from, const protocol::Abort& m) = 0;
-    virtual void on(PlayerId from, const protocol::Rules& m) = 0;
-    virtual void on(PlayerId, const protocol::Watch&) {}
-    virtual void on(PlayerId, const protocol::Languages&) {}
-    // Spectator: a word or an end that came before the round's view; kept
-    // for it (true), or not.
-    virtual bool keepForView(PlayerId, const protocol::Word&) { return false; }
-    virtual bool keepForView(PlayerId, const protocol::Done&) { return false; }
-    virtual void spectatorLeft(PlayerId) {}
-
-protected:
-    RoundController& c;
-    void setPhase(RoundPhase phase) { c.setPhase(phase); }
 };
 
 }  // namespace zandle::multiplayer

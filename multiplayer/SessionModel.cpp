@@ -86,8 +86,8 @@ void SessionModel::leave()
 namespace {
 
 // Hands each message to whoever acts on it: the lines to the conversation,
-// everything else to the round. RoundController::handle has an overload for
-// each round message, so a message type nobody handles does not compile.
+// everything else to the round, which hands it to its role: a message type
+// without its RoundRole::on() does not compile.
 struct Dispatch {
     Conversation& conversation;
     RoundController& round;

@@ -1,7 +1,7 @@
 #include "multiplayer/SpectatorRole.h"
 
 #include "multiplayer/Roster.h"
-#include "multiplayer/SessionLink.h"
+#include "multiplayer/RoundController.h"
 #include "round/RoundClock.h"
 #include "round/RoundEnd.h"
 #include "round/RoundModel.h"
@@ -16,19 +16,19 @@ constexpr int kMaxEarlyWords = 4096;
 
 void SpectatorRole::enter()
 {
-    c.m_inGame = false;
-    c.m_hostName = c.m_link.nameOf(c.m_roster.hostId());
-    setPhase(RoundPhase::AskingState);
-    emit c.statusChanged();
+    c.setInGame(false);
+    c.setHostName(c.nameOf(c.roster().hostId()));
+    c.setPhase(RoundPhase::AskingState);
+    c.tellStatus();
     // The languages this copy can watch first, then the request; the host
     // answers, and sends the view of the round in play.
-    c.sendTo(c.m_roster.hostId(), protocol::Languages{c.m_languages});
+    c.sendTo(c.roster().hostId(), protocol::Languages{c.languages()});
     c.send(protocol::StateRequest{true});
 }
 
 bool SpectatorRole::awaitingView() const
 {
-    return c.m_phase == RoundPhase::AskingState || c.m_phase == RoundPhase::Spectating;
+    return c.phase() == RoundPhase::AskingState || c.phase() == RoundPhase::Spectating;
 }
 
 void SpectatorRole::waitForNextRound()
@@ -36,25 +36,24 @@ void SpectatorRole::waitForNextRound()
     m_scoresCalled = false;
     m_earlyWords.clear();
     m_earlyDone.clear();
-    c.m_endedByHost = false;
-    c.m_abortReason = AbortReason::None;
-    c.m_models.end.halt();
-    c.m_models.clock.stop();
-    c.m_models.round.abandon();
-    c.m_models.round.clearRound();
-    c.m_models.round.clearBoard();
-    setPhase(RoundPhase::Spectating);
+    c.freshRound();
+    c.models().end.halt();
+    c.models().clock.stop();
+    c.models().round.abandon();
+    c.models().round.clearRound();
+    c.models().round.clearBoard();
+    c.setPhase(RoundPhase::Spectating);
 }
 
 void SpectatorRole::on(PlayerId from, const protocol::StateAnswer& m)
 {
     if (!c.fromHost(from))
         return;
-    const QString held = c.m_link.nameOf(from);
-    c.m_hostName = held.isEmpty() ? m.hostName : held;
-    if (c.m_phase == RoundPhase::AskingState)
-        setPhase(m.roundInProgress ? RoundPhase::Spectating : RoundPhase::NoRound);
-    emit c.statusChanged();
+    const QString held = c.nameOf(from);
+    c.setHostName(held.isEmpty() ? m.hostName : held);
+    if (c.phase() == RoundPhase::AskingState)
+        c.setPhase(m.roundInProgress ? RoundPhase::Spectating : RoundPhase::NoRound);
+    c.tellStatus();
 }
 
 void SpectatorRole::on(PlayerId from, const protocol::Rules& m)
@@ -68,18 +67,18 @@ void SpectatorRole::on(PlayerId from, const protocol::Rules& m)
 void SpectatorRole::on(PlayerId from, const protocol::Start&)
 {
     // A new round: its view comes when play begins.
-    if (!c.fromHost(from) || c.m_hostGone)
+    if (!c.fromHost(from) || c.hostGone())
         return;
     waitForNextRound();
-    emit c.noticePosted(QStringLiteral("GAME STARTED BY HOST!"));
+    c.postNotice(QStringLiteral("GAME STARTED BY HOST!"));
 }
 
 void SpectatorRole::on(PlayerId from, const protocol::Restart&)
 {
-    if (!c.fromHost(from) || c.m_hostGone)
+    if (!c.fromHost(from) || c.hostGone())
         return;
     waitForNextRound();
-    emit c.noticePosted(QStringLiteral("GAME RESTARTED BY HOST!"));
+    c.postNotice(QStringLiteral("GAME RESTARTED BY HOST!"));
 }
 
 bool SpectatorRole::keepForView(PlayerId from, const protocol::Word& m)
@@ -102,11 +101,11 @@ bool SpectatorRole::keepForView(PlayerId from, const protocol::Done&)
 
 void SpectatorRole::on(PlayerId from, const protocol::Watch& m)
 {
-    if (!c.fromHost(from) || c.m_hostGone || !awaitingView())
+    if (!c.fromHost(from) || c.hostGone() || !awaitingView())
         return;
-    round::RoundModel& model = c.m_models.round;
+    round::RoundModel& model = c.models().round;
     // Only a board of the shape this copy was told to watch, in its language.
-    if (!c.m_refusedLanguage.isEmpty() || protocol::Board{m.letters}.cellCount() != model.geometry().cellCount())
+    if (!c.refusedLanguage().isEmpty() || protocol::Board{m.letters}.cellCount() != model.geometry().cellCount())
         return;
     if (!RoundController::boardOfLanguage(m.letters, model.rules().language)) {
         c.rejectMessage(from, {protocol::Fault::BadWatch, protocol::textOf(m)});
@@ -114,22 +113,16 @@ void SpectatorRole::on(PlayerId from, const protocol::Watch& m)
     }
     QList<RoundPlayer> players;
     for (const PlayerId id : m.players)
-        players << RoundPlayer{id, c.m_link.nameOf(id)};
-    c.m_ledger.begin(players);
-    c.m_ledger.setRules(model.rules());
-    c.m_ledger.setBoard(m.letters);
-    c.m_cardBoard = m.letters;
-    round::widenFaces(c.m_cardBoard);
+        players << RoundPlayer{id, c.nameOf(id)};
+    c.ledger().begin(players);
+    c.ledger().setBoard(m.letters);
     model.clearRound();
-    model.setBoard(c.m_cardBoard);
-    model.setGameLength(m.seconds);
-    c.m_card.reset(c.m_ledger.names());
-    emit c.cardReset();
+    c.showBoard(m.letters, m.seconds);
 
     // The round is in play: the clock goes where the host's is.
     model.start();
-    c.m_models.clock.startWithMsLeft(m.remainingMs);
-    setPhase(RoundPhase::Playing);
+    c.models().clock.startWithMsLeft(m.remainingMs);
+    c.setPhase(RoundPhase::Playing);
 
     // What was filed before, then what came meanwhile (filed once each).
     for (const protocol::FiledWord& w : m.words)
@@ -137,48 +130,46 @@ void SpectatorRole::on(PlayerId from, const protocol::Watch& m)
     for (const protocol::FiledWord& w : std::as_const(m_earlyWords))
         c.fileWord(w.player, w.word);
     for (const PlayerId id : m.done)
-        c.m_ledger.countDone(id);
+        c.ledger().countDone(id);
     for (const PlayerId id : std::as_const(m_earlyDone))
-        c.m_ledger.countDone(id);
+        c.ledger().countDone(id);
     m_earlyWords.clear();
     m_earlyDone.clear();
 }
 
 void SpectatorRole::on(PlayerId from, const protocol::EndGame&)
 {
-    if (!c.fromHost(from) || c.m_phase != RoundPhase::Playing)
+    if (!c.fromHost(from) || c.phase() != RoundPhase::Playing)
         return;
-    c.m_endedByHost = true;
-    c.m_models.end.endForSession();
-    emit c.noticePosted(QStringLiteral("GAME ENDED BY HOST!"));
+    c.endByHost();
 }
 
 void SpectatorRole::ownRoundOver()
 {
-    if (m_scoresCalled || c.m_hostGone)
+    if (m_scoresCalled || c.hostGone())
         c.buildCard();
     else
-        setPhase(RoundPhase::AwaitingScores);
+        c.setPhase(RoundPhase::AwaitingScores);
 }
 
 void SpectatorRole::on(PlayerId from, const protocol::Score& m)
 {
     if (!c.fromHost(from))
         return;
-    switch (c.m_phase) {
+    switch (c.phase()) {
     case RoundPhase::AskingState:
     case RoundPhase::Spectating:
         // The round ended before this copy saw it played.
         m_earlyWords.clear();
         m_earlyDone.clear();
-        c.m_between = BetweenRounds::GameJustEnded;
-        setPhase(RoundPhase::NoRound);
-        emit c.statusChanged();
+        c.setBetweenRounds(BetweenRounds::GameJustEnded);
+        c.setPhase(RoundPhase::NoRound);
+        c.tellStatus();
         break;
     case RoundPhase::Playing:
         c.applyScoreCounts(m);
         m_scoresCalled = true;
-        c.m_models.end.endForSession();
+        c.models().end.endForSession();
         break;
     case RoundPhase::Ending:
         c.applyScoreCounts(m);
@@ -198,15 +189,15 @@ void SpectatorRole::on(PlayerId from, const protocol::Abort&)
     if (!c.fromHost(from))
         return;
     if (c.roundUnderWay() || awaitingView()) {
-        c.m_models.end.halt();
+        c.models().end.halt();
         c.abortRound(AbortReason::TimeOut);
     }
 }
 
 void SpectatorRole::playerLeft(PlayerId id)
 {
-    c.m_ledger.playerLeft(id);
-    if (id == c.m_roster.hostId())
+    c.ledger().playerLeft(id);
+    if (id == c.roster().hostId())
         hostHasLeft();
 }
 
@@ -214,12 +205,11 @@ void SpectatorRole::sessionLost() { hostHasLeft(); }
 
 void SpectatorRole::hostHasLeft()
 {
-    if (c.m_hostGone)
+    if (!c.markHostGone())
         return;
-    c.m_hostGone = true;
-    switch (c.m_phase) {
+    switch (c.phase()) {
     case RoundPhase::Playing:
-        c.m_models.end.halt();
+        c.models().end.halt();
         c.abortRound(AbortReason::HostLeft);
         break;
     case RoundPhase::AwaitingScores:
@@ -228,13 +218,12 @@ void SpectatorRole::hostHasLeft()
     case RoundPhase::NoRound:
     case RoundPhase::AskingState:
     case RoundPhase::Spectating:
-        emit c.noticePosted(QString());
+        c.postNotice(QString());
         break;
     default:
         break;
     }
-    emit c.statusChanged();
-    emit c.hostLeft(c.m_hostName);
+    c.tellHostLeft();
 }
 
 }  // namespace zandle::multiplayer

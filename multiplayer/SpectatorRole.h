@@ -9,7 +9,7 @@
 // card the players have. It acknowledges nothing, sends no word and takes
 // no part in any count the host waits for.
 
-#include "multiplayer/RoundController.h"
+#include "multiplayer/RoundRole.h"
 
 #include <QList>
 
@@ -17,31 +17,23 @@ namespace zandle::multiplayer {
 
 class SpectatorRole : public RoundRole {
 public:
-    explicit SpectatorRole(RoundController& round) : RoundRole(round) {}
+    explicit SpectatorRole(RoundContext& round) : RoundRole(round) {}
 
     void enter() override;
-    void startPressed() override {}
-    void endPressed() override {}
     void ownRoundOver() override;
     void playerLeft(PlayerId id) override;
     void sessionLost() override;
-    void beginPlayDue() override {}
-    void stop() override {}
 
-    void on(PlayerId, const protocol::StateRequest&) override {}
+    using RoundRole::on;
     void on(PlayerId from, const protocol::StateAnswer& m) override;
     void on(PlayerId from, const protocol::Start& m) override;
-    void on(PlayerId, const protocol::RoundLength&) override {}
-    void on(PlayerId, const protocol::Board&) override {}
-    void on(PlayerId, const protocol::Ready&) override {}
-    void on(PlayerId, const protocol::Play&) override {}
-    void on(PlayerId, const protocol::Done&) override {}
     void on(PlayerId from, const protocol::EndGame& m) override;
     void on(PlayerId from, const protocol::Score& m) override;
     void on(PlayerId from, const protocol::Restart& m) override;
     void on(PlayerId from, const protocol::Abort& m) override;
     void on(PlayerId from, const protocol::Rules& m) override;
     void on(PlayerId from, const protocol::Watch& m) override;
+    using RoundRole::keepForView;
     bool keepForView(PlayerId from, const protocol::Word& m) override;
     bool keepForView(PlayerId from, const protocol::Done& m) override;
 
