@@ -436,9 +436,9 @@ CellReader::CellReader(const platform::Alphabet& alphabet)
     };
     for (unsigned c = 0; c < 256; ++c)
         m_single[c] = letter(QChar(char16_t(c)));
-    for (const QString& pair : twoLetterFaces()) {
-        const QChar face = pair.at(0);
-        const QString letters = pair.mid(2);
+    for (const TwoLetterFace& twoLetters : allTwoLetterFaces()) {
+        const QChar face = twoLetters.face;
+        const QString& letters = twoLetters.letters;
         if (letters.size() != 2 || m_faceCount == int(m_faces.size()))
             continue;
         CellLetters both = letter(letters.at(0));

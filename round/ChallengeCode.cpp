@@ -1,5 +1,7 @@
 #include "round/ChallengeCode.h"
 
+#include "round/Language.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -126,9 +128,7 @@ int characterValue(QChar c)
 // The cell's letter as 0..25 ("QU" is the face "Q"); -1 when it is not one letter.
 int cellLetter(const QString& cell)
 {
-    QString face = cell.toUpper();
-    if (face == QLatin1String("QU"))
-        face = QStringLiteral("Q");
+    const QString face = cellFace(cell.toUpper());
     if (face.size() != 1 || face.at(0) < u'A' || face.at(0) > u'Z')
         return -1;
     return face.at(0).unicode() - u'A';

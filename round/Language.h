@@ -2,18 +2,39 @@
 
 // The languages a round can be played in: for each, its letters, how a word
 // written with other marks becomes a word of those letters, the faces that
-// show two letters, and where its dictionary comes from.
+// show two letters, and where its dictionary comes from. Their table is
+// data/languages.tsv (compiled in by the build).
 
 #include "platform/dictionary/Alphabet.h"
 
 #include <QLocale>
 #include <QString>
-#include <QStringList>
+#include <QList>
 #include <QStringView>
 
 #include <span>
 
 namespace zandle::round {
+
+// A cube face that shows two letters: the Q face spells QU, the Dutch Ĳ face
+// IJ. A cube set, a board before it is shown, a board text in the history and
+// DICE= write such a face as its one character; the board shows, and a word
+// spells, its two letters.
+struct TwoLetterFace {
+    QChar face;       // 'Q', 'Ĳ'
+    QString letters;  // "QU", "IJ"
+
+    bool operator==(const TwoLetterFace&) const = default;
+};
+
+// A fold other than dropping a mark: a character written as other letters
+// ("ß" as "SS", "Œ" as "OE", the Danish "Ä" as "Æ"), upper case.
+struct LetterFold {
+    QChar from;
+    QString to;
+
+    bool operator==(const LetterFold&) const = default;
+};
 
 struct Language {
     // The rules' language field: empty for English (the shipped list), else
@@ -25,18 +46,19 @@ struct Language {
     // listed here are letters of their own (a cube face, a key); every other
     // mark is folded away (see fold()).
     QString letters;
-    // Folds other than dropping a mark, as "from=to" pairs of upper-case text
-    // ("ß=SS", "Œ=OE", "Ä=Æ").
-    QStringList folds;
-    // Faces that show two letters, as "face=letters": every language has
-    // "Q=QU" (the Q face reads QU); Dutch also has "Ĳ=IJ". A cube set, a board
-    // before it is shown and DICE= write such a face as its one character.
-    QStringList digraphs;
+    // Folds other than dropping a mark (see fold()).
+    QList<LetterFold> folds;
+    // Its faces that show two letters: every language has the Q face (QU);
+    // Dutch also has the Ĳ face (IJ).
+    QList<TwoLetterFace> twoLetterFaces;
     // The Debian word list it is made from (/usr/share/dict/<wordList>) and its package.
     QString wordList;
     QString package;
     // The dictionary file the game opens, beside spellcheck.dct.
     QString dictionaryFile;
+    // The Hunspell dictionary bench_dictionary compares it with
+    // (/usr/share/hunspell/<name>.aff and .dic).
+    QString hunspellDictionary;
 
     platform::Alphabet alphabet() const;
     bool isEnglish() const { return code.isEmpty(); }
@@ -59,9 +81,9 @@ struct Language {
     bool isFace(QChar face) const { return !faceLetters(face).isEmpty(); }
 };
 
-// Every language's two-letter faces, each once, as "face=letters" ("Q=QU",
-// "Ĳ=IJ"). A face character means the same in every language that has it.
-const QStringList& twoLetterFaces();
+// Every language's two-letter faces, each once (Q, Ĳ). A face character
+// means the same in every language that has it.
+std::span<const TwoLetterFace> allTwoLetterFaces();
 // The letters a board cell spells, in any language: a cell that still shows
 // a two-letter face as its one character (the plain "Q" a host sends, the
 // Dutch "Ĳ") gives the face's letters ("QU", "IJ"); a cell of one letter, or

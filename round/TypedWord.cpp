@@ -47,8 +47,8 @@ TypedWord::Step TypedWord::typeLetter(const Language& language, const BoardGeome
     if (const std::optional<CubePath> found = findWordPath(geometry, board, word + letter, current))
         return {Outcome::Extended, *found};
     // The two-letter cube the letter begins.
-    for (const QString& pair : language.digraphs) {
-        const QString faceLetters = pair.mid(2);
+    for (const TwoLetterFace& face : language.twoLetterFaces) {
+        const QString& faceLetters = face.letters;
         if (faceLetters.size() != 2 || faceLetters.front() != letter)
             continue;
         if (const std::optional<CubePath> found = findWordPath(geometry, board, word + faceLetters, current)) {

@@ -38,10 +38,15 @@ apt-get install -y -q "./$game_deb" "./$server_deb"
 [ -x /usr/games/zandle ] || fail "/usr/games/zandle is not installed"
 [ -f /usr/share/zandle/spellcheck.dct ] || fail "the dictionary is not in /usr/share/zandle"
 [ -f /usr/share/zandle/definitions.dat ] || fail "the definitions are not in /usr/share/zandle"
-for code in de fr es it pt pt-BR nl sv da nb; do
+# Every other language of the language table: its dictionary, the list's
+# licence beside it, and a line of the copyright file that says which
+# licence holds for it.
+codes="$(./tools/language-table.sh code)"
+for code in $codes; do
+  [ "$code" = en ] && continue
   [ -f "/usr/share/zandle/spellcheck-$code.dct" ] || fail "the $code dictionary is not in /usr/share/zandle"
   [ -f "/usr/share/zandle/spellcheck-$code-LICENSE.txt" ] || fail "the $code dictionary's licence is not in /usr/share/zandle"
-  grep -q "spellcheck-$code.dct" /usr/share/doc/zandle/copyright \
+  grep -q "^  /usr/share/zandle/spellcheck-$code.dct  " /usr/share/doc/zandle/copyright \
     || fail "the copyright file does not say which licence holds for spellcheck-$code.dct"
 done
 grep -q "WordNet 3.0 Copyright 2006 by Princeton University" /usr/share/doc/zandle/copyright \

@@ -1,19 +1,15 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmarks need.
-# Safe to run again; uses sudo when not run as root.
+# Safe to run again; uses sudo when not run as root. With --list it only
+# prints the packages, one a line.
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PKGS=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libxkbcommon-dev fonts-dejavu-core
-  scowl wordnet-base
-  # The word lists of the other languages' dictionaries.
-  wngerman wfrench wspanish witalian wportuguese wbrazilian wdutch wswedish wdanish wnorwegian
-  libhunspell-dev hunspell-en-us libbenchmark-dev
-  # Hunspell for each language bench_dictionary compares against (the game never uses it).
-  hunspell-de-de hunspell-fr hunspell-es hunspell-it hunspell-pt-pt hunspell-pt-br hunspell-nl
-  hunspell-sv hunspell-da hunspell-no
+  wordnet-base
+  libhunspell-dev libbenchmark-dev
   lighttpd libsqlite3-dev libfcgi-dev curl python3
   xvfb xauth libsm-dev libice-dev
   iproute2
@@ -25,8 +21,18 @@ PKGS=(
   # Qt Charts needs the OpenGL module's CMake files, which qt6-charts-dev does not pull in.
   libqt6opengl6-dev
 )
+# Each language's word list, which its dictionary is built from, and the
+# Hunspell dictionary bench_dictionary compares it with (the game never uses
+# Hunspell), from the language table.
+languages="$("$(dirname "$0")/language-table.sh" package; "$(dirname "$0")/language-table.sh" hunspell)"
+mapfile -t language_packages <<<"$languages"
+PKGS+=("${language_packages[@]}")
 # Building and checking the Debian packages (tools/package.sh).
 if [ "${ZANDLE_PACKAGE:-0}" = 1 ]; then PKGS+=(lintian); fi
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' "${PKGS[@]}"
+  exit 0
+fi
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

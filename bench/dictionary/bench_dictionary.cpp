@@ -49,25 +49,6 @@ namespace {
 constexpr std::size_t kProbeCount = 1'000'000;
 constexpr std::uint64_t kSeed = 20240611;
 
-// The Hunspell dictionary of each language (Debian's hunspell-<lang> packages,
-// tools/install-deps.sh), by the rules' language code.
-struct HunspellFiles {
-    const char* code;
-    const char* name;  // /usr/share/hunspell/<name>.aff and .dic
-};
-constexpr HunspellFiles kHunspell[] = {
-    {"", "en_US"},    {"de", "de_DE"}, {"fr", "fr_FR"}, {"es", "es_ES"}, {"it", "it_IT"}, {"pt", "pt_PT"},
-    {"pt-BR", "pt_BR"}, {"nl", "nl_NL"}, {"sv", "sv_SE"}, {"da", "da_DK"}, {"nb", "nb_NO"},
-};
-
-const char* hunspellName(const QString& code)
-{
-    for (const HunspellFiles& files : kHunspell)
-        if (code == QLatin1String(files.code))
-            return files.name;
-    return nullptr;
-}
-
 // splitmix64: small, fast and the same everywhere.
 struct Random {
     std::uint64_t state;
@@ -293,9 +274,12 @@ int main(int argc, char* argv[])
             continue;
         const QString label = language.isEnglish() ? QStringLiteral("en") : language.code;
         const QString dctPath = dataDir + language.dictionaryFile;
-        const char* name = hunspellName(language.code);
-        const std::string base = name ? std::string("/usr/share/hunspell/") + name : std::string();
-        if (!QFileInfo::exists(dctPath) || !name || !QFileInfo::exists(QString::fromStdString(base + ".dic"))) {
+        // The language table names each language's Hunspell dictionary (Debian's
+        // hunspell-<lang> packages, which tools/install-deps.sh installs).
+        const QString name = language.hunspellDictionary;
+        const std::string base =
+            name.isEmpty() ? std::string() : "/usr/share/hunspell/" + name.toStdString();
+        if (!QFileInfo::exists(dctPath) || name.isEmpty() || !QFileInfo::exists(QString::fromStdString(base + ".dic"))) {
             std::printf("%-6s skipped: %s missing\n", qPrintable(label),
                         !QFileInfo::exists(dctPath) ? qPrintable(dctPath) : "its Hunspell dictionary");
             failures += every ? 0 : 1;

@@ -1,6 +1,7 @@
 #include "round/ui/PathBoard.h"
 
 #include "platform/look/Palette.h"
+#include "round/Language.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -133,7 +134,8 @@ void PathBoard::paintEvent(QPaintEvent*)
         const int at = step[std::size_t(cell)];
         const int player = owner[std::size_t(cell)];
         const QString& shown = m_letters[std::size_t(cell - 1)];
-        const QString text = shown == QLatin1String("Q") ? QStringLiteral("QU") : shown;
+        const QString spelled = cellLetters(shown);  // a two-letter face as its letters
+        const QString text = spelled.isEmpty() ? shown : spelled;
         letterFont.setPixelSize(int(r.height() * (text.size() > 1 ? 0.38 : 0.5)));
         p.setFont(letterFont);
         // Every letter centred by its ink; a lit one also gets a rim of its

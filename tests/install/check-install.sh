@@ -29,6 +29,17 @@ for f in bin/zandle share/zandle/spellcheck.dct share/zandle/spellcheck-LICENSE.
   [ -s "$PREFIX/$f" ] || fail "$f is not installed"
 done
 [ ! -e "$PREFIX/bin/spellcheck.dct" ] || fail "data files landed in bin/"
+# Every other language of the language table: its dictionary, its list's
+# licence beside it, and the copyright file's line for it.
+codes="$("$(dirname "$0")/../../tools/language-table.sh" code)"
+for code in $codes; do
+  [ "$code" = en ] && continue
+  for f in "share/zandle/spellcheck-$code.dct" "share/zandle/spellcheck-$code-LICENSE.txt"; do
+    [ -s "$PREFIX/$f" ] || fail "$f is not installed"
+  done
+  grep -q "^  /usr/share/zandle/spellcheck-$code.dct  " "$PREFIX/share/doc/zandle/copyright" \
+    || fail "the copyright file does not say which licence holds for spellcheck-$code.dct"
+done
 gzip -t "$PREFIX/share/man/man6/zandle.6.gz" || fail "the manual page is not a valid gzip file"
 
 desktop-file-validate "$PREFIX/share/applications/com.tolvanesoftware.Zandle.desktop" \

@@ -159,8 +159,8 @@ private:
 std::vector<Letters> languageBoards(const Language& language, int side, int count, std::uint64_t seed)
 {
     QString faces = language.letters;
-    for (const QString& pair : language.digraphs)
-        faces += QString(3, pair.at(0));
+    for (const TwoLetterFace& face : language.twoLetterFaces)
+        faces += QString(3, face.face);
     std::mt19937_64 random(seed);
     std::vector<Letters> boards;
     for (int i = 0; i < count; ++i) {

@@ -18,7 +18,15 @@ private slots:
         for (const Language& language : languages()) {
             QVERIFY2(platform::Alphabet::fromLetters(language.letters).has_value(), qPrintable(language.englishName));
             QVERIFY(language.alphabet().size() == language.letters.size());
-            QVERIFY(language.digraphs.contains(QStringLiteral("Q=QU")));
+            QVERIFY(language.twoLetterFaces.contains(TwoLetterFace{u'Q', QStringLiteral("QU")}));
+            // A face or a fold the language's alphabet cannot spell would
+            // give words its dictionary can never hold.
+            for (const TwoLetterFace& face : language.twoLetterFaces) {
+                QCOMPARE(face.letters.size(), 2);
+                QVERIFY2(language.alphabet().spells(face.letters), qPrintable(face.letters));
+            }
+            for (const LetterFold& fold : language.folds)
+                QVERIFY2(language.alphabet().spells(fold.to), qPrintable(fold.to));
             QVERIFY(!codes.contains(language.code));
             codes.insert(language.code);
             QCOMPARE(languageByCode(language.code), &language);
@@ -97,6 +105,34 @@ private slots:
         QVERIFY(language);
         QCOMPARE(language->faceLetters(face.at(0)), letters);
         QCOMPARE(language->isFace(face.at(0)), !letters.isEmpty());
+    }
+
+    void cells_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("letters");  // what the cell spells
+        QTest::addColumn<QString>("face");     // how a board text writes it
+        QTest::newRow("Q face as sent") << "Q" << "QU" << "Q";
+        QTest::newRow("Q face as shown") << "QU" << "QU" << "Q";
+        QTest::newRow("IJ face as dealt") << "Ĳ" << "IJ" << "Ĳ";
+        QTest::newRow("IJ face as shown") << "IJ" << "IJ" << "Ĳ";
+        QTest::newRow("one letter") << "E" << "E" << "E";
+        QTest::newRow("own letter") << "Ä" << "Ä" << "Ä";
+        QTest::newRow("two letters of no face") << "EA" << "" << "";
+        QTest::newRow("a face's letters reversed") << "UQ" << "" << "";
+        QTest::newRow("three letters") << "QUA" << "" << "";
+        QTest::newRow("empty") << "" << "" << "";
+    }
+    void cells()
+    {
+        // Guards a board cell read differently by the solver, the path
+        // finder and the history: the Q and Ĳ faces in either form.
+        QFETCH(QString, cell);
+        QFETCH(QString, letters);
+        QFETCH(QString, face);
+        QCOMPARE(cellLetters(cell), letters);
+        QCOMPARE(cellFace(cell), face);
+        QCOMPARE(isTwoLetterFace(cell), cell.size() == 2 && !letters.isEmpty());
     }
 };
 

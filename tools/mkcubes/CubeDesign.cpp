@@ -129,9 +129,9 @@ std::vector<int> designedSides(const round::Language& language)
 QString faceKinds(const round::Language& language)
 {
     QString kinds = language.letters;
-    for (const QString& pair : language.digraphs)
-        if (!pair.isEmpty() && !kinds.contains(pair.at(0)))
-            kinds += pair.at(0);
+    for (const round::TwoLetterFace& face : language.twoLetterFaces)
+        if (!kinds.contains(face.face))
+            kinds += face.face;
     return kinds;
 }
 

@@ -31,8 +31,8 @@ bool writeSets(const round::Language& language, const platform::Dictionary& dict
         return false;
     }
     QStringList twoLetterFaces;
-    for (const QString& pair : language.digraphs)
-        twoLetterFaces << QStringLiteral("%1 is the %2 face").arg(pair.at(0), pair.mid(2));
+    for (const round::TwoLetterFace& face : language.twoLetterFaces)
+        twoLetterFaces << QStringLiteral("%1 is the %2 face").arg(face.face, face.letters);
     for (const int side : tools::designedSides(language)) {
         const tools::CubeDesignSettings settings = tools::shippedSettings(side, language.code);
         const tools::CubeDesign design = tools::designCubes(dictionary, settings);
