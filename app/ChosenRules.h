@@ -18,7 +18,7 @@ inline round::GameRules chosenRules(int side, int minWordLength, round::RoundMod
 // rules.
 inline round::GameRules chosenRules(const settings::Settings& settings)
 {
-    const round::RoundMode mode = settings.findThemAll ? round::RoundMode::FindThemAll : round::RoundMode::Timed;
+    const round::RoundMode mode = settings.mode;
     const round::GameRules rules = chosenRules(settings.boardSide, settings.minWordLength, mode, settings.language);
     if (rules.canDeal())
         return rules;

@@ -122,8 +122,8 @@ QList<scores::RuleSetChoice> GameCopy::highScoreRuleSets() const
     for (const round::Language& language : round::languages())
         for (int side : round::kChoosableSides)
             for (int letters = round::kMinChoosableWordLength; letters <= round::kMaxChoosableWordLength; ++letters)
-                for (round::RoundMode mode : {round::RoundMode::Timed, round::RoundMode::FindThemAll}) {
-                    const round::GameRules rules = chosenRules(side, letters, mode, language.code);
+                for (const round::RoundModeRow& mode : round::kRoundModes) {
+                    const round::GameRules rules = chosenRules(side, letters, mode.mode, language.code);
                     const QString key = rules.key();
                     const bool offered = rules.isStandard() || key == round.rules().key()
                                          || (m_main && key == m_main->ownRules().key())
@@ -404,7 +404,7 @@ void GameCopy::chooseRules(int side, int minWordLength, round::RoundMode mode, c
     }
     settings.boardSide = rules.geometry.width();
     settings.minWordLength = rules.minWordLength;
-    settings.findThemAll = !rules.isTimed();
+    settings.mode = rules.mode;
     settings.language = rules.language;
     round.setRules(rules);
 }

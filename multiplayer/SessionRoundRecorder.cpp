@@ -71,7 +71,7 @@ scores::RoundRecord SessionRoundRecorder::currentRecord() const
     r.rules = m_round.ledger().rules();
     r.board = m_round.cardBoard();
     r.started = m_timeline.hasStarted() ? m_timeline.started() : QDateTime::currentDateTimeUtc();
-    r.lengthSeconds = r.rules.mode == round::RoundMode::FindThemAll ? 0 : m_round.roundSeconds();
+    r.lengthSeconds = r.rules.isTimed() ? m_round.roundSeconds() : 0;
     r.playedSeconds = m_playedSeconds >= 0 ? m_playedSeconds : m_timeline.seconds();
     r.multiPlayer = true;
     const int selfColumn = m_round.ledger().columnOf(m_round.self());

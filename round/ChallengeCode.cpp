@@ -194,12 +194,16 @@ ChallengeEncoded encodeChallenge(const Challenge& challenge, const CubeSetFor& c
         return result;
     if (rules.roundLengths != GameRules().roundLengths || !rules.language.isEmpty())
         return result;
+    // A code's timing names a timed round's length or Find Them All, and no
+    // other mode: a round of any other has no code.
     int timing = kFindThemAllTiming;
     if (rules.mode == RoundMode::Timed) {
         const auto at = std::find(rules.roundLengths.begin(), rules.roundLengths.end(), challenge.seconds);
         if (at == rules.roundLengths.end())
             return result;
         timing = int(at - rules.roundLengths.begin());
+    } else if (rules.mode != RoundMode::FindThemAll) {
+        return result;
     }
 
     const QStringList cubes = cubeSets ? cubeSets(geometry) : QStringList{};

@@ -54,7 +54,7 @@ QString GameRules::key() const
                       .arg(geometry.width())
                       .arg(geometry.height())
                       .arg(minWordLength)
-                      .arg(mode == RoundMode::Timed ? QStringLiteral("timed") : QStringLiteral("all"));
+                      .arg(QLatin1String(modeRow(mode).key));
     if (!language.isEmpty())
         key += u'-' + language;
     return key;
@@ -65,8 +65,8 @@ std::optional<GameRules> GameRules::fromKey(QStringView key)
     for (const Language& language : languages())
         for (int side : kChoosableSides)
             for (int letters = kMinChoosableWordLength; letters <= kMaxChoosableWordLength; ++letters)
-                for (RoundMode mode : {RoundMode::Timed, RoundMode::FindThemAll}) {
-                    const GameRules rules = chosen(side, letters, mode, language.code);
+                for (const RoundModeRow& mode : kRoundModes) {
+                    const GameRules rules = chosen(side, letters, mode.mode, language.code);
                     if (rules.key() == key)
                         return rules;
                 }
@@ -78,7 +78,7 @@ QString GameRules::description() const
     QString text = QStringLiteral("%1, %2 letters, %3")
                        .arg(geometry.name())
                        .arg(minWordLength)
-                       .arg(mode == RoundMode::Timed ? QStringLiteral("Timed") : QStringLiteral("Find Them All"));
+                       .arg(QLatin1String(modeRow(mode).name));
     if (!language.isEmpty()) {
         const Language* named = languageByCode(language);
         text += QStringLiteral(", ") + (named ? named->nativeName : language);

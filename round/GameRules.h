@@ -6,6 +6,7 @@
 // scoring, the solver, the views, what copies in a session agree on) asks this
 // value instead of keeping a copy of its own.
 
+#include "round/RoundMode.h"
 #include "round/RoundState.h"
 
 #include <QString>
@@ -75,11 +76,6 @@ private:
     int m_height = 4;
 };
 
-enum class RoundMode {
-    Timed,         // the clock runs; the round ends when it reaches 0:00
-    FindThemAll,   // no clock; the round ends when every word is found or the player gives up
-};
-
 struct GameRules {
     BoardGeometry geometry;
     // One cube a cell, each as its six faces in rolling order, one character a
@@ -110,7 +106,8 @@ struct GameRules {
     // The shortest word a board of `side` offers unless the player chooses
     // otherwise: 3 on 4×4, 4 on the larger boards.
     static int defaultMinWordLength(int side) { return side <= 4 ? 3 : 4; }
-    bool isTimed() const { return mode == RoundMode::Timed; }
+    // Whether the clock runs down from a chosen length (see RoundModeRow).
+    bool isTimed() const { return modeRow(mode).clockRuns; }
     // A short name of these rules, unique among the rules the menu offers and
     // fit for a file name: "5x5-4-timed", "6x6-4-all"; a language other than
     // English adds its code: "4x4-3-timed-de".

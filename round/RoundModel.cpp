@@ -152,7 +152,7 @@ WordEntry RoundModel::enterWord()
         emit wordCountChanged(wordCount());
         if (m_toFind.contains(entry.word) && m_wordsLeft > 0) {
             emit wordsLeftChanged(--m_wordsLeft);
-            if (m_wordsLeft == 0 && m_rules.mode == RoundMode::FindThemAll)
+            if (m_wordsLeft == 0 && modeRow(m_rules.mode).findsEveryWord)
                 emit allWordsFound();
         }
     }

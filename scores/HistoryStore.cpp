@@ -459,7 +459,7 @@ std::optional<qint64> insertRound(QSqlDatabase& db, const RoundRecord& r, QStrin
     q.addBindValue(r.rules.geometry.width());
     q.addBindValue(r.rules.geometry.height());
     q.addBindValue(r.rules.minWordLength);
-    q.addBindValue(r.rules.mode == round::RoundMode::FindThemAll ? QStringLiteral("A") : QStringLiteral("T"));
+    q.addBindValue(QString::fromLatin1(round::modeRow(r.rules.mode).historyLetter));
     q.addBindValue(notNull(r.rules.language));
     q.addBindValue(notNull(r.rules.cubes.join(QLatin1Char(','))));
     q.addBindValue(joinedLengths(r.rules.roundLengths));
@@ -796,8 +796,8 @@ std::optional<RoundRecord> HistoryStore::round(qint64 id) const
     r.multiPlayer = q.value(3).toInt() != 0;
     r.rules.geometry = round::BoardGeometry(q.value(4).toInt(), q.value(5).toInt());
     r.rules.minWordLength = q.value(6).toInt();
-    r.rules.mode = q.value(7).toString() == QLatin1String("A") ? round::RoundMode::FindThemAll
-                                                               : round::RoundMode::Timed;
+    r.rules.mode = round::modeNamed(&round::RoundModeRow::historyLetter, q.value(7).toString())
+                       .value_or(round::RoundMode::Timed);
     r.rules.language = q.value(8).toString();
     const QString cubes = q.value(9).toString();
     r.rules.cubes = cubes.isEmpty() ? QStringList() : cubes.split(QLatin1Char(','));

@@ -22,14 +22,24 @@ constexpr int kMaxPoints = 10000000;
 
 QString isoUtc(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
 
+// What an exported round's mode may be, for a message: "neither timed nor findThemAll".
+QString noneOfTheModes()
+{
+    QStringList names;
+    for (const round::RoundModeRow& row : round::kRoundModes)
+        names << QString::fromLatin1(row.exportName);
+    if (names.size() == 2)
+        return QStringLiteral("neither %1 nor %2").arg(names[0], names[1]);
+    return QStringLiteral("none of %1").arg(names.join(QStringLiteral(", ")));
+}
+
 QJsonObject rulesObject(const round::GameRules& rules)
 {
     QJsonObject o;
     o[QLatin1String("width")] = rules.geometry.width();
     o[QLatin1String("height")] = rules.geometry.height();
     o[QLatin1String("minWordLength")] = rules.minWordLength;
-    o[QLatin1String("mode")] = rules.mode == round::RoundMode::FindThemAll ? QStringLiteral("findThemAll")
-                                                                           : QStringLiteral("timed");
+    o[QLatin1String("mode")] = QString::fromLatin1(round::modeRow(rules.mode).exportName);
     o[QLatin1String("language")] = rules.language;
     o[QLatin1String("cubes")] = QJsonArray::fromStringList(rules.cubes);
     o[QLatin1String("roundLengths")] =
@@ -152,12 +162,10 @@ struct Reader {
         QString mode;
         if (!text(o, "mode", 20, &mode))
             return false;
-        if (mode == QLatin1String("timed"))
-            out->mode = round::RoundMode::Timed;
-        else if (mode == QLatin1String("findThemAll"))
-            out->mode = round::RoundMode::FindThemAll;
-        else
-            return fail(QStringLiteral("\"mode\" is neither timed nor findThemAll"));
+        const std::optional<round::RoundMode> named = round::modeNamed(&round::RoundModeRow::exportName, mode);
+        if (!named)
+            return fail(QStringLiteral("\"mode\" is %1").arg(noneOfTheModes()));
+        out->mode = *named;
         if (!text(o, "language", 40, &out->language))
             return false;
         const round::Language* const language = round::languageByCode(out->language);

@@ -6,7 +6,7 @@ round::Challenge challengeOf(const RoundRecord& record)
 {
     round::Challenge challenge;
     challenge.rules = record.rules;
-    challenge.seconds = record.rules.mode == round::RoundMode::FindThemAll ? 0 : record.lengthSeconds;
+    challenge.seconds = record.rules.isTimed() ? record.lengthSeconds : 0;
     challenge.board = record.board;
     return challenge;
 }
@@ -29,7 +29,7 @@ std::optional<round::Challenge> challengeOfBoardKey(const QString& boardKey)
     challenge.rules.minWordLength = set->minWordLength;
     challenge.rules.mode = set->mode;
     challenge.rules.language = set->language;
-    challenge.seconds = set->mode == round::RoundMode::FindThemAll ? 0 : set->lengthSeconds;
+    challenge.seconds = round::modeRow(set->mode).clockRuns ? set->lengthSeconds : 0;
     challenge.board = *board;
     return challenge;
 }

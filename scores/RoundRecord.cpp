@@ -6,11 +6,6 @@ namespace zandle::scores {
 
 namespace {
 
-QString modeLetter(round::RoundMode mode)
-{
-    return mode == round::RoundMode::FindThemAll ? QStringLiteral("A") : QStringLiteral("T");
-}
-
 // A language tag goes into a key as letters, digits and '-' only, so it can
 // never break the key's fields apart.
 QString keyLanguage(const QString& language)
@@ -59,12 +54,12 @@ QString RoundRecord::boardText() const { return lettersText(rules.geometry, boar
 
 QString ruleSetKey(const round::GameRules& rules, int lengthSeconds)
 {
-    const int seconds = rules.mode == round::RoundMode::FindThemAll ? 0 : lengthSeconds;
+    const int seconds = rules.isTimed() ? lengthSeconds : 0;
     return QStringLiteral("%1x%2;%3;%4;%5;%6")
         .arg(rules.geometry.width())
         .arg(rules.geometry.height())
         .arg(rules.minWordLength)
-        .arg(modeLetter(rules.mode))
+        .arg(QLatin1String(round::modeRow(rules.mode).historyLetter))
         .arg(seconds)
         .arg(keyLanguage(rules.language));
 }
@@ -81,10 +76,8 @@ QString ruleSetKey(const RoundRecord& record) { return ruleSetKey(record.rules, 
 QString RuleSet::description() const
 {
     QString text = geometry.name() + QStringLiteral(", %1 letters").arg(minWordLength);
-    if (mode == round::RoundMode::FindThemAll)
-        text += QStringLiteral(", Find Them All");
-    else
-        text += QStringLiteral(", ") + clockText(lengthSeconds);
+    const round::RoundModeRow& row = round::modeRow(mode);
+    text += QStringLiteral(", ") + (row.clockRuns ? clockText(lengthSeconds) : QLatin1String(row.name));
     // A language by its own name, as the Language menu shows it; a code this
     // copy does not know (from an imported history) as it was written.
     if (!language.isEmpty()) {
@@ -114,12 +107,10 @@ std::optional<RuleSet> parseRuleSetKey(const QString& key)
     RuleSet set;
     set.geometry = round::BoardGeometry(width, height);
     set.minWordLength = minLength;
-    if (fields[2] == QLatin1String("T"))
-        set.mode = round::RoundMode::Timed;
-    else if (fields[2] == QLatin1String("A"))
-        set.mode = round::RoundMode::FindThemAll;
-    else
+    const std::optional<round::RoundMode> mode = round::modeNamed(&round::RoundModeRow::historyLetter, fields[2]);
+    if (!mode)
         return std::nullopt;
+    set.mode = *mode;
     set.lengthSeconds = seconds;
     set.language = fields[4];
     if (keyLanguage(set.language) != set.language)

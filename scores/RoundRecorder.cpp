@@ -87,7 +87,7 @@ RoundRecord SingleRoundRecorder::currentRecord() const
     r.rules = m_round.rules();
     r.board = m_round.board();
     r.started = m_timeline.hasStarted() ? m_timeline.started() : QDateTime::currentDateTimeUtc();
-    r.lengthSeconds = r.rules.mode == round::RoundMode::FindThemAll ? 0 : m_round.gameLength();
+    r.lengthSeconds = r.rules.isTimed() ? m_round.gameLength() : 0;
     r.playedSeconds = m_timeline.seconds();
     r.multiPlayer = false;
     RecordedPlayer player;

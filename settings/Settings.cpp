@@ -51,8 +51,9 @@ void loadSettings(Settings& settings, const platform::SettingsStore& store)
     settings.minWordLength = ok && shortest >= kShortestWordChoice && shortest <= kLongestWordChoice
         ? shortest
         : (settings.boardSide <= kLowestBoardSide ? kShortestWordChoice : kShortestWordChoice + 1);
-    settings.findThemAll = store.GetSettingString(settingsKey(), QString::fromLatin1(kGameModeValue)).trimmed()
-                           == QLatin1String(kFindThemAllMode);
+    settings.mode = round::modeNamed(&round::RoundModeRow::settingsValue,
+                                     store.GetSettingString(settingsKey(), QString::fromLatin1(kGameModeValue)).trimmed())
+                        .value_or(round::RoundMode::Timed);
     const QString language = store.GetSettingString(settingsKey(), QString::fromLatin1(kLanguageValue)).trimmed();
     settings.language = round::languageByCode(language) ? language : QString();
 }
@@ -75,7 +76,7 @@ bool saveSettings(const Settings& settings, platform::SettingsStore& store)
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kMinWordLengthValue),
                                           QString::number(settings.minWordLength));
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kGameModeValue),
-                                          QString::fromLatin1(settings.findThemAll ? kFindThemAllMode : kTimedMode));
+                                          QString::fromLatin1(round::modeRow(settings.mode).settingsValue));
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kLanguageValue), settings.language);
     return allWritten;
 }

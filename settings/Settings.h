@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/settings/SettingsStore.h"
+#include "round/RoundMode.h"
 
 #include <QString>
 #include <QStringView>
@@ -33,12 +34,11 @@ inline constexpr char kRouterSetUpValue[] = "Router_Port_Mapping";
 inline constexpr char kThemeValue[] = "Theme";
 // The rules of the next single-player round, or of a hosted session (Game
 // menu): the board's side "4", "5" or "6"; the shortest word "3", "4" or "5";
-// the mode "Timed" or "FindThemAll".
+// the mode as its row of round::kRoundModes names it for the settings
+// ("Timed", "FindThemAll").
 inline constexpr char kBoardSizeValue[] = "Board_Size";
 inline constexpr char kMinWordLengthValue[] = "Min_Word_Length";
 inline constexpr char kGameModeValue[] = "Game_Mode";
-inline constexpr char kTimedMode[] = "Timed";
-inline constexpr char kFindThemAllMode[] = "FindThemAll";
 // The language of the next round (Game > Language): its code ("de", "pt-BR");
 // absent, empty or a language this copy does not know is English.
 inline constexpr char kLanguageValue[] = "Language";
@@ -66,7 +66,7 @@ struct Settings {
     // as the default (4, the board's usual shortest word, timed).
     int boardSide = 4;
     int minWordLength = 3;
-    bool findThemAll = false;
+    round::RoundMode mode = round::RoundMode::Timed;
     // The chosen language's code; empty is English.
     QString language;
 };

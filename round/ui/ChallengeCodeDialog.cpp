@@ -56,8 +56,8 @@ QString ChallengeCodeDialog::describe(const Challenge& challenge)
     QString text = QStringLiteral("%1 board, words of %2 letters or more, ")
                        .arg(challenge.rules.geometry.name())
                        .arg(challenge.rules.minWordLength);
-    if (challenge.rules.mode == RoundMode::FindThemAll)
-        text += QStringLiteral("Find Them All");
+    if (!challenge.rules.isTimed())
+        text += QLatin1String(modeRow(challenge.rules.mode).name);
     else
         text += clockText(challenge.seconds);
     return text;

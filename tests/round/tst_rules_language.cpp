@@ -12,7 +12,10 @@
 
 using namespace zandle;
 using round::GameRules;
+using round::kRoundModes;
+using round::modeNamed;
 using round::RoundMode;
+using round::RoundModeRow;
 
 namespace {
 
@@ -42,6 +45,7 @@ private slots:
     void keyAndDescription_data();
     void keyAndDescription();
     void everyKeyReadsBack();
+    void everyModeNameReadsBack();
     void unknownKeys_data();
     void unknownKeys();
     void sortsAsTheLanguageDoes_data();
@@ -109,6 +113,20 @@ void RulesLanguage::everyKeyReadsBack()
     QCOMPARE(keys.size(), count);
     QVERIFY(GameRules::standard().key() == QLatin1String("4x4-3-timed"));
     QVERIFY(GameRules::standard().language.isEmpty());
+}
+
+void RulesLanguage::everyModeNameReadsBack()
+{
+    // Guards a mode added under a name that another mode already has in a
+    // file or in the menu (a key, a history letter, an export or settings
+    // value): the two would read back as one.
+    for (const auto kind : {&RoundModeRow::key, &RoundModeRow::historyLetter, &RoundModeRow::exportName,
+                            &RoundModeRow::settingsValue, &RoundModeRow::menuObjectName}) {
+        for (const RoundModeRow& row : kRoundModes)
+            QVERIFY2(modeNamed(kind, QString::fromLatin1(row.*kind)) == row.mode, row.*kind);
+        QVERIFY(!modeNamed(kind, u""));
+    }
+    QVERIFY(!modeNamed(&RoundModeRow::exportName, u"all"));
 }
 
 void RulesLanguage::unknownKeys_data()

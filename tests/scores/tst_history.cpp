@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -266,6 +267,43 @@ private slots:
         QCOMPARE(list[0].ruleSetKey, ruleSetKey(round));
         QCOMPARE(list[0].playerCount, int(round.players.size()));
         QCOMPARE(list[0].multiPlayer, round.multiPlayer);
+    }
+
+    // Guards: a mode stored under another name than the one files of earlier
+    // versions hold, in the database, the rule set's key and the export.
+    void modeStoredByItsNames_data()
+    {
+        QTest::addColumn<RoundRecord>("round");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("ruleSet");
+        QTest::addColumn<QString>("exported");
+        QTest::newRow("timed") << singleRound() << "T" << "4x4;3;T;180;" << "timed";
+        QTest::newRow("find them all") << largeRound() << "A" << "6x6;4;A;0;de" << "findThemAll";
+    }
+    void modeStoredByItsNames()
+    {
+        QFETCH(RoundRecord, round);
+        QFETCH(QString, column);
+        QFETCH(QString, ruleSet);
+        QFETCH(QString, exported);
+        {
+            HistoryStore store(path());
+            QVERIFY(store.open());
+            QVERIFY(store.record(round));
+            const QJsonDocument json = QJsonDocument::fromJson(exportJson(store));
+            QCOMPARE(json[QLatin1String("rounds")][0][QLatin1String("rules")][QLatin1String("mode")].toString(),
+                     exported);
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            db.setDatabaseName(path());
+            QVERIFY(db.open());
+            QSqlQuery q(QStringLiteral("SELECT mode, rule_set FROM rounds"), db);
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), column);
+            QCOMPARE(q.value(1).toString(), ruleSet);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
     }
 
     // Guards: a wrong order, a filter that lets others through or drops
@@ -730,6 +768,9 @@ private slots:
             << wrap(QByteArray(german).replace("MÄDCHEN", "MĲDCHEN"));
         QTest::newRow("a language this program does not know")
             << wrap(QByteArray(german).replace("\"language\":\"de\"", "\"language\":\"xx\""));
+        QTest::newRow("a mode this program does not know")
+            << wrap(QByteArray(good).replace("\"mode\":\"timed\"", "\"mode\":\"sprint\""));
+        QTest::newRow("a mode by its history letter") << wrap(QByteArray(good).replace("\"mode\":\"timed\"", "\"mode\":\"T\""));
     }
     void malformedJsonRefused()
     {

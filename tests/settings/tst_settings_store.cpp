@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 using zandle::platform::SettingsStore;
+using zandle::round::RoundMode;
 using zandle::settings::Settings;
 
 namespace {
@@ -81,6 +82,7 @@ void writeRaw(const QString& path, const QByteArray& bytes)
 }  // namespace
 
 Q_DECLARE_METATYPE(Field)
+Q_DECLARE_METATYPE(zandle::round::RoundMode)
 
 class SettingsStoreTest : public QObject {
     Q_OBJECT
@@ -106,6 +108,8 @@ private slots:
     void themeSetting();
     void ruleSettings_data();
     void ruleSettings();
+    void earlierVersionsFile_data();
+    void earlierVersionsFile();
     void versionLine();
 };
 
@@ -521,6 +525,10 @@ void SettingsStoreTest::ruleSettings_data()
     QTest::addColumn<QString>("readLanguage");
     QTest::newRow("missing: the standard rules") << "" << "" << "" << "" << 4 << 3 << false << "";
     QTest::newRow("5x5, 5 letters, find them all") << "5" << "5" << "FindThemAll" << "" << 5 << 5 << true << "";
+    QTest::newRow("find them all, blanks around") << "4" << "3" << " FindThemAll " << "" << 4 << 3 << true << "";
+    QTest::newRow("the mode of another case: timed") << "4" << "3" << "findthemall" << "" << 4 << 3 << false << "";
+    QTest::newRow("the export's name is no setting: timed") << "4" << "3" << "findThemAll" << "" << 4 << 3 << false
+                                                           << "";
     QTest::newRow("6x6 without a length: its usual 4") << "6" << "" << "Timed" << "" << 6 << 4 << false << "";
     QTest::newRow("a side out of range: 4x4") << "7" << "3" << "Timed" << "" << 4 << 3 << false << "";
     QTest::newRow("garbage everywhere") << "big" << "x" << "fast" << "Klingon" << 4 << 3 << false << "";
@@ -558,21 +566,58 @@ void SettingsStoreTest::ruleSettings()
     zandle::settings::loadSettings(s, store);
     QCOMPARE(s.boardSide, readSide);
     QCOMPARE(s.minWordLength, readShortest);
-    QCOMPARE(s.findThemAll, findThemAll);
+    const RoundMode readMode = findThemAll ? RoundMode::FindThemAll : RoundMode::Timed;
+    const RoundMode otherMode = findThemAll ? RoundMode::Timed : RoundMode::FindThemAll;
+    QCOMPARE(s.mode, readMode);
     QCOMPARE(s.language, readLanguage);
     // What was read is written back as read.
-    s.findThemAll = !findThemAll;
+    s.mode = otherMode;
     QVERIFY(zandle::settings::saveSettings(s, store));
     Settings again;
     zandle::settings::loadSettings(again, SettingsStore(dir.path()));
     QCOMPARE(again.boardSide, readSide);
     QCOMPARE(again.minWordLength, readShortest);
-    QCOMPARE(again.findThemAll, !findThemAll);
+    QCOMPARE(again.mode, otherMode);
     QCOMPARE(again.language, readLanguage);
     QCOMPARE(QSettings(store.filePath(zandle::settings::settingsKey()), QSettings::IniFormat)
                  .value(QStringLiteral("Language"))
                  .toString(),
              readLanguage);
+}
+
+void SettingsStoreTest::earlierVersionsFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<RoundMode>("mode");
+    // Files as the version before this one wrote them, byte for byte.
+    QTest::newRow("Find Them All, Dutch 5x5")
+        << QByteArray("[General]\nBoard_Size=5\nGame_Mode=FindThemAll\nHost_Player_Name=Anna\n"
+                      "Host_Session_Name=Zandle Game\nJoin_Player_Name=Anna\nKeyboard_Play=1\nLanguage=nl\n"
+                      "Min_Word_Length=4\nPort_Setting=0\nRouter_Port_Mapping=1\nTheme=Dark\n")
+        << RoundMode::FindThemAll;
+    QTest::newRow("Timed, English 4x4")
+        << QByteArray("[General]\nBoard_Size=4\nGame_Mode=Timed\nHost_Player_Name=Host\n"
+                      "Host_Session_Name=Zandle Game\nJoin_Player_Name=Name\nKeyboard_Play=0\nLanguage=\n"
+                      "Min_Word_Length=3\nPort_Setting=0\nRouter_Port_Mapping=1\nTheme=System\n")
+        << RoundMode::Timed;
+}
+
+void SettingsStoreTest::earlierVersionsFile()
+{
+    // Guards the settings file changing under a player who only started the
+    // game and quit: the rules chosen (the mode among them) are read from
+    // the file an earlier version wrote and written back exactly as they were.
+    QFETCH(QByteArray, file);
+    QFETCH(RoundMode, mode);
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    const QString path = store.filePath(zandle::settings::settingsKey());
+    writeRaw(path, file);
+    Settings s;
+    zandle::settings::loadSettings(s, store);
+    QCOMPARE(s.mode, mode);
+    QVERIFY(zandle::settings::saveSettings(s, store));
+    QCOMPARE(readAll(path), file);
 }
 
 void SettingsStoreTest::versionLine()
