@@ -485,12 +485,10 @@ void MainWindow::buildRuleMenus()
     m_modeMenu = m_gameMenu->addMenu(QStringLiteral("M&ode"));
     m_modeMenu->setObjectName(QStringLiteral("modeMenu"));
     QActionGroup* modes = addGroup(m_modeMenu);
-    const std::array<std::pair<round::RoundMode, const char*>, 2> modeItems{
-        {{round::RoundMode::Timed, "&Timed"}, {round::RoundMode::FindThemAll, "&Find Them All"}}};
-    for (std::size_t i = 0; i < modeItems.size(); ++i) {
-        const round::RoundMode mode = modeItems[i].first;
-        QAction* item = m_modeMenu->addAction(QLatin1String(modeItems[i].second));
-        item->setObjectName(mode == round::RoundMode::Timed ? QStringLiteral("modeTimed") : QStringLiteral("modeFindAll"));
+    for (std::size_t i = 0; i < round::kRoundModes.size(); ++i) {
+        const round::RoundMode mode = round::kRoundModes[i].mode;
+        QAction* item = m_modeMenu->addAction(QLatin1String(round::kRoundModes[i].menuCaption));
+        item->setObjectName(QLatin1String(round::kRoundModes[i].menuObjectName));
         item->setCheckable(true);
         modes->addAction(item);
         connect(item, &QAction::triggered, this, [this, mode] {
@@ -561,10 +559,10 @@ void MainWindow::updateRuleMenus()
         m_minLengthActions[i]->setChecked(rules.minWordLength == round::kMinChoosableWordLength + int(i));
         m_minLengthActions[i]->setEnabled(free);
     }
-    m_modeActions[0]->setChecked(rules.isTimed());
-    m_modeActions[1]->setChecked(!rules.isTimed());
-    for (QAction* item : m_modeActions)
-        item->setEnabled(free);
+    for (std::size_t i = 0; i < m_modeActions.size(); ++i) {
+        m_modeActions[i]->setChecked(rules.mode == round::kRoundModes[i].mode);
+        m_modeActions[i]->setEnabled(free);
+    }
     const std::span<const round::Language> languages = round::languages();
     for (qsizetype i = 0; i < m_languageActions.size() && i < qsizetype(languages.size()); ++i) {
         const round::Language& language = languages[std::size_t(i)];

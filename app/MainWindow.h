@@ -297,7 +297,7 @@ private:
     QMenu* m_minLengthMenu = nullptr;
     std::array<QAction*, round::kMaxChoosableWordLength - round::kMinChoosableWordLength + 1> m_minLengthActions{};
     QMenu* m_modeMenu = nullptr;
-    std::array<QAction*, 2> m_modeActions{};
+    std::array<QAction*, round::kRoundModes.size()> m_modeActions{};
     QMenu* m_languageMenu = nullptr;
     QList<QAction*> m_languageActions;  // in the order of round::languages()
     bool m_ruleMenusFree = true;  // no round under way
