@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 namespace zandle::multiplayer::protocol {
 
@@ -24,7 +25,15 @@ constexpr char16_t kMarkerBreak = u'\u200B';
 
 QString str(QStringView view) { return view.toString(); }
 
-bool opensWith(QStringView text, QStringView prefix) { return text.left(prefix.size()) == prefix; }
+constexpr bool opensWith(QStringView text, QStringView prefix)
+{
+    if (prefix.size() > text.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i)
+        if (text[i] != prefix[i])
+            return false;
+    return true;
+}
 
 // What follows `tag` and a closing marker, or nothing when no closing marker follows.
 std::optional<QStringView> afterClosingMarker(QStringView text, QStringView tag)
@@ -94,9 +103,13 @@ Malformed malformed(Fault fault, const QString& text) { return Malformed{fault, 
 
 // ---- One reader per tag -------------------------------------------------------
 
+// Picks a type's reader: read(As<Board>{}, text).
+template <typename T>
+struct As {};
+
 using Reader = Decoded (*)(const QString& text);
 
-Decoded readStateAnswer(const QString& text)
+Decoded read(As<StateAnswer>, const QString& text)
 {
     // The host's name between the tag and the last character, the flag last.
     const QStringView rest = QStringView(text).mid(kStateAnswerTag.size());
@@ -105,13 +118,13 @@ Decoded readStateAnswer(const QString& text)
     return Message{StateAnswer{rest.chopped(1).toString(), rest.back() == u'1'}};
 }
 
-Decoded readStateRequest(const QString& text)
+Decoded read(As<StateRequest>, const QString& text)
 {
     const std::optional<QStringView> flag = afterClosingMarker(text, kStateRequestTag);
     return Message{StateRequest{flag && *flag == kSpeaksRulesFlag}};
 }
 
-Decoded readRules(const QString& text)
+Decoded read(As<Rules>, const QString& text)
 {
     // w "x" h "," n, then "," and a language's code or nothing.
     const QStringView rest = QStringView(text).mid(kRulesTag.size());
@@ -132,7 +145,7 @@ Decoded readRules(const QString& text)
     return Message{Rules{width, height, letters, language.toString()}};
 }
 
-Decoded readLanguages(const QString& text)
+Decoded read(As<Languages>, const QString& text)
 {
     // Codes separated by ",", none at all for a copy with English alone.
     const QStringView rest = QStringView(text).mid(kLanguagesTag.size());
@@ -148,7 +161,7 @@ Decoded readLanguages(const QString& text)
     return Message{languages};
 }
 
-Decoded readStart(const QString& text)
+Decoded read(As<Start>, const QString& text)
 {
     const std::optional<QStringView> list = afterClosingMarker(text, kStartTag);
     if (!list || list->isEmpty())
@@ -159,7 +172,7 @@ Decoded readStart(const QString& text)
     return Message{Start{ids}};
 }
 
-Decoded readRoundLength(const QString& text)
+Decoded read(As<RoundLength>, const QString& text)
 {
     // The seconds, up to the flag or the end: one of the rules' round lengths.
     const QStringView rest = QStringView(text).mid(kTimeTag.size());
@@ -172,7 +185,7 @@ Decoded readRoundLength(const QString& text)
     return Message{RoundLength{seconds, holds}};
 }
 
-Decoded readBoard(const QString& text)
+Decoded read(As<Board>, const QString& text)
 {
     // The faces after the tag, one a cell, as many as a square board has;
     // what follows them is not looked at.
@@ -191,10 +204,10 @@ Decoded readBoard(const QString& text)
     return Message{board};
 }
 
-Decoded readReady(const QString&) { return Message{Ready{}}; }
-Decoded readPlay(const QString&) { return Message{Play{}}; }
+Decoded read(As<Ready>, const QString&) { return Message{Ready{}}; }
+Decoded read(As<Play>, const QString&) { return Message{Play{}}; }
 
-Decoded readWord(const QString& text)
+Decoded read(As<Word>, const QString& text)
 {
     const QString word = text.mid(kWordTag.size());
     if (word.size() > kMaxWordChars)
@@ -202,10 +215,10 @@ Decoded readWord(const QString& text)
     return Message{Word{word}};
 }
 
-Decoded readDone(const QString&) { return Message{Done{}}; }
-Decoded readEndGame(const QString&) { return Message{EndGame{}}; }
+Decoded read(As<Done>, const QString&) { return Message{Done{}}; }
+Decoded read(As<EndGame>, const QString&) { return Message{EndGame{}}; }
 
-Decoded readScore(const QString& text)
+Decoded read(As<Score>, const QString& text)
 {
     const std::optional<QStringView> list = afterClosingMarker(text, kScoreTag);
     if (!list || list->isEmpty())
@@ -216,15 +229,15 @@ Decoded readScore(const QString& text)
     return Message{Score{counts}};
 }
 
-Decoded readRestart(const QString&) { return Message{Restart{}}; }
+Decoded read(As<Restart>, const QString&) { return Message{Restart{}}; }
 
-Decoded readAbort(const QString& text)
+Decoded read(As<Abort>, const QString& text)
 {
     const std::optional<QStringView> flag = afterClosingMarker(text, kAbortTag);
     return Message{Abort{flag && *flag == kEndedFlag}};
 }
 
-Decoded readWatch(const QString& text)
+Decoded read(As<Watch>, const QString& text)
 {
     const QList<QStringView> parts = QStringView(text).mid(kWatchTag.size()).split(kMarker);
     const auto bad = [&] { return malformed(Fault::BadWatch, text); };
@@ -240,7 +253,7 @@ Decoded readWatch(const QString& text)
     if (!okSeconds || !okMs || !round::GameRules::standard().isRoundLength(w.seconds) || w.remainingMs < 0
         || w.remainingMs > kMaxWatchRemainingMs)
         return bad();
-    const Decoded board = readBoard(str(kDiceTag) + parts[1].toString());
+    const Decoded board = read(As<Board>{}, str(kDiceTag) + parts[1].toString());
     if (!std::holds_alternative<Message>(board) || parts[1].size() != std::get<Board>(std::get<Message>(board)).cellCount())
         return bad();
     w.letters = std::get<Board>(std::get<Message>(board)).letters;
@@ -280,32 +293,50 @@ QString watchText(const Watch& m)
            + playerList(m.done);
 }
 
+// ---- The decoder's table, made from the list of messages ------------------------
+
+// A message type read by its tag (a typed line has none).
+template <typename T>
+concept Tagged = !T::kWire.tag.isEmpty();
+
 struct TagRow {
     QStringView tag;
-    qint32 kind;
-    Reader read;
+    qint32 kind = 0;
+    Reader read = nullptr;
 };
 
-// In the order receivers compare them: the first whose tag opens the text
-// decides (STATE= before STATE).
-constexpr std::array<TagRow, 16> kTags = {{
-    {kStateAnswerTag, kKindPrivate, readStateAnswer},
-    {kLanguagesTag, kKindPrivate, readLanguages},
-    {kWatchTag, kKindPrivate, readWatch},
-    {kRulesTag, kKindPrivate, readRules},
-    {kStateRequestTag, kKindEverybody, readStateRequest},
-    {kAbortTag, kKindEverybody, readAbort},
-    {kReadyTag, kKindEverybody, readReady},
-    {kDoneTag, kKindEverybody, readDone},
-    {kEndGameTag, kKindEverybody, readEndGame},
-    {kScoreTag, kKindEverybody, readScore},
-    {kRestartTag, kKindEverybody, readRestart},
-    {kStartTag, kKindEverybody, readStart},
-    {kTimeTag, kKindEverybody, readRoundLength},
-    {kDiceTag, kKindEverybody, readBoard},
-    {kWordTag, kKindEverybody, readWord},
-    {kPlayTag, kKindEverybody, readPlay},
-}};
+// A row for every message type with a tag, in the order receivers compare
+// them: the first whose tag opens the text decides, so a tag comes before
+// every tag it opens with (STATE= before STATE).
+template <typename... Types>
+constexpr auto tagRows(std::type_identity<std::variant<Types...>>)
+{
+    std::array<TagRow, (std::size_t(0) + ... + std::size_t(Tagged<Types>))> rows{};
+    std::size_t next = 0;
+    const auto add = [&]<typename T>(std::type_identity<T>) {
+        if constexpr (Tagged<T>) {
+            const Reader reader = [](const QString& text) { return read(As<T>{}, text); };
+            rows[next++] = TagRow{T::kWire.tag, T::kWire.kind, reader};
+        }
+    };
+    (add(std::type_identity<Types>{}), ...);
+    std::sort(rows.begin(), rows.end(), [](const TagRow& a, const TagRow& b) { return a.tag.size() > b.tag.size(); });
+    return rows;
+}
+
+constexpr auto kTags = tagRows(std::type_identity<Message>{});
+
+// Two message types with one tag, or a tag compared after one it opens
+// with, would leave a type that can never be read.
+constexpr bool eachTagReadable()
+{
+    for (std::size_t i = 0; i < kTags.size(); ++i)
+        for (std::size_t j = i + 1; j < kTags.size(); ++j)
+            if (opensWith(kTags[j].tag, kTags[i].tag))
+                return false;
+    return true;
+}
+static_assert(eachTagReadable(), "a message type's tag is another's, or opens with one compared before it");
 
 }  // namespace
 
@@ -342,15 +373,7 @@ int Board::cellCount() const
 
 qint32 kindOf(const Message& message)
 {
-    return std::visit(Overloaded{
-                          [](const StateAnswer&) { return kKindPrivate; },
-                          [](const PrivateLine&) { return kKindPrivate; },
-                          [](const Rules&) { return kKindPrivate; },
-                          [](const Watch&) { return kKindPrivate; },
-                          [](const Languages&) { return kKindPrivate; },
-                          [](const auto&) { return kKindEverybody; },
-                      },
-                      message);
+    return std::visit([](const auto& m) { return std::remove_cvref_t<decltype(m)>::kWire.kind; }, message);
 }
 
 QString textOf(const Message& message)
@@ -434,26 +457,7 @@ Decoded decode(const QByteArray& bytes)
 
 QString nameOf(const Message& message)
 {
-    return std::visit(Overloaded{
-                          [](const StateRequest&) { return QStringLiteral("state request"); },
-                          [](const StateAnswer&) { return QStringLiteral("state answer"); },
-                          [](const Start&) { return QStringLiteral("START"); },
-                          [](const RoundLength&) { return QStringLiteral("TIME="); },
-                          [](const Board&) { return QStringLiteral("DICE="); },
-                          [](const Ready&) { return QStringLiteral("READY"); },
-                          [](const Play&) { return QStringLiteral("PLAY"); },
-                          [](const Word&) { return QStringLiteral("WORD="); },
-                          [](const Done&) { return QStringLiteral("DONE"); },
-                          [](const EndGame&) { return QStringLiteral("ENDGAME"); },
-                          [](const Score&) { return QStringLiteral("SCORE"); },
-                          [](const Restart&) { return QStringLiteral("RESTART"); },
-                          [](const Abort&) { return QStringLiteral("ABORT"); },
-                          [](const ChatLine&) { return QStringLiteral("chat line"); },
-                          [](const PrivateLine&) { return QStringLiteral("private line"); },
-                          [](const Rules&) { return QStringLiteral("rules"); },
-                          [](const Watch&) { return QStringLiteral("WATCH="); },
-                          [](const Languages&) { return QStringLiteral("LANGUAGES="); },
-                      },
+    return std::visit([](const auto& m) { return std::remove_cvref_t<decltype(m)>::kWire.name.toString(); },
                       message);
 }
 

@@ -135,12 +135,28 @@ inline constexpr int kMaxWordCount = 100000;
 inline constexpr qint32 kMaxWatchRemainingMs = 3600 * 1000;
 
 // ---- Messages -------------------------------------------------------------------
+//
+// Each message type says how it goes on the wire (its kWire), and the
+// variant Message below lists them all: the decoder's table, the kinds and
+// the names for the log are made from that one list. A new message is a
+// type here with its kWire, a place in Message, its reader and its writer
+// (Protocol.cpp); the compiler names each of them that is missing.
+
+// A message type's tag (the characters its text opens with; none for a line
+// a person typed), the kind it goes out with, and its name in the log.
+struct Wire {
+    QStringView tag;
+    qint32 kind = kKindEverybody;
+    QStringView name;
+};
 
 struct StateRequest {
+    static constexpr Wire kWire{kStateRequestTag, kKindEverybody, u"state request"};
     bool speaksRules = false;   // the asker plays the rules a RULES= gives (none from older copies)
     bool operator==(const StateRequest&) const = default;
 };
 struct Rules {
+    static constexpr Wire kWire{kRulesTag, kKindPrivate, u"rules"};
     int width = 4;
     int height = 4;
     int minWordLength = 3;
@@ -148,45 +164,55 @@ struct Rules {
     bool operator==(const Rules&) const = default;
 };
 struct Languages {
+    static constexpr Wire kWire{kLanguagesTag, kKindPrivate, u"LANGUAGES="};
     QStringList codes;   // besides English, in the order the copy lists them
     bool operator==(const Languages&) const = default;
 };
 struct StateAnswer {
+    static constexpr Wire kWire{kStateAnswerTag, kKindPrivate, u"state answer"};
     QString hostName;
     bool roundInProgress = false;
     bool operator==(const StateAnswer&) const = default;
 };
 struct Start {
+    static constexpr Wire kWire{kStartTag, kKindEverybody, u"START"};
     // The round's players in score-card column order; none when an older host
     // names nobody (then everybody in the session plays).
     std::optional<QList<PlayerId>> players;
     bool operator==(const Start&) const = default;
 };
 struct RoundLength {
+    static constexpr Wire kWire{kTimeTag, kKindEverybody, u"TIME="};
     int seconds = 0;          // round::kQuickieSeconds, kNormalSeconds or kExtendedSeconds
     bool holdsPlay = false;   // play begins on the host's Play, not on its own
     bool operator==(const RoundLength&) const = default;
 };
 struct Board {
+    static constexpr Wire kWire{kDiceTag, kKindEverybody, u"DICE="};
     round::Letters letters;   // one face per cell ("Q" for the Qu face, "Ĳ" for IJ); then empty cells
     // How many cells the board has: the letters before the first empty cell.
     int cellCount() const;
     bool operator==(const Board&) const = default;
 };
 struct Ready {
+    static constexpr Wire kWire{kReadyTag, kKindEverybody, u"READY"};
     bool operator==(const Ready&) const = default;
 };
 struct Play {
+    static constexpr Wire kWire{kPlayTag, kKindEverybody, u"PLAY"};
     bool operator==(const Play&) const = default;
 };
 struct Word {
+    static constexpr Wire kWire{kWordTag, kKindEverybody, u"WORD="};
     QString word;
     bool operator==(const Word&) const = default;
 };
 struct Done {
+    static constexpr Wire kWire{kDoneTag, kKindEverybody, u"DONE"};
     bool operator==(const Done&) const = default;
 };
 struct EndGame {
+    static constexpr Wire kWire{kEndGameTag, kKindEverybody, u"ENDGAME"};
     bool operator==(const EndGame&) const = default;
 };
 struct WordCount {
@@ -195,15 +221,18 @@ struct WordCount {
     bool operator==(const WordCount&) const = default;
 };
 struct Score {
+    static constexpr Wire kWire{kScoreTag, kKindEverybody, u"SCORE"};
     // How many words the host filed for each player of the round, in column
     // order; none from an older host.
     std::optional<QList<WordCount>> counts;
     bool operator==(const Score&) const = default;
 };
 struct Restart {
+    static constexpr Wire kWire{kRestartTag, kKindEverybody, u"RESTART"};
     bool operator==(const Restart&) const = default;
 };
 struct Abort {
+    static constexpr Wire kWire{kAbortTag, kKindEverybody, u"ABORT"};
     bool endedBeforePlay = false;   // the host ended it; otherwise a time-out
     bool operator==(const Abort&) const = default;
 };
@@ -215,6 +244,7 @@ struct FiledWord {
 // What a spectator needs to watch a round in play (only to copies that
 // watch, which are all of this version).
 struct Watch {
+    static constexpr Wire kWire{kWatchTag, kKindPrivate, u"WATCH="};
     int seconds = 0;            // the round's length
     qint32 remainingMs = 0;     // the host's time left (0: its round is over)
     round::Letters letters;     // as in DICE=
@@ -224,10 +254,12 @@ struct Watch {
     bool operator==(const Watch&) const = default;
 };
 struct ChatLine {
+    static constexpr Wire kWire{{}, kKindEverybody, u"chat line"};
     QString text;
     bool operator==(const ChatLine&) const = default;
 };
 struct PrivateLine {
+    static constexpr Wire kWire{{}, kKindPrivate, u"private line"};
     QString text;
     bool operator==(const PrivateLine&) const = default;
 };
