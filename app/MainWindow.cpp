@@ -1056,10 +1056,9 @@ void MainWindow::enterWord()
     const round::WordEntry entry = m_s.round.enterWord();
     switch (entry.outcome) {
     case round::WordOutcome::Accepted:
-        // The lists, score and word count follow the model's signals.
+        // The lists, score and word count follow the model's signals; so
+        // does a session's round.
         play(GameSound::WordAccepted);
-        if (m_s.session.multiPlayer && m_hooks.wordAccepted)
-            m_hooks.wordAccepted(entry.word);
         break;
     case round::WordOutcome::Repeated:
         showAlreadyEntered(entry.word);

@@ -71,7 +71,6 @@ struct MainWindowHooks {
     // The session's round (while a session is open).
     std::function<void()> startRound;         // host: Start/ Restart
     std::function<void()> endRoundInSession;  // End This Round: the host's for everybody, a player's own
-    std::function<void(const QString&)> wordAccepted;  // file in own column and announce
     std::function<void()> viewScoreCard;               // the "View Score Card" button
     std::function<void()> showAllWords;                // "All Words": every word of the last board
     // Every word a board holds under the rules (Find Them All counts them down).

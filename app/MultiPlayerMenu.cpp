@@ -51,10 +51,6 @@ MultiPlayerMenu::MultiPlayerMenu(Context context, QObject* parent) : QObject(par
         if (m_session)
             m_session->round().endPressed();
     };
-    hooks.wordAccepted = [this](const QString& word) {
-        if (m_session)
-            m_session->round().wordAccepted(word);
-    };
     hooks.viewScoreCard = [this] {
         if (m_windows)
             m_windows->showScoreCard();

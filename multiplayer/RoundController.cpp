@@ -41,6 +41,8 @@ RoundController::RoundController(Role role, SessionLink& link, const Roster& ros
 
     connect(&models.end, &round::RoundEnd::playStopped, this, &RoundController::onPlayStopped);
     connect(&models.end, &round::RoundEnd::finished, this, &RoundController::onEndFinished);
+    connect(&models.round, &round::RoundModel::wordAdded, this,
+            [this](const round::FoundWord& found) { ownWordAccepted(found.word); });
 }
 
 RoundController::~RoundController()
@@ -178,25 +180,31 @@ void RoundController::cardClosed()
 
 void RoundController::leave()
 {
+    // A round in play goes on alone: its words are this copy's own now.
+    disconnect(&m_models.round, &round::RoundModel::wordAdded, this, nullptr);
     m_roleImpl->stop();
     m_beginPlay.stop();
     m_link.stopListening();
 }
 
-void RoundController::wordAccepted(const QString& word)
+void RoundController::ownWordAccepted(const QString& word)
 {
-    if (m_phase != RoundPhase::Playing)
+    if (m_phase != RoundPhase::Playing || isSpectator())
         return;
-    // Our own word goes through the same checks as everybody's, so it is
-    // filed here exactly when the others file it.
-    if (isSpectator() || !fileWord(self(), word))
+    // The round model judged the word with the dictionary every copy uses;
+    // the rest of the round's rules (in the round, not done, not repeated,
+    // on the board) are the ledger's, so it is filed here exactly when the
+    // others file it.
+    if (!fileWord(self(), word, [](const QString&) { return true; }))
         return;
     send(protocol::Word{word});
 }
 
-bool RoundController::fileWord(PlayerId from, const QString& word)
+bool RoundController::fileWord(PlayerId from, const QString& word) { return fileWord(from, word, m_isWord); }
+
+bool RoundController::fileWord(PlayerId from, const QString& word, const RoundLedger::WordCheck& isWord)
 {
-    if (m_ledger.fileWord(from, word, m_isWord) != WordVerdict::Filed)
+    if (m_ledger.fileWord(from, word, isWord) != WordVerdict::Filed)
         return false;
     const int column = m_ledger.columnOf(from);
     m_card.addWord(column, word);

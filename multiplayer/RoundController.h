@@ -113,9 +113,6 @@ public:
     // End This Round: the host ends the round for everybody (a round not yet
     // in play is called off); a player ends its own.
     void endPressed();
-    // A word this copy's player has just scored: filed in its own column
-    // and announced.
-    void wordAccepted(const QString& word);
     // Player: the card was put away.
     void cardClosed();
     // A player left the session, or the session is lost.
@@ -203,6 +200,10 @@ private:
     void endByHost() override;
     void abortRound(AbortReason reason) override;
     bool fileWord(PlayerId from, const QString& word) override;
+    bool fileWord(PlayerId from, const QString& word, const RoundLedger::WordCheck& isWord);
+    // A word this copy's player has just scored (the round model accepted
+    // it): filed in its own column and announced.
+    void ownWordAccepted(const QString& word);
     void applyScoreCounts(const protocol::Score& score) override;
     void buildCard() override;
     bool acceptRules(const protocol::Rules& m) override;

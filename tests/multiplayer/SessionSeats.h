@@ -14,6 +14,7 @@
 #include "round/RoundEnd.h"
 #include "round/RoundModel.h"
 #include "round/RoundState.h"
+#include "round/WordPath.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/SessionSteps.h"
 
@@ -59,6 +60,7 @@ struct Seat {
           end(round, clock, flags)
     {
         dp.serviceOptions = nettest::loopbackOptions();
+        round.setWordCheck(knownWord);
     }
     ~Seat()
     {
@@ -158,9 +160,15 @@ struct Seat {
     // The words of column `column` as the card shows them.
     QStringList column(int column) const { return model->round().card().rows(column); }
 
-    // Enters `word` as this player's own (as the main window would after the
-    // round model scored it).
-    void word(const QString& w) { model->round().wordAccepted(w); }
+    // Enters `word` as this player's own, as the main window does: its cubes
+    // picked on this copy's board and the word entered; the round controller
+    // hears of it from the round model.
+    void word(const QString& w)
+    {
+        const auto path = round::findWordPath(round.geometry(), round.board(), w);
+        if (path && round.pickPath(*path))
+            round.enterWord();
+    }
     // This copy's clock runs out: the round's end runs its course.
     void clockRunsOut()
     {

@@ -22,6 +22,7 @@ class SessionRoundTest : public QObject {
     Q_OBJECT
 private slots:
     void wholeRoundOfThree();
+    void ownWordsComeFromTheRoundModel();
     void hostAlone();
     void joiningBetweenAndDuringRounds();
     void acknowledgementsCountOncePerPlayerOfTheRound();
@@ -128,6 +129,35 @@ void SessionRoundTest::wholeRoundOfThree()
     QCOMPARE(ann.status(), QString::fromLatin1(status::kWaitingForNext));
     QCOMPARE(ann.notices.last(), QStringLiteral("WAITING FOR NEW GAME"));
     QVERIFY(ann.screen().viewScoreVisible);
+}
+
+// Guards the way a player's own word reaches the session: from the round
+// model's accepted word alone, once (a repeat the model refuses is not sent
+// again, nor is a word its dictionary does not know), and never after the
+// player has left (the round goes on alone, its words are its own).
+void SessionRoundTest::ownWordsComeFromTheRoundModel()
+{
+    Seats t;
+    QVERIFY(t.build({QStringLiteral("Hank"), QStringLiteral("Ann")}));
+    Seat& hank = t.host();
+    Seat& ann = t.at(1);
+    hank.ctl().startPressed();
+    QVERIFY(t.allIn(RoundPhase::Playing));
+    ann.word(QStringLiteral("CAT"));
+    ann.word(QStringLiteral("CAT"));   // the model says it is in the list already
+    ann.word(QStringLiteral("TAC"));   // on the board, but no word
+    QCOMPARE(ann.round.wordCount(), 1);
+    QVERIFY(t.marker(ann, hank, QStringLiteral("after the words")));
+    for (Seat* s : {&hank, &ann}) {
+        QCOMPARE(s->ctl().ledger().words(1), QStringList{"CAT"});
+        QCOMPARE(s->filed, QStringList{"Ann: CAT"});
+    }
+
+    ann.model->leave();
+    ann.word(QStringLiteral("TIN"));
+    QCOMPARE(ann.round.wordCount(), 2);
+    QCOMPARE(ann.ctl().ledger().words(1), QStringList{"CAT"});
+    QCOMPARE(ann.filed, QStringList{"Ann: CAT"});
 }
 
 // Guards against a host alone waiting for nobody: every step passes at
