@@ -71,6 +71,7 @@ struct SessionHost::Peer {
     qint64 heldSince = 0;
     PlayerId player = 0;
     bool resuming = false;    // said Hello to take a seat back
+    const char* refusal = nullptr;   // a claim judged wrong: why
     bool resumable = false;   // its player holds a seat (it knows the frames that go with one)
     bool watching = false;    // said Hello to watch: it becomes a spectator, never a player
     qint64 since;       // connected, then admitted
@@ -409,7 +410,7 @@ void SessionHost::dropPeer(Peer* peer)
     if (peer->player != 0 && peer->watching) {
         if (const int index = m_state.spectatorIndex(peer->player); index >= 0) {
             const PlayerInfo gone = m_state.spectators.takeAt(index);
-            m_state.departed.insert(gone.id, gone);
+            m_state.noteDeparted(gone, true);
             m_state.noteStoppedWatching(gone);
         }
         return;
@@ -484,9 +485,25 @@ void SessionHost::relayToSeat(PlayerId, Seat& seat, const QByteArray& relayed)
 void SessionHost::refuseResume(Peer* peer, const char* why)
 {
     ++m_refusedResumes;
-    qWarning("Session: a request from %s to take a seat back was refused (%s)",
-             qPrintable(peer->address.toString()), why);
+    ++m_refusalsNotLogged;
+    m_lastRefusal = QStringLiteral("from %1: %2").arg(peer->address.toString(), QLatin1String(why));
+    logRefusedResumes();
     refuse(peer, kErrNoSessions);
+}
+
+void SessionHost::logRefusedResumes()
+{
+    // One line an interval at most, whatever a guesser tries: the first
+    // refusal at once, those that follow as a count when the interval is over.
+    if (m_refusalsNotLogged == 0 || (m_refusalsLoggedAt >= 0 && now() - m_refusalsLoggedAt < kRefusalLogIntervalMs))
+        return;
+    if (m_refusalsNotLogged == 1)
+        qWarning("Session: a request to take a seat back was refused (%s)", qPrintable(m_lastRefusal));
+    else
+        qWarning("Session: %lld requests to take a seat back were refused in %d s (the last %s)",
+                 m_refusalsNotLogged, int((now() - m_refusalsLoggedAt) / 1000), qPrintable(m_lastRefusal));
+    m_refusalsNotLogged = 0;
+    m_refusalsLoggedAt = now();
 }
 
 void SessionHost::sendToMembers(FrameType type, const QByteArray& payload, const Peer* except)
@@ -502,7 +519,7 @@ void SessionHost::removePlayer(PlayerId id)
     if (index < 0)
         return;
     const PlayerInfo gone = m_state.roster.takeAt(index);
-    m_state.departed.insert(gone.id, gone);
+    m_state.noteDeparted(gone);
     Writer w;
     w.i32(gone.id).i32(int(m_state.roster.size()));
     sendToMembers(FrameType::PlayerLeft, w.bytes());
@@ -598,7 +615,8 @@ bool SessionHost::handleHello(Peer* peer, const QByteArray& payload)
         return true;
     }
     if (resume) {
-        // Its seat is still its own: no room or admission needed.
+        // A seat taken back needs no room: it is still the player's own. The
+        // claim is answered as a proof is (handleResume).
         peer->resuming = true;
         peer->nonce.resize(kNonceBytes);
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(peer->nonce.data()), kNonceBytes / 4);
@@ -673,7 +691,10 @@ void SessionHost::answerProof(Peer* peer)
         // A wrong password counts once it is answered: a guess whose
         // connection goes before that taught the guesser nothing.
         noteWrongPassword(peer->network);
-        refuse(peer, kErrInvalidPassword);
+        if (peer->resuming)
+            refuseResume(peer, peer->refusal);
+        else
+            refuse(peer, kErrInvalidPassword);
         return;
     }
     m_strikes.remove(peer->network);
@@ -868,9 +889,24 @@ bool SessionHost::createSpectatorFor(Peer* peer, const QByteArray& payload)
     w.i32(spectator.id).str(spectator.shortName);
     peer->link->send(FrameType::Watching, w.bytes());
     m_state.spectators.append(spectator);
-    m_state.watchedOnce.insert(spectator.id);
     m_state.noteWatching(spectator);
     return true;
+}
+
+const char* SessionHost::judgeResume(const Peer& peer, PlayerId id, quint32 received, const QByteArray& proof) const
+{
+    const auto seat = m_seats.constFind(id);
+    if (seat == m_seats.cend() || seat->overflow)
+        return "no such seat";
+    // The token itself never travels again: the proof binds it to this
+    // connection's fresh nonce and to the seat, so neither a token of another
+    // seat nor an answer seen before takes this one.
+    if (!equalInConstantTime(proof, resumeProof(seat->token, peer.nonce, m_state.session.guidInstance, id)))
+        return "wrong token";
+    const quint32 firstUnacked = seat->sent - quint32(seat->unacked.size());
+    if (received - firstUnacked > quint32(seat->unacked.size()))
+        return "what it received does not match what was sent";
+    return nullptr;
 }
 
 bool SessionHost::handleResume(Peer* peer, const QByteArray& payload)
@@ -881,23 +917,32 @@ bool SessionHost::handleResume(Peer* peer, const QByteArray& payload)
     const QByteArray proof = r.raw(kProofBytes);
     if (!r.finished())
         return false;
+    // A claim with the seat's token is answered at once: the token cannot be
+    // guessed, so its answer tells a guesser nothing, and a player behind the
+    // same address as a guesser gets its seat back in time. A wrong claim is
+    // answered as a wrong password is: after its network's delay and within
+    // the session's budget of wrong answers, and it lengthens that delay.
+    peer->refusal = judgeResume(*peer, id, received, proof);
+    if (!peer->refusal) {
+        takeSeatBack(peer, id, received);
+        return true;
+    }
+    peer->judgedWrong = true;
+    peer->dueAt = answerNoSoonerThan(peer->network);
+    if (now() >= peer->dueAt && m_wrongAnswers.take(now(), 0)) {
+        answerProof(peer);
+        return true;
+    }
+    peer->stage = Peer::Stage::Held;
+    peer->heldSince = now();
+    scheduleHeldProofs();
+    return true;
+}
+
+void SessionHost::takeSeatBack(Peer* peer, PlayerId id, quint32 received)
+{
     const auto seat = m_seats.find(id);
-    if (seat == m_seats.end() || seat->overflow) {
-        refuseResume(peer, "no such seat");
-        return true;
-    }
-    // The token itself never travels again: the proof binds it to this
-    // connection's fresh nonce and to the seat, so neither a token of another
-    // seat nor an answer seen before takes this one.
-    if (!equalInConstantTime(proof, resumeProof(seat->token, peer->nonce, m_state.session.guidInstance, id))) {
-        refuseResume(peer, "wrong token");
-        return true;
-    }
     const quint32 firstUnacked = seat->sent - quint32(seat->unacked.size());
-    if (received - firstUnacked > quint32(seat->unacked.size())) {
-        refuseResume(peer, "what it received does not match what was sent");
-        return true;
-    }
     for (quint32 n = firstUnacked; n != received; ++n) {
         seat->unackedBytes -= seat->unacked.front().size();
         seat->unacked.pop_front();
@@ -937,7 +982,6 @@ bool SessionHost::handleResume(Peer* peer, const QByteArray& payload)
         if (index >= 0)
             m_state.noteBack(m_state.roster.at(index));
     }
-    return true;
 }
 
 // Delivers a message from `from` (stamped here, never taken from the sender).
@@ -1017,6 +1061,7 @@ void SessionHost::onTick()
     forgetGonePeers();
     for (auto it = m_strikes.begin(); it != m_strikes.end();)
         it = t - it->last > kThrottleMemoryMs ? m_strikes.erase(it) : std::next(it);
+    logRefusedResumes();
 }
 
 }  // namespace zandle::platform::session

@@ -44,7 +44,8 @@ public:
     SessionData advertised() const;
     quint16 port() const;
     int connectionCount() const;
-    // Attempts to take a seat back that were refused.
+    // Attempts to take a seat back that were refused (logged as a count, once
+    // every kRefusalLogIntervalMs at most).
     qint64 refusedResumes() const { return m_refusedResumes; }
 
 private:
@@ -69,6 +70,10 @@ private:
     bool handleProof(Peer* peer, const QByteArray& payload);
     bool handleMemberFrame(Peer* peer, quint8 type, const QByteArray& payload);
     bool handleResume(Peer* peer, const QByteArray& payload);
+    // Why a claim of seat `id` cannot be granted; null when it can.
+    const char* judgeResume(const Peer& peer, PlayerId id, quint32 received, const QByteArray& proof) const;
+    // Gives the seat to the connection of a claim judged right.
+    void takeSeatBack(Peer* peer, PlayerId id, quint32 received);
     bool createPlayerFor(Peer* peer, const QByteArray& payload, bool claimSeat);
     bool createSpectatorFor(Peer* peer, const QByteArray& payload);
     int spectatorCount() const { return int(m_state.spectators.size()); }
@@ -79,6 +84,8 @@ private:
     void relayToSeat(PlayerId id, Seat& seat, const QByteArray& relayed);
     void sendToResumable(wire::FrameType type, const QByteArray& payload, const Peer* except = nullptr);
     void refuseResume(Peer* peer, const char* why);
+    // Logs the refused claims not logged yet, once an interval at most.
+    void logRefusedResumes();
     // Refuses a wrong proof, or admits a right one when there is room.
     void answerProof(Peer* peer);
     void admitIfRoom(Peer* peer);
@@ -150,6 +157,9 @@ private:
     QTimer m_moreConnections;                 // takes the next few waiting connections (takeConnections)
     QHash<PlayerId, Seat> m_seats;
     qint64 m_refusedResumes = 0;
+    qint64 m_refusalsNotLogged = 0;
+    qint64 m_refusalsLoggedAt = -1;
+    QString m_lastRefusal;
 };
 
 }  // namespace zandle::platform::session

@@ -320,7 +320,7 @@ bool SessionMember::handleResumeFrame(quint8 type, const QByteArray& payload)
             if (p.id == self || present.contains(p.id))
                 continue;
             m_state.roster.removeAt(m_state.rosterIndex(p.id));
-            m_state.departed.insert(p.id, p);
+            m_state.noteDeparted(p);
             m_away.remove(p.id);
             m_state.noteLeft(p, --current);
         }
@@ -415,17 +415,13 @@ void SessionMember::loseHost(LostReason reason)
     dropLink();
     const PlayerId self = m_state.localPlayer;
     QList<PlayerInfo> remaining;
+    int current = int(m_state.roster.size());
     for (const PlayerInfo& p : std::as_const(m_state.roster)) {
         if (p.id == self) {
             remaining.append(p);
             continue;
         }
-        m_state.departed.insert(p.id, p);
-    }
-    int current = int(m_state.roster.size());
-    for (const PlayerInfo& p : std::as_const(m_state.roster)) {
-        if (p.id == self)
-            continue;
+        m_state.noteDeparted(p);
         m_state.noteLeft(p, --current);
     }
     m_state.roster = remaining;
@@ -607,7 +603,7 @@ bool SessionMember::handleFrame(quint8 type, const QByteArray& payload)
         if (index < 0 || id == m_state.localPlayer)
             return true;
         const PlayerInfo gone = m_state.roster.takeAt(index);
-        m_state.departed.insert(gone.id, gone);
+        m_state.noteDeparted(gone);
         m_away.remove(gone.id);
         m_state.noteLeft(gone, current);
         return true;

@@ -374,8 +374,8 @@ Result<QString> SessionService::playerFriendlyName(PlayerId id) const
     const int index = d->state.rosterIndex(id);
     if (index >= 0)
         return d->state.roster.at(index).shortName;
-    if (d->state.departed.contains(id))
-        return d->state.departed.value(id).shortName;
+    if (const PlayerInfo* gone = d->state.departed(id))
+        return gone->shortName;
     if (const int watcher = d->state.spectatorIndex(id); watcher >= 0)
         return d->state.spectators.at(watcher).shortName;
     return fail(kErrInvalidPlayer);
@@ -445,7 +445,7 @@ bool SessionService::isWatching() const { return d->member && d->member->watchin
 
 bool SessionService::isSpectator(PlayerId id) const
 {
-    return id != 0 && (d->state.spectatorIndex(id) >= 0 || d->state.watchedOnce.contains(id));
+    return id != 0 && d->state.watched(id);
 }
 
 QList<PlayerInfo> SessionService::spectators() const { return d->state.spectators; }

@@ -2,20 +2,77 @@
 
 #include "platform/session/Wire.h"
 
-
 #include <algorithm>
 
 namespace zandle::platform::session {
 
+namespace {
+
+// A permutation of the 32-bit numbers (each step can be undone), so that
+// distinct counts give distinct ids that do not look counted.
+quint32 scramble(quint32 x)
+{
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+
+}  // namespace
+
+void Departures::add(const PlayerInfo& who, bool spectator, quint64 notice)
+{
+    m_byId.insert(who.id, Departure{who, spectator, notice});
+    m_order.emplace_back(who.id, notice);
+}
+
+const PlayerInfo* Departures::find(PlayerId id) const
+{
+    const auto it = m_byId.constFind(id);
+    return it == m_byId.cend() ? nullptr : &it->player;
+}
+
+bool Departures::wasSpectator(PlayerId id) const
+{
+    const auto it = m_byId.constFind(id);
+    return it != m_byId.cend() && it->spectator;
+}
+
+void Departures::forgetHandedOut(quint64 handedOut)
+{
+    while (m_order.size() > size_t(kRememberedDepartures) && m_order.front().second < handedOut) {
+        const auto [id, notice] = m_order.front();
+        m_order.pop_front();
+        // Only the entry of that departure (an id noted twice keeps its latest).
+        const auto it = m_byId.find(id);
+        if (it != m_byId.end() && it->notice == notice)
+            m_byId.erase(it);
+    }
+}
+
+void Departures::clear()
+{
+    m_byId.clear();
+    m_order.clear();
+}
+
 PlayerId SessionState::newPlayerId()
 {
     for (;;) {
-        const PlayerId id = qint32(m_rng.generate());
-        if (id == 0 || id == 1 || id == -1 || departed.contains(id))
+        const PlayerId id = qint32(scramble(m_idCounter++ ^ m_idKey));
+        if (id == 0 || id == 1 || id == -1)
             continue;
         if (rosterIndex(id) < 0 && spectatorIndex(id) < 0)
             return id;
     }
+}
+
+void SessionState::noteDeparted(const PlayerInfo& who, bool spectator)
+{
+    m_departures.add(who, spectator, m_pushed);
+    m_departures.forgetHandedOut(m_taken);
 }
 
 int SessionState::rosterIndex(PlayerId id) const
@@ -52,6 +109,7 @@ void SessionState::noteStoppedWatching(const PlayerInfo& spectator)
 
 void SessionState::push(Delivery delivery)
 {
+    ++m_pushed;
     m_deliveries.push_back(std::move(delivery));
     if (wake)
         wake();
@@ -143,6 +201,9 @@ std::optional<Delivery> SessionState::take()
         return std::nullopt;
     Delivery next = std::move(m_deliveries.front());
     m_deliveries.pop_front();
+    // Departures noticed before this one have been handed out; this one's
+    // player stays known while its receivers handle it.
+    m_departures.forgetHandedOut(m_taken++);
     if (next.kind == Delivery::Kind::Message)
         m_queuedBytes -= next.message.size();
     return next;
@@ -151,10 +212,12 @@ std::optional<Delivery> SessionState::take()
 void SessionState::reset()
 {
     roster.clear();
-    departed.clear();
     spectators.clear();
-    watchedOnce.clear();
+    m_departures.clear();
     m_deliveries.clear();
+    m_taken = m_pushed;
+    m_idCounter = 0;
+    m_idKey = QRandomGenerator::system()->generate();
     m_queuedBytes = 0;
     session = SessionData{};
     localPlayer = 0;

@@ -183,6 +183,13 @@ inline constexpr int kWrongPasswordDelayMs = 1000;
 inline constexpr int kMaxWrongPasswordDelayMs = 30000;
 inline constexpr int kWrongProofsPerSecond = 2;
 inline constexpr int kWrongProofBurst = 4;
+// A claim to take a seat back (Resume) with a wrong token, for a seat that
+// is not there or with counts that do not match counts as a wrong password:
+// answered after its network's delay, within the same budget, and it
+// lengthens the delay. A claim with the seat's token is answered at once.
+// Refused claims are logged as a count, one line every kRefusalLogIntervalMs
+// at most.
+inline constexpr int kRefusalLogIntervalMs = 10000;
 inline constexpr int kMaxThrottledNetworks = 16384;   // beyond, the quietest is forgotten
 inline constexpr int kThrottleMemoryMs = 10 * 60 * 1000;   // a quiet network is forgotten after this
 

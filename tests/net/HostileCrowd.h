@@ -85,14 +85,21 @@ inline bool takeFrame(QByteArray& in, quint8& type, QByteArray& payload)
 // Guesses passwords as fast as the host answers: `parallel` connections at a
 // time, each from the next address of `sources` in turn, each sending a hello
 // and one wrong proof and waiting for the answer; a connection the host lets
-// go is replaced, at most `perSecond` new connections a second.
+// go is replaced, at most `perSecond` new connections a second. With
+// Guess::Seat it claims seats instead: a hello to take a seat back, then a
+// claim of a made-up seat with a made-up proof.
 class PasswordGuessers {
 public:
+    enum class Guess { Password, Seat };
+
     PasswordGuessers(quint16 port, const QUuid& application, const QUuid& instance, QList<quint32> sources,
-                     int parallel, int perSecond)
+                     int parallel, int perSecond, Guess guess = Guess::Password)
         : m_port(port),
           m_hello(crowdwire::frame(crowdwire::FrameType::Hello,
-                                   crowdwire::helloPayload(crowdwire::HelloPurpose::Join, application, instance))),
+                                   crowdwire::helloPayload(guess == Guess::Seat ? crowdwire::HelloPurpose::Resume
+                                                                                : crowdwire::HelloPurpose::Join,
+                                                           application, instance))),
+          m_guess(guess),
           m_sources(std::move(sources)),
           m_parallel(parallel),
           m_perSecond(perSecond)
@@ -136,7 +143,13 @@ private:
         std::vector<Slot> lines(static_cast<size_t>(m_parallel));
         for (Slot& s : lines)
             open(s);
-        const QByteArray wrong = crowdwire::frame(crowdwire::FrameType::Proof, QByteArray(crowdwire::kProofBytes, 'w'));
+        crowdwire::Writer claim;
+        claim.i32(0x5eed).u32(0).raw(QByteArray(crowdwire::kProofBytes, 'w'));
+        const QByteArray wrong = m_guess == Guess::Seat
+            ? crowdwire::frame(crowdwire::FrameType::Resume, claim.bytes())
+            : crowdwire::frame(crowdwire::FrameType::Proof, QByteArray(crowdwire::kProofBytes, 'w'));
+        const qint32 refusal = m_guess == Guess::Seat ? zandle::platform::session::kErrNoSessions
+                                                      : zandle::platform::session::kErrInvalidPassword;
         std::vector<pollfd> fds(lines.size());
         while (!m_stop) {
             for (size_t i = 0; i < lines.size(); ++i)
@@ -180,7 +193,7 @@ private:
                         ++m_guesses;
                     } else if (type == quint8(crowdwire::FrameType::Refused)) {
                         crowdwire::Reader r(payload);
-                        if (r.i32() == zandle::platform::session::kErrInvalidPassword)
+                        if (r.i32() == refusal)
                             ++m_refusals;
                     }
                 }
@@ -193,6 +206,7 @@ private:
 
     const quint16 m_port;
     const QByteArray m_hello;
+    const Guess m_guess;
     const QList<quint32> m_sources;
     const int m_parallel;
     const int m_perSecond;
@@ -296,6 +310,158 @@ private:
     const int m_lateMs;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_opened{0};
+    std::thread m_thread;
+};
+
+// Comes and goes as fast as the host lets it: `parallel` connections at a
+// time, each from the next address of `sources`, each going through the
+// whole handshake (no password) to a spectator (Watch) or a player
+// (CreatePlayer) and then leaving at once with a reset; `total` arrivals in
+// all. The ids the host gave are added to `ids` (reserved by the caller, so
+// that the crowd allocates nothing in the host's process meanwhile).
+class ComingAndGoing {
+public:
+    ComingAndGoing(quint16 port, const QUuid& application, const QUuid& instance, QList<quint32> sources,
+                   bool watch, int parallel, int total, std::vector<qint32>& ids)
+        : m_ids(ids),
+          m_port(port),
+          m_hello(crowdwire::frame(crowdwire::FrameType::Hello,
+                                   crowdwire::helloPayload(watch ? crowdwire::HelloPurpose::Watch
+                                                                 : crowdwire::HelloPurpose::Join,
+                                                           application, instance))),
+          m_sources(std::move(sources)),
+          m_watch(watch),
+          m_parallel(parallel),
+          m_total(total)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~ComingAndGoing() { stop(); }
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    bool finished() const { return m_finished; }
+    int arrived() const { return m_arrived; }
+    int refused() const { return m_refused; }
+
+private:
+    struct Slot {
+        int fd = -1;
+        bool helloSent = false;
+        QByteArray in;
+    };
+
+    void open(Slot& slot)
+    {
+        slot = Slot{};
+        if (m_opened >= m_total)
+            return;
+        ++m_opened;
+        slot.fd = connectFrom(m_sources.at(m_next++ % m_sources.size()), m_port);
+        if (slot.fd < 0)
+            --m_opened;
+    }
+
+    void run()
+    {
+        std::vector<Slot> lines(static_cast<size_t>(m_parallel));
+        for (Slot& s : lines)
+            open(s);
+        crowdwire::Writer name;
+        name.str(QStringLiteral("Churn")).str(QStringLiteral("Churn"));
+        const QByteArray enter =
+            crowdwire::frame(m_watch ? crowdwire::FrameType::Watch : crowdwire::FrameType::CreatePlayer, name.bytes());
+        const crowdwire::FrameType entered =
+            m_watch ? crowdwire::FrameType::Watching : crowdwire::FrameType::PlayerCreated;
+        std::vector<pollfd> fds(lines.size());
+        while (!m_stop && m_arrived + m_refused < m_total) {
+            for (size_t i = 0; i < lines.size(); ++i)
+                fds[i] = {lines[i].fd, short(lines[i].helloSent ? POLLIN : POLLOUT), 0};
+            ::poll(fds.data(), nfds_t(fds.size()), 20);
+            for (size_t i = 0; i < lines.size(); ++i) {
+                Slot& s = lines[i];
+                if (s.fd < 0) {
+                    open(s);
+                    continue;
+                }
+                if (!s.helloSent) {
+                    if (!(fds[i].revents & (POLLOUT | POLLERR | POLLHUP)))
+                        continue;
+                    int error = 0;
+                    socklen_t size = sizeof error;
+                    ::getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &error, &size);
+                    if (error != 0
+                        || ::send(s.fd, m_hello.constData(), size_t(m_hello.size()), MSG_NOSIGNAL) != m_hello.size()) {
+                        resetClose(s.fd);
+                        --m_opened;   // never got in: tried again
+                        open(s);
+                        continue;
+                    }
+                    s.helloSent = true;
+                    continue;
+                }
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                char buffer[4096];
+                const ssize_t n = ::recv(s.fd, buffer, sizeof buffer, 0);
+                if (n <= 0) {
+                    resetClose(s.fd);
+                    ++m_refused;   // let go before it got in
+                    open(s);
+                    continue;
+                }
+                s.in.append(buffer, n);
+                quint8 type = 0;
+                QByteArray payload;
+                bool done = false;
+                while (!done && takeFrame(s.in, type, payload)) {
+                    if (type == quint8(crowdwire::FrameType::Challenge)) {
+                        // Without a password any proof will do.
+                        ::send(s.fd, m_proof.constData(), size_t(m_proof.size()), MSG_NOSIGNAL);
+                    } else if (type == quint8(crowdwire::FrameType::Welcome)) {
+                        ::send(s.fd, enter.constData(), size_t(enter.size()), MSG_NOSIGNAL);
+                    } else if (type == quint8(entered)) {
+                        crowdwire::Reader r(payload);
+                        m_ids.push_back(r.i32());
+                        ++m_arrived;
+                        done = true;
+                    } else if (type == quint8(crowdwire::FrameType::Refused)) {
+                        ++m_refused;
+                        done = true;
+                    }
+                }
+                if (done) {
+                    // Gone as soon as it is in.
+                    resetClose(s.fd);
+                    open(s);
+                }
+            }
+        }
+        for (Slot& s : lines)
+            if (s.fd >= 0)
+                resetClose(s.fd);
+        m_finished = true;
+    }
+
+    std::vector<qint32>& m_ids;
+    const quint16 m_port;
+    const QByteArray m_hello;
+    const QByteArray m_proof = crowdwire::frame(crowdwire::FrameType::Proof, QByteArray(crowdwire::kProofBytes, 'p'));
+    const QList<quint32> m_sources;
+    const bool m_watch;
+    const int m_parallel;
+    const int m_total;
+    int m_opened = 0;
+    qsizetype m_next = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_finished{false};
+    std::atomic<int> m_arrived{0};
+    std::atomic<int> m_refused{0};
     std::thread m_thread;
 };
 

@@ -12,7 +12,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <malloc.h>
+
 #include <memory>
+#include <algorithm>
 #include <vector>
 
 using namespace zandle::nettest;
@@ -32,7 +35,90 @@ class SessionAdmissionTest : public QObject {
     static constexpr int kMaxPlayers = 4;
     static constexpr int kJoinWithinMs = 12000;
 
+    // Bytes the process has taken from the allocator and not given back.
+    static qint64 bytesInUse()
+    {
+        const struct mallinfo2 m = ::mallinfo2();
+        return qint64(m.uordblks) + qint64(m.hblkhd);
+    }
+
+    // Lets the host take in every departure: the connections closed, the
+    // notices handed out, the connections' objects deleted.
+    static bool settleDepartures(SessionService& host)
+    {
+        if (!QTest::qWaitFor([&] { return host.connectionCount() == 0; }, 30000))
+            return false;
+        bool through = false;
+        QObject guard;
+        host.whenDelivered(&guard, [&through] { through = true; });
+        if (!QTest::qWaitFor([&through] { return through; }, 30000))
+            return false;
+        inbox(host).drain();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return true;
+    }
+
 private slots:
+    void departuresCostNothing_data()
+    {
+        QTest::addColumn<bool>("watch");
+        QTest::newRow("spectators") << true;
+        QTest::newRow("players") << false;
+    }
+
+    // Guards against churn growing the host without end: every player and
+    // spectator that ever left was kept for the rest of the session (about
+    // 390 bytes each: 89,075 spectators in 30 s took the host from 17 to
+    // 57 MB), so that anybody could grow it by gigabytes an hour. Now 20,000
+    // arrivals and departures leave the host's memory where it was after the
+    // first 2,000, and no id is given twice.
+    void departuresCostNothing()
+    {
+        QFETCH(bool, watch);
+        constexpr int kWarmUp = 2000;
+        constexpr int kChurn = 20000;
+        constexpr qint64 kAllowedGrowth = 1024 * 1024;   // keeping each departure would take 5 MB or more
+        Net net(loopbackOptions());
+        net.hostPort = freePort();
+        SessionData session;
+        SessionService* host = net.host(session, QStringLiteral("Hank"), 10);
+        QVERIFY(host);
+        QList<quint32> sources;
+        for (int i = 0; i < 256; ++i)
+            sources.append(loopbackAddress(3, i, 1 + i % 7));
+        std::vector<qint32> ids;
+        ids.reserve(kWarmUp + kChurn);
+        qint64 before = 0;
+        qint64 growth = 0;
+        int arrived = 0;
+        int refused = 0;
+        for (const int total : {kWarmUp, kChurn}) {
+            {
+                ComingAndGoing crowd(session.hostPort, session.guidApplication, session.guidInstance, sources, watch,
+                                     8, total, ids);
+                QTRY_VERIFY_WITH_TIMEOUT(crowd.finished(), 600000);
+                QCOMPARE(crowd.arrived() + crowd.refused(), total);
+                QVERIFY(crowd.arrived() >= total * 9 / 10);
+                arrived = crowd.arrived();
+                refused = crowd.refused();
+            }
+            QVERIFY(settleDepartures(*host));
+            if (total == kWarmUp)
+                before = bytesInUse();
+            else
+                growth = bytesInUse() - before;
+        }
+        qInfo("%s: %d arrived and left (%d refused); the host's memory grew by %lld bytes (%.1f a departure)",
+              watch ? "spectators" : "players", arrived, refused, growth, double(growth) / arrived);
+        QVERIFY2(growth < kAllowedGrowth, qPrintable(QString::number(growth)));
+        // Every id was given once, across both rounds of churn.
+        std::sort(ids.begin(), ids.end());
+        QVERIFY(std::adjacent_find(ids.cbegin(), ids.cend()) == ids.cend());
+        QVERIFY(!std::binary_search(ids.cbegin(), ids.cend(), host->localPlayerId()));
+        QCOMPARE(host->enumPlayers()->count(), 1);
+        QVERIFY(host->spectators().isEmpty());
+    }
+
     void realPlayerGetsInPastSquatters_data()
     {
         QTest::addColumn<bool>("slowHandshakes");
@@ -226,6 +312,84 @@ private slots:
         QVERIFY(guessers.refusals() <= wire::kWrongProofBurst + int(wire::kWrongProofsPerSecond * (seconds + 1)));
         // The guessers did try: far more guesses than answers.
         QVERIFY(guessers.guesses() > 10 * std::max(1, guessers.refusals()));
+    }
+
+    void seatClaimsWaitTheirTurn_data()
+    {
+        QTest::addColumn<int>("networks");
+        QTest::newRow("2,048 addresses in 8 networks") << 8;
+        QTest::newRow("2,048 addresses in 2,048 networks") << 2048;
+    }
+
+    // Guards against claims to take a seat back answered without a throttle:
+    // they skipped the budget that wrong passwords go through and each
+    // refusal was a line of the log (1,400-1,850 answered guesses a second,
+    // 18,538 log lines in 10 s). Now wrong claims are answered a few a second
+    // whatever their addresses, the log has one line an interval with the
+    // count, and the player whose seat it is gets it back at once meanwhile.
+    void seatClaimsWaitTheirTurn()
+    {
+        QFETCH(int, networks);
+        constexpr int kAddresses = 2048;
+        constexpr int kAttackMs = 6000;
+        Net net(loopbackOptions());
+        net.hostPort = freePort();
+        SessionData session;
+        SessionService* host = net.host(session, QStringLiteral("Hank"), 10);
+        QVERIFY(host);
+        // A member holding a seat, from the honest 127.0.0.1.
+        RawPeer holder(session.hostPort);
+        QVERIFY(holder.handshake(session));
+        wire::Writer name;
+        name.str(QStringLiteral("Ann")).str(QStringLiteral("Ann"));
+        QByteArray created;
+        QByteArray token;
+        QVERIFY(holder.write(wire::frame(wire::FrameType::ClaimSeat, name.bytes())));
+        QVERIFY(holder.expect(wire::FrameType::PlayerCreated, &created));
+        QVERIFY(holder.expect(wire::FrameType::SeatToken, &token));
+        const PlayerId seat = wire::Reader(created).i32();
+
+        static int refusalLines = 0;
+        static QtMessageHandler previous = nullptr;
+        refusalLines = 0;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (text.contains(QLatin1String("take a seat back")))
+                ++refusalLines;
+            else if (previous)
+                previous(type, context, text);
+        });
+        QList<quint32> sources;
+        for (int i = 0; i < kAddresses; ++i)
+            sources.append(loopbackAddress(1 + (i % networks) / 256, (i % networks) % 256, i / networks));
+        PasswordGuessers guessers(session.hostPort, session.guidApplication, session.guidInstance, sources,
+                                  2 * wire::kMaxPendingConnections, 4000, PasswordGuessers::Guess::Seat);
+        settle(kAttackMs / 2);
+
+        // The seat's own player takes it back on a new connection meanwhile.
+        RawPeer back(session.hostPort);
+        QByteArray challenge;
+        QVERIFY(back.write(wire::frame(wire::FrameType::Hello, wire::helloPayload(wire::HelloPurpose::Resume,
+                                                                                  session.guidApplication,
+                                                                                  session.guidInstance))));
+        QVERIFY(back.expect(wire::FrameType::Challenge, &challenge, 10000));
+        wire::Writer claim;
+        claim.i32(seat).u32(0).raw(
+            wire::resumeProof(token, challenge.left(wire::kNonceBytes), session.guidInstance, seat));
+        QVERIFY(back.write(wire::frame(wire::FrameType::Resume, claim.bytes())));
+        const bool resumed = back.expect(wire::FrameType::Resumed, nullptr, 10000);
+        settle(kAttackMs / 2);
+        guessers.stop();
+        qInstallMessageHandler(previous);
+        const double seconds = kAttackMs / 1000.0;
+        qInfo("%d networks: %d claims sent, %d refusals answered in %.1f s (%.1f a second), %lld refused in all, "
+              "%d lines logged; the seat's player %s",
+              networks, guessers.guesses(), guessers.refusals(), seconds, guessers.refusals() / seconds,
+              host->refusedResumes(), refusalLines, resumed ? "got it back" : "did not get it back");
+        QVERIFY(resumed);
+        QVERIFY(guessers.refusals() <= wire::kWrongProofBurst + int(wire::kWrongProofsPerSecond * (seconds + 1)));
+        QVERIFY(guessers.guesses() > 10 * std::max(1, guessers.refusals()));
+        QVERIFY(refusalLines <= 2 + int(kAttackMs / wire::kRefusalLogIntervalMs));
+        QVERIFY(host->refusedResumes() >= guessers.refusals());
     }
 
     void honestJoinsUnderChurn_data()
