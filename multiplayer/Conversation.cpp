@@ -1,57 +1,98 @@
 #include "multiplayer/Conversation.h"
 
+#include <utility>
+
 namespace zandle::multiplayer {
 
 using platform::GameSound;
 
-void ConversationLog::append(const QString& line)
+bool ConversationLog::append(const QString& line, Kind kind)
 {
-    m_lineStarts.push_back(m_text.size());
+    m_lines.push_back(Line{line, kind});
+    if (kind == Kind::Said)
+        ++m_said;
     m_text += QStringLiteral("\r\n");
     m_text += line;
+    if (m_said <= kHistoryLines && count(Kind::Notice) <= kNoticeLines && m_text.size() <= kHistoryChars)
+        return true;
     trimHistory();
+    return false;
 }
 
 void ConversationLog::clear()
 {
     m_text.clear();
-    m_lineStarts.clear();
+    m_lines.clear();
+    m_said = 0;
+}
+
+QStringList ConversationLog::lines() const
+{
+    QStringList out;
+    out.reserve(qsizetype(m_lines.size()));
+    for (const Line& l : m_lines)
+        out.append(l.text);
+    return out;
 }
 
 void ConversationLog::trimHistory()
 {
-    if (qsizetype(m_lineStarts.size()) <= kHistoryLines && m_text.size() <= kHistoryChars)
-        return;
-    // Drop a tenth more than needed, so that trimming is rare.
-    qsizetype dropLines = 0;
-    const qsizetype keepLines = kHistoryLines - kHistoryLines / 10;
-    const qsizetype keepChars = kHistoryChars - kHistoryChars / 10;
-    while (qsizetype(m_lineStarts.size()) - dropLines > 1
-           && (qsizetype(m_lineStarts.size()) - dropLines > keepLines
-               || m_text.size() - m_lineStarts[size_t(dropLines)] > keepChars))
-        ++dropLines;
-    const qsizetype cut = m_lineStarts[size_t(dropLines)];
-    m_lineStarts.erase(m_lineStarts.begin(), m_lineStarts.begin() + dropLines);
-    for (qsizetype& start : m_lineStarts)
-        start -= cut;
-    m_text.remove(0, cut);
+    // Of each kind beyond its bound, the oldest go (down to a tenth under it);
+    // then, beyond the characters' bound, the oldest of either kind.
+    qsizetype dropSaid = m_said > kHistoryLines ? m_said - (kHistoryLines - kHistoryLines / 10) : 0;
+    const qsizetype notices = count(Kind::Notice);
+    qsizetype dropNotices = notices > kNoticeLines ? notices - (kNoticeLines - kNoticeLines / 10) : 0;
+    std::deque<Line> kept;
+    qsizetype chars = 0;
+    for (Line& l : m_lines) {
+        qsizetype& drop = l.kind == Kind::Said ? dropSaid : dropNotices;
+        if (drop > 0) {
+            --drop;
+            continue;
+        }
+        chars += 2 + l.text.size();
+        kept.push_back(std::move(l));
+    }
+    if (chars > kHistoryChars) {
+        const qsizetype keepChars = kHistoryChars - kHistoryChars / 10;
+        while (chars > keepChars && kept.size() > 1) {
+            chars -= 2 + kept.front().text.size();
+            kept.pop_front();
+        }
+    }
+    m_lines.swap(kept);
+    m_said = 0;
+    m_text.clear();
+    m_text.reserve(chars);
+    for (const Line& l : m_lines) {
+        m_said += l.kind == Kind::Said ? 1 : 0;
+        m_text += QStringLiteral("\r\n");
+        m_text += l.text;
+    }
 }
 
 Conversation::Conversation(SessionLink& link, QString ownName, QObject* parent)
     : QObject(parent), m_link(link), m_ownName(std::move(ownName))
 {
+    m_spectatorInterval.setSingleShot(true);
+    m_spectatorInterval.setInterval(kSpectatorNoticeMs);
+    connect(&m_spectatorInterval, &QTimer::timeout, this, &Conversation::tellSpectators);
 }
 
-void Conversation::addChatLine(const QString& line)
+void Conversation::addChatLine(const QString& line, ConversationLog::Kind kind)
 {
-    m_chat.append(line);
-    emit chatLineAdded(line);
+    if (m_chat.append(line, kind))
+        emit chatLineAdded(line);
+    else
+        emit chatRewritten();
 }
 
 void Conversation::addPrivateLine(const QString& line)
 {
-    m_private.append(line);
-    emit privateLineAdded(line);
+    if (m_private.append(line))
+        emit privateLineAdded(line);
+    else
+        emit privateRewritten();
 }
 
 void Conversation::sendChatLine(const QString& text)
@@ -79,7 +120,7 @@ void Conversation::stampedLine(const QString& text)
 {
     const QTime now = m_clock ? m_clock() : QTime::currentTime();
     const QString stamp = m_locale.toString(now, QStringLiteral("hh:mm AP"));
-    addChatLine(QStringLiteral("*** ") + stamp + QStringLiteral(" - ") + text);
+    addChatLine(QStringLiteral("*** ") + stamp + QStringLiteral(" - ") + text, ConversationLog::Kind::Notice);
 }
 
 void Conversation::playerAway(const QString& name)
@@ -100,14 +141,36 @@ void Conversation::awaitedPlayerLeft(const QString& name)
     noticeLine(name, QStringLiteral(" did not come back in time and has left the session ***"));
 }
 
-void Conversation::spectatorJoined(const QString& name)
+void Conversation::spectatorJoined(const QString& name) { spectatorNotice(name, true); }
+
+void Conversation::spectatorLeft(const QString& name) { spectatorNotice(name, false); }
+
+void Conversation::spectatorNotice(const QString& name, bool came)
 {
-    noticeLine(name, QStringLiteral(" is watching the game ***"));
+    (came ? m_spectatorsCame : m_spectatorsLeft) += 1;
+    m_spectatorName = name;
+    if (!m_spectatorInterval.isActive())
+        tellSpectators();
 }
 
-void Conversation::spectatorLeft(const QString& name)
+void Conversation::tellSpectators()
 {
-    noticeLine(name, QStringLiteral(" has stopped watching ***"));
+    const int came = std::exchange(m_spectatorsCame, 0);
+    const int left = std::exchange(m_spectatorsLeft, 0);
+    if (came + left == 0)
+        return;   // a quiet interval: the next one is told at once
+    if (came + left == 1) {
+        noticeLine(m_spectatorName, came ? QStringLiteral(" is watching the game ***")
+                                         : QStringLiteral(" has stopped watching ***"));
+    } else {
+        QStringList parts;
+        if (came > 0)
+            parts << m_locale.toString(came) + QStringLiteral(" came to watch");
+        if (left > 0)
+            parts << m_locale.toString(left) + QStringLiteral(" left");
+        stampedLine(QStringLiteral("Spectators: ") + parts.join(QStringLiteral(", ")) + QStringLiteral(" ***"));
+    }
+    m_spectatorInterval.start();
 }
 
 void Conversation::connectionInterrupted()

@@ -5,6 +5,9 @@
 // windows render it and turn what is typed into its operations; received
 // lines come from the session as they arrive. Line format: the writer's
 // name, "> " and the text; join and leave lines carry the time of day.
+// Spectators coming and going are told together, at most one line every
+// kSpectatorNoticeMs; notices and players' lines are kept apart, so that no
+// number of notices pushes out what the players wrote.
 
 #include "multiplayer/SessionLink.h"
 #include "platform/sound/GameSound.h"
@@ -12,7 +15,9 @@
 #include <QLocale>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTime>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -21,22 +26,39 @@ namespace zandle::multiplayer {
 
 // One conversation's text, exactly as written: every line preceded by CR LF
 // (so a fresh one starts with an empty first line), holding at most the
-// newest kHistoryLines lines and about kHistoryChars characters.
+// newest kHistoryLines lines players wrote, the newest kNoticeLines notices
+// (joins, leaves, spectators) beside them and about kHistoryChars characters
+// in all. Notices beyond their bound push out older notices only.
 class ConversationLog {
 public:
     static constexpr qsizetype kHistoryLines = 5000;
+    static constexpr qsizetype kNoticeLines = 500;
     static constexpr qsizetype kHistoryChars = 2000000;
 
-    void append(const QString& line);
+    enum class Kind { Said, Notice };
+
+    // False when older lines had to go to make room (text() is then written
+    // anew, not only longer).
+    bool append(const QString& line, Kind kind = Kind::Said);
     void clear();
     const QString& text() const { return m_text; }
     qsizetype length() const { return m_text.size(); }
+    // The lines held, oldest first.
+    QStringList lines() const;
+    qsizetype count(Kind kind) const { return kind == Kind::Said ? m_said : qsizetype(m_lines.size()) - m_said; }
 
 private:
+    // Drops the oldest lines beyond the bounds (a tenth more than needed, so
+    // that it is rare) and writes the text anew.
     void trimHistory();
 
+    struct Line {
+        QString text;
+        Kind kind;
+    };
     QString m_text;
-    std::deque<qsizetype> m_lineStarts;   // where each line's CR LF begins in m_text
+    std::deque<Line> m_lines;
+    qsizetype m_said = 0;
 };
 
 class Conversation : public QObject {
@@ -44,6 +66,9 @@ class Conversation : public QObject {
 public:
     // An own chat line empties the chat first once it holds more than this.
     static constexpr qsizetype kChatLimit = 1000000;
+    // Spectators' arrivals and departures: one line at most this often (the
+    // first at once, those that follow it together at the end of the interval).
+    static constexpr int kSpectatorNoticeMs = 5000;
 
     // `ownName` heads this player's own lines.
     Conversation(SessionLink& link, QString ownName, QObject* parent = nullptr);
@@ -61,9 +86,13 @@ public:
     void playerAway(const QString& name);
     void playerBack(const QString& name);
     void awaitedPlayerLeft(const QString& name);
-    // Host: a spectator came to watch, or has gone.
+    // Host: a spectator came to watch, or has gone. A line names it when it
+    // is the only one in its interval; otherwise one line counts them all.
     void spectatorJoined(const QString& name);
     void spectatorLeft(const QString& name);
+    // An interval of spectators' notices is under way: the next arrival or
+    // departure waits for its end.
+    bool holdingSpectatorNotices() const { return m_spectatorInterval.isActive(); }
     // This copy's own connection to the host is lost; it is back in its seat.
     void connectionInterrupted();
     void connectionResumed();
@@ -89,23 +118,35 @@ public:
 signals:
     void chatLineAdded(const QString& line);
     void chatCleared();
+    // Older lines went to make room: the chat is to be shown anew (chat().lines()).
+    void chatRewritten();
     void privateLineAdded(const QString& line);
     void privateCleared();
+    void privateRewritten();   // as chatRewritten, for privateLog()
     // The private conversation wants its window (a line arrived, a partner was chosen).
     void privateWindowWanted();
     void soundRequested(zandle::platform::GameSound sound);
 
 private:
-    void addChatLine(const QString& line);
+    void addChatLine(const QString& line, ConversationLog::Kind kind = ConversationLog::Kind::Said);
     void addPrivateLine(const QString& line);
     void noticeLine(const QString& name, const QString& ending);
     void stampedLine(const QString& text);
+    // A spectator came (or went): told now when the interval allows, else counted.
+    void spectatorNotice(const QString& name, bool came);
+    // Tells the spectators counted during the interval just over.
+    void tellSpectators();
 
     SessionLink& m_link;
     QString m_ownName;
     ConversationLog m_chat;
     ConversationLog m_private;
     PlayerId m_partner = 0;
+    // Spectators' notices: the interval under way, and who came and went in it.
+    QTimer m_spectatorInterval;
+    int m_spectatorsCame = 0;
+    int m_spectatorsLeft = 0;
+    QString m_spectatorName;   // the one counted, when only one was
     std::function<QTime()> m_clock;
     QLocale m_locale = QLocale::system();
 };

@@ -149,6 +149,8 @@ Chat::Chat(Conversation& conversation, const Roster& roster, bool host, lobby::C
     // What the window shows follows the session.
     connect(&conversation, &Conversation::chatLineAdded, m_conversationBox, &ChatTextBox::appendLine);
     connect(&conversation, &Conversation::chatCleared, m_conversationBox, &ChatTextBox::clearText);
+    connect(&conversation, &Conversation::chatRewritten, m_conversationBox,
+            [this] { m_conversationBox->showLines(m_conversation.chat().lines()); });
     connect(&roster, &Roster::changed, this, &Chat::showRoster);
     showRoster();
 }

@@ -14,8 +14,9 @@ ChatTextBox::ChatTextBox(QWidget* parent) : QPlainTextEdit(parent)
     setTabChangesFocus(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    // The empty first line and the conversation's lines.
-    setMaximumBlockCount(int(ConversationLog::kHistoryLines) + 1);
+    // The empty first line and the conversation's lines of both kinds (when
+    // the conversation drops some, they are shown anew: see showLines).
+    setMaximumBlockCount(int(ConversationLog::kHistoryLines + ConversationLog::kNoticeLines) + 1);
     m_draw.setSingleShot(true);
     m_draw.setInterval(kDrawDelayMs);
     connect(&m_draw, &QTimer::timeout, this, &ChatTextBox::drawPending);
@@ -24,7 +25,7 @@ ChatTextBox::ChatTextBox(QWidget* parent) : QPlainTextEdit(parent)
 void ChatTextBox::appendLine(const QString& line)
 {
     m_pending.append(line);
-    if (m_pending.size() > ConversationLog::kHistoryLines)
+    if (m_pending.size() > ConversationLog::kHistoryLines + ConversationLog::kNoticeLines)
         m_pending.removeFirst();
     if (!m_draw.isActive())
         m_draw.start();
@@ -46,6 +47,13 @@ void ChatTextBox::drawPending()
     cursor.movePosition(QTextCursor::End);
     setTextCursor(cursor);
     ensureCursorVisible();
+}
+
+void ChatTextBox::showLines(const QStringList& lines)
+{
+    clearText();
+    m_pending = lines;
+    drawPending();
 }
 
 void ChatTextBox::clearText()

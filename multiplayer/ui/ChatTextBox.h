@@ -26,6 +26,8 @@ public:
     void appendLine(const QString& line);
     // Shows nothing.
     void clearText();
+    // Shows these lines alone (the conversation dropped older ones).
+    void showLines(const QStringList& lines);
 
 private:
     void drawPending();

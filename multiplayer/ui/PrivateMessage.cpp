@@ -45,6 +45,8 @@ PrivateMessageWindow::PrivateMessageWindow(Conversation& conversation, platform:
     resize(340, 220);
     connect(&conversation, &Conversation::privateLineAdded, m_conversationBox, &ChatTextBox::appendLine);
     connect(&conversation, &Conversation::privateCleared, m_conversationBox, &ChatTextBox::clearText);
+    connect(&conversation, &Conversation::privateRewritten, m_conversationBox,
+            [this, &conversation] { m_conversationBox->showLines(conversation.privateLog().lines()); });
 }
 
 PrivateMessageWindow::~PrivateMessageWindow() = default;

@@ -229,6 +229,24 @@ private slots:
         QCOMPARE(ann().conversation().partner(), hank().seat.id());
     }
 
+    // Guards against a player's line pushed out of the chat window by
+    // notices: the window let go of its oldest lines beyond 5,001 whatever
+    // they were, so a crowd coming and going took "meet at 8" out of sight.
+    void playersLineStaysInTheWindowUnderNotices()
+    {
+        typeAndSend(ann(), QStringLiteral("meet at 8"));
+        QTRY_VERIFY_WITH_TIMEOUT(hank().box().contains(QStringLiteral("Ann> meet at 8")), 10000);
+        for (int i = 0; i < 6000; ++i)
+            hank().conversation().playerJoined(QStringLiteral("P%1").arg(i));
+        const auto* view = hank().chat().findChild<ChatTextBox*>();
+        QVERIFY(view);
+        QTRY_VERIFY(view->toPlainText().contains(QStringLiteral("P5999 has just joined")));
+        QVERIFY(view->toPlainText().contains(QStringLiteral("Ann> meet at 8")));
+        QVERIFY(hank().box().contains(QStringLiteral("Ann> meet at 8")));
+        // The window shows what the conversation holds, line for line.
+        QCOMPARE(view->document()->blockCount(), int(hank().conversation().chat().lines().size()) + 1);
+    }
+
     void doubleClickingOwnRowOpensNothing()
     {
         doubleClickRow(bea().chat().playerList(), 2);
