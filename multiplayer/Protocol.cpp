@@ -139,7 +139,9 @@ Decoded read(As<Rules>, const QString& text)
     const int letters = rest.mid(comma + 1, second < 0 ? -1 : second - comma - 1).toInt(&okLength);
     const QStringView language = second < 0 ? QStringView() : rest.mid(second + 1);
     const auto side = [](bool ok, int n) { return ok && n >= kMinBoardSide && n <= kMaxBoardSide; };
-    if (!side(okWidth, width) || !side(okHeight, height) || !okLength || letters < kMinRulesWordLength
+    // Every board the rules deal is square: a copy told of another would
+    // wait for a board that cannot come.
+    if (!side(okWidth, width) || !side(okHeight, height) || width != height || !okLength || letters < kMinRulesWordLength
         || letters > kMaxRulesWordLength || (second >= 0 && !isLanguageCode(language)))
         return malformed(Fault::BadRules, text);
     return Message{Rules{width, height, letters, language.toString()}};

@@ -279,7 +279,7 @@ enum class Fault {
     BadCounts,       // SCORE with a list that is not id:count pairs
     BadStateAnswer,  // STATE= without its last character 0 or 1
     LongWord,        // WORD= longer than any word a board holds
-    BadRules,        // RULES= without sides of 4..6 cells and a shortest word of 3..5 letters (and a language code)
+    BadRules,        // RULES= without a square board of 4..6 cells a side and a shortest word of 3..5 letters (and a language code)
     BadLanguages,    // LANGUAGES= with something that is no list of language codes
     BadWatch,        // WATCH= without its length, time, board, players, words and ends
     FromSpectator,   // a spectator sent what only a player may (it may only ask for the state)

@@ -207,6 +207,10 @@ void ProtocolTest::malformed_data()
     QTest::newRow("rules to everybody") << wire(3, "<~~~>RULES=5x5,4") << Fault::WrongKind;
     QTest::newRow("rules: a side of 3") << wire(68, "<~~~>RULES=3x3,3") << Fault::BadRules;
     QTest::newRow("rules: a side of 7") << wire(68, "<~~~>RULES=7x7,4") << Fault::BadRules;
+    // No board of the game is oblong: a copy told so waited for a board that never came.
+    QTest::newRow("rules: 6x4") << wire(68, "<~~~>RULES=6x4,3") << Fault::BadRules;
+    QTest::newRow("rules: 4x6") << wire(68, "<~~~>RULES=4x6,3") << Fault::BadRules;
+    QTest::newRow("rules: 5x4 in German") << wire(68, "<~~~>RULES=5x4,3,de") << Fault::BadRules;
     QTest::newRow("rules: words of 2 letters") << wire(68, "<~~~>RULES=5x5,2") << Fault::BadRules;
     QTest::newRow("rules: words of 6 letters") << wire(68, "<~~~>RULES=5x5,6") << Fault::BadRules;
     QTest::newRow("rules: no height") << wire(68, "<~~~>RULES=5,4") << Fault::BadRules;
