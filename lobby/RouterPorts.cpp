@@ -98,6 +98,10 @@ QString RouterPorts::statusLine() const
         case ExternalAddressCheck::Contradicted:
             return QStringLiteral("Router: ports opened (the external address it reported could not be confirmed)");
         case ExternalAddressCheck::Unconfirmed:
+            // No public list has said where it sees this computer: the
+            // address is the router's word alone.
+            return QStringLiteral("Router: ports opened (external address %1, reported by the router, not confirmed)")
+                .arg(m_lease->externalAddress());
         case ExternalAddressCheck::Confirmed:
             break;
         }
@@ -136,6 +140,10 @@ QString RouterPorts::details() const
             break;
         case ExternalAddressCheck::Contradicted:
             lines << QStringLiteral("The public game list sees this computer at %1 instead.").arg(m_seen);
+            break;
+        case ExternalAddressCheck::Unconfirmed:
+            lines << QStringLiteral("The public game list has not said where it sees this computer, so nothing "
+                                    "confirms that address.");
             break;
         default:
             break;

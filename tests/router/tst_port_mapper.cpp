@@ -280,9 +280,12 @@ void PortMapperTest::statusLine_data()
     QTest::addColumn<QString>("shown");  // the address the window may show
     const QString unconfirmed =
         QStringLiteral("Router: ports opened (the external address it reported could not be confirmed)");
-    QTest::newRow("opened") << true << true << QStringLiteral("93.184.216.34") << QString()
-                            << QStringLiteral("Router: ports opened (external address 93.184.216.34)")
-                            << QStringLiteral("93.184.216.34");
+    // No list to hold the router's word against: shown, and said to be the router's word alone.
+    QTest::newRow("opened, no list asked")
+        << true << true << QStringLiteral("93.184.216.34") << QString()
+        << QStringLiteral("Router: ports opened (external address 93.184.216.34, reported by the router, not "
+                          "confirmed)")
+        << QStringLiteral("93.184.216.34");
     QTest::newRow("opened, the list agrees") << true << true << QStringLiteral("93.184.216.34")
                                              << QStringLiteral("93.184.216.34")
                                              << QStringLiteral("Router: ports opened (external address 93.184.216.34)")
@@ -349,7 +352,8 @@ void PortMapperTest::unreachableFromTheListOutranksTheRouter()
     RouterPorts ports(&mapper, 27660);
     QSignalSpy changed(&ports, &RouterPorts::statusChanged);
     QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 5000);
-    const QString opened = QStringLiteral("Router: ports opened (external address 93.184.216.34)");
+    const QString opened = QStringLiteral(
+        "Router: ports opened (external address 93.184.216.34, reported by the router, not confirmed)");
     QCOMPARE(ports.statusLine(), opened);
     QVERIFY(!ports.needsForwardingByHand());
 

@@ -314,7 +314,10 @@ private slots:
 
         auto host = startHost(QStringLiteral("forwarded"));
         QVERIFY2(hostGame(*host), qPrintable(dump(*host)));
-        const QString opened = QStringLiteral("Router: ports opened (external address %1)").arg(kReportedAddress);
+        // The public list is out of reach: the address is the router's word alone.
+        const QString opened =
+            QStringLiteral("Router: ports opened (external address %1, reported by the router, not confirmed)")
+                .arg(kReportedAddress);
         QTRY_COMPARE_WITH_TIMEOUT(lastLine(*host, QStringLiteral("CHATLINE ")), opened, 5000);
         QVERIFY2(lastLine(*host, QStringLiteral("HOSTLINE ")).endsWith(opened), qPrintable(dump(*host)));
         QCOMPARE(lastLine(*host, QStringLiteral("CHATHELP ")), QStringLiteral("0"));
