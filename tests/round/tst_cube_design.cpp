@@ -193,7 +193,8 @@ void CubeDesignTest::dealtBoardsHoldAFairNumberOfWords()
 void CubeDesignTest::everyLanguageWithADictionaryHasItsSets()
 {
     // A language the game can check words in but cannot deal a board for
-    // (its sets never made, or left out of round/CMakeLists.txt) fails here;
+    // (its sets never made, or not in the folder its row of the language
+    // table names) fails here;
     // a language without a dictionary has no sets to deal from either.
     for (const Language& language : languages()) {
         const bool hasDictionary = m_dictionaries.count(language.code) == 1;
