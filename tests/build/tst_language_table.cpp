@@ -206,9 +206,15 @@ void TestLanguageTable::copyrightLinesOfALongerCode()
     QCOMPARE(printed.exitCode, 0);
     QStringList lines = printed.err.split(u'\n', Qt::SkipEmptyParts);
     QVERIFY(!lines.isEmpty());
-    QVERIFY(lines.takeFirst().endsWith(QLatin1String(" nb sr-Latn")));
+    QVERIFY(lines.takeFirst().endsWith(QLatin1String(" sr-Latn")));
     const QString longest = QStringLiteral("  /usr/share/zandle/spellcheck-sr-Latn.dct  ");
-    QCOMPARE(lines.size(), 15);  // ten languages, three of them of two lines, and the new one of two
+    // A line for each language but English, and one more for each further
+    // line of its licence; the new language's two lines last.
+    qsizetype expected = 0;
+    for (const Row& row : readTable(kTable))
+        if (row.code != QLatin1String("en"))
+            expected += row.licence.count(QLatin1String(" | ")) + 1;
+    QCOMPARE(lines.size(), expected + 2);
     for (const QString& line : lines) {
         if (line.startsWith(QLatin1String("  /usr/")))
             QVERIFY2(line.at(longest.size() - 1) == u' ' && line.at(longest.size()) != u' ', qPrintable(line));
@@ -216,8 +222,8 @@ void TestLanguageTable::copyrightLinesOfALongerCode()
             QVERIFY2(line.startsWith(QString(longest.size(), u' ')) && line.at(longest.size()) != u' ',
                      qPrintable(line));
     }
-    QCOMPARE(lines.at(13), longest + QStringLiteral("Serbian, from wserbian-test: GPL-2+"));
-    QCOMPARE(lines.at(14), QString(longest.size(), u' ') + QStringLiteral("(a second line)"));
+    QCOMPARE(lines.at(lines.size() - 2), longest + QStringLiteral("Serbian, from wserbian-test: GPL-2+"));
+    QCOMPARE(lines.at(lines.size() - 1), QString(longest.size(), u' ') + QStringLiteral("(a second line)"));
 }
 
 QTEST_GUILESS_MAIN(TestLanguageTable)
