@@ -226,20 +226,27 @@ void RoundController::freshRound()
     m_endedByHost = false;
 }
 
-void RoundController::showBoard(const round::Letters& letters, int seconds)
+void RoundController::takeBoard(const round::Letters& letters, int seconds)
 {
     m_ledger.setRules(m_models.round.rules());
     m_cardBoard = letters;
     round::widenFaces(m_cardBoard);
-    m_models.round.setBoard(m_cardBoard);
     m_models.round.setGameLength(seconds);
     m_card.reset(m_ledger.names());
     emit cardReset();
 }
 
+void RoundController::showBoard(const round::Letters& letters, int seconds)
+{
+    takeBoard(letters, seconds);
+    m_models.round.setBoard(m_cardBoard);
+}
+
 void RoundController::prepareBoard(const round::Letters& letters, int seconds)
 {
-    showBoard(letters, seconds);
+    // The board goes on this copy's own when play begins: every copy shows
+    // it as its clock starts, none during the pause before.
+    takeBoard(letters, seconds);
     setPhase(RoundPhase::Countdown);
     m_beginPlay.start(m_timings.beginPlayDelayMs);
 }
@@ -254,6 +261,7 @@ void RoundController::beginPlay()
 {
     if (m_phase != RoundPhase::Countdown)
         return;
+    m_models.round.setBoard(m_cardBoard);
     m_models.round.start();
     m_models.clock.start();
     setPhase(RoundPhase::Playing);

@@ -204,6 +204,9 @@ private:
     // A word this copy's player has just scored (the round model accepted
     // it): filed in its own column and announced.
     void ownWordAccepted(const QString& word);
+    // The board and length are known: the card gets its columns, the board
+    // is the card's (the Qu face widened back).
+    void takeBoard(const round::Letters& letters, int seconds);
     void applyScoreCounts(const protocol::Score& score) override;
     void buildCard() override;
     bool acceptRules(const protocol::Rules& m) override;

@@ -143,10 +143,11 @@ public:
     // The board and length are known: the board goes on this copy's own (the
     // Qu face widened back), the card gets its columns.
     virtual void showBoard(const round::Letters& letters, int seconds) = 0;
-    // showBoard(), then the pause before play (Countdown); the role's
-    // beginPlayDue() comes at its end.
+    // As showBoard(), but the board goes on this copy's own when play
+    // begins; first the pause before play (Countdown), at whose end the
+    // role's beginPlayDue() comes.
     virtual void prepareBoard(const round::Letters& letters, int seconds) = 0;
-    // Play begins (after the Countdown only).
+    // Play begins (after the Countdown only): the board shows, the clock starts.
     virtual void beginPlay() = 0;
     // The host ended the round for everybody: it stops here at once, and
     // the notice says so.
