@@ -3,6 +3,8 @@
 
 #include "app/ChosenRules.h"
 #include "app/CubeButton.h"
+#include "app/GameMenu.h"
+#include "app/HelpMenu.h"
 #include "app/MultiPlayerMenu.h"
 #include "app/Version.h"
 #include "lobby/GameListEndpoint.h"
@@ -126,7 +128,7 @@ QList<scores::RuleSetChoice> GameCopy::highScoreRuleSets() const
                     const round::GameRules rules = chosenRules(side, letters, mode.mode, language.code);
                     const QString key = rules.key();
                     const bool offered = rules.isStandard() || key == round.rules().key()
-                                         || (m_main && key == m_main->ownRules().key())
+                                         || (m_single && key == m_single->ownRules().key())
                                          || QFileInfo::exists(standardFile.dir().filePath(prefix + key));
                     if (offered)
                         choices.append({key, rules.description()});
@@ -174,22 +176,26 @@ bool GameCopy::start()
     });
     connect(m_clock.get(), &round::RoundClock::soundRequested, m_sound.get(), &platform::SoundBoard::play);
     connect(m_roundEnd.get(), &round::RoundEnd::soundRequested, m_sound.get(), &platform::SoundBoard::play);
-    m_main = new MainWindow(MainWindowServices{round, session, *m_sound, dialogs, spell, *m_clock, *m_roundEnd});
+    // The rounds alone: a Find Them All board is dealt with words to find.
+    m_single = std::make_unique<round::SinglePlayerController>(round, *m_clock, *m_roundEnd, session);
+    m_single->setWordsOnBoard([this](const round::GameRules& rules, const round::Letters& board) {
+        return m_allWords ? m_allWords->wordsOn(rules, board) : QStringList();
+    });
+    m_main = new MainWindow(MainWindowServices{round, *m_single, *m_clock, *m_roundEnd, spell, *m_sound, dialogs});
     wireMainWindow();
     MainWindow& w = *m_main;
 
-    // The window placed and captioned, the round length read, counters at nothing.
+    // The window placed and captioned, counters at nothing.
     w.centreOnScreen();
     w.setWindowTitle(singlePlayerCaption());
-    w.readGameLengthAtLoad();
     w.showNothingPlayed();
     // The help file.
     m_helpFile = platform::helpFilePath(m_appFolder);
     // The port dialog, hidden.
     m_portDialog = new settings::PortDialog(settings, *m_settingsStore, *m_sound, urls, m_main);
     m_multiPlayer = std::make_unique<MultiPlayerMenu>(
-        MultiPlayerMenu::Context{w, directPlay, session, round, *m_clock, *m_roundEnd, settings, dialogs, *m_sound,
-                                 m_portDialog, spell, m_definitions.get()});
+        MultiPlayerMenu::Context{w, directPlay, session, round, *m_clock, *m_roundEnd, *m_single, settings, dialogs,
+                                 *m_sound, m_portDialog, spell, m_definitions.get()});
     // "All Words" after each round, lighting words on this window's board.
     m_allWords = std::make_unique<AllWordsView>(
         spell, [this](const round::CubePath& path) {
@@ -200,7 +206,7 @@ bool GameCopy::start()
     m_allWords->setDefinitions(m_definitions.get());
     w.showMeanings(*m_definitions);
     connect(m_allWords.get(), &AllWordsView::availableChanged, m_main, &MainWindow::setAllWordsOffered);
-    connect(m_main, &MainWindow::roundOver, this, &GameCopy::singleRoundOver);
+    connect(m_roundEnd.get(), &round::RoundEnd::roundOver, this, &GameCopy::singleRoundOver);
     connect(m_main, &MainWindow::roundStarting, m_allWords.get(), &AllWordsView::roundStarted);
     connect(m_multiPlayer.get(), &MultiPlayerMenu::allWordsRequested, this, &GameCopy::showSessionAllWords);
     // Every copy of a session records each round it played when the card is scored.
@@ -222,11 +228,11 @@ bool GameCopy::start()
     const platform::look::Theme theme = platform::look::themeFromSettingText(settings.theme);
     m_look->setTheme(theme);
     w.setTheme(theme);
-    connect(&w, &MainWindow::themeChosen, this, &GameCopy::chooseTheme);
+    connect(w.gameMenu(), &GameMenu::themeChosen, this, &GameCopy::chooseTheme);
     connect(&w, &MainWindow::keyboardPlayToggled, this, [this](bool on) { settings.keyboardPlay = on; });
     // The rules of the next round, as last chosen.
     round.setRules(chosenRules(settings));
-    connect(&w, &MainWindow::rulesChosen, this, &GameCopy::chooseRules);
+    connect(w.gameMenu(), &GameMenu::rulesChosen, this, &GameCopy::chooseRules);
     // The dictionary. Without it no word can be judged, so start-up ends here.
     QString dictionaryError;
     if (!spell.openDictionary(m_appFolder, &dictionaryError)) {
@@ -391,22 +397,20 @@ void GameCopy::importHistory()
 void GameCopy::chooseRules(int side, int minWordLength, round::RoundMode mode, const QString& language)
 {
     const round::GameRules rules = chosenRules(side, minWordLength, mode, language);
-    if (!rules.canDeal() || round.isUnderWay() || round.phase() == round::Phase::Ending)
+    if (!m_single || !m_single->canChooseRules() || !rules.canDeal())
         return;
     // A language is chosen only with its dictionary: a file that cannot be
     // opened is named in a box, and the rules stay as they were.
     QString error;
     if (!spell.openLanguage(rules.language, &error)) {
         showDictionaryBox(error, QStringLiteral("The language was not changed."));
-        if (m_main)
-            m_main->setTimerMenuEnabled(!round.isUnderWay());
         return;
     }
     settings.boardSide = rules.geometry.width();
     settings.minWordLength = rules.minWordLength;
     settings.mode = rules.mode;
     settings.language = rules.language;
-    round.setRules(rules);
+    m_single->chooseRules(rules);
 }
 
 void GameCopy::openRulesLanguage()
@@ -453,7 +457,7 @@ scores::RoundResult GameCopy::roundResult() const
     scores::RoundResult result;
     // A round without a clock had no length; a timed one the length it was
     // played for (a board played from a code brings its own).
-    round::GameLengthChoice length = m_main->checkedLength();
+    round::GameLengthChoice length = m_single->length();
     for (round::GameLengthChoice choice :
          {round::GameLengthChoice::Quickie, round::GameLengthChoice::Normal, round::GameLengthChoice::Extended})
         if (round.rules().seconds(choice) == round.gameLength())
@@ -468,27 +472,30 @@ scores::RoundResult GameCopy::roundResult() const
 
 void GameCopy::wireMainWindow()
 {
-    MainWindowHooks hooks;
-    hooks.showNewHighScore = [this] { showNewHighScore(); };
-    hooks.showHighScores = [this] { showHighScores(); };
-    hooks.exportHistory = [this] { exportHistory(); };
-    hooks.importHistory = [this] { importHistory(); };
-    hooks.exitProgram = [this] { exitProgram(); };
-    hooks.multiPlayerMenu = [this](int item) { multiPlayerMenu(item); };
-    hooks.showHelp = [this] { showHelp(); };
-    hooks.openForum = [this] { urls.OpenURL(settings::forumAddress(settings), 1); };
-    hooks.showAbout = [this] { showAbout(); };
-    hooks.wordsOnBoard = [this](const round::GameRules& rules, const round::Letters& board) {
-        return m_allWords ? m_allWords->wordsOn(rules, board) : QStringList();
-    };
-    hooks.showAllWords = [this] {
+    // The menus' items open the other windows of this copy.
+    const GameMenu& game = *m_main->gameMenu();
+    connect(game.highScoresAction(), &QAction::triggered, this, &GameCopy::showHighScores);
+    connect(game.allWordsAction(), &QAction::triggered, this, [this] {
         if (m_allWords)
             m_allWords->show();
-    };
-    hooks.showHistory = [this] { showHistory(); };
-    hooks.showStatistics = [this] { showStatistics(); };
-    hooks.playChallengeCode = [this] { askForChallengeCode(); };
-    m_main->setHooks(std::move(hooks));
+    });
+    connect(game.historyAction(), &QAction::triggered, this, &GameCopy::showHistory);
+    connect(game.statisticsAction(), &QAction::triggered, this, &GameCopy::showStatistics);
+    connect(game.challengeAction(), &QAction::triggered, this, &GameCopy::askForChallengeCode);
+    connect(game.exportHistoryAction(), &QAction::triggered, this, &GameCopy::exportHistory);
+    connect(game.importHistoryAction(), &QAction::triggered, this, &GameCopy::importHistory);
+    connect(game.exitAction(), &QAction::triggered, this, &GameCopy::exitProgram);
+    const HelpMenu& help = *m_main->helpMenu();
+    connect(help.contentsAction(), &QAction::triggered, this, &GameCopy::showHelp);
+    connect(help.forumAction(), &QAction::triggered, this,
+            [this] { urls.OpenURL(settings::forumAddress(settings), 1); });
+    connect(help.aboutAction(), &QAction::triggered, this, &GameCopy::showAbout);
+    // A round alone whose score enters the table asks for the player's name
+    // (after the window has shown the end).
+    connect(m_roundEnd.get(), &round::RoundEnd::finished, this, [this](round::RoundResult result) {
+        if (result == round::RoundResult::HighScoreQuestion)
+            showNewHighScore();
+    });
     connect(m_main, &MainWindow::roundStarting, this, [this] { m_main->setChallengeCode(QString()); });
     connect(m_main, &MainWindow::closeRequested, this, [this] {
         // Closed from outside (close box, window manager): a public listing is
@@ -566,7 +573,7 @@ bool GameCopy::playChallenge(const round::Challenge& challenge)
         refusal = QStringLiteral("A challenge is played alone. Please leave the multi-player game session first.");
     else if (round.isUnderWay() || round.phase() == round::Phase::Ending)
         refusal = QStringLiteral("Please finish or end the round under way first.");
-    else if (!m_main->canPlayBoard(challenge.rules))
+    else if (!m_single->canPlayBoard(challenge.rules))
         refusal = QStringLiteral("This copy of Zandle has no cubes for a %1 board.").arg(challenge.rules.geometry.name());
     else if (QString error; !spell.openLanguage(challenge.rules.language, &error))
         refusal = error + QStringLiteral(" This board cannot be played without it.");
@@ -576,7 +583,9 @@ bool GameCopy::playChallenge(const round::Challenge& challenge)
     }
     m_main->raise();
     m_main->activateWindow();
-    m_main->playBoard(challenge.rules, challenge.seconds, challenge.board);
+    // Played as Start/ Restart deals: with its sound.
+    m_sound->play(platform::GameSound::ButtonPressed);
+    m_single->playBoard(challenge.rules, challenge.seconds, challenge.board);
     return true;
 }
 
@@ -616,14 +625,8 @@ void GameCopy::showHighScores()
         return;
     // The table of the rules now chosen first (the player's, not those of a
     // board just played from a code); the chooser offers the others.
-    showTableOfRules(m_main->ownRules().key());
+    showTableOfRules(m_single->ownRules().key());
     m_highScoresWindow->exec();
-}
-
-void GameCopy::multiPlayerMenu(int item)
-{
-    if (m_multiPlayer)
-        m_multiPlayer->choose(item);
 }
 
 void GameCopy::showHelp()
@@ -667,6 +670,8 @@ void GameCopy::exitProgram()
         directPlay.withdrawListing();
     settings::saveSettings(settings, *m_settingsStore);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_single)
+        m_single->halt();
     if (m_main)
         m_main->haltForExit();
     spell.closeDictionary();

@@ -15,6 +15,7 @@
 #include "round/RoundEnd.h"
 #include "round/RoundModel.h"
 #include "round/RoundState.h"
+#include "round/SinglePlayerController.h"
 #include "round/SpellModule.h"
 #include "scores/HighScoreFormat.h"
 #include "scores/HighScoreTable.h"
@@ -104,9 +105,10 @@ public:
     platform::Definitions& definitions() { return *m_definitions; }
 
     MainWindow* mainWindow() const { return m_main; }
-    // The round's clock and its end; they exist once start() has run.
+    // The round's clock, its end and the rounds alone; they exist once start() has run.
     round::RoundClock* roundClock() const { return m_clock.get(); }
     round::RoundEnd* roundEnd() const { return m_roundEnd.get(); }
+    round::SinglePlayerController* single() const { return m_single.get(); }
     // The table of the standard rules (the file `hscores`).
     scores::HighScoreTable* highScores() const { return m_highScores.get(); }
     // The table of a set of rules (GameRules::key()): the standard one, or a
@@ -141,7 +143,6 @@ private:
     void wireMainWindow();
     void showNewHighScore();
     void showHighScores();
-    void multiPlayerMenu(int item);
     void showHelp();
     void showAbout();
     void initSound();
@@ -182,6 +183,7 @@ private:
     std::unique_ptr<lobby::PublicGameList> m_gameList;  // the main window's client: "Stop" only
     std::unique_ptr<round::RoundClock> m_clock;
     std::unique_ptr<round::RoundEnd> m_roundEnd;
+    std::unique_ptr<round::SinglePlayerController> m_single;
     QPointer<MainWindow> m_main;
     QPointer<scores::HighScoreWindow> m_highScoresWindow;
     QPointer<scores::NewHighScoreWindow> m_newHighScoreWindow;

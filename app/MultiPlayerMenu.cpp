@@ -18,12 +18,15 @@
 #include "platform/sound/SoundBoard.h"
 #include "round/RoundClock.h"
 #include "round/RoundEnd.h"
+#include "round/RoundModel.h"
+#include "round/SinglePlayerController.h"
 #include "round/SpellModule.h"
 #include "platform/core/WindowPlacement.h"
 #include "platform/countdown/Countdown.h"
 #include "settings/ui/PortDialog.h"
 
 #include <QAction>
+#include <QMenu>
 #include <algorithm>
 #include <QApplication>
 #include <QGroupBox>
@@ -42,43 +45,35 @@ constexpr int kSessionMainTop = 500 / 15;
 
 MultiPlayerMenu::MultiPlayerMenu(Context context, QObject* parent) : QObject(parent), m_c(context)
 {
-    MainWindowHooks hooks = m_c.main.hooks();
-    hooks.startRound = [this] {
-        if (m_session)
-            m_session->round().startPressed();
+    QMenu* menu = m_c.main.multiPlayerMenu();
+    auto add = [&](const char* caption, const char* name, void (MultiPlayerMenu::*choose)()) {
+        QAction* item = menu->addAction(QLatin1String(caption));
+        item->setObjectName(QLatin1String(name));
+        connect(item, &QAction::triggered, this, choose);
+        return item;
     };
-    hooks.endRoundInSession = [this] {
-        if (m_session)
-            m_session->round().endPressed();
-    };
-    hooks.viewScoreCard = [this] {
-        if (m_windows)
-            m_windows->showScoreCard();
-    };
-    m_c.main.setHooks(std::move(hooks));
+    m_portAction = add("&Port Setting", "mpg0", &MultiPlayerMenu::showPortDialog);
+    m_hostAction = add("&Host Multi-Player Game Session", "mpg1", &MultiPlayerMenu::host);
+    m_joinAction = add("&Join Multi-Player Game Session", "mpg2", &MultiPlayerMenu::join);
+    m_leaveAction = add("&Leave Multi-Player Game Session", "mpg3", &MultiPlayerMenu::leave);
+    offerItems(false);
 }
 
 MultiPlayerMenu::~MultiPlayerMenu() = default;
 
-void MultiPlayerMenu::choose(int item)
+void MultiPlayerMenu::offerItems(bool inSession)
 {
-    switch (item) {
-    case 0:
-        if (m_c.portDialog)
-            m_c.portDialog->exec();
-        break;
-    case 1:
-        host();
-        break;
-    case 2:
-        join();
-        break;
-    case 3:
-        leave();
-        break;
-    default:
-        break;
-    }
+    for (QAction* item : {m_portAction.data(), m_hostAction.data(), m_joinAction.data()})
+        if (item)
+            item->setEnabled(!inSession);
+    if (m_leaveAction)
+        m_leaveAction->setEnabled(inSession);
+}
+
+void MultiPlayerMenu::showPortDialog()
+{
+    if (m_c.portDialog)
+        m_c.portDialog->exec();
 }
 
 void MultiPlayerMenu::enterSession(const QString& playerName, bool host)
@@ -105,7 +100,7 @@ void MultiPlayerMenu::enterSession(const QString& playerName, bool host)
     QStringList languages = m_c.spell.availableLanguages();
     languages.removeAll(QString());
     round.setLanguages(languages);
-    round.setLengthSource([main = &m_c.main] { return main->checkedLengthSeconds(); });
+    round.setLengthSource([single = &m_c.single] { return single->lengthSeconds(); });
     if (m_timings)
         round.setTimings(*m_timings);
     connect(&round, &multiplayer::RoundController::soundRequested, &m_c.sound, &platform::SoundBoard::play);
@@ -118,6 +113,9 @@ void MultiPlayerMenu::enterSession(const QString& playerName, bool host)
     connect(m_windows.get(), &multiplayer::SessionWindows::allWordsRequested, this,
             &MultiPlayerMenu::allWordsRequested);
     m_view = std::make_unique<SessionMainView>(m_c.main, round, m_c.dialogs);
+    // The main window's round buttons and the card's button act on the session's round.
+    connect(&m_c.main, &MainWindow::scoreCardRequested, m_windows.get(), &multiplayer::SessionWindows::showScoreCard);
+    m_c.single.sessionEntered();
     emit sessionEntered(&round);
 
     m_windows->chat()->show();
@@ -180,11 +178,6 @@ void MultiPlayerMenu::join()
         QApplication::restoreOverrideCursor();
 }
 
-void MultiPlayerMenu::enterSessionMenus()
-{
-    m_c.main.setSessionMenuItems(true);
-}
-
 void MultiPlayerMenu::placeForSession()
 {
     const QScreen* screen = m_c.main.screen();
@@ -221,8 +214,8 @@ void MultiPlayerMenu::sessionHosted(const lobby::HostedSession& hosted)
 {
     // The session plays the host's board and shortest word, timed: the
     // host's own rules, never those of a board just played from a code.
-    m_c.round.setRules(sessionRules(m_c.main.ownRules()));
-    enterSessionMenus();
+    m_c.round.setRules(sessionRules(m_c.single.ownRules()));
+    offerItems(true);
     enterSession(hosted.playerName, true);
     placeForSession();
     m_c.main.focusMain();
@@ -235,7 +228,7 @@ void MultiPlayerMenu::sessionJoined(const lobby::JoinedSession& joined)
 {
     // The standard rules until the host announces its own.
     m_c.round.setRules(round::GameRules::standard());
-    enterSessionMenus();
+    offerItems(true);
     m_c.main.postNotice(QStringLiteral("WAITING FOR NEW GAME"));
     m_c.main.setWindowTitle(titleWithVersion() + QStringLiteral("  -  Multi-Player")
                             + (joined.watching ? QStringLiteral("  -  Watching") : QString()));
@@ -262,20 +255,20 @@ void MultiPlayerMenu::leave()
     m_c.main.setGameStatusVisible(false);
     lobby::closeConnection(m_c.dp);
     m_c.main.setWindowTitle(singlePlayerCaption());
-    m_c.main.setSessionMenuItems(false);
+    offerItems(false);
     if (const QScreen* screen = m_c.main.screen()) {
         const QRect area = screen->availableGeometry();
         m_c.main.move(m_c.main.x(), area.y() + (area.height() - m_c.main.frameGeometry().height()) / 2);
     }
     // A round in play goes on alone; anything else is over.
-    const bool playing = m_c.main.clockRunning();
+    const bool playing = m_c.clock.isRunning();
     m_c.main.setPauseEnabled(playing);
     m_c.main.setEndRoundEnabled(playing);
     // Alone again: the rules chosen in the Game menu, once no round of the
     // session's rules is in play.
     if (!playing && !m_c.round.isUnderWay())
         m_c.round.setRules(chosenRules(m_c.settings));
-    m_c.main.setTimerMenuEnabled(!playing);
+    m_c.single.sessionLeft();
     m_c.main.setStartEnabled(true);
     QApplication::restoreOverrideCursor();
     discardSession();

@@ -2,6 +2,7 @@
 
 #include "multiplayer/RoundController.h"
 
+#include <QAction>
 #include <QObject>
 #include <QPointer>
 
@@ -32,6 +33,7 @@ namespace zandle::round {
 class RoundClock;
 class RoundEnd;
 class RoundModel;
+class SinglePlayerController;
 class SpellModule;
 struct SessionFlags;
 }  // namespace zandle::round
@@ -46,8 +48,8 @@ namespace zandle::app {
 class MainWindow;
 class SessionMainView;
 
-// The "Multi-Player" menu: the port dialog, hosting, joining and leaving, and
-// what the main window becomes while a session is open.
+// The "Multi-Player" menu: its items (the port dialog, hosting, joining and
+// leaving), and what the main window becomes while a session is open.
 class MultiPlayerMenu : public QObject {
     Q_OBJECT
 public:
@@ -58,6 +60,7 @@ public:
         round::RoundModel& round;
         round::RoundClock& clock;
         round::RoundEnd& roundEnd;
+        round::SinglePlayerController& single;  // the rounds alone, before and after a session
         settings::Settings& settings;
         platform::Dialogs& dialogs;
         platform::SoundBoard& sound;
@@ -66,11 +69,9 @@ public:
         platform::Definitions* definitions = nullptr;  // what the score card's words mean
     };
 
+    // Fills the main window's Multi-Player menu with its items.
     explicit MultiPlayerMenu(Context context, QObject* parent = nullptr);
     ~MultiPlayerMenu() override;
-
-    // Menu item 0..3.
-    void choose(int item);
 
     // The open session and its windows, or null outside a session.
     multiplayer::SessionModel* session() const { return m_session.get(); }
@@ -94,6 +95,7 @@ public:
     QObject* joinWindow() const { return m_joinWindow; }
 
 private:
+    void showPortDialog();
     void host();
     void join();
     void leave();
@@ -101,7 +103,8 @@ private:
     void sessionJoined(const lobby::JoinedSession& joined);
     void enterSession(const QString& playerName, bool host);
     void discardSession();
-    void enterSessionMenus();
+    // In a session only "Leave" is offered; out of one, everything but "Leave".
+    void offerItems(bool inSession);
     void placeForSession();
 
     Context m_c;
@@ -113,6 +116,10 @@ private:
     std::unique_ptr<lobby::PublicGameList> m_joinList;
     QPointer<QObject> m_hostWindow;
     QPointer<QObject> m_joinWindow;
+    QPointer<QAction> m_portAction;
+    QPointer<QAction> m_hostAction;
+    QPointer<QAction> m_joinAction;
+    QPointer<QAction> m_leaveAction;
 };
 
 }  // namespace zandle::app

@@ -15,6 +15,10 @@ SessionMainView::SessionMainView(MainWindow& window, multiplayer::RoundControlle
                                  platform::Dialogs& dialogs, QObject* parent)
     : QObject(parent), m_window(&window), m_round(round), m_dialogs(dialogs)
 {
+    // The round buttons act on the session's round: the host's Start/
+    // Restart, and End This Round (the host's for everybody, a player's its own).
+    connect(&window, &MainWindow::startRequested, &round, &multiplayer::RoundController::startPressed);
+    connect(&window, &MainWindow::endRequested, &round, &multiplayer::RoundController::endPressed);
     connect(&round, &multiplayer::RoundController::phaseChanged, this, [this](RoundPhase phase) {
         phaseEntered(phase);
         render();
@@ -66,8 +70,9 @@ void SessionMainView::phaseEntered(RoundPhase phase)
             w.resetRoundDisplay(true);
         break;
     case RoundPhase::Playing:
+        // A spectator's board is shown, with no cube to press.
         if (m_round.isSpectator())
-            w.showBoardToWatch();
+            w.setBoardLive(false);
         else
             w.focusMain();
         break;
@@ -92,7 +97,7 @@ void SessionMainView::render()
     if (screen.boardLive != m_boardLive) {
         m_boardLive = screen.boardLive;
         if (screen.boardLive)
-            w.showBoard();
+            w.setBoardLive(true);
         else
             w.disableRoundControls();
     }

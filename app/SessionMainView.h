@@ -1,9 +1,11 @@
 #pragma once
 
 // The main window as it shows a session's round: the status lines, the
-// round buttons, the Timer menu, "View Score Card", the board and the
-// notices, all worked out from the round controller after every change
-// (see SessionScreen). The window keeps no session state of its own.
+// round buttons, the Timer menu, "View Score Card", whether the board is
+// live and the notices, all worked out from the round controller after every
+// change (see SessionScreen); the window's Start/ Restart and End This Round
+// go to it. The board itself follows the round model. The window keeps no
+// session state of its own.
 
 #include <QObject>
 #include <QPointer>

@@ -414,7 +414,7 @@ void MainWindowTest::wordButtonWorksOnlyWhileClockRuns()
     game.startRoundWithKnownBoard();
     app::MainWindow* w = game.w();
     game.pick({1, 2, 3});
-    w->stopClock();
+    game.copy->roundClock()->stop();
     QTest::mouseClick(handles::wordButton(w), Qt::LeftButton);
     QCOMPARE(handles::wordList(w)->count(), 0);
     QCOMPARE(handles::wordButton(w)->text(), QStringLiteral("CAT"));
@@ -853,7 +853,7 @@ void MainWindowTest::pressesDuringTheEnd()
         else if (press == QLatin1String("middle"))
             game.pressSurface(game.emptySurfacePoint(), Qt::MiddleButton);
         else if (press == QLatin1String("end-round"))
-            w->endRound();
+            game.copy->roundEnd()->endForSession();
         else if (press == QLatin1String("pause"))
             QTest::mouseClick(handles::pauseButton(w), Qt::LeftButton);
         QTest::qWait(round::kClockEndPauseMs / 2 + 10);  // the second press lands in the next step of the end

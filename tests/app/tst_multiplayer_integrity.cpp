@@ -220,7 +220,7 @@ void MultiPlayerIntegrityTest::wordInFlightAtScoreIsLateEverywhere()
     multiplayer::RoundTimings timings = roundOf(t.host).timings();
     timings.scoreLimitMs = 3000;
     roundOf(t.host).setTimings(timings);
-    t.host.w()->endRound();
+    t.host.copy->roundEnd()->endForSession();
     QTRY_COMPARE_WITH_TIMEOUT(roundOf(t.host).phase(), multiplayer::RoundPhase::AwaitingScores, kLong);
     QTimer* limit = roundOf(t.host).findChild<QTimer*>(QStringLiteral("scoreLimit"));
     QVERIFY(limit && limit->isActive());

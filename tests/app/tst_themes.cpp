@@ -163,7 +163,7 @@ void Themes::windowsTakeTheThemesColours()
     }
 
     // The manual's pages in the theme's colours.
-    game.w()->hooks().showHelp();
+    handles::helpContentsAction(game.w())->trigger();
     platform::HelpWindow* help = game.copy->helpWindow();
     QVERIFY(help);
     QTextFrameFormat body = help->browser()->document()->rootFrame()->frameFormat();

@@ -1,0 +1,178 @@
+#include "app/WordLists.h"
+
+#include "app/Panel.h"
+#include "platform/definitions/ui/DefinitionTips.h"
+#include "platform/ui/WordPoints.h"
+#include "round/Language.h"
+#include "round/RoundModel.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace zandle::app {
+
+namespace {
+
+// A word of the sorted list: in the order of the round's language.
+class SortedWordItem : public QListWidgetItem {
+public:
+    SortedWordItem(const QString& word, const round::Language& language)
+        : QListWidgetItem(word), m_language(language)
+    {
+    }
+    bool operator<(const QListWidgetItem& other) const override
+    {
+        return m_language.sortsBefore(text(), other.text());
+    }
+
+private:
+    const round::Language& m_language;
+};
+
+}  // namespace
+
+WordLists::WordLists(const round::RoundModel& round, QWidget* parent) : QObject(parent), m_round(round)
+{
+    m_panel = app::panel(QStringLiteral(" Words Entered"), parent);
+    auto* enteredLayout = new QVBoxLayout(m_panel);
+    auto* lists = new QStackedLayout;
+    lists->setStackingMode(QStackedLayout::StackAll);
+    m_wordList = new QListWidget(m_panel);
+    m_wordList->setObjectName(QStringLiteral("List1"));
+    m_wordList->setAccessibleName(QStringLiteral("Words entered"));
+    m_sortedWordList = new QListWidget(m_panel);
+    m_sortedWordList->setObjectName(QStringLiteral("List2"));
+    m_sortedWordList->setAccessibleName(QStringLiteral("Words entered, sorted"));
+    m_sortedWordList->setSortingEnabled(true);
+    for (QListWidget* list : {m_wordList, m_sortedWordList})
+        list->setItemDelegate(new platform::WordPointsDelegate(list));
+    lists->addWidget(m_wordList);
+    lists->addWidget(m_sortedWordList);
+    m_sortedWordList->hide();
+    enteredLayout->addLayout(lists, 1);
+    m_sortedCheck = new QCheckBox(QStringLiteral("Sorted"), m_panel);
+    m_sortedCheck->setObjectName(QStringLiteral("SSCheck1"));
+    m_allWordsButton = new QPushButton(QStringLiteral("&All Words"), m_panel);
+    m_allWordsButton->setObjectName(QStringLiteral("allWordsBtn"));
+    m_allWordsButton->setToolTip(QStringLiteral("Every word the board held: what you found and what you missed"));
+    m_allWordsButton->hide();
+    auto* underLists = new QHBoxLayout;
+    underLists->addWidget(m_sortedCheck);
+    underLists->addStretch(1);
+    underLists->addWidget(m_allWordsButton);
+    enteredLayout->addLayout(underLists);
+    // After a round: its challenge code, to send to a friend.
+    m_challengeLine = new QWidget(m_panel);
+    auto* challengeLayout = new QHBoxLayout(m_challengeLine);
+    challengeLayout->setContentsMargins(0, 0, 0, 0);
+    m_challengeLabel = new QLabel(m_challengeLine);
+    m_challengeLabel->setObjectName(QStringLiteral("challengeCode"));
+    m_challengeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_challengeLabel->setWordWrap(true);
+    m_challengeLabel->setToolTip(QStringLiteral("This board under these rules: a friend who plays the code plays the same board"));
+    auto* copyCodeButton = new QPushButton(QStringLiteral("Cop&y"), m_challengeLine);
+    copyCodeButton->setObjectName(QStringLiteral("copyCodeBtn"));
+    copyCodeButton->setAccessibleName(QStringLiteral("Copy the challenge code"));
+    challengeLayout->addWidget(m_challengeLabel, 1);
+    challengeLayout->addWidget(copyCodeButton);
+    enteredLayout->addWidget(m_challengeLine);
+    m_challengeLine->hide();
+    connect(copyCodeButton, &QPushButton::clicked, this, [this] {
+        if (!m_challengeCode.isEmpty())
+            QGuiApplication::clipboard()->setText(m_challengeCode);
+    });
+    connect(m_sortedCheck, &QCheckBox::clicked, this, &WordLists::sortedClicked);
+
+    // The lists follow the round's words.
+    connect(&round, &round::RoundModel::wordAdded, this, &WordLists::addWord);
+    connect(&round, &round::RoundModel::wordsCleared, this, &WordLists::clear);
+}
+
+void WordLists::clear()
+{
+    m_wordList->clear();
+    m_sortedWordList->clear();
+}
+
+void WordLists::addWord(const round::FoundWord& found)
+{
+    // The word as it is, its points right-aligned beside it.
+    const round::Language* language = round::languageByCode(m_round.rules().language);
+    for (QListWidget* list : {m_wordList, m_sortedWordList}) {
+        auto* item = list == m_sortedWordList && language ? new SortedWordItem(found.word, *language)
+                                                          : new QListWidgetItem(found.word);
+        platform::setWordPoints(item, found.points);
+        list->addItem(item);
+    }
+    m_wordList->setCurrentRow(m_wordList->count() - 1);
+    const QList<QListWidgetItem*> sorted = m_sortedWordList->findItems(found.word, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (!sorted.isEmpty())
+        m_sortedWordList->setCurrentItem(sorted.first());
+}
+
+void WordLists::addWatchedWord(const QString& player, const QString& word, int points)
+{
+    const QString line = player + QStringLiteral(": ") + word;
+    for (QListWidget* list : {m_wordList, m_sortedWordList}) {
+        auto* item = new QListWidgetItem(line);
+        platform::setWordPoints(item, points);
+        list->addItem(item);
+    }
+    m_wordList->setCurrentRow(m_wordList->count() - 1);
+}
+
+void WordLists::showEarlierEntry(const QString& word)
+{
+    for (QListWidget* list : {m_wordList, m_sortedWordList}) {
+        const QList<QListWidgetItem*> found = list->findItems(word, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (!found.isEmpty())
+            list->setCurrentItem(found.first());
+    }
+}
+
+void WordLists::sortedClicked()
+{
+    const bool sorted = m_sortedCheck->isChecked();
+    m_sortedWordList->setVisible(sorted);
+    m_wordList->setVisible(!sorted);
+}
+
+void WordLists::setAllWordsOffered(bool offered) { m_allWordsButton->setVisible(offered); }
+
+void WordLists::setChallengeCode(const QString& groupedCode)
+{
+    m_challengeCode = groupedCode;
+    m_challengeLabel->setText(QStringLiteral("Challenge code: <b>%1</b>").arg(groupedCode));
+    m_challengeLine->setVisible(!groupedCode.isEmpty());
+}
+
+void WordLists::showMeanings(platform::Definitions& definitions)
+{
+    // The words come from the round: the first list in the order entered,
+    // the second in the order it sorts them. The meanings are those of
+    // English words: a round in another language looks none up.
+    new platform::DefinitionTips(m_wordList, definitions, [this](const QModelIndex& index) {
+        const QList<round::FoundWord>& words = m_round.words();
+        if (!m_round.rules().language.isEmpty())
+            return QString();
+        return index.row() < words.size() ? words[index.row()].word : QString();
+    });
+    new platform::DefinitionTips(m_sortedWordList, definitions, [this](const QModelIndex& index) {
+        if (!m_round.rules().language.isEmpty())
+            return QString();
+        QStringList words;
+        for (const round::FoundWord& found : m_round.words())
+            words << found.word;
+        words.sort();
+        return index.row() < words.size() ? words[index.row()] : QString();
+    });
+}
+
+}  // namespace zandle::app

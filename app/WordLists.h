@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QWidget;
+
+namespace zandle::platform {
+class Definitions;
+}
+namespace zandle::round {
+class RoundModel;
+struct FoundWord;
+}  // namespace zandle::round
+
+namespace zandle::app {
+
+// The main window's "Words Entered" panel: the words in the order entered
+// and, when "Sorted" is checked, as the round's language sorts them, each
+// with its points; "All Words" once a round is over; and the last round's
+// challenge code with the button that copies it. The lists follow the
+// round model's words.
+class WordLists : public QObject {
+    Q_OBJECT
+public:
+    // Builds the panel on `parent`; `round` must outlive it.
+    WordLists(const round::RoundModel& round, QWidget* parent);
+
+    QGroupBox* panel() const { return m_panel; }
+    // Pressed: the Game menu's "All Words".
+    QPushButton* allWordsButton() const { return m_allWordsButton; }
+
+    // Both lists empty (a round starts).
+    void clear();
+    // A spectator's line "who: WORD" with its points, in both lists.
+    void addWatchedWord(const QString& player, const QString& word, int points);
+    // A word entered again: its earlier entry is made current in both lists.
+    void showEarlierEntry(const QString& word);
+    void setAllWordsOffered(bool offered);
+    // The last round's code under the lists; an empty code hides the line.
+    void setChallengeCode(const QString& groupedCode);
+    QString challengeCode() const { return m_challengeCode; }
+    // What the entered words mean, as a tooltip on each (English rounds).
+    void showMeanings(platform::Definitions& definitions);
+
+private:
+    void addWord(const round::FoundWord& found);
+    void sortedClicked();
+
+    const round::RoundModel& m_round;
+    QGroupBox* m_panel = nullptr;
+    QListWidget* m_wordList = nullptr;
+    QListWidget* m_sortedWordList = nullptr;
+    QCheckBox* m_sortedCheck = nullptr;
+    QPushButton* m_allWordsButton = nullptr;
+    QWidget* m_challengeLine = nullptr;
+    QLabel* m_challengeLabel = nullptr;
+    QString m_challengeCode;
+};
+
+}  // namespace zandle::app
