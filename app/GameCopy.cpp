@@ -25,6 +25,7 @@
 #include "round/ChallengeCode.h"
 #include "round/ui/ChallengeCodeDialog.h"
 #include "scores/ui/HighScoreWindow.h"
+#include "scores/ui/HistoryTransferWindow.h"
 #include "scores/ui/HistoryWindow.h"
 #include "scores/ui/StatisticsWindow.h"
 #include "scores/ui/NewHighScoreWindow.h"
@@ -36,7 +37,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
-#include <QSaveFile>
 #include <QDeadlineTimer>
 #include <QTimer>
 #include <QLabel>
@@ -46,11 +46,6 @@ namespace zandle::app {
 
 namespace {
 constexpr int kStopRequestGraceMs = 2000;
-
-QString roundsText(int count)
-{
-    return count == 1 ? QStringLiteral("1 round") : QStringLiteral("%1 rounds").arg(count);
-}
 }
 
 GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
@@ -270,6 +265,17 @@ bool GameCopy::start()
 
 void GameCopy::openHistory()
 {
+    // A large history is checked after opening: damage found then sets it
+    // aside with the same box; a round that waited for an import and could
+    // not be written after it, with the box of one that could not be written.
+    connect(m_history.get(), &scores::HistoryStore::setAside, this, [this](const scores::HistoryOpenResult& result) {
+        dialogs.messageBox(m_main, {scores::historyOpenMessage(result), programTitle(), platform::MsgIcon::Warning,
+                                    platform::MsgButtons::Ok});
+    });
+    connect(m_history.get(), &scores::HistoryStore::recordFailed, this, [this](const QString& error) {
+        dialogs.messageBox(m_main, {QStringLiteral("This round could not be added to your history (%1).").arg(error),
+                                    programTitle(), platform::MsgIcon::Warning, platform::MsgButtons::Ok});
+    });
     const scores::HistoryOpenResult opened = m_history->open();
     if (opened.outcome == scores::HistoryOpen::Opened || opened.outcome == scores::HistoryOpen::Created)
         return;
@@ -302,96 +308,12 @@ void GameCopy::recordRound(const scores::RoundRecord& record)
 
 void GameCopy::exportHistory()
 {
-    if (!m_history->isOpen()) {
-        dialogs.messageBox(m_main, {QStringLiteral("There is no history to export."), programTitle(),
-                                    platform::MsgIcon::Information, platform::MsgButtons::Ok});
-        return;
-    }
-    const QString json = QStringLiteral("History as JSON (*.json)");
-    const QString csv = QStringLiteral("History as CSV (*.csv)");
-    const platform::FileChoice choice = dialogs.saveFileName(
-        m_main, {QStringLiteral("Export History"), {}, QStringLiteral("zandle-history.json"), {json, csv}});
-    if (choice.path.isEmpty())
-        return;
-    const bool asCsv = choice.filter == csv || choice.path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
-    // Round by round from the store, so a long history is never all in memory.
-    const QList<qint64> ids = m_history->roundIds();
-    int next = 0;
-    std::optional<scores::RoundRecord> current;
-    bool readFailed = false;
-    auto pull = [&]() -> const scores::RoundRecord* {
-        if (next >= ids.size())
-            return nullptr;
-        current = m_history->round(ids[next++]);
-        if (!current)
-            readFailed = true;
-        return current ? &*current : nullptr;
-    };
-    QSaveFile file(choice.path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok)
-        ok = asCsv ? scores::writeHistoryCsv(file, pull) : scores::writeHistoryJson(file, pull);
-    ok = ok && !readFailed && file.commit();
-    if (!ok) {
-        const QString why = readFailed ? m_history->lastError() : file.errorString();
-        file.cancelWriting();
-        dialogs.messageBox(m_main, {QStringLiteral("The history could not be exported to %1 (%2).")
-                                        .arg(QDir::toNativeSeparators(choice.path), why),
-                                    programTitle(), platform::MsgIcon::Warning, platform::MsgButtons::Ok});
-        return;
-    }
-    dialogs.messageBox(m_main, {QStringLiteral("%1 exported to %2.")
-                                    .arg(roundsText(int(ids.size())), QDir::toNativeSeparators(choice.path)),
-                                programTitle(), platform::MsgIcon::Information, platform::MsgButtons::Ok});
+    scores::HistoryTransferWindow::exportFrom(*m_history, dialogs, m_main, programTitle());
 }
 
 void GameCopy::importHistory()
 {
-    if (!m_history->isOpen()) {
-        dialogs.messageBox(m_main, {QStringLiteral("The history cannot be kept this time, so nothing can be "
-                                                   "imported into it."),
-                                    programTitle(), platform::MsgIcon::Warning, platform::MsgButtons::Ok});
-        return;
-    }
-    const platform::FileChoice choice = dialogs.openFileName(
-        m_main, {QStringLiteral("Import History"), {}, {}, {QStringLiteral("History as JSON (*.json)")}});
-    if (choice.path.isEmpty())
-        return;
-    const QChar cr(13);
-    auto refuse = [&](const QString& why) {
-        dialogs.messageBox(m_main, {QStringLiteral("%1 cannot be imported.").arg(QDir::toNativeSeparators(choice.path))
-                                        + cr + cr + why + cr + cr + QStringLiteral("Nothing was imported."),
-                                    programTitle(), platform::MsgIcon::Warning, platform::MsgButtons::Ok});
-    };
-    QFile file(choice.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        refuse(file.errorString());
-        return;
-    }
-    if (file.size() > scores::kMaxHistoryImportBytes) {
-        refuse(QStringLiteral("The file is larger than any history Zandle writes."));
-        return;
-    }
-    const QByteArray bytes = file.read(scores::kMaxHistoryImportBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        refuse(file.errorString());
-        return;
-    }
-    const scores::HistoryJsonRead read = scores::readHistoryJson(bytes);
-    if (!read.ok) {
-        refuse(read.error);
-        return;
-    }
-    const scores::HistoryImportResult imported = m_history->importRounds(read.rounds);
-    if (!imported.ok) {
-        refuse(imported.error);
-        return;
-    }
-    QString text = QStringLiteral("%1 added to your history.").arg(roundsText(imported.added));
-    if (imported.duplicates > 0)
-        text += QChar(13) + QStringLiteral("%1 already in it, so left out.").arg(roundsText(imported.duplicates));
-    dialogs.messageBox(m_main, {text,
-                                programTitle(), platform::MsgIcon::Information, platform::MsgButtons::Ok});
+    scores::HistoryTransferWindow::importInto(*m_history, dialogs, m_main, programTitle());
 }
 
 void GameCopy::chooseRules(int side, int minWordLength, round::RoundMode mode, const QString& language)

@@ -9,6 +9,7 @@ HistoryListModel::HistoryListModel(const HistoryStore& store, QObject* parent)
 {
     connect(&store, &HistoryStore::roundAdded, this, &HistoryListModel::reload);
     connect(&store, &HistoryStore::roundsImported, this, &HistoryListModel::reload);
+    connect(&store, &HistoryStore::setAside, this, &HistoryListModel::reload);
     reload();
 }
 

@@ -1,10 +1,14 @@
 #include "scores/HistoryStore.h"
 
+#include "scores/HistoryTransfer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QElapsedTimer>
+#include <QSaveFile>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -13,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace zandle::scores {
 
@@ -204,6 +209,16 @@ struct HistoryStore::Db {
     }
 };
 
+// A file imported or exported on a thread of its own.
+struct HistoryStore::Transfer {
+    std::unique_ptr<QThread> thread;
+    std::atomic<bool> cancel{false};
+    bool importing = false;   // set before the thread starts
+    // Written by the thread before it ends, read once it has.
+    HistoryImportResult imported;
+    HistoryExportResult exported;
+};
+
 HistoryStore::HistoryStore(QString filePath, QObject* parent) : QObject(parent), m_path(std::move(filePath))
 {
     m_quietTimer.setSingleShot(true);
@@ -213,6 +228,16 @@ HistoryStore::HistoryStore(QString filePath, QObject* parent) : QObject(parent),
 
 HistoryStore::~HistoryStore()
 {
+    // A transfer under way ends with nothing done; the rounds that waited
+    // for an import are written now.
+    if (m_transfer) {
+        m_transfer->cancel = true;
+        m_transfer->thread->wait();
+        m_transfer.reset();
+        writeHeldRounds();
+    }
+    if (m_check)
+        m_check->wait();
     // What the log still holds goes into the file before the connection
     // closes (SQLite does the same when the last copy closes the file).
     if (isOpen() && m_db->uncheckpointed > 0)
@@ -280,7 +305,137 @@ std::optional<QSet<QString>> tableNames(QSqlDatabase& db, QSqlError* error)
     return names;
 }
 
+// Empty when SQLite's quick_check finds every page of the file sound; what
+// is wrong otherwise; nothing when the check could not run for another
+// reason than damage (`error` says why: busy, locked).
+std::optional<QString> pageDamage(QSqlDatabase& db, QSqlError* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    QString verdict;
+    if (!q.exec(QStringLiteral("PRAGMA quick_check(1)")) || !q.next()) {
+        *error = q.lastError();
+        if (!isDamage(*error))
+            return std::nullopt;
+        verdict = error->text();
+    } else {
+        verdict = q.value(0).toString();
+        if (verdict == QLatin1String("ok"))
+            return QString();
+    }
+    // quick_check heads its list with the database's name: the page and what
+    // is wrong with it are what is worth telling.
+    verdict.remove(QStringLiteral("*** in database main ***"));
+    return QStringLiteral("some of its pages are damaged: %1").arg(verdict.simplified().left(200));
+}
+
 }  // namespace
+
+HistoryStore::Verdict HistoryStore::attemptOpen(QString* error, bool* created)
+{
+    m_db = std::make_unique<Db>();
+    m_db->name = connectionName();
+    m_db->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_db->name);
+    m_db->db.setDatabaseName(m_path);
+    m_db->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    QSqlDatabase& db = m_db->db;
+    const bool existed = QFileInfo(m_path).size() > 0;
+    *created = !existed;
+    // A failure moves the file aside only when SQLite says the file is
+    // damaged; a file that is busy, locked or unreadable for now (another
+    // copy, permissions) is left alone and no history is kept this run.
+    auto failed = [error](const QSqlError& e) {
+        *error = e.text();
+        return isDamage(e) ? Verdict::Damaged : Verdict::Unusable;
+    };
+    if (!db.open())
+        return failed(db.lastError());
+    QSqlError sqlError;
+    const auto tables = tableNames(db, &sqlError);
+    if (!tables)
+        return failed(sqlError);
+    const auto version = userVersion(db, &sqlError);
+    if (!version)
+        return failed(sqlError);
+    if (*version > kHistorySchemaVersion) {
+        *error = QStringLiteral("it was written by a newer version of Zandle");
+        return Verdict::Unusable;
+    }
+    if (*version == 0 && !tables->isEmpty()) {
+        *error = QStringLiteral("the file holds something else than a history");
+        return Verdict::Damaged;
+    }
+    // WAL: a reader never waits for a writer, and a write cut short leaves
+    // the file as the last commit left it.
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.next())
+            return failed(q.lastError());
+    }
+    // synchronous = NORMAL: a commit is written to the log but not
+    // flushed to the disk; a crash or kill of the program loses nothing
+    // committed, a power cut may lose what came after the last
+    // checkpoint (which flushes), never the file's consistency.
+    for (const QString& pragma : {QStringLiteral("PRAGMA synchronous = NORMAL"),
+                                  QStringLiteral("PRAGMA foreign_keys = ON"),
+                                  QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(kWalBackstopPages),
+                                  QStringLiteral("PRAGMA journal_size_limit = %1").arg(kWalKeptBytes)}) {
+        if (!exec(db, pragma, &sqlError).ok)
+            return failed(sqlError);
+    }
+    for (int v = *version; v < kHistorySchemaVersion; ++v) {
+        if (!db.transaction())
+            return failed(db.lastError());
+        bool ok = true;
+        for (const QString& sql : schemaSteps()[v]) {
+            if (!exec(db, sql, &sqlError).ok) {
+                ok = false;
+                break;
+            }
+        }
+        // PRAGMA takes no bound parameter; the number is ours.
+        if (ok && !exec(db, QStringLiteral("PRAGMA user_version = %1").arg(v + 1), &sqlError).ok)
+            ok = false;
+        if (ok && !db.commit()) {
+            sqlError = db.lastError();
+            ok = false;
+        }
+        if (!ok) {
+            db.rollback();
+            return failed(sqlError);
+        }
+    }
+    const auto after = tableNames(db, &sqlError);
+    if (!after)
+        return failed(sqlError);
+    for (const QString& t : kTables)
+        if (!after->contains(t)) {
+            *error = QStringLiteral("the table %1 is missing").arg(t);
+            return Verdict::Damaged;
+        }
+    // A read through the rounds' index: a file whose pages are torn
+    // usually fails here rather than in the middle of a game.
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM rounds")) || !q.next())
+            return failed(q.lastError());
+    }
+    // Every page read once (SQLite's quick_check) when that is quick: a
+    // page damaged inside the file would otherwise show only when a round on
+    // it is read or written. A larger file is checked after opening, on a
+    // thread of its own (startBackgroundCheck).
+    if (QFileInfo(m_path).size() <= kInlineCheckBytes) {
+        const std::optional<QString> damage = pageDamage(db, &sqlError);
+        if (!damage)
+            return failed(sqlError);
+        if (!damage->isEmpty()) {
+            *error = *damage;
+            return Verdict::Damaged;
+        }
+    }
+    m_db->open = true;
+    return Verdict::Ready;
+}
 
 HistoryOpenResult HistoryStore::open()
 {
@@ -292,108 +447,15 @@ HistoryOpenResult HistoryStore::open()
     }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
 
-    enum class Verdict { Ready, Damaged, Unusable };
-    // Opens the file and brings it to the current schema.
-    auto attempt = [this](QString* error, bool* created) -> Verdict {
-        m_db = std::make_unique<Db>();
-        m_db->name = connectionName();
-        m_db->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_db->name);
-        m_db->db.setDatabaseName(m_path);
-        m_db->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
-        QSqlDatabase& db = m_db->db;
-        const bool existed = QFileInfo(m_path).size() > 0;
-        *created = !existed;
-        // A failure moves the file aside only when SQLite says the file is
-        // damaged; a file that is busy, locked or unreadable for now (another
-        // copy, permissions) is left alone and no history is kept this run.
-        auto failed = [error](const QSqlError& e) {
-            *error = e.text();
-            return isDamage(e) ? Verdict::Damaged : Verdict::Unusable;
-        };
-        if (!db.open())
-            return failed(db.lastError());
-        QSqlError sqlError;
-        const auto tables = tableNames(db, &sqlError);
-        if (!tables)
-            return failed(sqlError);
-        const auto version = userVersion(db, &sqlError);
-        if (!version)
-            return failed(sqlError);
-        if (*version > kHistorySchemaVersion) {
-            *error = QStringLiteral("it was written by a newer version of Zandle");
-            return Verdict::Unusable;
-        }
-        if (*version == 0 && !tables->isEmpty()) {
-            *error = QStringLiteral("the file holds something else than a history");
-            return Verdict::Damaged;
-        }
-        // WAL: a reader never waits for a writer, and a write cut short leaves
-        // the file as the last commit left it.
-        {
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.next())
-                return failed(q.lastError());
-        }
-        // synchronous = NORMAL: a commit is written to the log but not
-        // flushed to the disk; a crash or kill of the program loses nothing
-        // committed, a power cut may lose what came after the last
-        // checkpoint (which flushes), never the file's consistency.
-        for (const QString& pragma : {QStringLiteral("PRAGMA synchronous = NORMAL"),
-                                      QStringLiteral("PRAGMA foreign_keys = ON"),
-                                      QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(kWalBackstopPages),
-                                      QStringLiteral("PRAGMA journal_size_limit = %1").arg(kWalKeptBytes)}) {
-            if (!exec(db, pragma, &sqlError).ok)
-                return failed(sqlError);
-        }
-        for (int v = *version; v < kHistorySchemaVersion; ++v) {
-            if (!db.transaction())
-                return failed(db.lastError());
-            bool ok = true;
-            for (const QString& sql : schemaSteps()[v]) {
-                if (!exec(db, sql, &sqlError).ok) {
-                    ok = false;
-                    break;
-                }
-            }
-            // PRAGMA takes no bound parameter; the number is ours.
-            if (ok && !exec(db, QStringLiteral("PRAGMA user_version = %1").arg(v + 1), &sqlError).ok)
-                ok = false;
-            if (ok && !db.commit()) {
-                sqlError = db.lastError();
-                ok = false;
-            }
-            if (!ok) {
-                db.rollback();
-                return failed(sqlError);
-            }
-        }
-        const auto after = tableNames(db, &sqlError);
-        if (!after)
-            return failed(sqlError);
-        for (const QString& t : kTables)
-            if (!after->contains(t)) {
-                *error = QStringLiteral("the table %1 is missing").arg(t);
-                return Verdict::Damaged;
-            }
-        // A read through the rounds' index: a file whose pages are torn
-        // usually fails here rather than in the middle of a game.
-        {
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM rounds")) || !q.next())
-                return failed(q.lastError());
-        }
-        m_db->open = true;
-        return Verdict::Ready;
-    };
-
     QString error;
     bool created = false;
-    Verdict verdict = attempt(&error, &created);
+    const Verdict verdict = attemptOpen(&error, &created);
     if (verdict == Verdict::Ready) {
         // A log left by a copy that ended without closing goes into the file
         // now, not in the middle of the first round's write.
         checkpoint();
         result.outcome = created ? HistoryOpen::Created : HistoryOpen::Opened;
+        startBackgroundCheck();
         return result;
     }
     m_db.reset();
@@ -402,8 +464,15 @@ HistoryOpenResult HistoryStore::open()
         m_lastError = error;
         return result;
     }
-    // Damaged: the file (and its write-ahead log) go aside under a new name,
-    // never over another file, and a new history begins.
+    return setAsideAndStartAnew(error);
+}
+
+HistoryOpenResult HistoryStore::setAsideAndStartAnew(const QString& error)
+{
+    HistoryOpenResult result;
+    m_db.reset();
+    // The file (and its write-ahead log) go aside under a new name, never
+    // over another file, and a new history begins.
     const QString aside = setAsideName(m_path);
     if (!QFile::rename(m_path, aside)) {
         result.error = error + QStringLiteral("; it could not be moved aside");
@@ -414,8 +483,8 @@ HistoryOpenResult HistoryStore::open()
         if (QFileInfo::exists(m_path + suffix))
             QFile::rename(m_path + suffix, aside + suffix);
     QString again;
-    verdict = attempt(&again, &created);
-    if (verdict != Verdict::Ready) {
+    bool created = false;
+    if (attemptOpen(&again, &created) != Verdict::Ready) {
         m_db.reset();
         result.error = again;
         m_lastError = again;
@@ -528,6 +597,45 @@ std::optional<qint64> insertRound(QSqlDatabase& db, const RoundRecord& r, QStrin
     return id;
 }
 
+// Adds rounds inside the caller's transaction, leaving out those the
+// history already holds. A round added earlier in the same transaction is
+// held too: a file that lists a round twice adds it once, and nothing
+// about the rounds seen is kept in memory.
+class RoundMerger {
+public:
+    explicit RoundMerger(QSqlDatabase& db) : m_db(db), m_known(db)
+    {
+        m_known.prepare(QStringLiteral("SELECT 1 FROM rounds WHERE identity = ? LIMIT 1"));
+    }
+
+    // False on a failure (`result.error` says why).
+    bool merge(const RoundRecord& r, HistoryImportResult* result)
+    {
+        m_known.addBindValue(roundIdentity(r));
+        if (!m_known.exec()) {
+            result->error = errorText(m_known);
+            return false;
+        }
+        const bool held = m_known.next();
+        m_known.finish();
+        if (held) {
+            ++result->duplicates;
+            return true;
+        }
+        QString error;
+        if (!insertRound(m_db, r, &error)) {
+            result->error = error;
+            return false;
+        }
+        ++result->added;
+        return true;
+    }
+
+private:
+    QSqlDatabase& m_db;
+    QSqlQuery m_known;
+};
+
 }  // namespace
 
 std::optional<qint64> HistoryStore::record(const RoundRecord& round)
@@ -535,6 +643,12 @@ std::optional<qint64> HistoryStore::record(const RoundRecord& round)
     if (!isOpen()) {
         m_lastError = QStringLiteral("the history is not open");
         return std::nullopt;
+    }
+    if (m_transfer && m_transfer->importing) {
+        // The import holds the file's write lock until it ends: the round
+        // waits here rather than the player waiting for the lock.
+        m_heldRounds.append(round);
+        return 0;
     }
     QSqlDatabase& db = m_db->db;
     if (!db.transaction()) {
@@ -618,34 +732,10 @@ HistoryImportResult HistoryStore::importRounds(const QList<RoundRecord>& rounds)
         result.error = m_lastError = db.lastError().text();
         return result;
     }
-    QSqlQuery known(db);
-    known.prepare(QStringLiteral("SELECT 1 FROM rounds WHERE identity = ? LIMIT 1"));
-    QSet<QString> seen;
-    for (const RoundRecord& r : rounds) {
-        const QString identity = roundIdentity(r);
-        if (seen.contains(identity)) {
-            ++result.duplicates;
-            continue;
-        }
-        seen.insert(identity);
-        known.addBindValue(identity);
-        if (!known.exec()) {
-            result.error = errorText(known);
+    RoundMerger merger(db);
+    for (const RoundRecord& r : rounds)
+        if (!merger.merge(r, &result))
             break;
-        }
-        const bool held = known.next();
-        known.finish();
-        if (held) {
-            ++result.duplicates;
-            continue;
-        }
-        QString error;
-        if (!insertRound(db, r, &error)) {
-            result.error = error;
-            break;
-        }
-        ++result.added;
-    }
     if (!result.error.isEmpty() || !db.commit()) {
         if (result.error.isEmpty())
             result.error = db.lastError().text();
@@ -770,11 +860,12 @@ int HistoryStore::roundCount(const HistoryFilter& filter) const
     return q.value(0).toInt();
 }
 
-std::optional<RoundRecord> HistoryStore::round(qint64 id) const
+namespace {
+
+// One round in full through `db`; nothing when no round has that id (or
+// reading failed: `error` says why).
+std::optional<RoundRecord> readRound(QSqlDatabase& db, qint64 id, QString* error)
 {
-    if (!isOpen())
-        return std::nullopt;
-    QSqlDatabase& db = m_db->db;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral(
@@ -783,7 +874,7 @@ std::optional<RoundRecord> HistoryStore::round(qint64 id) const
         " FROM rounds WHERE id = ?"));
     q.addBindValue(id);
     if (!q.exec()) {
-        m_lastError = errorText(q);
+        *error = errorText(q);
         return std::nullopt;
     }
     if (!q.next())
@@ -815,7 +906,7 @@ std::optional<RoundRecord> HistoryStore::round(qint64 id) const
     players.prepare(QStringLiteral("SELECT name, is_self, score FROM players WHERE round_id = ? ORDER BY seat"));
     players.addBindValue(id);
     if (!players.exec()) {
-        m_lastError = errorText(players);
+        *error = errorText(players);
         return std::nullopt;
     }
     while (players.next())
@@ -827,7 +918,7 @@ std::optional<RoundRecord> HistoryStore::round(qint64 id) const
         "SELECT seat, word, second, points, cancelled FROM words WHERE round_id = ? ORDER BY seat, ord"));
     words.addBindValue(id);
     if (!words.exec()) {
-        m_lastError = errorText(words);
+        *error = errorText(words);
         return std::nullopt;
     }
     while (words.next()) {
@@ -838,6 +929,15 @@ std::optional<RoundRecord> HistoryStore::round(qint64 id) const
             {words.value(1).toString(), words.value(2).toInt(), words.value(3).toInt(), words.value(4).toInt() != 0});
     }
     return r;
+}
+
+}  // namespace
+
+std::optional<RoundRecord> HistoryStore::round(qint64 id) const
+{
+    if (!isOpen())
+        return std::nullopt;
+    return readRound(m_db->db, id, &m_lastError);
 }
 
 QList<RuleSetCount> HistoryStore::ruleSets() const
@@ -1035,6 +1135,290 @@ bool HistoryStore::forEachRound(const std::function<bool(const RoundRecord&)>& v
             break;
     }
     return true;
+}
+
+// ---- Files, each on a thread of its own ------------------------------------------------
+
+namespace {
+
+// A connection of the calling thread to the history file, set as the
+// store's own (a thread may use only the connections it made).
+class ThreadConnection {
+public:
+    explicit ThreadConnection(const QString& path) : m_name(connectionName())
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        if (!db.open()) {
+            m_error = db.lastError();
+            return;
+        }
+        for (const QString& pragma : {QStringLiteral("PRAGMA synchronous = NORMAL"),
+                                      QStringLiteral("PRAGMA foreign_keys = ON")}) {
+            QSqlQuery q(db);
+            if (!q.exec(pragma)) {
+                m_error = q.lastError();
+                return;
+            }
+        }
+        m_open = true;
+    }
+    ~ThreadConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    ThreadConnection(const ThreadConnection&) = delete;
+    ThreadConnection& operator=(const ThreadConnection&) = delete;
+
+    bool isOpen() const { return m_open; }
+    QSqlError error() const { return m_error; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+    bool m_open = false;
+    QSqlError m_error;
+};
+
+// Progress is told at most this often (and at the end).
+constexpr qint64 kProgressEveryMs = 50;
+
+}  // namespace
+
+void HistoryStore::startTransfer(bool importing, std::function<void(Transfer&)> work)
+{
+    m_transfer = std::make_unique<Transfer>();
+    Transfer* t = m_transfer.get();
+    t->importing = importing;
+    t->thread.reset(QThread::create([t, work = std::move(work)] { work(*t); }));
+    connect(t->thread.get(), &QThread::finished, this, &HistoryStore::transferDone, Qt::QueuedConnection);
+    t->thread->start(QThread::LowPriority);
+}
+
+bool HistoryStore::startImport(const QString& path)
+{
+    if (!isOpen() || m_transfer)
+        return false;
+    const QString dbPath = m_path;
+    startTransfer(true, [this, dbPath, path](Transfer& t) {
+        HistoryImportResult& result = t.imported;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            result.error = file.errorString();
+            return;
+        }
+        const qint64 total = file.size();
+        if (total > kMaxHistoryImportBytes) {
+            result.error = QStringLiteral("The file is larger than any history Zandle writes.");
+            return;
+        }
+        ThreadConnection connection(dbPath);
+        if (!connection.isOpen()) {
+            result.error = connection.error().text();
+            return;
+        }
+        QSqlDatabase db = connection.db();
+        if (!db.transaction()) {
+            result.error = db.lastError().text();
+            return;
+        }
+        {
+            HistoryJsonReader reader(file);
+            RoundMerger merger(db);
+            QElapsedTimer sinceTold;
+            sinceTold.start();
+            bool failed = false;
+            while (!t.cancel) {
+                const std::optional<RoundRecord> r = reader.next();
+                if (!r)
+                    break;
+                if (!merger.merge(*r, &result)) {
+                    failed = true;
+                    break;
+                }
+                if (sinceTold.elapsed() >= kProgressEveryMs) {
+                    sinceTold.restart();
+                    QMetaObject::invokeMethod(this, [this, done = reader.bytesRead(), total] {
+                        emit transferProgress(done, total);
+                    }, Qt::QueuedConnection);
+                }
+            }
+            if (!failed && !t.cancel)
+                result.error = reader.error();
+        }
+        result.cancelled = t.cancel;
+        if (result.cancelled || !result.error.isEmpty() || !db.commit()) {
+            if (result.error.isEmpty() && !result.cancelled)
+                result.error = db.lastError().text();
+            db.rollback();
+            result.added = 0;
+            result.duplicates = 0;
+            return;
+        }
+        result.ok = true;
+        QMetaObject::invokeMethod(this, [this, total] { emit transferProgress(total, total); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+bool HistoryStore::startExport(const QString& path, HistoryFileFormat format)
+{
+    if (!isOpen() || m_transfer)
+        return false;
+    const QString dbPath = m_path;
+    startTransfer(false, [this, dbPath, path, format](Transfer& t) {
+        HistoryExportResult& result = t.exported;
+        ThreadConnection connection(dbPath);
+        if (!connection.isOpen()) {
+            result.error = connection.error().text();
+            return;
+        }
+        QSqlDatabase db = connection.db();
+        // One read transaction: the rounds as they were when the export began,
+        // whatever is recorded meanwhile.
+        if (!db.transaction()) {
+            result.error = db.lastError().text();
+            return;
+        }
+        {
+            QSqlQuery ids(db);
+            ids.setForwardOnly(true);
+            QSqlQuery count(db);
+            if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM rounds")) || !count.next()
+                || !ids.exec(QStringLiteral("SELECT id FROM rounds ORDER BY started_ms, id"))) {
+                result.error = count.lastError().isValid() ? errorText(count) : errorText(ids);
+                db.rollback();
+                return;
+            }
+            const qint64 total = count.value(0).toLongLong();
+            count.finish();
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly)) {
+                result.error = file.errorString();
+                db.rollback();
+                return;
+            }
+            std::optional<RoundRecord> current;
+            QString readError;
+            QElapsedTimer sinceTold;
+            sinceTold.start();
+            // Round by round: a long history is never all in memory.
+            const auto next = [&]() -> const RoundRecord* {
+                if (t.cancel || !ids.next())
+                    return nullptr;
+                current = readRound(db, ids.value(0).toLongLong(), &readError);
+                if (!current) {
+                    if (readError.isEmpty())
+                        readError = QStringLiteral("a round could not be read");
+                    return nullptr;
+                }
+                ++result.rounds;
+                if (sinceTold.elapsed() >= kProgressEveryMs) {
+                    sinceTold.restart();
+                    QMetaObject::invokeMethod(this, [this, done = qint64(result.rounds), total] {
+                        emit transferProgress(done, total);
+                    }, Qt::QueuedConnection);
+                }
+                return &*current;
+            };
+            const bool written = format == HistoryFileFormat::Csv ? writeHistoryCsv(file, next)
+                                                                   : writeHistoryJson(file, next);
+            result.cancelled = t.cancel;
+            if (result.cancelled || !written || !readError.isEmpty() || !file.commit()) {
+                if (!result.cancelled)
+                    result.error = !readError.isEmpty() ? readError : file.errorString();
+                file.cancelWriting();
+                result.rounds = 0;
+            } else {
+                result.ok = true;
+            }
+        }
+        db.rollback();
+    });
+    return true;
+}
+
+void HistoryStore::cancelTransfer()
+{
+    if (m_transfer)
+        m_transfer->cancel = true;
+}
+
+void HistoryStore::transferDone()
+{
+    if (!m_transfer)
+        return;
+    const std::unique_ptr<Transfer> t = std::move(m_transfer);
+    t->thread->wait();
+    if (t->importing) {
+        const HistoryImportResult result = t->imported;
+        if (!result.ok && !result.error.isEmpty())
+            m_lastError = result.error;
+        if (result.ok && result.added > 0) {
+            wrote(result.added);
+            emit roundsImported(result.added);
+        }
+        writeHeldRounds();
+        emit importFinished(result);
+    } else {
+        emit exportFinished(t->exported);
+    }
+    if (!m_damageFound.isEmpty() && isOpen()) {
+        const HistoryOpenResult result = setAsideAndStartAnew(std::exchange(m_damageFound, {}));
+        emit setAside(result);
+    }
+}
+
+void HistoryStore::writeHeldRounds()
+{
+    const QList<RoundRecord> held = std::exchange(m_heldRounds, {});
+    for (const RoundRecord& r : held)
+        if (!record(r))
+            emit recordFailed(m_lastError);
+}
+
+void HistoryStore::startBackgroundCheck()
+{
+    if (QFileInfo(m_path).size() <= kInlineCheckBytes || m_check)
+        return;
+    const QString path = m_path;
+    m_check.reset(QThread::create([this, path] {
+        QString damage;
+        {
+            ThreadConnection connection(path);
+            if (connection.isOpen()) {
+                QSqlDatabase db = connection.db();
+                QSqlError error;
+                if (const std::optional<QString> found = pageDamage(db, &error))
+                    damage = *found;
+            }
+        }
+        QMetaObject::invokeMethod(this, [this, damage] { backgroundCheckDone(damage); }, Qt::QueuedConnection);
+    }));
+    m_check->start(QThread::LowPriority);
+}
+
+void HistoryStore::backgroundCheckDone(const QString& damage)
+{
+    if (m_check) {
+        m_check->wait();
+        m_check.reset();
+    }
+    if (damage.isEmpty() || !isOpen())
+        return;
+    if (m_transfer) {
+        // Set aside once the transfer has let go of the file.
+        m_damageFound = damage;
+        cancelTransfer();
+        return;
+    }
+    const HistoryOpenResult result = setAsideAndStartAnew(damage);
+    emit setAside(result);
 }
 
 }  // namespace zandle::scores

@@ -20,6 +20,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -40,6 +41,11 @@ inline constexpr int kCheckpointQuietMs = 2000;
 
 // The schema this program writes.
 inline constexpr int kHistorySchemaVersion = 2;
+
+// A history file up to this size has every page checked (SQLite's
+// quick_check) before open() returns; a larger one right after, on a thread
+// of its own, so that opening never waits long.
+inline constexpr qint64 kInlineCheckBytes = 8 * 1024 * 1024;
 
 enum class HistoryOpen {
     Opened,     // an existing history (brought up to the current schema if older)
@@ -161,9 +167,21 @@ struct RuleSetCharts {
 
 // What an import did.
 struct HistoryImportResult {
-    bool ok = false;   // false: nothing was imported (`error` says why)
+    bool ok = false;   // false: nothing was imported (`error` says why, unless cancelled)
+    bool cancelled = false;
     int added = 0;
     int duplicates = 0;  // rounds the history already held, left out
+    QString error;
+};
+
+// The files an export writes (see HistoryTransfer.h).
+enum class HistoryFileFormat { Json, Csv };
+
+// What an export did.
+struct HistoryExportResult {
+    bool ok = false;   // false: no file was written (`error` says why, unless cancelled)
+    bool cancelled = false;
+    int rounds = 0;
     QString error;
 };
 
@@ -183,11 +201,34 @@ public:
     // ---- Writing ----------------------------------------------------------------
     // Stores a finished round in one transaction. Its id, or nothing when it
     // could not be written (lastError() says why; the history is unchanged).
+    // While an import runs, the round waits for it in memory and is written
+    // as soon as it ends: the id is then 0, and roundAdded() tells the real
+    // one (recordFailed() a failure).
     std::optional<qint64> record(const RoundRecord& round);
     // Merges rounds in one transaction: rounds whose roundIdentity() the
     // history already holds (or that come twice) are left out. On a failure
     // nothing is imported.
     HistoryImportResult importRounds(const QList<RoundRecord>& rounds);
+
+    // ---- Files, each on a thread of its own ------------------------------------------
+    // Merges the rounds of the JSON export at `path` as importRounds() does,
+    // reading the file one round at a time (its size does not change the
+    // memory taken), on a thread of its own: transferProgress(bytes read,
+    // file size) as it goes, then importFinished(). One transaction: on any
+    // fault, or when cancelled, nothing is imported. False (and no signal)
+    // when the history is not open or another transfer is under way.
+    bool startImport(const QString& path);
+    // Writes every round, oldest first, to `path` (replacing it only once it
+    // is complete), on a thread of its own: transferProgress(rounds written,
+    // rounds) as it goes, then exportFinished(). Cancelled or failed, no
+    // file is written. False as for startImport().
+    bool startExport(const QString& path, HistoryFileFormat format);
+    // Ends the transfer under way: nothing imported, no file written. Its
+    // finished signal still comes, saying it was cancelled.
+    void cancelTransfer();
+    bool transferUnderWay() const { return m_transfer != nullptr; }
+    // The check of a large history after opening is under way.
+    bool checkUnderWay() const { return m_check != nullptr; }
 
     // ---- Upkeep ---------------------------------------------------------------------
     // A write commits to SQLite's write-ahead log only. The log goes into the
@@ -235,8 +276,32 @@ signals:
     void roundAdded(qint64 id);
     // An import added rounds.
     void roundsImported(int added);
+    // A round recorded while an import ran could not be written after it.
+    void recordFailed(const QString& error);
+    // What a transfer has done so far, of `total` (see startImport, startExport).
+    void transferProgress(qint64 done, qint64 total);
+    void importFinished(const zandle::scores::HistoryImportResult& result);
+    void exportFinished(const zandle::scores::HistoryExportResult& result);
+    // The check of a large history after opening found damaged pages: the
+    // file was set aside as open() sets one aside, and a new history begun
+    // (or none could be: `result` says which). Everything shown of the
+    // history is to be read again.
+    void setAside(const zandle::scores::HistoryOpenResult& result);
 
 private:
+    enum class Verdict { Ready, Damaged, Unusable };
+    // Opens the file and brings it to the current schema.
+    Verdict attemptOpen(QString* error, bool* created);
+    // The damaged file goes aside and a new history begins.
+    HistoryOpenResult setAsideAndStartAnew(const QString& error);
+    // Checks a file too large for attemptOpen() to check (on a thread).
+    void startBackgroundCheck();
+    void backgroundCheckDone(const QString& damage);
+    struct Transfer;
+    void startTransfer(bool importing, std::function<void(Transfer&)> work);
+    void transferDone();
+    // Writes the rounds recorded while an import ran.
+    void writeHeldRounds();
     void wrote(int rounds);
 
     struct Db;
@@ -245,6 +310,10 @@ private:
     mutable QString m_lastError;
     QTimer m_quietTimer;
     bool m_checkpointsHeld = false;
+    std::unique_ptr<Transfer> m_transfer;
+    std::unique_ptr<QThread> m_check;
+    QString m_damageFound;   // by the check while a transfer ran: set aside once it ends
+    QList<RoundRecord> m_heldRounds;
 };
 
 }  // namespace zandle::scores

@@ -2,11 +2,14 @@
 
 #include "round/Language.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+
+#include <cstring>
 
 namespace zandle::scores {
 
@@ -332,52 +335,415 @@ bool writeHistoryCsv(QIODevice& out, const std::function<const RoundRecord*()>& 
     return true;
 }
 
+// ---- Reading a file a round at a time ---------------------------------------------------
+
+struct HistoryJsonReader::State {
+    explicit State(QIODevice& device) : in(device) {}
+
+    enum class Stage { Start, Members, Rounds, End, Done, Failed };
+    // Read from the file this much at a time.
+    static constexpr qint64 kChunkBytes = 256 * 1024;
+    // A member's name, "format" and "version" are never longer.
+    static constexpr qint64 kMaxSmallValueBytes = 4096;
+
+    QIODevice& in;
+    QByteArray buffer;
+    qsizetype pos = 0;
+    qint64 before = 0;   // bytes of the file before `buffer`
+    Stage stage = Stage::Start;
+    QString error;
+    bool sawFormat = false;
+    bool sawVersion = false;
+    bool sawRounds = false;
+    int roundIndex = 0;
+    Reader checker;
+    QByteArray capture;
+
+    qint64 position() const { return before + pos; }
+
+    bool refill()
+    {
+        if (stage == Stage::Failed)
+            return false;
+        before += buffer.size();
+        pos = 0;
+        buffer.resize(kChunkBytes);
+        const qint64 n = in.read(buffer.data(), kChunkBytes);
+        if (n < 0) {
+            buffer.clear();
+            fail(QStringLiteral("The file could not be read (%1).").arg(in.errorString()));
+            return false;
+        }
+        buffer.resize(n);
+        return n > 0;
+    }
+    int peek()
+    {
+        if (pos == buffer.size() && !refill())
+            return -1;
+        return uchar(buffer.at(pos));
+    }
+    int get()
+    {
+        const int c = peek();
+        if (c >= 0)
+            ++pos;
+        return c;
+    }
+    void skipSpace()
+    {
+        for (int c = peek(); c == ' ' || c == '\n' || c == '\r' || c == '\t'; c = peek())
+            ++pos;
+    }
+
+    bool fail(const QString& what)
+    {
+        if (stage != Stage::Failed) {
+            error = what;
+            stage = Stage::Failed;
+        }
+        return false;
+    }
+    bool syntax(const char* what, qint64 at = -1)
+    {
+        return fail(QStringLiteral("The file is not valid JSON (%1 at byte %2).")
+                        .arg(QLatin1String(what))
+                        .arg(at >= 0 ? at : position()));
+    }
+
+    // The rest of a text after its opening quote, to `out` when given (no
+    // more than `limit` bytes in all: `tooLong` says so).
+    bool scanText(QByteArray* out, qint64 limit, bool* tooLong)
+    {
+        for (;;) {
+            // The plain run up to the next quote, backslash or the buffer's end.
+            const char* const begin = buffer.constData() + pos;
+            const char* const end = buffer.constData() + buffer.size();
+            const char* p = begin;
+            while (p < end && *p != '"' && *p != '\\' && uchar(*p) >= 0x20)
+                ++p;
+            if (out) {
+                if (out->size() + (p - begin) > limit) {
+                    *tooLong = true;
+                    return false;
+                }
+                out->append(begin, p - begin);
+            }
+            pos += p - begin;
+            if (pos == buffer.size() && peek() >= 0)
+                continue;   // the buffer's end, not the text's: on with the next part
+            const int c = get();
+            if (c < 0)
+                return stage == Stage::Failed ? false : syntax("a text that does not end");
+            if (c < 0x20)
+                return syntax("a control character in a text", position() - 1);
+            if (out)
+                out->append(char(c));
+            if (c == '"')
+                return true;
+            // A backslash: the character it escapes (\u's digits follow as plain characters).
+            const int escaped = get();
+            if (escaped < 0 || !std::strchr("\"\\/bfnrtu", escaped))
+                return syntax("a wrong escape in a text");
+            if (out)
+                out->append(char(escaped));
+        }
+    }
+
+    // One JSON value from here, white space outside texts left out, into
+    // `out` (never more than `limit` bytes: `tooLong` says so) or passed
+    // over when `out` is null. Nesting is checked here, the rest of the
+    // grammar by whoever parses what was kept.
+    bool scanValue(QByteArray* out, qint64 limit, bool* tooLong)
+    {
+        char nesting[kMaxJsonDepth];
+        int depth = 0;
+        for (;;) {
+            skipSpace();
+            const qint64 at = position();
+            const int c = get();
+            if (out && out->size() >= limit) {
+                *tooLong = true;
+                return false;
+            }
+            switch (c) {
+            case -1:
+                return stage == Stage::Failed ? false : syntax("the file ends inside a value");
+            case '{':
+            case '[':
+                if (depth == kMaxJsonDepth)
+                    return syntax("lists nested too deep", at);
+                nesting[depth++] = char(c == '{' ? '}' : ']');
+                if (out)
+                    out->append(char(c));
+                continue;
+            case '}':
+            case ']':
+                if (depth == 0 || nesting[depth - 1] != c)
+                    return syntax("a bracket that closes nothing", at);
+                --depth;
+                if (out)
+                    out->append(char(c));
+                break;
+            case '"':
+                if (out)
+                    out->append('"');
+                if (!scanText(out, limit, tooLong))
+                    return false;
+                break;
+            case ',':
+            case ':':
+                if (depth == 0)
+                    return syntax("a value expected", at);
+                if (out)
+                    out->append(char(c));
+                continue;
+            default: {
+                // A number or true, false, null.
+                const auto scalar = [](int ch) {
+                    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')
+                        || ch == '-' || ch == '+' || ch == '.';
+                };
+                if (!scalar(c))
+                    return syntax("a value expected", at);
+                if (out)
+                    out->append(char(c));
+                for (int n = peek(); scalar(n); n = peek()) {
+                    if (out) {
+                        if (out->size() >= limit) {
+                            *tooLong = true;
+                            return false;
+                        }
+                        out->append(char(n));
+                    }
+                    ++pos;
+                }
+                break;
+            }
+            }
+            if (depth == 0)
+                return true;
+        }
+    }
+
+    // A small value parsed on its own ("format", "version", a member's name).
+    std::optional<QJsonValue> smallValue()
+    {
+        QByteArray text;
+        bool tooLong = false;
+        const qint64 at = position();
+        if (!scanValue(&text, kMaxSmallValueBytes, &tooLong)) {
+            if (tooLong)
+                fail(QStringLiteral("The file is not a Zandle history."));
+            return std::nullopt;
+        }
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson('[' + text + ']', &parseError);
+        if (parseError.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1) {
+            syntax("a value that is not JSON", at);
+            return std::nullopt;
+        }
+        return doc.array().at(0);
+    }
+
+    // After a member of the file's object: the next one, or its end.
+    bool afterMember()
+    {
+        skipSpace();
+        const int c = get();
+        if (c == ',') {
+            stage = Stage::Members;
+            return true;
+        }
+        if (c == '}') {
+            stage = Stage::End;
+            return true;
+        }
+        return stage == Stage::Failed ? false : syntax("',' or '}' expected", position() - (c < 0 ? 0 : 1));
+    }
+
+    bool start()
+    {
+        skipSpace();
+        const int c = get();
+        if (c != '{') {
+            if (c == '[' || c == '"' || c == '-' || (c >= '0' && c <= '9') || c == 't' || c == 'f' || c == 'n')
+                return fail(QStringLiteral("The file is not a Zandle history."));
+            return stage == Stage::Failed ? false : syntax(c < 0 ? "no value" : "a value expected", 0);
+        }
+        skipSpace();
+        if (peek() == '}') {
+            ++pos;
+            stage = Stage::End;
+        } else {
+            stage = Stage::Members;
+        }
+        return true;
+    }
+
+    bool member()
+    {
+        skipSpace();
+        if (peek() != '"')
+            return stage == Stage::Failed ? false : syntax("a member's name expected");
+        const std::optional<QJsonValue> key = smallValue();
+        if (!key)
+            return false;
+        skipSpace();
+        if (get() != ':')
+            return stage == Stage::Failed ? false : syntax("':' expected", position() - 1);
+        skipSpace();
+        const QString name = key->toString();
+        if (name == QLatin1String("rounds")) {
+            if (sawRounds)
+                return fail(QStringLiteral("The file holds more than one list of rounds."));
+            sawRounds = true;
+            if (peek() != '[')
+                return fail(QStringLiteral("The file holds no list of rounds."));
+            ++pos;
+            skipSpace();
+            if (peek() == ']') {
+                ++pos;
+                return afterMember();
+            }
+            stage = Stage::Rounds;
+            return true;
+        }
+        if (name == QLatin1String("format")) {
+            const std::optional<QJsonValue> format = smallValue();
+            if (!format)
+                return false;
+            if (format->toString() != QLatin1String(kHistoryJsonFormat))
+                return fail(QStringLiteral("The file is not a Zandle history."));
+            sawFormat = true;
+            return afterMember();
+        }
+        if (name == QLatin1String("version")) {
+            const std::optional<QJsonValue> version = smallValue();
+            if (!version)
+                return false;
+            if (!version->isDouble() || version->toInt() < 1 || version->toInt() > kHistoryJsonVersion)
+                return fail(QStringLiteral("The file was written by a newer version of Zandle."));
+            sawVersion = true;
+            return afterMember();
+        }
+        bool tooLong = false;
+        return scanValue(nullptr, 0, &tooLong) && afterMember();
+    }
+
+    std::optional<RoundRecord> round()
+    {
+        ++roundIndex;
+        skipSpace();
+        const auto cannotRead = [this](const QString& why) {
+            fail(QStringLiteral("Round %1 of the file cannot be read: %2.").arg(roundIndex).arg(why));
+            return std::nullopt;
+        };
+        if (peek() != '{')
+            return stage == Stage::Failed ? std::nullopt : cannotRead(QStringLiteral("it is not an object"));
+        const qint64 at = position();
+        capture.clear();
+        bool tooLong = false;
+        if (!scanValue(&capture, kMaxRoundJsonBytes, &tooLong)) {
+            if (tooLong)
+                fail(QStringLiteral("Round %1 of the file is larger than any round Zandle writes.").arg(roundIndex));
+            return std::nullopt;
+        }
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(capture, &parseError);
+        capture.clear();
+        if (parseError.error != QJsonParseError::NoError) {
+            syntax(qPrintable(parseError.errorString()), at);
+            return std::nullopt;
+        }
+        RoundRecord r;
+        if (!checker.round(doc.object(), &r))
+            return cannotRead(checker.error);
+        skipSpace();
+        const int c = get();
+        if (c == ']') {
+            if (!afterMember())
+                return std::nullopt;
+        } else if (c != ',') {
+            if (stage != Stage::Failed)
+                syntax("',' or ']' expected", position() - (c < 0 ? 0 : 1));
+            return std::nullopt;
+        }
+        return r;
+    }
+
+    // The end of the file's object: nothing but white space may follow, and
+    // the file must have said what it is.
+    void end()
+    {
+        skipSpace();
+        if (peek() >= 0) {
+            syntax("something after the history");
+            return;
+        }
+        if (stage == Stage::Failed)
+            return;
+        if (!sawFormat) {
+            fail(QStringLiteral("The file is not a Zandle history."));
+            return;
+        }
+        if (!sawVersion) {
+            fail(QStringLiteral("The file was written by a newer version of Zandle."));
+            return;
+        }
+        if (!sawRounds) {
+            fail(QStringLiteral("The file holds no list of rounds."));
+            return;
+        }
+        stage = Stage::Done;
+    }
+};
+
+HistoryJsonReader::HistoryJsonReader(QIODevice& in) : d(std::make_unique<State>(in)) {}
+
+HistoryJsonReader::~HistoryJsonReader() = default;
+
+std::optional<RoundRecord> HistoryJsonReader::next()
+{
+    for (;;) {
+        switch (d->stage) {
+        case State::Stage::Start:
+            if (!d->start())
+                return std::nullopt;
+            continue;
+        case State::Stage::Members:
+            if (!d->member())
+                return std::nullopt;
+            continue;
+        case State::Stage::Rounds:
+            return d->round();
+        case State::Stage::End:
+            d->end();
+            return std::nullopt;
+        case State::Stage::Done:
+        case State::Stage::Failed:
+            return std::nullopt;
+        }
+    }
+}
+
+QString HistoryJsonReader::error() const { return d->error; }
+
+qint64 HistoryJsonReader::bytesRead() const { return d->position(); }
+
 HistoryJsonRead readHistoryJson(const QByteArray& json)
 {
     HistoryJsonRead result;
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        result.error = QStringLiteral("The file is not valid JSON (%1 at byte %2).")
-                           .arg(parseError.errorString())
-                           .arg(parseError.offset);
-        return result;
-    }
-    if (!doc.isObject()) {
-        result.error = QStringLiteral("The file is not a Zandle history.");
-        return result;
-    }
-    const QJsonObject top = doc.object();
-    if (top.value(QLatin1String("format")).toString() != QLatin1String(kHistoryJsonFormat)) {
-        result.error = QStringLiteral("The file is not a Zandle history.");
-        return result;
-    }
-    const QJsonValue version = top.value(QLatin1String("version"));
-    if (!version.isDouble() || version.toInt() < 1 || version.toInt() > kHistoryJsonVersion) {
-        result.error = QStringLiteral("The file was written by a newer version of Zandle.");
-        return result;
-    }
-    const QJsonValue rounds = top.value(QLatin1String("rounds"));
-    if (!rounds.isArray()) {
-        result.error = QStringLiteral("The file holds no list of rounds.");
-        return result;
-    }
-    Reader reader;
-    int index = 0;
-    for (const QJsonValue& v : rounds.toArray()) {
-        ++index;
-        RoundRecord r;
-        if (!v.isObject()) {
-            reader.fail(QStringLiteral("it is not an object"));
-        } else if (reader.round(v.toObject(), &r)) {
-            result.rounds.append(std::move(r));
-            continue;
-        }
+    QBuffer buffer;
+    buffer.setData(json);
+    buffer.open(QIODevice::ReadOnly);
+    HistoryJsonReader reader(buffer);
+    while (std::optional<RoundRecord> r = reader.next())
+        result.rounds.append(std::move(*r));
+    result.error = reader.error();
+    result.ok = result.error.isEmpty();
+    if (!result.ok)
         result.rounds.clear();
-        result.error = QStringLiteral("Round %1 of the file cannot be read: %2.").arg(index).arg(reader.error);
-        return result;
-    }
-    result.ok = true;
     return result;
 }
 

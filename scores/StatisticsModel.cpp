@@ -10,6 +10,7 @@ StatisticsModel::StatisticsModel(const HistoryStore& store, QObject* parent) : Q
 {
     connect(&store, &HistoryStore::roundAdded, this, &StatisticsModel::reload);
     connect(&store, &HistoryStore::roundsImported, this, &StatisticsModel::reload);
+    connect(&store, &HistoryStore::setAside, this, &StatisticsModel::reload);
     m_ruleSets = m_store.ruleSets();
     load(m_ruleSets.isEmpty() ? QString() : m_ruleSets.front().ruleSetKey);
 }

@@ -241,6 +241,7 @@ HistoryWindow::HistoryWindow(HistoryStore& store, PlayBoard playBoard, QWidget* 
     });
     connect(&m_store, &HistoryStore::roundAdded, this, [this] { fillChoices(); });
     connect(&m_store, &HistoryStore::roundsImported, this, [this] { fillChoices(); });
+    connect(&m_store, &HistoryStore::setAside, this, [this] { fillChoices(); });
 
     fillChoices();
     updateCount(m_list.matchingCount());

@@ -1,16 +1,80 @@
 // The history as the program wires it: a round played in the main window is
 // in the history when it ends; Game > Export History and Import History go
-// through the file dialogs and boxes; a damaged history at start-up is kept
-// aside with a box, the high scores untouched.
+// through the file dialogs, a window that follows the transfer and boxes; a
+// large history imported by a copy whose address space is limited to 1 GB;
+// a damaged history at start-up is kept aside with a box, the high scores
+// untouched.
 #include "GameFixture.h"
 
 #include "scores/HistoryStore.h"
 #include "scores/HistoryTransfer.h"
+#include "scores/ui/HistoryTransferWindow.h"
 #include "scores/ui/NewHighScoreWindow.h"
+
+#include <QProcess>
+#include <QProgressBar>
+
+#include <sys/resource.h>
+
+#include <cstdio>
 
 using namespace zandle_test;
 
 namespace {
+
+// The address space the large import's copy of the program may use.
+constexpr qint64 kAddressSpaceLimit = qint64(1) << 30;
+
+// A history of `rounds` rounds as the program exports them, each a board
+// with 50,000 possible words (about 450 KB a round), written straight to
+// `path`. The same rounds for the same count.
+bool writeLargeHistory(const QString& path, int rounds)
+{
+    scores::RoundRecord r;
+    r.rules = round::GameRules::standard();
+    r.board = knownBoard();
+    r.started = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    r.lengthSeconds = 180;
+    r.playedSeconds = 180;
+    QList<scores::RecordedWord> found;
+    for (int i = 0; i < 300; ++i)
+        found.append({QStringLiteral("CAT") + QChar(u'A' + i % 26) + QChar(u'A' + i / 26), i % 180, 1, false});
+    r.players = {{QStringLiteral("Ann"), true, 300, found}};
+    for (int i = 0; i < 50000; ++i)
+        r.possibleWords << QStringLiteral("WORD") + QChar(u'A' + i % 26) + QChar(u'A' + (i / 26) % 26)
+                               + QChar(u'A' + (i / 676) % 26);
+    r.possiblePoints = 50000;
+    const QByteArray one = scores::roundToJson(r);
+    const QByteArray stamp = "\"started\":\"2024-01-01T00:00:00.000Z\"";
+    const qsizetype at = one.indexOf(stamp);
+    if (at < 0)
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write("{\"format\":\"zandle-history\",\"version\":1,\"rounds\":[\n");
+    for (int n = 0; n < rounds; ++n) {
+        const QDateTime started = r.started.addSecs(qint64(n) * 600);
+        QByteArray line = one;
+        line.replace(at, stamp.size(),
+                     "\"started\":\"" + started.toString(Qt::ISODateWithMs).toLatin1() + '"');
+        f.write(n == 0 ? line : ",\n" + line);
+    }
+    f.write("\n]}\n");
+    return f.error() == QFileDevice::NoError;
+}
+
+// A line of /proc/self/status in kB ("VmHWM", "VmRSS").
+qint64 statusKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
 
 QAction* gameItem(app::MainWindow* w, const char* name)
 {
@@ -29,6 +93,8 @@ class HistoryMenuTest : public QObject {
     Q_OBJECT
 private slots:
     void playedRoundExportedAndImported();
+    void importCancelledFromItsWindow();
+    void largeImportWithinOneGigabyte();
     void damagedHistoryKeptAsideAtStartUp();
 };
 
@@ -72,18 +138,24 @@ void HistoryMenuTest::playedRoundExportedAndImported()
     });
     answerPath = out.filePath(QStringLiteral("mine.json"));
     answerFilter = QStringLiteral("History as JSON (*.json)");
+    int boxes = int(game.boxes.size());
     gameItem(w, "exportHistory")->trigger();
     QCOMPARE(asked.size(), 1);
     QVERIFY(asked[0].filters.contains(QStringLiteral("History as CSV (*.csv)")));
+    QTRY_COMPARE_WITH_TIMEOUT(game.boxes.size(), boxes + 1, 30000);
+    QVERIFY(game.boxes.last().text.contains(QStringLiteral("1 round exported")));
     const scores::HistoryJsonRead exported = scores::readHistoryJson(fileBytes(answerPath));
     QVERIFY2(exported.ok, qPrintable(exported.error));
     QCOMPARE(exported.rounds.size(), 1);
     QCOMPARE(exported.rounds[0].boardText(), played->boardText());
-    QVERIFY(game.boxes.last().text.contains(QStringLiteral("1 round exported")));
+    // The window that followed it has gone.
+    QTRY_VERIFY(!w->findChild<scores::HistoryTransferWindow*>());
 
     answerPath = out.filePath(QStringLiteral("mine.csv"));
     answerFilter = QStringLiteral("History as CSV (*.csv)");
+    boxes = int(game.boxes.size());
     gameItem(w, "exportHistory")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(game.boxes.size(), boxes + 1, 30000);
     QVERIFY(fileBytes(answerPath).startsWith("started_utc,"));
 
     // A malformed file: a box says so, nothing is imported.
@@ -95,13 +167,14 @@ void HistoryMenuTest::playedRoundExportedAndImported()
     answerPath = broken;
     const int boxesBefore = int(game.boxes.size());
     gameItem(w, "importHistory")->trigger();
-    QCOMPARE(game.boxes.size(), boxesBefore + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(game.boxes.size(), boxesBefore + 1, 30000);
     QVERIFY(game.boxes.last().text.contains(QStringLiteral("Nothing was imported")));
     QCOMPARE(game.copy->history()->roundCount(), 1);
 
     // The file just exported: its one round is already there.
     answerPath = out.filePath(QStringLiteral("mine.json"));
     gameItem(w, "importHistory")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(game.boxes.size(), boxesBefore + 2, 30000);
     QVERIFY(game.boxes.last().text.contains(QStringLiteral("0 rounds added")));
     QVERIFY(game.boxes.last().text.contains(QStringLiteral("1 round already in it")));
     QCOMPARE(game.copy->history()->roundCount(), 1);
@@ -112,6 +185,80 @@ void HistoryMenuTest::playedRoundExportedAndImported()
     gameItem(w, "importHistory")->trigger();
     gameItem(w, "exportHistory")->trigger();
     QCOMPARE(game.boxes.size(), boxesNow);
+}
+
+// Guards: an import the player cannot stop, or that leaves part of the file
+// in the history when stopped: its window's Cancel ends it with nothing
+// imported and no box.
+void HistoryMenuTest::importCancelledFromItsWindow()
+{
+    Game game;
+    QVERIFY(game.start());
+    QTemporaryDir dir;
+    const QString large = dir.filePath(QStringLiteral("large.json"));
+    QVERIFY(writeLargeHistory(large, 60));
+    game.copy->dialogs.setFileInterceptor(
+        [&](platform::Dialogs::FileMode, const platform::FileRequest&) { return platform::FileChoice{large, {}}; });
+    const int boxes = int(game.boxes.size());
+    gameItem(game.w(), "importHistory")->trigger();
+    QPointer<scores::HistoryTransferWindow> window = game.w()->findChild<scores::HistoryTransferWindow*>();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isModal());
+    QTRY_VERIFY_WITH_TIMEOUT(!window || window->progressBar()->value() > 0, 60000);
+    QVERIFY2(window, qPrintable(game.boxes.isEmpty() ? QString() : game.boxes.last().text));
+    QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 60000);
+    QVERIFY(!game.copy->history()->transferUnderWay());
+    QCOMPARE(game.boxes.size(), boxes);
+    QCOMPARE(game.copy->history()->roundCount(), 0);
+}
+
+// Guards against an import that can end the program: every import asked for
+// 1 GiB (the file read whole on the player's thread, up to the largest file
+// allowed), so that with the address space limited to 2.4 GB even a 3 KB
+// file ended in std::bad_alloc, and a 100 MB history took the program from
+// 48 MB to 1.12 GB. A copy of the program whose address space is limited
+// to 1 GB imports a history of some 100 MB through Game > Import History.
+void HistoryMenuTest::largeImportWithinOneGigabyte()
+{
+    constexpr int kRounds = 230;
+    QTemporaryDir dir;
+    const QString large = dir.filePath(QStringLiteral("large.json"));
+    QVERIFY(writeLargeHistory(large, kRounds));
+    QProcess copy;
+    copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--import-limited"), large});
+    QVERIFY(copy.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(copy.state() == QProcess::NotRunning, 900000);
+    const QByteArray said = copy.readAllStandardOutput().trimmed();
+    qInfo("%lld MB imported by a copy limited to %lld MB: %s", QFileInfo(large).size() >> 20,
+          kAddressSpaceLimit >> 20, said.constData());
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.exitCode(), 0);
+    QVERIFY2(said.startsWith("IMPORTED " + QByteArray::number(kRounds) + ' '), said.constData());
+}
+
+// The copy of largeImportWithinOneGigabyte: imports `json` through the menu
+// with its address space limited, then says how it went.
+int importWithinOneGigabyte(const QString& json)
+{
+    const rlimit limit{rlim_t(kAddressSpaceLimit), rlim_t(kAddressSpaceLimit)};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0)
+        return 3;
+    Game game;
+    if (!game.start())
+        return 4;
+    game.copy->dialogs.setFileInterceptor(
+        [&](platform::Dialogs::FileMode, const platform::FileRequest&) { return platform::FileChoice{json, {}}; });
+    const qint64 idleKb = statusKb("VmRSS:");
+    const int boxes = int(game.boxes.size());
+    gameItem(game.w(), "importHistory")->trigger();
+    if (!QTest::qWaitFor([&] { return game.boxes.size() > boxes; }, 900000))
+        return 5;
+    std::printf("IMPORTED %d (idle %lld kB, peak %lld kB; box: %s)\n", game.copy->history()->roundCount(), idleKb,
+                statusKb("VmHWM:"), qPrintable(game.boxes.last().text.simplified()));
+    return 0;
 }
 
 // Guards: a damaged history that stops the game, is overwritten, or is set
@@ -151,5 +298,14 @@ void HistoryMenuTest::damagedHistoryKeptAsideAtStartUp()
     QCOMPARE(fileBytes(game.copy->highScoreFilePath()), hscores);
 }
 
-QTEST_MAIN(HistoryMenuTest)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (argc == 3 && QByteArray(argv[1]) == "--import-limited")
+        return importWithinOneGigabyte(QString::fromLocal8Bit(argv[2]));
+    HistoryMenuTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_history_menu.moc"

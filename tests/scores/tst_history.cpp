@@ -7,7 +7,9 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -23,6 +25,9 @@ using namespace zandle;
 using namespace zandle::scores;
 
 Q_DECLARE_METATYPE(zandle::scores::RoundRecord)
+Q_DECLARE_METATYPE(zandle::scores::HistoryImportResult)
+Q_DECLARE_METATYPE(zandle::scores::HistoryExportResult)
+Q_DECLARE_METATYPE(zandle::scores::HistoryOpenResult)
 
 namespace {
 
@@ -140,6 +145,51 @@ RoundRecord numberedRound(int n)
     return r;
 }
 
+// A file of `count` numbered rounds as the program exports them.
+QByteArray numberedExport(int count, int from = 0)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    int n = from;
+    RoundRecord current;
+    writeHistoryJson(buffer, [&]() -> const RoundRecord* {
+        if (n >= from + count)
+            return nullptr;
+        current = numberedRound(n++);
+        return &current;
+    });
+    return buffer.data();
+}
+
+// Overwrites the page header of a b-tree leaf page near the middle of the
+// SQLite file at `path` (not the first page: the file still opens): the page
+// number, or 0 when none was found.
+int damageInnerPage(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return 0;
+    const QByteArray header = f.read(100);
+    int pageSize = (uchar(header.at(16)) << 8) | uchar(header.at(17));
+    if (pageSize == 1)
+        pageSize = 65536;
+    const qint64 pages = f.size() / pageSize;
+    for (qint64 step = 0; step < pages / 2; ++step) {
+        for (const qint64 page : {pages / 2 + step, pages / 2 - step}) {
+            if (page < 2 || page >= pages)
+                continue;
+            f.seek(page * pageSize);
+            const char type = f.read(1).at(0);
+            if (type != 0x0A && type != 0x0D)   // leaf pages of an index or a table
+                continue;
+            f.seek(page * pageSize);
+            f.write(QByteArray(8, '\xff'));
+            return int(page + 1);
+        }
+    }
+    return 0;
+}
+
 // The first schema, as the first program that kept a history wrote it: the
 // fixture for the migration. Never changes with the program.
 const char* const kFirstSchema[] = {
@@ -217,7 +267,20 @@ class HistoryTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_kept;   // files made once for several tests
     QString path(const QString& name = kHistoryFileName) const { return m_dir.filePath(name); }
+
+    // A history of `rounds` numbered rounds at path(), made once for each count.
+    bool historyOfNumberedRounds(int rounds)
+    {
+        const QString made = m_kept.filePath(QStringLiteral("numbered-%1.sqlite").arg(rounds));
+        if (!QFileInfo::exists(made)) {
+            HistoryStore store(made);
+            if (!store.open() || !store.importRounds(readHistoryJson(numberedExport(rounds)).rounds).ok)
+                return false;
+        }
+        return QFile::copy(made, path());
+    }
 
 private slots:
     void init()
@@ -738,6 +801,37 @@ private slots:
         QCOMPARE(target.importRounds({otherCopy}).added, 1);
     }
 
+    void fileOfAnyLayoutImports_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        const QList<QByteArray> rounds = {roundToJson(singleRound()), roundToJson(multiRound()),
+                                          roundToJson(germanRound())};
+        const QByteArray list = '[' + rounds[0] + ',' + rounds[1] + ',' + rounds[2] + ']';
+        QTest::newRow("as written") << QByteArray("{\"format\":\"zandle-history\",\"version\":1,\"rounds\":[\n")
+                                           + rounds[0] + ",\n" + rounds[1] + ",\n" + rounds[2] + "\n]}\n";
+        const QJsonDocument whole(QJsonObject{{QStringLiteral("format"), QStringLiteral("zandle-history")},
+                                              {QStringLiteral("version"), 1},
+                                              {QStringLiteral("rounds"), QJsonDocument::fromJson(list).array()}});
+        QTest::newRow("indented by another program") << whole.toJson(QJsonDocument::Indented);
+        QTest::newRow("the rounds first") << "{\"rounds\":" + list + ",\"version\":1,\"format\":\"zandle-history\"}";
+        QTest::newRow("members of other programs passed over")
+            << "{\"format\":\"zandle-history\",\"note\":{\"a\":[1,2,{\"b\":\"]}\\\"\"}],\"c\":null},\"version\":1.0,"
+               "\"rounds\":" + list + ",\"end\":true}";
+        QTest::newRow("names written as escapes")
+            << "{\"\\u0066ormat\":\"zandle\\u002dhistory\",\"version\":1,\"rounds\" : \r\n\t" + list + "}";
+    }
+
+    // Guards: a history that another program wrote out again (indented, its
+    // members in another order, with members of its own) refused by a reader
+    // that only follows the layout this program writes.
+    void fileOfAnyLayoutImports()
+    {
+        QFETCH(QByteArray, json);
+        const HistoryJsonRead read = readHistoryJson(json);
+        QVERIFY2(read.ok, qPrintable(read.error));
+        QCOMPARE(read.rounds, (QList<RoundRecord>{singleRound(), multiRound(), germanRound()}));
+    }
+
     // Guards: a malformed or foreign file half imported, or imported at all.
     void malformedJsonRefused_data()
     {
@@ -771,6 +865,25 @@ private slots:
         QTest::newRow("a mode this program does not know")
             << wrap(QByteArray(good).replace("\"mode\":\"timed\"", "\"mode\":\"sprint\""));
         QTest::newRow("a mode by its history letter") << wrap(QByteArray(good).replace("\"mode\":\"timed\"", "\"mode\":\"T\""));
+        // What a reader holding one round at a time must refuse without
+        // holding it: a round larger than any, lists within lists, and a file
+        // that goes on after its history.
+        QTest::newRow("a round larger than any")
+            << wrap("{\"started\":\"" + QByteArray(int(kMaxRoundJsonBytes), 'x') + "\"}");
+        QTest::newRow("lists nested deeper than any history")
+            << wrap(QByteArray(100000, '[') + QByteArray(100000, ']'));
+        QTest::newRow("something after the history") << wrap(good) + " {}";
+        QTest::newRow("two lists of rounds")
+            << "{\"format\":\"zandle-history\",\"version\":1,\"rounds\":[" + good + "],\"rounds\":[]}";
+        QTest::newRow("a text that does not end") << wrap(good).left(300);
+        QTest::newRow("another format after the rounds")
+            << "{\"rounds\":[" + good + "],\"format\":\"spreadsheet\",\"version\":1}";
+        QTest::newRow("no list of rounds") << QByteArray("{\"format\":\"zandle-history\",\"version\":1}");
+        QTest::newRow("a list of rounds that is not one")
+            << QByteArray("{\"format\":\"zandle-history\",\"version\":1,\"rounds\":{}}");
+        QTest::newRow("a round that is not an object") << wrap(good + ",[]");
+        QTest::newRow("nothing at all") << QByteArray();
+        QTest::newRow("a list, not an object") << QByteArray("[]");
     }
     void malformedJsonRefused()
     {
@@ -779,6 +892,198 @@ private slots:
         QVERIFY(!read.ok);
         QVERIFY(read.rounds.isEmpty());
         QVERIFY(!read.error.isEmpty());
+    }
+
+    // Guards: an import that held the whole file and the game with it (it
+    // read the file whole on the player's thread: 1 GiB asked for whatever
+    // the file's size, a 100 MB history froze the window for 12 s). It now
+    // runs on a thread of its own, says how far it got, and a round
+    // recorded meanwhile waits for it instead of for the file's lock.
+    void importRunsOnItsOwnThread()
+    {
+        constexpr int kRounds = 300;
+        writeFile(path(QStringLiteral("in.json")), numberedExport(kRounds));
+        HistoryStore store(path());
+        QVERIFY(store.open());
+        QSignalSpy progress(&store, &HistoryStore::transferProgress);
+        QSignalSpy finished(&store, &HistoryStore::importFinished);
+        QSignalSpy added(&store, &HistoryStore::roundAdded);
+        QSignalSpy imported(&store, &HistoryStore::roundsImported);
+        QVERIFY(store.startImport(path(QStringLiteral("in.json"))));
+        QVERIFY(store.transferUnderWay());
+        QVERIFY(!store.startImport(path(QStringLiteral("in.json"))));   // one at a time
+        QVERIFY(!store.startExport(path(QStringLiteral("out.json")), HistoryFileFormat::Json));
+        // Played meanwhile: it waits for the import.
+        const std::optional<qint64> held = store.record(singleRound());
+        QCOMPARE(held, std::optional<qint64>(0));
+        QVERIFY(finished.wait(120000));
+        const auto result = finished.at(0).at(0).value<HistoryImportResult>();
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.added, kRounds);
+        QCOMPARE(result.duplicates, 0);
+        QVERIFY(!store.transferUnderWay());
+        QCOMPARE(imported.size(), 1);
+        QCOMPARE(store.roundCount(), kRounds + 1);
+        QCOMPARE(added.size(), 1);   // the round that waited, with its id now
+        QVERIFY(added.at(0).at(0).toLongLong() > 0);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().at(0).toLongLong(), QFileInfo(path(QStringLiteral("in.json"))).size());
+        QCOMPARE(progress.last().at(1).toLongLong(), QFileInfo(path(QStringLiteral("in.json"))).size());
+        QCOMPARE(store.round(store.roundIds().value(5)), withId(numberedRound(5), store.roundIds().value(5)));
+    }
+
+    void cancelledOrFailedImportAddsNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancelled as it goes") << "cancel";
+        QTest::newRow("the last round is malformed") << "last";
+        QTest::newRow("the file ends in the middle") << "cut";
+        QTest::newRow("a round twice, then a malformed one") << "twice";
+    }
+
+    // Guards: an import that stops halfway leaving half a file in the
+    // history (it is one transaction, whatever stopped it).
+    void cancelledOrFailedImportAddsNothing()
+    {
+        QFETCH(QString, how);
+        constexpr int kRounds = 300;
+        QByteArray json = numberedExport(kRounds);
+        if (how == QLatin1String("last"))
+            json.replace(json.lastIndexOf("\"board\":"), 8, "\"bored\":");
+        else if (how == QLatin1String("cut"))
+            json.chop(json.size() / 3);
+        else if (how == QLatin1String("twice"))
+            json.replace(json.lastIndexOf("\n]}"), 4, ",\n" + roundToJson(numberedRound(7)) + ",\n{}\n]}");
+        writeFile(path(QStringLiteral("in.json")), json);
+        HistoryStore store(path());
+        QVERIFY(store.open());
+        QVERIFY(store.record(multiRound()));
+        QSignalSpy finished(&store, &HistoryStore::importFinished);
+        QSignalSpy imported(&store, &HistoryStore::roundsImported);
+        if (how == QLatin1String("cancel"))
+            connect(&store, &HistoryStore::transferProgress, &store, [&store] { store.cancelTransfer(); });
+        QVERIFY(store.startImport(path(QStringLiteral("in.json"))));
+        QVERIFY(finished.wait(120000));
+        const auto result = finished.at(0).at(0).value<HistoryImportResult>();
+        QVERIFY(!result.ok);
+        QCOMPARE(result.cancelled, how == QLatin1String("cancel"));
+        QCOMPARE(result.error.isEmpty(), how == QLatin1String("cancel"));
+        if (how == QLatin1String("last"))
+            QVERIFY2(result.error.contains(QStringLiteral("Round %1").arg(kRounds)), qPrintable(result.error));
+        QCOMPARE(result.added, 0);
+        QCOMPARE(imported.size(), 0);
+        // Nothing of the file, seen from another connection too.
+        QCOMPARE(store.roundCount(), 1);
+        HistoryStore other(path());
+        QVERIFY(other.open());
+        QCOMPARE(other.roundCount(), 1);
+    }
+
+    void exportRunsOnItsOwnThread_data()
+    {
+        QTest::addColumn<bool>("csv");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("JSON") << false << false;
+        QTest::newRow("CSV") << true << false;
+        QTest::newRow("JSON, cancelled") << false << true;
+    }
+
+    // Guards: an export that differs from what the program always wrote, or
+    // that leaves a file behind (or a half-written one in place of an older
+    // one) when cancelled.
+    void exportRunsOnItsOwnThread()
+    {
+        QFETCH(bool, csv);
+        QFETCH(bool, cancel);
+        HistoryStore store(path());
+        QVERIFY(store.open());
+        const QByteArray json = numberedExport(300);
+        writeFile(path(QStringLiteral("in.json")), json);
+        QVERIFY(store.importRounds(readHistoryJson(json).rounds).ok);
+        const QString out = path(csv ? QStringLiteral("out.csv") : QStringLiteral("out.json"));
+        writeFile(out, "an older file");
+        QSignalSpy finished(&store, &HistoryStore::exportFinished);
+        if (cancel)
+            connect(&store, &HistoryStore::transferProgress, &store, [&store] { store.cancelTransfer(); });
+        QVERIFY(store.startExport(out, csv ? HistoryFileFormat::Csv : HistoryFileFormat::Json));
+        QVERIFY(finished.wait(120000));
+        const auto result = finished.at(0).at(0).value<HistoryExportResult>();
+        QVERIFY2(result.ok || result.cancelled, qPrintable(result.error));
+        QCOMPARE(result.cancelled, cancel);
+        QCOMPARE(result.ok, !cancel);
+        if (cancel) {
+            QCOMPARE(fileBytes(out), QByteArray("an older file"));
+            QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).filter(QStringLiteral("out")).size(), 1);
+            return;
+        }
+        QCOMPARE(result.rounds, 300);
+        if (csv) {
+            QVERIFY(fileBytes(out).startsWith("started_utc,"));
+            QCOMPARE(fileBytes(out).count('\n'), 301);
+        } else {
+            // Byte for byte what an export always wrote: an older copy reads it.
+            QCOMPARE(fileBytes(out), exportJson(store));
+            QCOMPARE(fileBytes(out), json);
+        }
+    }
+
+    void damagedInnerPageSetAside_data()
+    {
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<bool>("large");
+        QTest::newRow("a small history: checked as it opens") << 60 << false;
+        QTest::newRow("a large history: checked right after") << 700 << true;
+    }
+
+    // Guards: a history with a damaged page inside it opened as healthy, and
+    // then every round on that page failed with a box of its own. Every page
+    // is now checked: as the file opens when that is quick, otherwise right
+    // after on a thread of its own; a damaged file goes aside as one that
+    // cannot be read does.
+    void damagedInnerPageSetAside()
+    {
+        QFETCH(int, rounds);
+        QFETCH(bool, large);
+        QVERIFY(historyOfNumberedRounds(rounds));
+        QVERIFY2((QFileInfo(path()).size() > kInlineCheckBytes) == large,
+                 qPrintable(QString::number(QFileInfo(path()).size())));
+        const int page = damageInnerPage(path());
+        QVERIFY(page > 0);
+        const QByteArray damaged = fileBytes(path());
+        HistoryStore store(path());
+        QSignalSpy setAside(&store, &HistoryStore::setAside);
+        const HistoryOpenResult opened = store.open();
+        HistoryOpenResult result = opened;
+        if (large) {
+            QCOMPARE(opened.outcome, HistoryOpen::Opened);
+            QVERIFY(setAside.wait(60000));
+            result = setAside.at(0).at(0).value<HistoryOpenResult>();
+        }
+        QCOMPARE(result.outcome, HistoryOpen::SetAside);
+        QVERIFY2(result.error.contains(QStringLiteral("damaged")), qPrintable(result.error));
+        QCOMPARE(fileBytes(result.setAsidePath), damaged);
+        QVERIFY(historyOpenMessage(result).contains(result.setAsidePath));
+        QVERIFY(store.isOpen());
+        QCOMPARE(store.roundCount(), 0);
+        QVERIFY(store.record(singleRound()));
+        QCOMPARE(store.roundCount(), 1);
+    }
+
+    // Guards: a sound large history set aside by its check, or its rounds
+    // kept from the player while it runs.
+    void soundLargeHistoryKept()
+    {
+        QVERIFY(historyOfNumberedRounds(700));
+        QVERIFY(QFileInfo(path()).size() > kInlineCheckBytes);
+        HistoryStore store(path());
+        QSignalSpy setAside(&store, &HistoryStore::setAside);
+        QCOMPARE(store.open().outcome, HistoryOpen::Opened);
+        QVERIFY(store.checkUnderWay());
+        QVERIFY(store.record(singleRound()));
+        QCOMPARE(store.round(store.roundIds().value(3)), withId(numberedRound(3), store.roundIds().value(3)));
+        QTRY_VERIFY_WITH_TIMEOUT(!store.checkUnderWay(), 60000);
+        QCOMPARE(setAside.size(), 0);
+        QCOMPARE(store.roundCount(), 701);
     }
 
     // Guards: a CSV that a spreadsheet misreads (a comma or quote in a name
