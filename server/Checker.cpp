@@ -78,18 +78,27 @@ int numberFromEnvironment(const char* name, int fallback, int lowest, int highes
     return int(value);
 }
 
-// Writes the answers in one transaction.
-bool writeAnswers(Database& db, const std::vector<std::pair<CheckTarget, bool>>& answers)
+// Writes the answers in one transaction, taking their networks' locks in
+// one order (every other writer takes one network's lock, or tries one
+// without waiting: no two writers can wait for each other).
+bool writeAnswers(Database& db, std::vector<std::pair<CheckTarget, bool>> answers)
 {
+    std::sort(answers.begin(), answers.end(), [](const auto& a, const auto& b) {
+        return LockKey::network(sourceNetwork(a.first.address)) < LockKey::network(sourceNetwork(b.first.address));
+    });
     WriteTransaction transaction(db);
     if (!transaction.open())
         return false;
     const std::int64_t now = wallSeconds();
     for (const auto& [target, reachable] : answers)
-        if (!recordCheck(db, target, reachable, now))
+        if (!recordCheck(transaction, target, reachable, now))
             return false;
     return transaction.commit();
 }
+
+// The lock only the database's one checker holds (PostgreSQL: the nodes'
+// checkers take turns; SQLite: granted at once, the socket name does it).
+constexpr LockKey kCheckerLock{LockKey::Checker, 0};
 
 // Starts `program --check-hosts` in a session of its own, not a child of this
 // process (which may be a FastCGI pool member or a CGI request that ends in a
@@ -99,6 +108,7 @@ void startChecker(const CheckerSettings& settings, const std::string& program)
 {
     std::vector<std::string> environment = {
         "ZANDLE_LIST_DB=" + settings.databasePath,
+        "ZANDLE_LIST_NODE=" + settings.node,
         "ZANDLE_PROBE_TIMEOUT_MS=" + std::to_string(settings.checkTimeoutMs),
         "ZANDLE_CHECKER_IDLE_MS=" + std::to_string(settings.idleExitMs),
     };
@@ -139,11 +149,12 @@ void startChecker(const CheckerSettings& settings, const std::string& program)
 
 }  // namespace
 
-std::string checkerSocketName(const std::string& databasePath)
+std::string checkerSocketName(const std::string& databasePath, const std::string& node)
 {
     // FNV-1a: the same name in every process and every build.
     std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char c : databasePath) {
+    const std::string named = node.empty() ? databasePath : databasePath + '\n' + node;
+    for (const char c : named) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001b3ULL;
     }
@@ -157,6 +168,8 @@ CheckerSettings checkerSettingsFromEnvironment()
     CheckerSettings settings;
     const char* path = std::getenv("ZANDLE_LIST_DB");
     settings.databasePath = path ? path : "";
+    const char* node = std::getenv("ZANDLE_LIST_NODE");
+    settings.node = node ? node : "";
     settings.checkTimeoutMs = numberFromEnvironment("ZANDLE_PROBE_TIMEOUT_MS", kDefaultCheckTimeoutMs, 10, 10000);
     settings.idleExitMs = numberFromEnvironment("ZANDLE_CHECKER_IDLE_MS", kCheckerIdleExitMs, 100, 600000);
     settings.maxAtOnce = kMaxChecksAtOnce;
@@ -169,10 +182,10 @@ int runChecker(const CheckerSettings& settings)
         std::fprintf(stderr, "zandle.cgi --check-hosts: ZANDLE_LIST_DB is not set\n");
         return 1;
     }
-    const std::string name = checkerSocketName(settings.databasePath);
+    const std::string name = checkerSocketName(settings.databasePath, settings.node);
     int wake = bindWakeSocket(name);
     if (wake < 0)
-        return 0;  // another checker serves this list
+        return 0;  // another checker serves this list on this machine
     Database db(settings.databasePath);
     if (!db.ok()) {
         close(wake);
@@ -183,11 +196,20 @@ int runChecker(const CheckerSettings& settings)
             close(wake);
         return 1;
     };
+    Connection& connection = db.handle();
+    // Requests on other nodes say so with a notice; this node's wake the socket.
+    if (!connection.listen(kCheckerChannel))
+        return fail();
+    // While another node's checker runs, this one waits for its lock (and
+    // ends when nobody has asked it for anything for idleExitMs).
+    bool active = connection.tryHold(kCheckerLock);
+    if (!active && !connection.askToHold(kCheckerLock))
+        return fail();
 
     std::vector<ConnectAttempt> running;
     auto lastWork = Clock::now();
     for (;;) {
-        if (int(running.size()) < settings.maxAtOnce) {
+        if (active && int(running.size()) < settings.maxAtOnce) {
             const auto claimed = claimAskedChecks(db, wallSeconds(), settings.maxAtOnce - int(running.size()));
             if (!claimed)
                 return fail();
@@ -211,7 +233,7 @@ int runChecker(const CheckerSettings& settings)
             it = running.erase(it);
         }
         if (!answers.empty()) {
-            if (!writeAnswers(db, answers))
+            if (!writeAnswers(db, std::move(answers)))
                 return fail();
             lastWork = Clock::now();
             continue;  // room for more
@@ -221,19 +243,30 @@ int runChecker(const CheckerSettings& settings)
         if (running.empty()) {
             const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastWork).count();
             if (idle >= settings.idleExitMs) {
-                // Give the name up first, then look once more: a request that
-                // asks for a check after this look finds nobody and starts a
-                // new checker.
+                if (!active) {
+                    connection.cancelAsk();
+                    close(wake);
+                    return 0;
+                }
+                // Give the name and the lock up first, then look once more: a
+                // request that asks for a check after this look finds nobody
+                // and starts a new checker.
                 close(wake);
                 wake = -1;
+                connection.release(kCheckerLock);
                 const auto waiting = checksWaiting(db);
                 if (!waiting)
                     return 1;
                 if (!*waiting)
                     return 0;
+                // Unless a new checker took over meanwhile.
                 wake = bindWakeSocket(name);
                 if (wake < 0)
-                    return 0;  // a new checker took over
+                    return 0;
+                if (!connection.tryHold(kCheckerLock)) {
+                    close(wake);
+                    return 0;
+                }
                 lastWork = Clock::now();
                 continue;
             }
@@ -248,6 +281,7 @@ int runChecker(const CheckerSettings& settings)
 
         std::vector<pollfd> watched;
         watched.push_back({wake, POLLIN, 0});
+        watched.push_back({connection.socket(), POLLIN, 0});
         for (const ConnectAttempt& attempt : running)
             watched.push_back({attempt.fd(), POLLOUT, 0});
         const int rc = poll(watched.data(), watched.size(), waitMs);
@@ -255,10 +289,28 @@ int runChecker(const CheckerSettings& settings)
             return fail();
         if (rc <= 0)
             continue;
-        if (watched[0].revents & POLLIN)
+        if (watched[0].revents & POLLIN) {
             drain(wake);
+            if (!active)
+                lastWork = Clock::now();  // asked for here: keep waiting for the lock
+        }
+        if (watched[1].revents) {
+            if (!active) {
+                const auto granted = connection.lockGranted();
+                if (granted && !*granted)
+                    return fail();
+                if (granted) {
+                    active = true;
+                    lastWork = Clock::now();
+                }
+            } else {
+                connection.takeNotices();
+                if (!connection.ok())
+                    return fail();
+            }
+        }
         for (std::size_t i = 0; i < running.size(); ++i)
-            if (watched[i + 1].revents)
+            if (watched[i + 2].revents)
                 running[i].settle();
     }
 }
@@ -269,7 +321,7 @@ void wakeChecker(const CheckerSettings& settings, const std::string& programPath
     if (fd < 0)
         return;  // the next request that asks tries again
     socklen_t length = 0;
-    const sockaddr_un address = abstractAddress(checkerSocketName(settings.databasePath), length);
+    const sockaddr_un address = abstractAddress(checkerSocketName(settings.databasePath, settings.node), length);
     const char note = 'w';
     const bool heard = sendto(fd, &note, 1, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address), length) == 1
                        || errno == EAGAIN;  // EAGAIN: its queue is full, so it has wake-ups to read

@@ -21,17 +21,24 @@ namespace zandle::server {
 
 struct CheckerSettings {
     std::string databasePath;
+    // This node's name among several list server nodes on one machine
+    // (ZANDLE_LIST_NODE): each has a checker of its own, of which one at a
+    // time checks (the others wait for its database lock).
+    std::string node;
     int checkTimeoutMs = 1500;
     int maxAtOnce = 32;
     int idleExitMs = 10000;
 };
 
-// The checker's socket name (without the leading NUL of the abstract namespace).
-std::string checkerSocketName(const std::string& databasePath);
+// The checker's socket name (without the leading NUL of the abstract
+// namespace), of the database and node.
+std::string checkerSocketName(const std::string& databasePath, const std::string& node = {});
 
 // Runs the checks asked for in the database until none has come for
-// idleExitMs. Returns 0 at once when another checker runs for the database;
-// 1 when the database cannot be used.
+// idleExitMs. Returns 0 at once when another checker runs for the database
+// on this node; 1 when the database cannot be used. While a checker of
+// another node runs (PostgreSQL), it waits for that one's lock, ending after
+// idleExitMs without a wake-up.
 int runChecker(const CheckerSettings& settings);
 
 // Tells the database's checker that checks are waiting, starting one (the
@@ -40,7 +47,8 @@ int runChecker(const CheckerSettings& settings);
 void wakeChecker(const CheckerSettings& settings, const std::string& programPath);
 
 // The settings a started checker reads from its environment:
-// ZANDLE_LIST_DB, ZANDLE_PROBE_TIMEOUT_MS and ZANDLE_CHECKER_IDLE_MS.
+// ZANDLE_LIST_DB, ZANDLE_LIST_NODE, ZANDLE_PROBE_TIMEOUT_MS and
+// ZANDLE_CHECKER_IDLE_MS.
 CheckerSettings checkerSettingsFromEnvironment();
 
 }  // namespace zandle::server

@@ -141,10 +141,10 @@ bool findCheck(Database& db, const CheckTarget& target, std::optional<CheckRecor
     record.reset();
     Statement find(db.handle(),
                    "SELECT state, asked, started, finished, reachable, again FROM checks WHERE target = ?1");
-    const int rc = find.bind(1, target.key()).step();
-    if (rc == SQLITE_DONE)
+    const Step step = find.bind(1, target.key()).step();
+    if (step == Step::Done)
         return true;
-    if (rc != SQLITE_ROW)
+    if (step != Step::Row)
         return false;
     CheckRecord found;
     found.state = CheckState(find.number(0));
@@ -180,14 +180,18 @@ bool putCheck(Database& db, const CheckTarget& target, CheckState state, std::in
 {
     Statement put(db.handle(),
                   "INSERT INTO checks (target, address, port, state, asked, started, finished, reachable, again) "
-                  "VALUES (?1, ?2, ?3, ?4, ?5, CASE WHEN ?4 = 1 THEN ?5 END, NULL, NULL, 0) "
-                  "ON CONFLICT(target) DO UPDATE SET state = excluded.state, asked = excluded.asked, "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, NULL, NULL, 0) "
+                  "ON CONFLICT (target) DO UPDATE SET state = excluded.state, asked = excluded.asked, "
                   "started = excluded.started, finished = NULL, reachable = NULL, again = 0");
+    std::optional<std::int64_t> started;
+    if (state == CheckState::Running)
+        started = now;
     return put.bind(1, target.key())
         .bind(2, target.address)
         .bind(3, std::int64_t(target.port))
         .bind(4, std::int64_t(state))
         .bind(5, now)
+        .bind(6, started)
         .run();
 }
 
@@ -195,7 +199,7 @@ bool putCheck(Database& db, const CheckTarget& target, CheckState state, std::in
 
 bool askForCheck(Database& db, const CheckTarget& target, std::int64_t now)
 {
-    return putCheck(db, target, CheckState::Asked, now);
+    return putCheck(db, target, CheckState::Asked, now) && db.handle().notify(kCheckerChannel);
 }
 
 bool claimCheck(Database& db, const CheckTarget& target, std::int64_t now)
@@ -218,24 +222,26 @@ std::optional<std::vector<CheckTarget>> claimAskedChecks(Database& db, std::int6
     if (!transaction.open())
         return std::nullopt;
     // Asked-for checks in the order asked, then running ones whose process died.
-    Statement asked(db.handle(), "SELECT address, port FROM checks WHERE state = 0 ORDER BY asked LIMIT ?1");
-    Statement dead(db.handle(), "SELECT address, port FROM checks WHERE state = 1 AND started < ?1 LIMIT ?2");
-    int rc;
-    asked.bind(1, std::int64_t(most));
-    while ((rc = asked.step()) == SQLITE_ROW)
-        claimed.push_back({asked.text(0), std::uint16_t(asked.number(1))});
-    if (rc != SQLITE_DONE)
-        return std::nullopt;
-    if (int(claimed.size()) < most) {
-        dead.bind(1, now - kCheckStaleSeconds).bind(2, std::int64_t(most - int(claimed.size())));
-        while ((rc = dead.step()) == SQLITE_ROW)
-            claimed.push_back({dead.text(0), std::uint16_t(dead.number(1))});
-        if (rc != SQLITE_DONE)
+    {
+        Statement asked(db.handle(), "SELECT address, port FROM checks WHERE state = 0 ORDER BY asked LIMIT ?1");
+        Step step;
+        asked.bind(1, std::int64_t(most));
+        while ((step = asked.step()) == Step::Row)
+            claimed.push_back({asked.text(0), std::uint16_t(asked.number(1))});
+        if (step != Step::Done)
             return std::nullopt;
     }
-    Statement run(db.handle(), "UPDATE checks SET state = 1, started = ?2 WHERE target = ?1");
+    if (int(claimed.size()) < most) {
+        Statement dead(db.handle(), "SELECT address, port FROM checks WHERE state = 1 AND started < ?1 LIMIT ?2");
+        dead.bind(1, now - kCheckStaleSeconds).bind(2, std::int64_t(most - int(claimed.size())));
+        Step step;
+        while ((step = dead.step()) == Step::Row)
+            claimed.push_back({dead.text(0), std::uint16_t(dead.number(1))});
+        if (step != Step::Done)
+            return std::nullopt;
+    }
     for (const CheckTarget& target : claimed) {
-        run.reset();
+        Statement run(db.handle(), "UPDATE checks SET state = 1, started = ?2 WHERE target = ?1");
         if (!run.bind(1, target.key()).bind(2, now).run())
             return std::nullopt;
     }
@@ -246,34 +252,39 @@ std::optional<std::vector<CheckTarget>> claimAskedChecks(Database& db, std::int6
 
 std::optional<bool> checksWaiting(Database& db)
 {
-    Statement waiting(db.handle(), "SELECT EXISTS (SELECT 1 FROM checks WHERE state = 0)");
-    if (waiting.step() != SQLITE_ROW)
+    Statement waiting(db.handle(), "SELECT CASE WHEN EXISTS (SELECT 1 FROM checks WHERE state = 0) THEN 1 ELSE 0 END");
+    if (waiting.step() != Step::Row)
         return std::nullopt;
     return waiting.number(0) != 0;
 }
 
-std::optional<CheckEffect> recordCheck(Database& db, const CheckTarget& target, bool reachable, std::int64_t now)
+std::optional<CheckEffect> recordCheck(WriteTransaction& transaction, const CheckTarget& target, bool reachable,
+                                       std::int64_t now)
 {
+    Database& db = transaction.db();
+    // The host's network first, as every writer of its entries does.
+    if (!transaction.lockNetwork(sourceNetwork(target.address)))
+        return std::nullopt;
     CheckEffect effect;
     std::optional<CheckRecord> record;
     if (!findCheck(db, target, record))
         return std::nullopt;
     const bool again = record && record->again;
 
-    if (reachable) {
-        Statement list(db.handle(), "UPDATE servers SET listed = 1 WHERE address = ?1 AND +port = ?2 AND +listed = 0");
-        if (!list.bind(1, target.address).bind(2, std::int64_t(target.port)).run())
+    std::optional<EntryRecord> entry;
+    if (!findEntry(db, target.address, entry))
+        return std::nullopt;
+    const bool onPort = entry && entry->port == target.port;
+    if (reachable && onPort && !entry->listed) {
+        Statement list(db.handle(), "UPDATE servers SET listed = 1 WHERE id = ?1");
+        if (!list.bind(1, entry->id).run())
             return std::nullopt;
-        effect.listChanged = db.changes() > 0;
-    } else if (!again) {
-        Statement listed(db.handle(),
-                         "SELECT EXISTS (SELECT 1 FROM servers WHERE address = ?1 AND +port = ?2 AND +listed = 1)");
-        if (listed.bind(1, target.address).bind(2, std::int64_t(target.port)).step() != SQLITE_ROW)
+        transaction.listChanged();
+        effect.listChanged = true;
+    } else if (!reachable && !again && onPort) {
+        if (!removeEntry(transaction, *entry))
             return std::nullopt;
-        effect.listChanged = listed.number(0) != 0;
-        Statement remove(db.handle(), "DELETE FROM servers WHERE address = ?1 AND +port = ?2");
-        if (!remove.bind(1, target.address).bind(2, std::int64_t(target.port)).run())
-            return std::nullopt;
+        effect.listChanged = entry->listed;
     }
 
     if (!reachable && again) {
@@ -284,7 +295,8 @@ std::optional<CheckEffect> recordCheck(Database& db, const CheckTarget& target, 
         Statement done(db.handle(),
                        "INSERT INTO checks (target, address, port, state, asked, started, finished, reachable, again) "
                        "VALUES (?1, ?2, ?3, 2, ?4, ?4, ?4, ?5, 0) "
-                       "ON CONFLICT(target) DO UPDATE SET state = 2, finished = ?4, reachable = ?5, again = 0");
+                       "ON CONFLICT (target) DO UPDATE SET state = 2, finished = excluded.finished, "
+                       "reachable = excluded.reachable, again = 0");
         if (!done.bind(1, target.key())
                  .bind(2, target.address)
                  .bind(3, std::int64_t(target.port))
@@ -297,8 +309,6 @@ std::optional<CheckEffect> recordCheck(Database& db, const CheckTarget& target, 
     // Asked no later than finished: the index on (state, asked) finds them.
     Statement forget(db.handle(), "DELETE FROM checks WHERE state = 2 AND asked < ?1 AND finished < ?1");
     if (!forget.bind(1, now - kCheckCacheSeconds).run())
-        return std::nullopt;
-    if (effect.listChanged && !raiseListVersion(db))
         return std::nullopt;
     return effect;
 }

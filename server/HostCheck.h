@@ -89,6 +89,10 @@ enum class CheckStanding {
 };
 CheckStanding standing(const std::optional<CheckRecord>& record, std::int64_t now);
 
+// The channel on which the checker hears that checks were asked for
+// (PostgreSQL: a notice delivered at the commit, to whichever node runs it).
+inline constexpr char kCheckerChannel[] = "zandle_list_checks";
+
 // Asks the checker for a check of the target (inside the caller's
 // transaction; wake the checker after the commit).
 bool askForCheck(Database& db, const CheckTarget& target, std::int64_t now);
@@ -109,10 +113,11 @@ struct CheckEffect {
     bool askedAgain = false;   // the host announced meanwhile: checked again
 };
 // Writes the answer of the target's check and applies it (inside the
-// caller's transaction): reached, the host's waiting entries for that port
-// are listed; not reached, its entries for that port are removed, unless it
-// announced again meanwhile, when the check is asked for once more. Finished
-// checks older than the cache time are forgotten.
-std::optional<CheckEffect> recordCheck(Database& db, const CheckTarget& target, bool reachable, std::int64_t now);
+// caller's transaction, taking the host's network lock): reached, the host's
+// waiting entry for that port is listed; not reached, its entry for that port
+// is removed, unless it announced again meanwhile, when the check is asked
+// for once more. Finished checks older than the cache time are forgotten.
+std::optional<CheckEffect> recordCheck(WriteTransaction& transaction, const CheckTarget& target, bool reachable,
+                                       std::int64_t now);
 
 }  // namespace zandle::server

@@ -1,234 +1,46 @@
 #include "ListDatabase.h"
 
 #include "GameListRules.h"
+#include "Schema.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
-#include <thread>
-#include <vector>
 
 namespace zandle::server {
 
-// ---- Statement ------------------------------------------------------------------
-
-Statement::Statement(sqlite3* db, const char* sql)
-{
-    if (!db || sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-        m_stmt = nullptr;
-}
-
-Statement::~Statement()
-{
-    sqlite3_finalize(m_stmt);
-}
-
-Statement& Statement::bind(int index, const std::string& text)
-{
-    if (m_stmt)
-        sqlite3_bind_text(m_stmt, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
-    return *this;
-}
-
-Statement& Statement::bind(int index, std::int64_t number)
-{
-    if (m_stmt)
-        sqlite3_bind_int64(m_stmt, index, number);
-    return *this;
-}
-
-int Statement::step()
-{
-    return m_stmt ? sqlite3_step(m_stmt) : SQLITE_ERROR;
-}
-
-bool Statement::run()
-{
-    const int rc = step();
-    return rc == SQLITE_DONE || rc == SQLITE_ROW;
-}
-
-void Statement::reset()
-{
-    if (m_stmt) {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-}
-
-std::string Statement::text(int column) const
-{
-    const auto* data = sqlite3_column_text(m_stmt, column);
-    return data ? std::string(reinterpret_cast<const char*>(data), std::size_t(sqlite3_column_bytes(m_stmt, column)))
-                : std::string();
-}
-
-std::int64_t Statement::number(int column) const
-{
-    return sqlite3_column_int64(m_stmt, column);
-}
-
-bool Statement::isNull(int column) const
-{
-    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
-}
-
 // ---- Database ---------------------------------------------------------------------
 
-namespace {
-
-const char kCurrentLayout[] =
-    "CREATE TABLE IF NOT EXISTS servers ("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " address TEXT NOT NULL,"
-    " servername TEXT NOT NULL,"
-    " netport TEXT NOT NULL,"
-    " started INTEGER NOT NULL,"
-    " network TEXT NOT NULL DEFAULT '',"
-    " port INTEGER NOT NULL DEFAULT 47624,"
-    " listed INTEGER NOT NULL DEFAULT 1);"
-    "CREATE INDEX IF NOT EXISTS servers_by_address ON servers(address);"
-    "CREATE INDEX IF NOT EXISTS servers_by_started ON servers(started);"
-    "CREATE INDEX IF NOT EXISTS servers_by_network ON servers(network);"
-    "CREATE INDEX IF NOT EXISTS servers_listed_by_started ON servers(listed, started);"
-    // state: 0 asked for, 1 running, 2 done (reachable holds its answer).
-    "CREATE TABLE IF NOT EXISTS checks ("
-    " target TEXT PRIMARY KEY,"
-    " address TEXT NOT NULL,"
-    " port INTEGER NOT NULL,"
-    " state INTEGER NOT NULL,"
-    " asked INTEGER NOT NULL,"
-    " started INTEGER,"
-    " finished INTEGER,"
-    " reachable INTEGER,"
-    " again INTEGER NOT NULL DEFAULT 0);"
-    "CREATE INDEX IF NOT EXISTS checks_by_state ON checks(state, asked);"
-    "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-    "INSERT OR IGNORE INTO meta (key, value) VALUES ('list_version', 0);";
-
-bool tableExists(sqlite3* db, const char* name)
+Database::Database(const std::string& address, std::mutex* writeLock)
+    : m_address(address), m_engine(StorageAddress::parse(address).engine), m_writeLock(writeLock)
 {
-    Statement find(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
-    return find.bind(1, std::string(name)).step() == SQLITE_ROW;
-}
-
-bool columnExists(sqlite3* db, const char* table, const char* column)
-{
-    Statement columns(db, (std::string("PRAGMA table_info(") + table + ")").c_str());
-    while (columns.step() == SQLITE_ROW)
-        if (columns.text(1) == column)
-            return true;
-    return false;
-}
-
-// Layout 0 had servers without network, port and listed, and a probes table.
-// Its entries were listed under the old rules, so they stay listed.
-bool upgradeFromFirstLayout(Database& db)
-{
-    const char* added[][2] = {{"network", "ALTER TABLE servers ADD COLUMN network TEXT NOT NULL DEFAULT ''"},
-                              {"port", "ALTER TABLE servers ADD COLUMN port INTEGER NOT NULL DEFAULT 47624"},
-                              {"listed", "ALTER TABLE servers ADD COLUMN listed INTEGER NOT NULL DEFAULT 1"}};
-    for (const auto& [column, sql] : added)
-        if (!columnExists(db.handle(), "servers", column) && !db.exec(sql))
-            return false;
-    struct Row {
-        std::int64_t id;
-        std::string address;
-        std::string netport;
-    };
-    std::vector<Row> rows;
-    {
-        Statement all(db.handle(), "SELECT id, address, netport FROM servers");
-        int rc;
-        while ((rc = all.step()) == SQLITE_ROW)
-            rows.push_back({all.number(0), all.text(1), all.text(2)});
-        if (rc != SQLITE_DONE)
-            return false;
-    }
-    Statement fill(db.handle(), "UPDATE servers SET network = ?2, port = ?3 WHERE id = ?1");
-    for (const Row& row : rows) {
-        fill.reset();
-        if (!fill.bind(1, row.id).bind(2, sourceNetwork(row.address)).bind(3, std::int64_t(gamePortFromText(row.netport))).run())
-            return false;
-    }
-    return db.exec("DROP TABLE IF EXISTS probes");
-}
-
-// Waiting for another process's write lock: SQLite's own wait sleeps up to
-// 100 ms at a time, so a writer could sleep through many short transactions
-// of others. This one looks again after at most a millisecond.
-int waitForLock(void* /*unused*/, int attempts)
-{
-    constexpr int kLongestSleepUs = 1000;
-    const int sleepUs = std::min(kLongestSleepUs, 20 * (attempts + 1));
-    // Roughly kBusyTimeoutMs in all: the short sleeps first, then whole milliseconds.
-    const long waited = attempts < 50 ? 0 : long(attempts - 50) * kLongestSleepUs / 1000;
-    if (waited >= kBusyTimeoutMs)
-        return 0;
-    std::this_thread::sleep_for(std::chrono::microseconds(sleepUs));
-    return 1;
-}
-
-}  // namespace
-
-Database::Database(const std::string& path, std::mutex* writeLock) : m_writeLock(writeLock)
-{
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "zandle.cgi: cannot open %s: %s\n", path.c_str(), m_db ? sqlite3_errmsg(m_db) : "?");
-        sqlite3_close(m_db);
-        m_db = nullptr;
+    m_connection = openConnection(StorageAddress::parse(address));
+    if (!m_connection->ok()) {
+        std::fprintf(stderr, "zandle.cgi: cannot open the list's database: %s\n", m_connection->lastError().c_str());
         return;
     }
-    sqlite3_busy_handler(m_db, waitForLock, nullptr);
-    // Kept by the file once set.
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=NORMAL");
-    if (!prepareSchema()) {
-        std::fprintf(stderr, "zandle.cgi: %s: cannot prepare the list's tables: %s\n", path.c_str(),
-                     sqlite3_errmsg(m_db));
-        sqlite3_close(m_db);
-        m_db = nullptr;
+    std::string error;
+    if (!bringLayoutForward(*m_connection, error)) {
+        std::fprintf(stderr, "zandle.cgi: cannot prepare the list's tables: %s\n", error.c_str());
+        return;
     }
+    m_ready = true;
 }
 
-Database::~Database()
+Database::~Database() = default;
+
+bool Database::ok() const
 {
-    sqlite3_close(m_db);
+    return m_ready && m_connection->ok();
 }
 
-bool Database::exec(const char* sql)
+bool Database::exec(const std::string& sql)
 {
-    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return m_connection->exec(sql);
 }
 
-bool Database::prepareSchema()
+std::string Database::lastError() const
 {
-    const auto layout = [this]() -> std::int64_t {
-        Statement version(m_db, "PRAGMA user_version");
-        return version.step() == SQLITE_ROW ? version.number(0) : -1;
-    };
-    if (layout() == kSchemaVersion)
-        return true;
-    // Several processes may open a new or old file at once: one brings it
-    // forward, the others find it done.
-    WriteTransaction transaction(*this);
-    if (!transaction.open())
-        return false;
-    const std::int64_t found = layout();
-    if (found == kSchemaVersion)
-        return transaction.commit();
-    if (found != 0) {
-        std::fprintf(stderr, "zandle.cgi: the list's file has layout %lld, this program knows %d\n",
-                     static_cast<long long>(found), kSchemaVersion);
-        return false;
-    }
-    if (tableExists(m_db, "servers") && !upgradeFromFirstLayout(*this))
-        return false;
-    if (!exec(kCurrentLayout))
-        return false;
-    if (!exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str()))
-        return false;
-    return transaction.commit();
+    return m_connection->lastError();
 }
 
 // ---- Transactions -------------------------------------------------------------
@@ -237,46 +49,67 @@ namespace {
 
 std::unique_lock<std::mutex> turnFor(Database& db)
 {
-    return db.writeLock() ? std::unique_lock<std::mutex>(*db.writeLock()) : std::unique_lock<std::mutex>();
+    // PostgreSQL writers need no turns: they lock only what they touch.
+    return db.writeLock() && db.engine() == Engine::SQLite ? std::unique_lock<std::mutex>(*db.writeLock())
+                                                             : std::unique_lock<std::mutex>();
 }
 
 }  // namespace
 
-WriteTransaction::WriteTransaction(Database& db) : m_turn(turnFor(db)), m_db(db), m_open(db.exec("BEGIN IMMEDIATE"))
+WriteTransaction::WriteTransaction(Database& db)
+    : m_turn(turnFor(db)), m_db(db), m_open(db.handle().beginWrite())
 {
 }
 
 WriteTransaction::~WriteTransaction()
 {
     if (m_open)
-        m_db.exec("ROLLBACK");
+        m_db.handle().rollback();
+}
+
+bool WriteTransaction::lockNetwork(const std::string& network)
+{
+    return m_open && m_db.handle().lockUntilCommit(LockKey::network(network));
+}
+
+bool WriteTransaction::tryLockNetwork(const std::string& network)
+{
+    return m_open && m_db.handle().tryLockUntilCommit(LockKey::network(network));
 }
 
 bool WriteTransaction::commit()
 {
     if (!m_open)
         return false;
+    bool ok = true;
+    // The shared rows last, in the same order in every writer.
+    if (m_entryChange != 0) {
+        Statement count(m_db.handle(), "UPDATE meta SET value = value + ?1 WHERE key = 'entries'");
+        ok = count.bind(1, m_entryChange).run();
+    }
+    if (ok && m_listChanged)
+        ok = raiseListVersion(m_db);
     m_open = false;
-    const bool committed = m_db.exec("COMMIT");
+    const bool committed = ok && m_db.handle().commit();
     if (!committed)
-        m_db.exec("ROLLBACK");
+        m_db.handle().rollback();
     if (m_turn.owns_lock())
         m_turn.unlock();
     return committed;
 }
 
-ReadTransaction::ReadTransaction(Database& db) : m_db(db), m_open(db.exec("BEGIN")) {}
+ReadTransaction::ReadTransaction(Database& db) : m_db(db), m_open(db.handle().beginRead()) {}
 
 ReadTransaction::~ReadTransaction()
 {
     if (m_open)
-        m_db.exec("COMMIT");
+        m_db.handle().endRead();
 }
 
 std::optional<std::int64_t> listVersion(Database& db)
 {
     Statement read(db.handle(), "SELECT value FROM meta WHERE key = 'list_version'");
-    if (read.step() != SQLITE_ROW)
+    if (read.step() != Step::Row)
         return std::nullopt;
     return read.number(0);
 }
@@ -284,15 +117,153 @@ std::optional<std::int64_t> listVersion(Database& db)
 bool raiseListVersion(Database& db)
 {
     Statement raise(db.handle(), "UPDATE meta SET value = value + 1 WHERE key = 'list_version'");
-    return raise.run() && db.changes() == 1;
+    return raise.run() && raise.changes() == 1;
 }
 
-Database* DatabaseHolder::get(const std::string& path)
+std::optional<std::int64_t> entryCount(Database& db)
 {
-    if (!m_db || m_path != path || !m_db->ok()) {
+    Statement read(db.handle(), "SELECT value FROM meta WHERE key = 'entries'");
+    if (read.step() != Step::Row)
+        return std::nullopt;
+    return read.number(0);
+}
+
+// ---- Entries ------------------------------------------------------------------
+
+bool findEntry(Database& db, const std::string& address, std::optional<EntryRecord>& entry)
+{
+    entry.reset();
+    Statement find(db.handle(), "SELECT id, network, turn, listed, port, started FROM servers WHERE address = ?1");
+    const Step step = find.bind(1, address).step();
+    if (step == Step::Done)
+        return true;
+    if (step != Step::Row)
+        return false;
+    entry = EntryRecord{find.number(0), find.text(1),   find.number(2),
+                        find.number(3) != 0, find.number(4), find.number(5)};
+    return true;
+}
+
+bool insertEntry(WriteTransaction& transaction, const NewEntry& entry)
+{
+    Database& db = transaction.db();
+    const std::string network = sourceNetwork(entry.address);
+    if (!transaction.lockNetwork(network))
+        return false;
+    Statement back(db.handle(), "UPDATE servers SET turn = turn + 1 WHERE network = ?1");
+    if (!back.bind(1, network).run())
+        return false;
+    Statement insert(db.handle(),
+                     "INSERT INTO servers (address, servername, netport, started, network, port, listed, turn,"
+                     " language, board, min_length, mode, players, max_players, password, name_key)"
+                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+    const bool inserted = insert.bind(1, entry.address)
+                              .bind(2, entry.servername)
+                              .bind(3, entry.netport)
+                              .bind(4, entry.started)
+                              .bind(5, network)
+                              .bind(6, entry.port)
+                              .bind(7, std::int64_t(entry.listed ? 1 : 0))
+                              .bind(8, entry.language)
+                              .bind(9, entry.board)
+                              .bind(10, entry.minLength)
+                              .bind(11, entry.mode)
+                              .bind(12, entry.players)
+                              .bind(13, entry.maxPlayers)
+                              .bind(14, entry.password)
+                              .bind(15, foldForSearch(entry.servername))
+                              .run();
+    if (!inserted)
+        return false;
+    transaction.countEntries(1);
+    if (entry.listed)
+        transaction.listChanged();
+    return true;
+}
+
+bool removeEntry(WriteTransaction& transaction, const EntryRecord& entry)
+{
+    Database& db = transaction.db();
+    if (!transaction.lockNetwork(entry.network))
+        return false;
+    Statement remove(db.handle(), "DELETE FROM servers WHERE id = ?1");
+    if (!remove.bind(1, entry.id).run())
+        return false;
+    if (remove.changes() == 0)
+        return true;  // gone already
+    Statement forward(db.handle(), "UPDATE servers SET turn = turn - 1 WHERE network = ?1 AND turn > ?2");
+    if (!forward.bind(1, entry.network).bind(2, entry.turn).run())
+        return false;
+    transaction.countEntries(-1);
+    if (entry.listed)
+        transaction.listChanged();
+    return true;
+}
+
+std::optional<std::int64_t> networkEntries(Database& db, const std::string& network)
+{
+    Statement count(db.handle(), "SELECT COUNT(*) FROM servers WHERE network = ?1");
+    if (count.bind(1, network).step() != Step::Row)
+        return std::nullopt;
+    return count.number(0);
+}
+
+bool purgeExpired(Database& db, std::int64_t oldestLive, std::int64_t now)
+{
+    WriteTransaction transaction(db);
+    if (!transaction.open())
+        return false;
+    // Expired entries are each network's oldest, the last of its turns: the
+    // others keep theirs. They are out of every "List" answer already (an
+    // answer is kept only until its oldest entry expires): no new version.
+    Statement purge(db.handle(), "DELETE FROM servers WHERE started <= ?1");
+    if (!purge.bind(1, oldestLive).run())
+        return false;
+    transaction.countEntries(-purge.changes());
+    // A bucket untouched for this long is full again: the same as none.
+    const std::int64_t refill = (std::int64_t(kAnnouncementBurst) * 3600 + kAnnouncementsPerHour - 1)
+                                / kAnnouncementsPerHour;
+    Statement full(db.handle(), "DELETE FROM network_quotas WHERE updated <= ?1");
+    if (!full.bind(1, now - refill).run())
+        return false;
+    return transaction.commit();
+}
+
+// ---- Announcement buckets --------------------------------------------------------
+
+std::optional<bool> takeAnnouncement(WriteTransaction& transaction, const std::string& network, std::int64_t now)
+{
+    Database& db = transaction.db();
+    // Kept in thousandths of an announcement, so that whole seconds refill it.
+    constexpr std::int64_t kFull = std::int64_t(kAnnouncementBurst) * 1000;
+    std::int64_t tokens = kFull;
+    Statement read(db.handle(), "SELECT tokens, updated FROM network_quotas WHERE network = ?1");
+    const Step step = read.bind(1, network).step();
+    if (step == Step::Error)
+        return std::nullopt;
+    if (step == Step::Row) {
+        const std::int64_t elapsed = std::max<std::int64_t>(0, now - read.number(1));
+        tokens = std::min(kFull, read.number(0) + elapsed * kAnnouncementsPerHour * 1000 / 3600);
+    }
+    read.reset();
+    if (tokens < 1000)
+        return false;
+    Statement write(db.handle(),
+                    "INSERT INTO network_quotas (network, tokens, updated) VALUES (?1, ?2, ?3) "
+                    "ON CONFLICT (network) DO UPDATE SET tokens = excluded.tokens, updated = excluded.updated");
+    if (!write.bind(1, network).bind(2, tokens - 1000).bind(3, now).run())
+        return std::nullopt;
+    return true;
+}
+
+// ---- DatabaseHolder ------------------------------------------------------------
+
+Database* DatabaseHolder::get(const std::string& address)
+{
+    if (!m_db || m_address != address || !m_db->ok()) {
         m_db.reset();
-        m_db = std::make_unique<Database>(path, m_writeLock);
-        m_path = path;
+        m_db = std::make_unique<Database>(address, m_writeLock);
+        m_address = address;
     }
     return m_db->ok() ? m_db.get() : nullptr;
 }

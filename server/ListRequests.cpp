@@ -2,6 +2,7 @@
 
 #include "GameListRules.h"
 #include "HostCheck.h"
+#include "WebPage.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,7 +21,9 @@ const char* reasonPhrase(int status)
     case 400: return "Bad Request";
     case 405: return "Method Not Allowed";
     case 411: return "Length Required";
+    case 404: return "Not Found";
     case 413: return "Payload Too Large";
+    case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
     default: return "Error";
@@ -30,12 +33,13 @@ const char* reasonPhrase(int status)
 void writeReply(RequestIo& io, const Reply& reply)
 {
     std::string head = "Status: " + std::to_string(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
-    if (reply.status == 405)
-        head += "Allow: POST\r\n";
-    head += "Content-Type: text/plain; charset=utf-8\r\n";
+    for (const std::string& line : reply.headers)
+        head += line + "\r\n";
+    head += "Content-Type: " + reply.contentType + "\r\n";
     head += "Cache-Control: no-store\r\n";
     head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n";
-    head += reply.body;
+    if (!reply.headOnly)
+        head += reply.body;
     io.write(head.data(), head.size());
 }
 
@@ -67,6 +71,15 @@ void ServerProcess::wakeChecker(const CheckerSettings& settings) const
     server::wakeChecker(settings, m_programPath);
 }
 
+bool ServerProcess::purgeDue(std::int64_t now)
+{
+    std::int64_t last = m_lastPurge.load();
+    while (last < now)
+        if (m_lastPurge.compare_exchange_weak(last, now))
+            return true;
+    return false;
+}
+
 namespace {
 
 struct Context {
@@ -75,6 +88,7 @@ struct Context {
     std::string caller;  // IPv4 address of the connection, empty when unknown
     std::int64_t now = 0;
     std::int64_t lifetime = kDefaultEntryLifetimeSeconds;
+    std::int64_t capacity = kDefaultCapacity;
     CheckerSettings checker;
 
     std::int64_t oldestLive() const { return now - lifetime; }
@@ -133,32 +147,74 @@ Reply answer(std::string_view text)
     return {200, std::string(text)};
 }
 
-bool purgeExpired(Context& ctx)
+// Expired entries leave the list's tables at most once a second per process
+// (they are out of every answer from the moment they expire).
+bool purgeIfDue(Context& ctx)
 {
-    // Expired entries are out of every "List" answer already (an answer is
-    // kept only until its oldest entry expires): no new version.
-    Statement purge(ctx.db.handle(), "DELETE FROM servers WHERE started <= ?1");
-    return purge.bind(1, ctx.oldestLive()).run();
+    if (!ctx.process.purgeDue(ctx.now))
+        return true;
+    return purgeExpired(ctx.db, ctx.oldestLive(), ctx.now);
 }
 
-// A single number from a query with bound values; nothing on an error.
-template <typename... Values>
-std::optional<std::int64_t> numberOf(Context& ctx, const char* sql, const Values&... values)
+// The fields of this version in a "List" or "Start" form, percent-decoded.
+std::map<std::string, std::string> searchFields(const std::map<std::string, std::string>& form)
 {
-    Statement query(ctx.db.handle(), sql);
-    int index = 0;
-    (query.bind(++index, values), ...);
-    if (query.step() != SQLITE_ROW)
-        return std::nullopt;
-    return query.number(0);
+    std::map<std::string, std::string> fields;
+    for (const auto& [name, value] : form)
+        if (name != "servername" && name != "netport" && name != "game_status" && !name.empty())
+            fields.emplace(name, percentDecode(value));
+    return fields;
 }
 
-Reply handleList(Context& ctx)
+Reply handleList(Context& ctx, const std::map<std::string, std::string>& form)
 {
-    const auto list = ctx.process.listAnswers().answer(ctx.db, ctx.now, ctx.lifetime);
+    const ListQuery query = listQueryFromFields(searchFields(form));
+    const auto list = ctx.process.listAnswers().answer(ctx.db, ctx.now, ctx.lifetime, query);
     if (!list)
         return serverError();
     return {200, list->body};
+}
+
+// At capacity: the oldest entry of a network with more entries than the
+// caller's would have after this announcement makes room for it.
+enum class Room { Made, Full, Error };
+Room makeRoom(Context& ctx, WriteTransaction& transaction, std::int64_t callersEntries)
+{
+    Statement largest(ctx.db.handle(),
+                      "SELECT id FROM servers WHERE listed = 1 ORDER BY turn DESC, id LIMIT 1");
+    const Step step = largest.step();
+    if (step == Step::Error)
+        return Room::Error;
+    if (step == Step::Done)
+        return Room::Full;
+    const std::int64_t id = largest.number(0);
+    largest.reset();
+    Statement read(ctx.db.handle(), "SELECT id, network, turn, listed, port, started FROM servers WHERE id = ?1");
+    if (read.bind(1, id).step() != Step::Row)
+        return Room::Full;  // gone meanwhile: somebody else's announcement took the room
+    EntryRecord victim{read.number(0), read.text(1), read.number(2), read.number(3) != 0, read.number(4),
+                       read.number(5)};
+    read.reset();
+    if (victim.turn <= callersEntries + 1)
+        return Room::Full;  // every network holds about as many as the caller's: the list is full
+    // Never waits for another writer of that network: it may be waiting for this one.
+    if (!transaction.tryLockNetwork(victim.network))
+        return Room::Full;
+    // What it is now that its network is held.
+    std::optional<EntryRecord> now;
+    Statement again(ctx.db.handle(), "SELECT address FROM servers WHERE id = ?1");
+    const Step found = again.bind(1, victim.id).step();
+    if (found == Step::Error)
+        return Room::Error;
+    if (found == Step::Done)
+        return Room::Full;
+    const std::string address = again.text(0);
+    again.reset();
+    if (!findEntry(ctx.db, address, now) || !now)
+        return Room::Error;
+    if (now->turn <= callersEntries + 1)
+        return Room::Full;
+    return removeEntry(transaction, *now) ? Room::Made : Room::Error;
 }
 
 Reply handleStart(Context& ctx, const std::map<std::string, std::string>& form)
@@ -172,6 +228,11 @@ Reply handleStart(Context& ctx, const std::map<std::string, std::string>& form)
     const std::string name = cleanListText(field("servername"), kMaxServerNameBytes);
     const std::string portText = cleanListText(field("netport"), kMaxNetPortBytes);
     const CheckTarget target{ctx.caller, gamePortFromText(portText)};
+    const std::string network = sourceNetwork(ctx.caller);
+    const AnnouncedGame told = announcedGameFromForm(form);
+
+    if (!purgeIfDue(ctx))
+        return serverError();
 
     enum class Next { Answer, Check, AskChecker };
     Next next = Next::Answer;
@@ -179,28 +240,36 @@ Reply handleStart(Context& ctx, const std::map<std::string, std::string>& form)
     AnnounceCheckSlot slot(ctx.process);
     {
         WriteTransaction transaction(ctx.db);
-        if (!transaction.open() || !purgeExpired(ctx))
+        if (!transaction.open() || !transaction.lockNetwork(network))
             return serverError();
+        const auto allowed = takeAnnouncement(transaction, network, ctx.now);
+        if (!allowed)
+            return serverError();
+        if (!*allowed)
+            return {429, "Too many announcements from your network"};
         // A repeated "Start" replaces the caller's entry: never two for one
         // address. A listed game announcing again on the same port stays
         // listed while it is checked once more.
-        const auto listedBefore = numberOf(ctx, "SELECT COUNT(*) FROM servers WHERE address = ?1 AND +listed = 1",
-                                           ctx.caller);
-        const auto listedOnPort = numberOf(
-            ctx, "SELECT COUNT(*) FROM servers WHERE address = ?1 AND +listed = 1 AND +port = ?2", ctx.caller,
-            std::int64_t(target.port));
-        Statement remove(ctx.db.handle(), "DELETE FROM servers WHERE address = ?1");
-        if (!listedBefore || !listedOnPort || !remove.bind(1, ctx.caller).run())
+        std::optional<EntryRecord> before;
+        if (!findEntry(ctx.db, ctx.caller, before))
             return serverError();
-        const auto all = numberOf(ctx, "SELECT COUNT(*) FROM servers");
-        const auto fromNetwork =
-            numberOf(ctx, "SELECT COUNT(*) FROM servers WHERE network = ?1", sourceNetwork(ctx.caller));
-        if (!all || !fromNetwork)
+        const bool listedOnPort = before && before->listed && before->port == target.port
+                                  && before->started > ctx.oldestLive();
+        if (before && !removeEntry(transaction, *before))
             return serverError();
-        if (*all >= kMaxEntries)
-            return {503, "Game list full"};
+        const auto fromNetwork = networkEntries(ctx.db, network);
+        const auto all = entryCount(ctx.db);
+        if (!fromNetwork || !all)
+            return serverError();
         if (*fromNetwork >= kMaxEntriesPerNetwork)
             return {503, "Too many games from your network"};
+        if (*all - (before ? 1 : 0) >= ctx.capacity) {
+            switch (makeRoom(ctx, transaction, *fromNetwork)) {
+            case Room::Made: break;
+            case Room::Full: return {503, "Game list full"};
+            case Room::Error: return serverError();
+            }
+        }
 
         std::optional<CheckRecord> record;
         if (!findCheck(ctx.db, target, record))
@@ -231,22 +300,22 @@ Reply handleStart(Context& ctx, const std::map<std::string, std::string>& form)
             }
             break;
         }
-        listed = listed || *listedOnPort > 0;
-        Statement insert(ctx.db.handle(),
-                         "INSERT INTO servers (address, servername, netport, started, network, port, listed) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-        ok = ok
-             && insert.bind(1, ctx.caller)
-                    .bind(2, name)
-                    .bind(3, portText)
-                    .bind(4, ctx.now)
-                    .bind(5, sourceNetwork(ctx.caller))
-                    .bind(6, std::int64_t(target.port))
-                    .bind(7, std::int64_t(listed ? 1 : 0))
-                    .run();
-        // The listed entries changed: this one left them, or came (back) as the newest.
-        if (ok && (*listedBefore > 0 || listed))
-            ok = raiseListVersion(ctx.db);
+        listed = listed || listedOnPort;
+        NewEntry entry;
+        entry.address = ctx.caller;
+        entry.servername = name;
+        entry.netport = portText;
+        entry.port = target.port;
+        entry.started = ctx.now;
+        entry.listed = listed;
+        entry.language = told.language;
+        entry.board = told.board;
+        entry.minLength = told.minLength;
+        entry.mode = told.mode;
+        entry.players = told.players;
+        entry.maxPlayers = told.maxPlayers;
+        entry.password = told.password;
+        ok = ok && insertEntry(transaction, entry);
         if (!ok || !transaction.commit())
             return serverError();
     }
@@ -264,7 +333,7 @@ Reply handleStart(Context& ctx, const std::map<std::string, std::string>& form)
     WriteTransaction transaction(ctx.db);
     if (!transaction.open())
         return serverError();
-    const auto effect = recordCheck(ctx.db, target, reachable, std::int64_t(std::time(nullptr)));
+    const auto effect = recordCheck(transaction, target, reachable, std::int64_t(std::time(nullptr)));
     if (!effect || !transaction.commit())
         return serverError();
     if (effect->askedAgain)
@@ -277,13 +346,12 @@ Reply handleStop(Context& ctx)
     if (ctx.caller.empty())
         return needCaller();
     WriteTransaction transaction(ctx.db);
-    if (!transaction.open())
+    if (!transaction.open() || !transaction.lockNetwork(sourceNetwork(ctx.caller)))
         return serverError();
-    const auto listed = numberOf(ctx, "SELECT COUNT(*) FROM servers WHERE address = ?1 AND +listed = 1", ctx.caller);
-    Statement remove(ctx.db.handle(), "DELETE FROM servers WHERE address = ?1");
-    if (!listed || !remove.bind(1, ctx.caller).run())
+    std::optional<EntryRecord> entry;
+    if (!findEntry(ctx.db, ctx.caller, entry))
         return serverError();
-    if (*listed > 0 && !raiseListVersion(ctx.db))
+    if (entry && !removeEntry(transaction, *entry))
         return serverError();
     if (!transaction.commit())
         return serverError();
@@ -296,21 +364,21 @@ Reply handleKillServer(Context& ctx, const std::map<std::string, std::string>& f
     const std::optional<std::string> address = it == form.end() ? std::nullopt : normaliseIPv4(it->second);
     if (!address)
         return {400, "IP_Num is not an IPv4 address"};
+    if (!purgeIfDue(ctx))
+        return serverError();
 
     bool wake = false;
     std::string_view reply;
     {
         WriteTransaction transaction(ctx.db);
-        if (!transaction.open() || !purgeExpired(ctx))
+        if (!transaction.open() || !transaction.lockNetwork(sourceNetwork(*address)))
             return serverError();
-        Statement find(ctx.db.handle(),
-                       "SELECT port FROM servers WHERE address = ?1 AND +listed = 1 AND +started > ?2 LIMIT 1");
-        const int found = find.bind(1, *address).bind(2, ctx.oldestLive()).step();
-        if (found == SQLITE_DONE)
+        std::optional<EntryRecord> entry;
+        if (!findEntry(ctx.db, *address, entry))
+            return serverError();
+        if (!entry || !entry->listed || entry->started <= ctx.oldestLive())
             return transaction.commit() ? answer(kAnswerNotListed) : serverError();
-        if (found != SQLITE_ROW)
-            return serverError();
-        const CheckTarget target{*address, std::uint16_t(find.number(0))};
+        const CheckTarget target{*address, std::uint16_t(entry->port)};
 
         std::optional<CheckRecord> record;
         if (!findCheck(ctx.db, target, record))
@@ -319,14 +387,12 @@ Reply handleKillServer(Context& ctx, const std::map<std::string, std::string>& f
         case CheckStanding::Reachable:
             reply = kAnswerKept;
             break;
-        case CheckStanding::Unreachable: {
+        case CheckStanding::Unreachable:
             // Not reached within the last minute: no need to try again.
-            Statement remove(ctx.db.handle(), "DELETE FROM servers WHERE address = ?1 AND +port = ?2");
-            if (!remove.bind(1, target.address).bind(2, std::int64_t(target.port)).run() || !raiseListVersion(ctx.db))
+            if (!removeEntry(transaction, *entry))
                 return serverError();
             reply = kAnswerRemoved;
             break;
-        }
         case CheckStanding::Running:
             reply = kAnswerChecking;
             break;
@@ -349,12 +415,13 @@ Reply handleKillServer(Context& ctx, const std::map<std::string, std::string>& f
     return answer(reply);
 }
 
-}  // namespace
-
-Reply handleRequest(RequestIo& io, DatabaseHolder& databases, ServerProcess& process)
+Reply handleListRequest(RequestIo& io, DatabaseHolder& databases, ServerProcess& process)
 {
-    if (io.value("REQUEST_METHOD") != "POST")
-        return {405, "POST only"};
+    if (io.value("REQUEST_METHOD") != "POST") {
+        Reply refused{405, "POST only"};
+        refused.headers.push_back("Allow: POST");
+        return refused;
+    }
 
     const std::string lengthText = io.value("CONTENT_LENGTH");
     if (lengthText.empty())
@@ -388,29 +455,67 @@ Reply handleRequest(RequestIo& io, DatabaseHolder& databases, ServerProcess& pro
     if (status == "MyIP")
         return caller.empty() ? needCaller() : Reply{200, "IP=" + caller};
 
-    const std::string dbPath = io.value("ZANDLE_LIST_DB");
-    if (dbPath.empty()) {
+    const std::string dbAddress = io.value("ZANDLE_LIST_DB");
+    if (dbAddress.empty()) {
         std::fprintf(stderr, "zandle.cgi: ZANDLE_LIST_DB is not set\n");
         return serverError();
     }
-    Database* db = databases.get(dbPath);
-    if (!db)
-        return serverError();
 
-    Context ctx{*db, process, caller, std::int64_t(std::time(nullptr)), kDefaultEntryLifetimeSeconds, {}};
-    ctx.lifetime = numberSetting(io, "ZANDLE_LIST_TTL", kDefaultEntryLifetimeSeconds, 1, 7 * 24 * 3600);
-    ctx.checker.databasePath = dbPath;
-    ctx.checker.checkTimeoutMs =
-        int(numberSetting(io, "ZANDLE_PROBE_TIMEOUT_MS", kDefaultCheckTimeoutMs, 10, 10000));
-    ctx.checker.idleExitMs = int(numberSetting(io, "ZANDLE_CHECKER_IDLE_MS", kCheckerIdleExitMs, 100, 600000));
+    // A deadlock between writers of several nodes ends one of them: it runs again.
+    constexpr int kAttempts = 3;
+    Reply reply = serverError();
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        Database* db = databases.get(dbAddress);
+        if (!db)
+            return serverError();
+        Context ctx{*db, process, caller, std::int64_t(std::time(nullptr)), kDefaultEntryLifetimeSeconds,
+                    kDefaultCapacity, {}};
+        ctx.lifetime = numberSetting(io, "ZANDLE_LIST_TTL", kDefaultEntryLifetimeSeconds, 1, 7 * 24 * 3600);
+        ctx.capacity = numberSetting(io, "ZANDLE_LIST_CAPACITY", kDefaultCapacity, 1, 1'000'000'000);
+        ctx.checker.databasePath = dbAddress;
+        ctx.checker.node = io.value("ZANDLE_LIST_NODE");
+        ctx.checker.checkTimeoutMs =
+            int(numberSetting(io, "ZANDLE_PROBE_TIMEOUT_MS", kDefaultCheckTimeoutMs, 10, 10000));
+        ctx.checker.idleExitMs = int(numberSetting(io, "ZANDLE_CHECKER_IDLE_MS", kCheckerIdleExitMs, 100, 600000));
 
-    if (status == "List")
-        return handleList(ctx);
-    if (status == "Start")
-        return handleStart(ctx, form);
-    if (status == "Stop")
-        return handleStop(ctx);
-    return handleKillServer(ctx, form);
+        if (status == "List")
+            reply = handleList(ctx, form);
+        else if (status == "Start")
+            reply = handleStart(ctx, form);
+        else if (status == "Stop")
+            reply = handleStop(ctx);
+        else
+            reply = handleKillServer(ctx, form);
+        if (reply.status != 500 || !db->handle().lastErrorRetryable())
+            break;
+    }
+    if (reply.status == 500) {
+        if (Database* db = databases.get(dbAddress))
+            std::fprintf(stderr, "zandle.cgi: %s: %s\n", status.c_str(), db->lastError().c_str());
+    }
+    return reply;
+}
+
+}  // namespace
+
+Reply handleRequest(RequestIo& io, DatabaseHolder& databases, ServerProcess& process)
+{
+    std::string pagePath = io.value("ZANDLE_PAGE_PATH");
+    if (pagePath.empty())
+        pagePath = kDefaultPagePath;
+    if (io.value("SCRIPT_NAME") == pagePath) {
+        const std::string dbAddress = io.value("ZANDLE_LIST_DB");
+        Database* db = dbAddress.empty() ? nullptr : databases.get(dbAddress);
+        PageRequest page;
+        page.method = io.value("REQUEST_METHOD");
+        page.path = io.value("PATH_INFO");
+        page.query = io.value("QUERY_STRING");
+        page.pagePath = pagePath;
+        page.now = std::int64_t(std::time(nullptr));
+        page.lifetime = numberSetting(io, "ZANDLE_LIST_TTL", kDefaultEntryLifetimeSeconds, 1, 7 * 24 * 3600);
+        return servePage(page, db);
+    }
+    return handleListRequest(io, databases, process);
 }
 
 }  // namespace zandle::server

@@ -3,10 +3,17 @@
 #   cmake -DPORT=8080 -DSITE=/srv/zandle-list -DCGI_BIN=<build>/server/cgi-bin
 #         [-DBIND=127.0.0.1] [-DTTL=900] [-DRUN_AS=www-data] [-DOUT=<file>]
 #         [-DMODE=fastcgi|cgi] [-DPROCS=4] [-DCONNS_PER_ADDRESS=16]
+#         [-DDB=postgresql:///zandle?host=/run/postgresql] [-DNODE=a]
+#         [-DCAPACITY=20000] [-DPAGE=/games]
 #         -P make-lighttpd-conf.cmake
 #
 # SITE holds the document root (SITE/htdocs), the error log, the list's
-# database and the FastCGI socket; it is created when missing. OUT defaults to
+# database (unless DB names another: an SQLite file, or a PostgreSQL
+# connection URI that several nodes share) and the FastCGI socket; it is
+# created when missing. NODE names this node among several on one machine
+# (their background checkers must not take each other for the same one).
+# CAPACITY is the most entries the list holds; PAGE the path of the web page
+# of open games. OUT defaults to
 # SITE/lighttpd.conf. RUN_AS names the user and group the server drops to when
 # started as root (it must own SITE). MODE fastcgi (the default) keeps a fixed
 # pool of PROCS program processes (each serving several requests at once);
@@ -50,6 +57,31 @@ endif()
 if(NOT TTL MATCHES "^[0-9]+$")
   message(FATAL_ERROR "make-lighttpd-conf: TTL must be a number of seconds")
 endif()
+if(NOT DEFINED CAPACITY OR CAPACITY STREQUAL "")
+  set(CAPACITY 20000)
+endif()
+if(NOT CAPACITY MATCHES "^[0-9]+$" OR CAPACITY LESS 1)
+  message(FATAL_ERROR "make-lighttpd-conf: CAPACITY must be a number of entries")
+endif()
+if(NOT DEFINED PAGE OR PAGE STREQUAL "")
+  set(PAGE /games)
+endif()
+if(NOT PAGE MATCHES "^/[A-Za-z0-9_-]+$")
+  message(FATAL_ERROR "make-lighttpd-conf: PAGE must be a path of one part, such as /games")
+endif()
+if(NOT DEFINED NODE)
+  set(NODE "")
+endif()
+if(NOT NODE MATCHES "^[A-Za-z0-9_-]*$")
+  message(FATAL_ERROR "make-lighttpd-conf: NODE must be letters, digits, - and _")
+endif()
+if(DEFINED DB)
+  string(FIND "${DB}" "\"" db_quote)
+  string(FIND "${DB}" "\\" db_backslash)
+  if(NOT db_quote EQUAL -1 OR NOT db_backslash EQUAL -1)
+    message(FATAL_ERROR "make-lighttpd-conf: DB must not hold quotes or backslashes")
+  endif()
+endif()
 if(NOT DEFINED OUT OR OUT STREQUAL "")
   set(OUT "${SITE}/lighttpd.conf")
 endif()
@@ -60,6 +92,15 @@ set(ZANDLE_LIST_PORT "${PORT}")
 set(ZANDLE_LIST_BIND "${BIND}")
 set(ZANDLE_LIST_TTL "${TTL}")
 set(ZANDLE_LIST_CONNS_PER_ADDRESS "${CONNS_PER_ADDRESS}")
+set(ZANDLE_LIST_CAPACITY "${CAPACITY}")
+set(ZANDLE_LIST_PAGE "${PAGE}")
+set(ZANDLE_LIST_PAGE_REGEX "${PAGE}")
+set(ZANDLE_LIST_NODE "${NODE}")
+if(DEFINED DB AND NOT DB STREQUAL "")
+  set(ZANDLE_LIST_DB "${DB}")
+else()
+  set(ZANDLE_LIST_DB "${ZANDLE_LIST_SITE}/gamelist.sqlite")
+endif()
 if(DEFINED RUN_AS AND NOT RUN_AS STREQUAL "")
   set(ZANDLE_LIST_USER_LINES "server.username = \"${RUN_AS}\"\nserver.groupname = \"${RUN_AS}\"")
 else()
@@ -77,9 +118,24 @@ if(MODE STREQUAL "fastcgi")
       \"max-procs\"   => ${PROCS},
       \"check-local\" => \"disable\"
     )))")
+  # The page goes to the same pool: the sockets lighttpd made for it, one a
+  # process ("-0", "-1", ...), without a bin-path (the pool is started once).
+  set(ZANDLE_LIST_PAGE_ALIAS "")
+  set(page_hosts "")
+  math(EXPR last_proc "${PROCS} - 1")
+  foreach(proc RANGE ${last_proc})
+    if(NOT proc EQUAL 0)
+      string(APPEND page_hosts ",\n")
+    endif()
+    string(APPEND page_hosts
+"    ( \"socket\" => \"${ZANDLE_LIST_SITE}/zandle-list.sock-${proc}\", \"check-local\" => \"disable\" )")
+  endforeach()
+  set(ZANDLE_LIST_PAGE_HANDLER "  fastcgi.server = ( \"${PAGE}\" => (\n${page_hosts}\n  ))")
 else()
   set(ZANDLE_LIST_MODULE mod_cgi)
   set(ZANDLE_LIST_HANDLER "    cgi.assign = ( \".cgi\" => \"\" )")
+  set(ZANDLE_LIST_PAGE_ALIAS ", \"${PAGE}\" => \"${ZANDLE_LIST_CGI_BIN}/zandleserver/zandle.cgi\"")
+  set(ZANDLE_LIST_PAGE_HANDLER "  cgi.assign = ( \"\" => \"\" )")
 endif()
 
 file(MAKE_DIRECTORY "${ZANDLE_LIST_SITE}/htdocs")

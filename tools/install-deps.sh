@@ -11,6 +11,10 @@ PKGS=(
   wordnet-base
   libhunspell-dev libbenchmark-dev
   lighttpd libsqlite3-dev libfcgi-dev curl python3
+  # The list server's engine for several nodes (libpq), and the server the tests start on their own.
+  libpq-dev postgresql-15
+  # The list server's web page, looked at in a real headless browser by the tests.
+  chromium chromium-driver python3-selenium
   xvfb xauth libsm-dev libice-dev
   iproute2
   desktop-file-utils appstream xdotool

@@ -3,10 +3,16 @@
 // its rules on their own. Hosts are loopback addresses: a game listener on
 // every local address (AnyIPv4) is a live host, a port nobody listens on a
 // dead one; nothing is sent anywhere else.
+//
+// The same table of requests runs on both engines: ctest runs this program
+// once with the list in an SQLite file and once in a PostgreSQL database of
+// a cluster it starts itself (ZANDLE_TEST_LIST_ENGINE=postgresql).
 
 #include "GameListRules.h"
-
-#include <sqlite3.h>
+#include "ListDatabase.h"
+#include "PostgresCluster.h"
+#include "Storage.h"
+#include "WebPage.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -14,9 +20,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace rules = zandle::server;
 
@@ -49,12 +61,45 @@ quint16 closedPort()
 }
 
 // A hosted game as the list server sees it: a port that accepts connections
-// on every local address, so 127.0.0.x callers announcing it are reachable.
+// on every local address, so 127.x.y.z callers announcing it are reachable.
+// It accepts on a thread of its own, so that checks are answered while the
+// test waits for the program (a full queue of connections nobody accepted
+// would leave later checks unanswered).
 struct LiveGame {
-    LiveGame() { listening = server.listen(QHostAddress::AnyIPv4, 0); }
-    QByteArray port() const { return QByteArray::number(server.serverPort()); }
-    QTcpServer server;
+    LiveGame()
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = htonl(INADDR_ANY);
+        listening = bind(m_fd, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0 && listen(m_fd, 1024) == 0;
+        socklen_t length = sizeof any;
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&any), &length);
+        m_port = ntohs(any.sin_port);
+        m_thread = std::thread([this] {
+            for (;;) {
+                const int connection = accept(m_fd, nullptr, nullptr);
+                if (connection < 0)
+                    return;
+                close(connection);
+            }
+        });
+    }
+    ~LiveGame()
+    {
+        shutdown(m_fd, SHUT_RDWR);
+        close(m_fd);
+        m_thread.join();
+    }
+    QByteArray port() const { return QByteArray::number(m_port); }
     bool listening = false;
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
 };
 
 // Lets events run until `done` holds or `ms` have passed.
@@ -83,11 +128,40 @@ QByteArray killBody(const QByteArray& address)
     return "=&servername=&netport=&game_status=KillServer&IP_Num=" + address;
 }
 
+// A host of this version: what it tells about its game after the older fields.
+QByteArray startWithRules(const QByteArray& name, const QByteArray& port, const QByteArray& rules)
+{
+    return startBody(name, port) + '&' + rules;
+}
+
+QByteArray listSearch(const QByteArray& fields)
+{
+    return kList + '&' + fields;
+}
+
+QStringList hostsOf(const QByteArray& answer)
+{
+    QStringList hosts;
+    const QByteArray entries = answer.left(answer.indexOf('\n') < 0 ? answer.size() : answer.indexOf('\n'));
+    for (const QByteArray& part : entries.split('|'))
+        if (!part.isEmpty())
+            hosts << QString::fromLatin1(part);
+    return hosts;
+}
+
+zandle::tests::PostgresCluster* cluster()
+{
+    static zandle::tests::PostgresCluster instance;
+    return &instance;
+}
+
 }  // namespace
 
 class TestGameListCgi : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -119,6 +193,20 @@ private slots:
     void expiredEntriesDisappear();
     void missingDatabaseSettingIsAServerError();
 
+    void networks_data();
+    void networks();
+    void burstOfAnnouncementsCannotHideAGame();
+    void fullOnlyAtCapacity_data();
+    void fullOnlyAtCapacity();
+    void announcementRateIsBoundedPerNetwork();
+    void announcedRulesAreKept();
+    void searches_data();
+    void searches();
+    void searchPagesFollowTheCursor();
+    void webPage_data();
+    void webPage();
+    void webPageEscapesEveryField();
+
 private:
     CgiAnswer run(const CgiCall& call);
     CgiAnswer post(const QByteArray& body, const QString& remote = QStringLiteral("127.0.0.10"))
@@ -131,19 +219,40 @@ private:
     QList<QStringList> rows(const char* sql);
     void execSql(const QByteArray& sql);
     // Lists `address` as a game that announced `secondsAgo` and passed its
-    // check then (a host that may since have gone).
-    void listDirectly(const QByteArray& address, const QByteArray& port, int secondsAgo = 0);
+    // check then (a host that may since have gone), with what its host told.
+    void listDirectly(const QByteArray& address, const QByteArray& port, int secondsAgo = 0,
+                      const rules::AnnouncedGame& game = {}, const QByteArray& name = "Game");
     QByteArray checkState(const QByteArray& target);
+    // A "Start" and its answer from many callers at once (8 processes at a time).
+    QList<CgiAnswer> runAll(const QList<CgiCall>& calls);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_db;
+    int m_databases = 0;
 };
+
+void TestGameListCgi::initTestCase()
+{
+    if (zandle::tests::testsPostgres())
+        QVERIFY2(cluster()->start(), qPrintable(cluster()->error()));
+}
+
+void TestGameListCgi::cleanupTestCase()
+{
+    cluster()->stop();
+}
 
 void TestGameListCgi::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_db = m_dir->filePath(QStringLiteral("list.sqlite"));
+    if (zandle::tests::testsPostgres()) {
+        const QString name = QStringLiteral("list%1").arg(++m_databases);
+        QVERIFY2(cluster()->createDatabase(name), qPrintable(cluster()->error()));
+        m_db = cluster()->uri(name);
+    } else {
+        m_db = m_dir->filePath(QStringLiteral("list.sqlite"));
+    }
 }
 
 void TestGameListCgi::cleanup()
@@ -194,34 +303,43 @@ CgiAnswer TestGameListCgi::run(const CgiCall& call)
 QList<QStringList> TestGameListCgi::rows(const char* sql)
 {
     QList<QStringList> result;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(m_db.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+    auto db = zandle::server::openConnection(zandle::server::StorageAddress::parse(m_db.toStdString()));
+    if (!db->ok())
         return result;
+    zandle::server::Statement query(*db, sql);
+    while (query.step() == zandle::server::Step::Row) {
+        QStringList row;
+        for (int c = 0; c < query.columnCount(); ++c)
+            row << QString::fromStdString(query.text(c));
+        result << row;
     }
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QStringList row;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                         sqlite3_column_bytes(stmt, c));
-            result << row;
-        }
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
     return result;
 }
 
-void TestGameListCgi::listDirectly(const QByteArray& address, const QByteArray& port, int secondsAgo)
+void TestGameListCgi::listDirectly(const QByteArray& address, const QByteArray& port, int secondsAgo,
+                                   const rules::AnnouncedGame& game, const QByteArray& name)
 {
-    // The program creates the file and its tables on its first request.
+    // The program makes its tables on its first request.
     QCOMPARE(post(kList).status, 200);
-    const QByteArray network = address.left(address.lastIndexOf('.'));
-    execSql("INSERT INTO servers (address, servername, netport, started, network, port, listed) VALUES ('" + address
-            + "', 'Game', '" + port + "', " + QByteArray::number(qint64(std::time(nullptr)) - secondsAgo) + ", '"
-            + network + "', " + port + ", 1); UPDATE meta SET value = value + 1 WHERE key = 'list_version'");
+    zandle::server::Database db(m_db.toStdString());
+    QVERIFY(db.ok());
+    zandle::server::WriteTransaction transaction(db);
+    zandle::server::NewEntry entry;
+    entry.address = address.toStdString();
+    entry.servername = name.toStdString();
+    entry.netport = port.toStdString();
+    entry.port = port.toLongLong();
+    entry.started = qint64(std::time(nullptr)) - secondsAgo;
+    entry.listed = true;
+    entry.language = game.language;
+    entry.board = game.board;
+    entry.minLength = game.minLength;
+    entry.mode = game.mode;
+    entry.players = game.players;
+    entry.maxPlayers = game.maxPlayers;
+    entry.password = game.password;
+    QVERIFY(zandle::server::insertEntry(transaction, entry));
+    QVERIFY(transaction.commit());
 }
 
 QByteArray TestGameListCgi::checkState(const QByteArray& target)
@@ -232,11 +350,50 @@ QByteArray TestGameListCgi::checkState(const QByteArray& target)
 
 void TestGameListCgi::execSql(const QByteArray& sql)
 {
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open_v2(m_db.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    QCOMPARE(rc, SQLITE_OK);
+    auto db = zandle::server::openConnection(zandle::server::StorageAddress::parse(m_db.toStdString()));
+    QVERIFY(db->ok());
+    QVERIFY2(db->exec(sql.toStdString()), db->lastError().c_str());
+}
+
+QList<CgiAnswer> TestGameListCgi::runAll(const QList<CgiCall>& calls)
+{
+    QList<CgiAnswer> answers(calls.size());
+    constexpr int kAtOnce = 8;
+    for (qsizetype first = 0; first < calls.size(); first += kAtOnce) {
+        QList<std::shared_ptr<QProcess>> running;
+        for (qsizetype i = first; i < std::min(calls.size(), first + kAtOnce); ++i) {
+            const CgiCall& call = calls[i];
+            QProcessEnvironment env;
+            env.insert(QStringLiteral("REQUEST_METHOD"), call.method);
+            env.insert(QStringLiteral("CONTENT_LENGTH"), QString::number(call.body.size()));
+            env.insert(QStringLiteral("REMOTE_ADDR"), call.remote);
+            env.insert(QStringLiteral("ZANDLE_LIST_DB"), m_db);
+            env.insert(QStringLiteral("ZANDLE_PROBE_TIMEOUT_MS"), QStringLiteral("1000"));
+            env.insert(QStringLiteral("ZANDLE_CHECKER_IDLE_MS"), QStringLiteral("1500"));
+            for (auto it = call.extra.begin(); it != call.extra.end(); ++it)
+                env.insert(it.key(), it.value());
+            auto cgi = std::make_shared<QProcess>();
+            cgi->setProcessEnvironment(env);
+            cgi->start(QStringLiteral(ZANDLE_CGI_PATH), {});
+            cgi->write(call.body);
+            cgi->closeWriteChannel();
+            running << cgi;
+        }
+        for (qsizetype i = 0; i < running.size(); ++i) {
+            QProcess& cgi = *running[i];
+            if (!cgi.waitForFinished(30000))
+                continue;
+            const QByteArray out = cgi.readAllStandardOutput();
+            const qsizetype headEnd = out.indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                continue;
+            CgiAnswer& answer = answers[first + i];
+            answer.head = out.left(headEnd);
+            answer.body = out.mid(headEnd + 4);
+            answer.status = answer.head.mid(8, 3).toInt();
+        }
+    }
+    return answers;
 }
 
 // ---- Rules ---------------------------------------------------------------------
@@ -684,6 +841,376 @@ void TestGameListCgi::missingDatabaseSettingIsAServerError()
     QCOMPARE(run(call).status, 500);
     call.extra.insert(QStringLiteral("ZANDLE_LIST_DB"), m_dir->filePath(QStringLiteral("no/such/dir/list.sqlite")));
     QCOMPARE(run(call).status, 500);
+}
+
+
+// ---- Networks, fairness and capacity -------------------------------------------
+
+void TestGameListCgi::networks_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QByteArray>("network");
+    QTest::newRow("ipv4 /24") << QByteArray("203.0.113.9") << QByteArray("203.0.113");
+    QTest::newRow("ipv6 /64") << QByteArray("2001:db8:1:2:3:4:5:6") << QByteArray("2001:db8:1:2::/64");
+    QTest::newRow("ipv6 same /64") << QByteArray("2001:db8:1:2:ffff::1") << QByteArray("2001:db8:1:2::/64");
+    QTest::newRow("ipv6 short") << QByteArray("2001:db8::1") << QByteArray("2001:db8::/64");
+    QTest::newRow("ipv6 other /64") << QByteArray("2001:db8:1:3::1") << QByteArray("2001:db8:1:3::/64");
+}
+
+void TestGameListCgi::networks()
+{
+    // Guards against quotas that one IPv6 host escapes by taking a new
+    // address of its /64 for each announcement.
+    QFETCH(QByteArray, address);
+    QFETCH(QByteArray, network);
+    QCOMPARE(QByteArray::fromStdString(rules::sourceNetwork(address.toStdString())), network);
+}
+
+void TestGameListCgi::burstOfAnnouncementsCannotHideAGame()
+{
+    // Guards against an honest game pushed out of every answer by a burst of
+    // announcements from other networks (the answer once held the newest
+    // 1,000 entries): 1,000 Starts from 32 networks, each reaching its game,
+    // and the honest game is still in the answer.
+    LiveGame game;
+    QVERIFY(game.listening);
+    QCOMPARE(post(startBody("Honest", game.port()), "127.200.0.1").body, QByteArray("OK"));
+    QList<CgiCall> burst;
+    for (int i = 0; i < 1000; ++i) {
+        CgiCall call;
+        call.body = startBody("Burst " + QByteArray::number(i), game.port());
+        call.remote = QStringLiteral("127.1.%1.%2").arg(i % 32).arg(i / 32 + 1);
+        burst << call;
+    }
+    int listed = 0;
+    for (const CgiAnswer& answer : runAll(burst))
+        listed += answer.body == "OK";
+    QCOMPARE(listed, 1000);
+    const QStringList hosts = hostsOf(post(kList).body);
+    QCOMPARE(hosts.size(), rules::kMaxListAnswerEntries);
+    QVERIFY(hosts.contains(QStringLiteral("127.200.0.1")));
+    // Every network's newest game comes before any network's second.
+    QCOMPARE(hosts.indexOf(QStringLiteral("127.200.0.1")), 32);
+    // A search sees it as well.
+    QVERIFY(hostsOf(post(listSearch("page=1")).body).contains(QStringLiteral("127.200.0.1")));
+}
+
+void TestGameListCgi::fullOnlyAtCapacity_data()
+{
+    QTest::addColumn<QStringList>("filled");   // listed before, oldest first
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("gone");        // the entry that made room, if any
+
+    QStringList oneNetwork;
+    QStringList spread;
+    QStringList twoNetworks;
+    for (int i = 1; i <= 10; ++i) {
+        oneNetwork << QStringLiteral("127.3.0.%1").arg(i);
+        spread << QStringLiteral("127.3.%1.1").arg(i);
+        twoNetworks << QStringLiteral("127.3.%1.%2").arg(i % 2).arg(i);
+    }
+    QTest::newRow("one network filled it") << oneNetwork << "127.4.0.1" << 200 << "127.3.0.1";
+    QTest::newRow("every network holds one") << spread << "127.4.0.1" << 503 << "";
+    QTest::newRow("caller's network as large as the largest") << twoNetworks << "127.3.0.50" << 503 << "";
+    QTest::newRow("a third network") << twoNetworks << "127.4.0.1" << 200 << "127.3.1.1";
+}
+
+void TestGameListCgi::fullOnlyAtCapacity()
+{
+    // Guards against a list that some networks fill for everybody ("Game
+    // list full" for 20,000 entries from 625 networks): at capacity, a
+    // network with fewer games takes the place of the oldest game of the
+    // largest network; the list is full only when no network holds more.
+    QFETCH(QStringList, filled);
+    QFETCH(QString, caller);
+    QFETCH(int, status);
+    QFETCH(QString, gone);
+    LiveGame game;
+    QVERIFY(game.listening);
+    int age = filled.size();
+    for (const QString& address : std::as_const(filled))
+        listDirectly(address.toLatin1(), game.port(), age--);
+    CgiCall call;
+    call.body = startBody("Newcomer", game.port());
+    call.remote = caller;
+    call.extra.insert(QStringLiteral("ZANDLE_LIST_CAPACITY"), QString::number(filled.size()));
+    const CgiAnswer answer = run(call);
+    QCOMPARE(answer.status, status);
+    const QStringList hosts = hostsOf(post(kList).body);
+    QCOMPARE(hosts.contains(caller), status == 200);
+    QCOMPARE(hosts.size(), filled.size());
+    if (status == 503)
+        QCOMPARE(answer.body, QByteArray("Game list full"));
+    if (!gone.isEmpty())
+        QVERIFY(!hosts.contains(gone));
+    QCOMPARE(rows("SELECT value FROM meta WHERE key = 'entries'"),
+             QList<QStringList>{{QString::number(filled.size())}});
+}
+
+void TestGameListCgi::announcementRateIsBoundedPerNetwork()
+{
+    // Guards against a network that announces again and again (each time
+    // coming back first in its network's order): beyond its bucket its
+    // Starts are refused and change nothing; other networks go on.
+    LiveGame game;
+    QVERIFY(game.listening);
+    QList<CgiCall> calls;
+    for (int i = 0; i < rules::kAnnouncementBurst; ++i) {
+        CgiCall call;
+        call.body = startBody("Again", game.port());
+        call.remote = QStringLiteral("127.9.0.%1").arg(i % 2 + 1);
+        calls << call;
+    }
+    for (const CgiAnswer& answer : runAll(calls))
+        QCOMPARE(answer.status, 200);
+    const QList<QStringList> before = rows("SELECT address, started, id FROM servers ORDER BY address");
+    const CgiAnswer refused = post(startBody("Again", game.port()), "127.9.0.3");
+    QCOMPARE(refused.status, 429);
+    QCOMPARE(refused.body, QByteArray("Too many announcements from your network"));
+    QCOMPARE(rows("SELECT address, started, id FROM servers ORDER BY address"), before);
+    QCOMPARE(post(startBody("Elsewhere", game.port()), "127.9.1.1").body, QByteArray("OK"));
+}
+
+// ---- What hosts announce, and searches ----------------------------------------------
+
+void TestGameListCgi::announcedRulesAreKept()
+{
+    // Guards against a search that cannot find a game because its rules were
+    // lost on the way in, and against values no game has.
+    LiveGame game;
+    QVERIFY(game.listening);
+    const struct {
+        const char* remote;
+        QByteArray body;
+        QStringList stored;
+    } cases[] = {
+        {"127.10.0.1", startWithRules("Regel", game.port(), "language=de&board=5&min_length=4&mode=FindThemAll"
+                                                            "&players=2&max_players=6&password=1"),
+         {"de", "5", "4", "FindThemAll", "2", "6", "1"}},
+        {"127.10.1.1", startWithRules("Tag", game.port(), "language=PT-br&board=4&mode=Timed"),
+         {"pt-BR", "4", "", "Timed", "", "", ""}},
+        {"127.10.2.1", startWithRules("Odd", game.port(), "language=%3Cx%3E&board=99&min_length=-1&mode=Fast"
+                                                          "&players=1000&password=2"),
+         {"", "", "", "", "", "", ""}},
+        {"127.10.3.1", startBody("Older host", game.port()), {"", "", "", "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        QCOMPARE(post(c.body, QString::fromLatin1(c.remote)).body, QByteArray("OK"));
+        const QByteArray sql = "SELECT language, board, min_length, mode, players, max_players, password FROM servers "
+                               "WHERE address = '" + QByteArray(c.remote) + "'";
+        QCOMPARE(rows(sql.constData()), QList<QStringList>{c.stored});
+    }
+    // An older host's game is listed as it always was.
+    QCOMPARE(hostsOf(post(kList).body).size(), 4);
+}
+
+void TestGameListCgi::searches_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("hosts");
+    QTest::addColumn<bool>("page");  // answered as a search (a page)
+
+    const QString a = "127.8.0.1", b = "127.8.1.1", c = "127.8.2.1", d = "127.8.3.1", e = "127.8.4.1", f = "127.8.5.1";
+    QTest::newRow("plain list as before") << kList << QStringList{f, e, d, c, b, a} << false;
+    // d and f are older hosts: they told nothing about their games.
+    QTest::newRow("language") << listSearch("language=de") << QStringList{f, d, a} << true;
+    QTest::newRow("language of two") << listSearch("language=en") << QStringList{f, d, c, b} << true;
+    QTest::newRow("board") << listSearch("board=5") << QStringList{f, d, c, a} << true;
+    QTest::newRow("shortest word") << listSearch("min_length=4") << QStringList{f, d, c, a} << true;
+    QTest::newRow("mode") << listSearch("mode=FindThemAll") << QStringList{f, d, c} << true;
+    QTest::newRow("free seat") << listSearch("free_seat=1") << QStringList{f, e, d, c, a} << true;
+    QTest::newRow("no password") << listSearch("no_password=1") << QStringList{f, e, d, b, a} << true;
+    QTest::newRow("name, letter case aside") << listSearch("name=GAM") << QStringList{c} << true;
+    QTest::newRow("name with marks folded") << listSearch("name=%C3%96L") << QStringList{e} << true;
+    QTest::newRow("name percent taken as it is") << listSearch("name=50%25") << QStringList{f} << true;
+    QTest::newRow("name underscore taken as it is") << listSearch("name=5_") << QStringList{} << true;
+    QTest::newRow("name of an older host, asked about the game")
+        << listSearch("name=old&language=de") << QStringList{d} << true;
+    QTest::newRow("all of them") << listSearch("language=en&board=5&no_password=1") << QStringList{f, d} << true;
+    QTest::newRow("together") << listSearch("language=en&free_seat=1&mode=FindThemAll") << QStringList{f, d, c}
+                              << true;
+    QTest::newRow("value nobody can have is no filter")
+        << listSearch("language=%3Cx%3E") << QStringList{f, e, d, c, b, a} << true;
+    QTest::newRow("sql in a value")
+        << listSearch("name=x'%20OR%20'1'%3D'1") << QStringList{} << true;
+}
+
+void TestGameListCgi::searches()
+{
+    // Guards against a search that shows games the player did not ask for,
+    // or hides ones asked for: each filter alone and together, an older
+    // host's game (rules unknown) kept by what it could not tell, names
+    // compared without letter case, and an older copy's List answered as before.
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, hosts);
+    QFETCH(bool, page);
+    LiveGame game;
+    QVERIFY(game.listening);
+    using Game = rules::AnnouncedGame;
+    listDirectly("127.8.0.1", game.port(), 60, Game{"de", 5, 4, "Timed", 1, 4, 0}, "Alpha Deutsch");
+    listDirectly("127.8.1.1", game.port(), 50, Game{"en", 4, 3, "Timed", 4, 4, 0}, "Beta English");
+    listDirectly("127.8.2.1", game.port(), 40, Game{"en", 5, 4, "FindThemAll", 2, 6, 1}, "Gamma");
+    listDirectly("127.8.3.1", game.port(), 30, Game{}, "Old host");
+    listDirectly("127.8.4.1", game.port(), 20, Game{"fr", 6, 5, "Timed", 1, 2, 0}, "\xc3\x89mile's \xc3\x96l");
+    listDirectly("127.8.5.1", game.port(), 10, Game{}, "50% off");
+    const CgiAnswer answer = post(body);
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(hostsOf(answer.body), hosts);
+    QVERIFY(!answer.body.contains("next="));
+    if (!page) {
+        QByteArray exact;
+        for (const QString& host : hosts)
+            exact += '|' + host.toLatin1() + '|';
+        QCOMPARE(answer.body, exact);
+    }
+}
+
+void TestGameListCgi::searchPagesFollowTheCursor()
+{
+    // Guards against pages that repeat or skip games: following the cursor
+    // from page to page gives every matching game once, in the answer's order.
+    LiveGame game;
+    QVERIFY(game.listening);
+    QCOMPARE(post(kList).status, 200);
+    {
+        zandle::server::Database db(m_db.toStdString());
+        QVERIFY(db.ok());
+        zandle::server::WriteTransaction transaction(db);
+        for (int i = 0; i < 250; ++i) {
+            zandle::server::NewEntry entry;
+            entry.address = QStringLiteral("127.11.%1.%2").arg(i % 20).arg(i / 20 + 1).toStdString();
+            entry.servername = "Page game";
+            entry.netport = game.port().toStdString();
+            entry.port = game.port().toLongLong();
+            entry.started = qint64(std::time(nullptr)) - 250 + i;
+            entry.listed = true;
+            entry.language = i % 2 ? "en" : "de";
+            QVERIFY(zandle::server::insertEntry(transaction, entry));
+        }
+        QVERIFY(transaction.commit());
+    }
+    const QStringList all = hostsOf(post(kList).body);
+    QCOMPARE(all.size(), 250);
+    for (const QByteArray& filter : {QByteArray("page=1"), QByteArray("language=de")}) {
+        QStringList seen;
+        QByteArray body = listSearch(filter);
+        for (int page = 0; page < 5; ++page) {
+            const CgiAnswer answer = post(body);
+            QCOMPARE(answer.status, 200);
+            const QStringList hosts = hostsOf(answer.body);
+            QVERIFY(hosts.size() <= rules::kListPageEntries);
+            seen += hosts;
+            const qsizetype next = answer.body.indexOf("\nnext=");
+            if (next < 0)
+                break;
+            QCOMPARE(hosts.size(), rules::kListPageEntries);
+            body = listSearch(filter + "&cursor=" + answer.body.mid(next + 6));
+        }
+        const QSet<QString> unique(seen.begin(), seen.end());
+        QCOMPARE(unique.size(), seen.size());
+        if (filter == "page=1") {
+            QCOMPARE(seen, all);
+        } else {
+            QCOMPARE(seen.size(), 125);
+            // In the same order as the whole list.
+            QStringList inOrder = all;
+            inOrder.removeIf([&unique](const QString& host) { return !unique.contains(host); });
+            QCOMPARE(seen, inOrder);
+        }
+    }
+}
+
+// ---- The web page -----------------------------------------------------------------------
+
+void TestGameListCgi::webPage_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArrayList>("holds");
+    QTest::addColumn<QByteArrayList>("lacks");
+    QTest::newRow("page") << "GET" << "" << "" << 200 << QByteArray("text/html; charset=utf-8")
+                          << QByteArrayList{"Alpha Deutsch", "Beta English", "127.12.0.1:", "5\xc3\x97" "5"}
+                          << QByteArrayList{"<script"};
+    QTest::newRow("filtered") << "GET" << "/" << "language=de&board=&name=" << 200
+                              << QByteArray("text/html; charset=utf-8") << QByteArrayList{"Alpha Deutsch"}
+                              << QByteArrayList{"Beta English"};
+    QTest::newRow("nothing matches") << "GET" << "" << "name=zzz" << 200 << QByteArray("text/html; charset=utf-8")
+                                     << QByteArrayList{"No open games match."} << QByteArrayList{"Alpha"};
+    QTest::newRow("stylesheet") << "GET" << "/style.css" << "" << 200 << QByteArray("text/css; charset=utf-8")
+                                << QByteArrayList{"prefers-color-scheme"} << QByteArrayList{};
+    QTest::newRow("head") << "HEAD" << "" << "" << 200 << QByteArray("text/html; charset=utf-8") << QByteArrayList{}
+                          << QByteArrayList{"Alpha"};
+    QTest::newRow("post") << "POST" << "" << "" << 405 << QByteArray("text/plain; charset=utf-8")
+                          << QByteArrayList{} << QByteArrayList{"Alpha"};
+    QTest::newRow("elsewhere") << "GET" << "/admin" << "" << 404 << QByteArray("text/plain; charset=utf-8")
+                               << QByteArrayList{} << QByteArrayList{"Alpha"};
+}
+
+void TestGameListCgi::webPage()
+{
+    // Guards against a page that shows the wrong games, loads anything from
+    // elsewhere or runs script: the same search as the game's, a policy that
+    // allows only the page's own stylesheet, and nothing but GET.
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(QString, query);
+    QFETCH(int, status);
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArrayList, holds);
+    QFETCH(QByteArrayList, lacks);
+    LiveGame game;
+    QVERIFY(game.listening);
+    using Game = rules::AnnouncedGame;
+    listDirectly("127.12.0.1", game.port(), 60, Game{"de", 5, 4, "Timed", 1, 4, 0}, "Alpha Deutsch");
+    listDirectly("127.12.1.1", game.port(), 50, Game{"en", 4, 3, "Timed", 4, 4, 0}, "Beta English");
+    CgiCall call;
+    call.method = method;
+    call.body = method == QLatin1String("POST") ? QByteArray("x=1") : QByteArray();
+    call.sendLength = method == QLatin1String("POST");
+    call.extra.insert(QStringLiteral("SCRIPT_NAME"), QStringLiteral("/games"));
+    call.extra.insert(QStringLiteral("PATH_INFO"), path);
+    call.extra.insert(QStringLiteral("QUERY_STRING"), query);
+    const CgiAnswer answer = run(call);
+    QCOMPARE(answer.status, status);
+    QVERIFY2(answer.head.contains("Content-Type: " + type), answer.head.constData());
+    QVERIFY(answer.head.contains("Content-Security-Policy: " + QByteArray(zandle::server::kPagePolicy)));
+    if (method == QLatin1String("HEAD"))
+        QCOMPARE(answer.body, QByteArray());
+    if (status == 405)
+        QVERIFY(answer.head.contains("Allow: GET, HEAD"));
+    for (const QByteArray& text : holds)
+        QVERIFY2(answer.body.contains(text), text.constData());
+    for (const QByteArray& text : lacks)
+        QVERIFY2(!answer.body.contains(text), text.constData());
+}
+
+void TestGameListCgi::webPageEscapesEveryField()
+{
+    // Guards against a session name, or a search typed into the page, that
+    // becomes markup: both come back as text only.
+    LiveGame game;
+    QVERIFY(game.listening);
+    // (A name ends at "&": the game sends it unencoded.)
+    const QByteArray name = "<script>alert(1)</script>\"'";
+    QCOMPARE(post(startWithRules(name, game.port(), "language=%3Cb%3E&mode=Timed"), "127.13.0.1").body,
+             QByteArray("OK"));
+    CgiCall call;
+    call.method = QStringLiteral("GET");
+    call.sendLength = false;
+    call.extra.insert(QStringLiteral("SCRIPT_NAME"), QStringLiteral("/games"));
+    call.extra.insert(QStringLiteral("QUERY_STRING"), QStringLiteral("name=%22%3E%3Cscript%3Ex%3C%2Fscript%3E%26"));
+    CgiAnswer answer = run(call);
+    QCOMPARE(answer.status, 200);
+    QVERIFY(!answer.body.contains("<script"));
+    QVERIFY(answer.body.contains("value=\"&quot;&gt;&lt;script&gt;x&lt;/script&gt;&amp;\""));
+    call.extra.insert(QStringLiteral("QUERY_STRING"), QString());
+    answer = run(call);
+    QVERIFY(!answer.body.contains("<script"));
+    QVERIFY2(answer.body.contains("&lt;script&gt;alert(1)&lt;/script&gt;&quot;&#39;"), answer.body.constData());
 }
 
 QTEST_GUILESS_MAIN(TestGameListCgi)

@@ -193,6 +193,8 @@ private slots:
     void listedGameIsAnnouncedAgainUntilUnlisted();
     void announcementAnswersReachTheStatusLine_data();
     void announcementAnswersReachTheStatusLine();
+    void announcementsTellTheGameAsItIsNow();
+    void searchesComePageByPage();
 };
 
 void TestGameListClient::sentRequests_data()
@@ -528,6 +530,76 @@ void TestGameListClient::announcementAnswersReachTheStatusLine()
     }
     QCOMPARE(ports.statusLine(), before);
     QVERIFY(client.boxes.isEmpty());
+}
+
+void TestGameListClient::announcementsTellTheGameAsItIsNow()
+{
+    // Guards against a list that keeps telling searches the seats of the
+    // first announcement: every announcement asks the game as it is then,
+    // and a change of players is announced once soon after, however many
+    // players came and went meanwhile.
+    ScriptedHttpPeer peer;
+    peer.answer(200, "OK", "OK");
+    lobby::PublicGameListOptions options = quickTimeout();
+    options.reannounceIntervalMs = 60 * 60 * 1000;
+    options.changedGameAnnounceDelayMs = 300;
+    Client client(Window::Hosting, peer.port(), options);
+    lobby::gamelist::GameAnnouncement game;
+    game.language = QStringLiteral("de");
+    game.board = 5;
+    game.minLength = 4;
+    game.players = 1;
+    game.maxPlayers = 4;
+    client.list->announceWhileListed(QStringLiteral("Runde"), QStringLiteral("2300"), [] { return true; },
+                                     [&game] { return game; });
+    QVERIFY(waitFor([&] { return peer.seen.size() == 1; }));
+    QVERIFY(peer.seen[0].body.endsWith("&language=de&board=5&min_length=4&mode=Timed&players=1&max_players=4&password=0"));
+    for (int players : {2, 3, 4}) {
+        game.players = players;
+        client.list->gameChanged();
+    }
+    QVERIFY(waitFor([&] { return peer.seen.size() == 2; }));
+    QVERIFY2(peer.seen[1].body.contains("&players=4&"), peer.seen[1].body.constData());
+    QTest::qWait(options.changedGameAnnounceDelayMs * 3);
+    QCOMPARE(peer.seen.size(), 2);
+    // Not announced at all: a change announces nothing.
+    Client quiet(Window::Hosting, peer.port(), options);
+    quiet.list->gameChanged();
+    QTest::qWait(options.changedGameAnnounceDelayMs * 2);
+    QCOMPARE(peer.seen.size(), 2);
+}
+
+void TestGameListClient::searchesComePageByPage()
+{
+    // Guards against a "More games" that repeats the first page or never
+    // ends: the search goes as sent, the cursor of its answer is kept, and
+    // an answer without one (or a failure) ends the pages.
+    ScriptedHttpPeer peer;
+    peer.answer(200, "OK", "|203.0.113.9||198.51.100.7|\nnext=1.42");
+    Client client(Window::Join, peer.port(), quickTimeout());
+    lobby::gamelist::GameSearch search;
+    search.language = QStringLiteral("de");
+    search.freeSeat = true;
+    const auto ask = [&](const lobby::gamelist::GameSearch& s) {
+        const qsizetype before = client.listOutcomes.size();
+        client.list->requestGameList(s);
+        return waitFor([&] { return client.listOutcomes.size() > before; });
+    };
+    QVERIFY(ask(search));
+    QCOMPARE(peer.seen.last().body, lobby::gamelist::listBody(search).toUtf8());
+    QCOMPARE(client.list->hosts(), (QStringList{QStringLiteral("203.0.113.9"), QStringLiteral("198.51.100.7")}));
+    QCOMPARE(client.list->nextPageCursor(), QStringLiteral("1.42"));
+    search.cursor = client.list->nextPageCursor();
+    peer.answer(200, "OK", "|192.0.2.1|");
+    QVERIFY(ask(search));
+    QVERIFY(peer.seen.last().body.endsWith("&cursor=1.42"));
+    QCOMPARE(client.list->hosts(), QStringList{QStringLiteral("192.0.2.1")});
+    QCOMPARE(client.list->nextPageCursor(), QString());
+    peer.answer(200, "OK", "|203.0.113.9|\nnext=1.42");
+    QVERIFY(ask(search));
+    peer.answer(500, "Internal Server Error", "Game list unavailable");
+    QVERIFY(ask(search));
+    QCOMPARE(client.list->nextPageCursor(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestGameListClient)

@@ -1,10 +1,17 @@
 // Request bodies and answer parsing of the public game list, without a network.
 
 #include "lobby/GameListProtocol.h"
+#include "round/Language.h"
 
 #include <QtTest>
 
 using namespace zandle::lobby::gamelist;
+
+// A search as a table column.
+struct GameSearchRow {
+    GameSearch search;
+};
+Q_DECLARE_METATYPE(GameSearchRow)
 
 class TestGameListProtocol : public QObject {
     Q_OBJECT
@@ -22,6 +29,13 @@ private slots:
     void failureTexts();
     void announcementAnswers_data();
     void announcementAnswers();
+    void startTellsTheGame_data();
+    void startTellsTheGame();
+    void searchBodies_data();
+    void searchBodies();
+    void nextPageCursors_data();
+    void nextPageCursors();
+    void everyLanguageHasATag();
 };
 
 void TestGameListProtocol::requestBodies_data()
@@ -197,6 +211,109 @@ void TestGameListProtocol::announcementAnswers()
     QFETCH(QString, answer);
     QFETCH(int, announcement);
     QCOMPARE(int(announcementFromAnswer(answer)), announcement);
+}
+
+void TestGameListProtocol::startTellsTheGame_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("shortest");
+    QTest::addColumn<bool>("findThemAll");
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("English 4x4") << "" << 4 << 3 << false
+                                 << "&language=en&board=4&min_length=3&mode=Timed&players=2&max_players=6&password=1";
+    QTest::newRow("Brazilian 5x5, find them all")
+        << "pt-BR" << 5 << 4 << true
+        << "&language=pt-BR&board=5&min_length=4&mode=FindThemAll&players=2&max_players=6&password=1";
+}
+
+void TestGameListProtocol::startTellsTheGame()
+{
+    // Guards against an announcement an older list server cannot read (the
+    // older fields first, as they were) or a newer one cannot search by.
+    QFETCH(QString, language);
+    QFETCH(int, side);
+    QFETCH(int, shortest);
+    QFETCH(bool, findThemAll);
+    QFETCH(QString, tail);
+    GameAnnouncement game = GameAnnouncement::fromRules(zandle::round::GameRules::chosen(
+        side, shortest, findThemAll ? zandle::round::RoundMode::FindThemAll : zandle::round::RoundMode::Timed,
+        language));
+    game.players = 2;
+    game.maxPlayers = 6;
+    game.password = true;
+    QCOMPARE(startBody(QStringLiteral("Tom & Jerry"), QStringLiteral("2300"), game),
+             QStringLiteral("=&servername=Tom & Jerry&netport=2300&game_status=Start") + tail);
+}
+
+void TestGameListProtocol::searchBodies_data()
+{
+    QTest::addColumn<GameSearchRow>("search");
+    QTest::addColumn<QString>("tail");
+    GameSearch nothing;
+    QTest::newRow("nothing asked: a page") << GameSearchRow{nothing} << "&page=1";
+    GameSearch all;
+    all.language = QStringLiteral("pt-BR");
+    all.board = 5;
+    all.minLength = 4;
+    all.mode = QStringLiteral("Timed");
+    all.freeSeat = true;
+    all.noPassword = true;
+    all.nameContains = QStringLiteral("a&b=c% d");
+    all.cursor = QStringLiteral("3.17");
+    QTest::newRow("everything, values encoded")
+        << GameSearchRow{all}
+        << "&language=pt-BR&board=5&min_length=4&mode=Timed&free_seat=1&no_password=1&name=a%26b%3Dc%25%20d&cursor=3.17";
+    GameSearch name;
+    name.nameContains = QString::fromUtf8("\xc3\x96l");
+    QTest::newRow("a name in UTF-8") << GameSearchRow{name} << "&name=%C3%96l";
+}
+
+void TestGameListProtocol::searchBodies()
+{
+    // Guards against a search that a player's text can break (an "&" or "="
+    // in the name ending the field early) and a search that older list
+    // servers cannot read as a List.
+    QFETCH(GameSearchRow, search);
+    QFETCH(QString, tail);
+    QCOMPARE(listBody(search.search), QStringLiteral("=&servername=&netport=&game_status=List") + tail);
+}
+
+void TestGameListProtocol::nextPageCursors_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("cursor");
+    QTest::newRow("after the entries") << QStringLiteral("|a||b|\nnext=3.17") << QStringLiteral("3.17");
+    QTest::newRow("with a line end") << QStringLiteral("|a|\nnext=12.345\r\n") << QStringLiteral("12.345");
+    QTest::newRow("last page") << QStringLiteral("|a||b|") << QString();
+    QTest::newRow("not a cursor") << QStringLiteral("|a|\nnext=3.17;x") << QString();
+}
+
+void TestGameListProtocol::nextPageCursors()
+{
+    // Guards against a next page asked with text a list server made up, and
+    // a cursor read as a host.
+    QFETCH(QString, answer);
+    QFETCH(QString, cursor);
+    QCOMPARE(nextPageCursor(answer), cursor);
+    for (const QString& host : zandle::lobby::gamelist::parseGameList(answer))
+        QVERIFY(!host.contains(QStringLiteral("next=")));
+}
+
+void TestGameListProtocol::everyLanguageHasATag()
+{
+    // Guards against a language a host announces under one name and a
+    // player searches under another: every language's tag, and back.
+    QSet<QString> tags;
+    for (const zandle::round::Language& language : zandle::round::languages()) {
+        const QString tag = languageTag(language.code);
+        QVERIFY(!tag.isEmpty());
+        QCOMPARE(rulesLanguage(tag), language.code);
+        tags.insert(tag);
+    }
+    QCOMPARE(tags.size(), qsizetype(zandle::round::languages().size()));
+    QCOMPARE(languageTag(QString()), QStringLiteral("en"));
+    QCOMPARE(modeTag(zandle::round::RoundMode::FindThemAll), QStringLiteral("FindThemAll"));
 }
 
 QTEST_GUILESS_MAIN(TestGameListProtocol)

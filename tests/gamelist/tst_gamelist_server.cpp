@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sqlite3.h>
+#include "ListDatabase.h"
 
 #include <ctime>
 #include <memory>
@@ -185,18 +185,18 @@ void TestGameListServer::init()
 bool TestGameListServer::listDirectly(const QByteArray& address, quint16 port)
 {
     // A host that passed its check a while ago and has gone since.
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(qPrintable(m_site.filePath(QStringLiteral("gamelist.sqlite"))), &db,
-                              SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-    sqlite3_busy_timeout(db, 5000);
-    const QByteArray sql = "INSERT INTO servers (address, servername, netport, started, network, port, listed) VALUES ('"
-                           + address + "', 'Game', '" + QByteArray::number(port) + "', "
-                           + QByteArray::number(qint64(std::time(nullptr)) - 120) + ", '"
-                           + address.left(address.lastIndexOf('.')) + "', " + QByteArray::number(port)
-                           + ", 1); UPDATE meta SET value = value + 1 WHERE key = 'list_version';";
-    ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
+    server::Database db(m_site.filePath(QStringLiteral("gamelist.sqlite")).toStdString());
+    if (!db.ok())
+        return false;
+    server::WriteTransaction transaction(db);
+    server::NewEntry entry;
+    entry.address = address.toStdString();
+    entry.servername = "Game";
+    entry.netport = std::to_string(port);
+    entry.port = port;
+    entry.started = qint64(std::time(nullptr)) - 120;
+    entry.listed = true;
+    return server::insertEntry(transaction, entry) && transaction.commit();
 }
 
 QStringList TestGameListServer::currentList()
