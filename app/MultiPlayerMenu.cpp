@@ -153,6 +153,8 @@ void MultiPlayerMenu::host()
                                      [this] { return m_c.portDialog ? m_c.portDialog->portText() : QString(); },
                                      m_hostList.get(),
                                      [this](const lobby::HostedSession& hosted) { sessionHosted(hosted); }};
+    // The public list is told the rules the session plays.
+    context.rules = [this] { return sessionRules(chosenRules(m_c.settings)); };
     auto* window = new lobby::HostWindow(context, &m_c.main);
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_hostWindow = window;

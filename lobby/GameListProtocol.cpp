@@ -1,5 +1,8 @@
 #include "lobby/GameListProtocol.h"
 
+#include <QRegularExpression>
+#include <QUrl>
+
 namespace zandle::lobby::gamelist {
 
 namespace {
@@ -37,6 +40,59 @@ QString startBody(const QString& sessionName, const QString& portText)
                          {QString(), sessionName, portText, statusText(Request::Start)});
 }
 
+GameAnnouncement GameAnnouncement::fromRules(const round::GameRules& rules)
+{
+    GameAnnouncement game;
+    game.language = languageTag(rules.language);
+    game.board = rules.geometry.width();
+    game.minLength = rules.minWordLength;
+    game.mode = rules.mode;
+    return game;
+}
+
+QString languageTag(const QString& rulesLanguage)
+{
+    return rulesLanguage.isEmpty() ? QStringLiteral("en") : rulesLanguage;
+}
+
+QString rulesLanguage(const QString& tag)
+{
+    return tag == QLatin1String("en") ? QString() : tag;
+}
+
+QString modeTag(round::RoundMode mode)
+{
+    switch (mode) {
+    case round::RoundMode::Timed: return QStringLiteral("Timed");
+    case round::RoundMode::FindThemAll: return QStringLiteral("FindThemAll");
+    }
+    return {};
+}
+
+namespace {
+
+// name=value with the value percent-encoded, after an "&".
+QString encodedField(const char* name, const QString& value)
+{
+    return QLatin1Char('&') + QLatin1String(name) + QLatin1Char('=')
+           + QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+}  // namespace
+
+QString startBody(const QString& sessionName, const QString& portText, const GameAnnouncement& game)
+{
+    QString body = startBody(sessionName, portText);
+    body += encodedField("language", game.language);
+    body += encodedField("board", QString::number(game.board));
+    body += encodedField("min_length", QString::number(game.minLength));
+    body += encodedField("mode", modeTag(game.mode));
+    body += encodedField("players", QString::number(game.players));
+    body += encodedField("max_players", QString::number(game.maxPlayers));
+    body += encodedField("password", game.password ? QStringLiteral("1") : QStringLiteral("0"));
+    return body;
+}
+
 QString stopBody()
 {
     return buildFormData({QString(), QStringLiteral("servername"), QStringLiteral("netport"),
@@ -49,6 +105,43 @@ QString listBody()
     return buildFormData({QString(), QStringLiteral("servername"), QStringLiteral("netport"),
                           QStringLiteral("game_status")},
                          {QString(), QString(), QString(), statusText(Request::List)});
+}
+
+QString listBody(const GameSearch& search)
+{
+    QString body = listBody();
+    const qsizetype plain = body.size();
+    if (!search.language.isEmpty())
+        body += encodedField("language", search.language);
+    if (search.board > 0)
+        body += encodedField("board", QString::number(search.board));
+    if (search.minLength > 0)
+        body += encodedField("min_length", QString::number(search.minLength));
+    if (!search.mode.isEmpty())
+        body += encodedField("mode", search.mode);
+    if (search.freeSeat)
+        body += encodedField("free_seat", QStringLiteral("1"));
+    if (search.noPassword)
+        body += encodedField("no_password", QStringLiteral("1"));
+    if (!search.nameContains.isEmpty())
+        body += encodedField("name", search.nameContains);
+    if (!search.cursor.isEmpty())
+        body += encodedField("cursor", search.cursor);
+    if (body.size() == plain)
+        body += encodedField("page", QStringLiteral("1"));
+    return body;
+}
+
+QString nextPageCursor(const QString& answer)
+{
+    const QString marker = QStringLiteral("\nnext=");
+    const qsizetype at = answer.lastIndexOf(marker);
+    if (at < 0)
+        return {};
+    const QString cursor = answer.mid(at + marker.size()).trimmed();
+    // A cursor is two numbers; anything else is not this list server's.
+    static const QRegularExpression shape(QStringLiteral("^[0-9]{1,18}\\.[0-9]{1,18}$"));
+    return shape.match(cursor).hasMatch() ? cursor : QString();
 }
 
 QString killServerBody(const QString& hostAddress)

@@ -3,6 +3,8 @@
 // The public game list's wire rules: the request bodies the game posts to the
 // list script and the two answer forms it reads. No networking here.
 
+#include "round/GameRules.h"
+
 #include <QNetworkReply>
 #include <QString>
 #include <QStringList>
@@ -19,11 +21,57 @@ QString statusText(Request request);
 // of the longer one are ignored.
 QString buildFormData(const QStringList& names, const QStringList& values);
 
+// What a host of this version tells the list about its game with "Start",
+// so that players can search for it: its rules, language and seats.
+struct GameAnnouncement {
+    QString language;  // a language tag: "en" for English, else the rules' code ("de", "pt-BR")
+    int board = 0;     // the board's side
+    int minLength = 0;
+    round::RoundMode mode = round::RoundMode::Timed;
+    int players = 0;
+    int maxPlayers = 0;
+    bool password = false;
+
+    // From a game's rules (the seats and password are the session's).
+    static GameAnnouncement fromRules(const round::GameRules& rules);
+    bool operator==(const GameAnnouncement&) const = default;
+};
+
+// The language tag the list uses for a rules' language code ("" is English: "en").
+QString languageTag(const QString& rulesLanguage);
+// The rules' language code of a tag ("en" is English: "").
+QString rulesLanguage(const QString& tag);
+// The list's name of a mode: "Timed", "FindThemAll".
+QString modeTag(round::RoundMode mode);
+
+// What a joining player searches the list for; empty fields (0, false)
+// search for anything. A cursor asks for the page after the one it came with.
+struct GameSearch {
+    QString language;  // a language tag; empty: any
+    int board = 0;
+    int minLength = 0;
+    QString mode;      // a mode tag; empty: any
+    bool freeSeat = false;
+    bool noPassword = false;
+    QString nameContains;
+    QString cursor;
+
+    bool operator==(const GameSearch&) const = default;
+};
+
 // The bodies of the five requests; every one starts with the empty field 0,
 // so with "=&".
 QString startBody(const QString& sessionName, const QString& portText);
+// The same, followed by what this version tells about the game (each value
+// percent-encoded; the older fields stay as older list servers read them).
+QString startBody(const QString& sessionName, const QString& portText, const GameAnnouncement& game);
 QString stopBody();
 QString listBody();
+// A search: the older List body, then the search's fields, percent-encoded
+// ("page=1" when it asks for nothing in particular, so that the answer is a page).
+QString listBody(const GameSearch& search);
+// The cursor after a search answer's entries ("\nnext=<cursor>"), or empty.
+QString nextPageCursor(const QString& answer);
 QString killServerBody(const QString& hostAddress);
 QString myIpBody();
 
@@ -34,7 +82,8 @@ QString myIpBody();
 QStringList parseGameList(const QString& answer, QString* log = nullptr);
 
 // A refresh searches at most this many listed hosts, the first ones of the
-// answer. The list server answers with at most as many, newest first; a longer
+// answer. The list server answers with at most as many (a search with a page
+// of 100); a longer
 // answer (an older or a hostile list server) is searched no further, so that
 // one refresh ends within a few search waits.
 inline constexpr int kMostHostsSearched = 1000;

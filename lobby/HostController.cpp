@@ -282,9 +282,20 @@ void HostController::onPlayerCreated(PlayerId id)
         // Announced again while the game stays listed and open, so that the
         // list keeps it; a host that vanishes drops off by itself.
         ConnectionState* state = &connection;
-        m_options.gameList->announceWhileListed(m_form.sessionName, currentPortText(), [state] {
-            return state->onPublicList && state->service && state->service->isOpen() && state->service->isHost();
-        });
+        m_options.gameList->announceWhileListed(
+            m_form.sessionName, currentPortText(),
+            [state] {
+                return state->onPublicList && state->service && state->service->isOpen() && state->service->isHost();
+            },
+            // Asked at every announcement, long after this controller and its
+            // window have gone: only what lives as long as the session.
+            [state, rules = m_options.rules, settings = &m_settings] {
+                return announcedGame(rules, *settings, *state);
+            });
+        // A player who comes or goes changes the seats a search finds.
+        PublicGameList* list = m_options.gameList;
+        connect(connection.service.get(), &SessionService::playerJoined, list, [list] { list->gameChanged(); });
+        connect(connection.service.get(), &SessionService::playerLeft, list, [list] { list->gameChanged(); });
         // The status line (here and in the chat window) tells when the list
         // server could not reach the game.
         if (connection.routerPorts)
@@ -296,6 +307,20 @@ void HostController::onPlayerCreated(PlayerId id)
     }
     setStep(Step::Hosted);
     emit hosted(HostedSession{m_form.playerName, m_address, lan});
+}
+
+gamelist::GameAnnouncement announcedGame(const std::function<round::GameRules()>& rules,
+                                         const settings::Settings& settings, const ConnectionState& connection)
+{
+    const round::GameRules played = rules ? rules()
+                                          : round::GameRules::chosen(settings.boardSide, settings.minWordLength,
+                                                                     round::RoundMode::Timed, settings.language);
+    gamelist::GameAnnouncement game = gamelist::GameAnnouncement::fromRules(played);
+    const SessionData session = connection.service ? connection.service->currentSession() : SessionData{};
+    game.players = session.currentPlayers;
+    game.maxPlayers = session.maxPlayers;
+    game.password = session.requiresPassword();
+    return game;
 }
 
 void HostController::failed(HResult code)

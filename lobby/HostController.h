@@ -9,7 +9,9 @@
 // signal from the event loop, and cancel() ends any step at once.
 
 #include "lobby/Connection.h"
+#include "lobby/GameListProtocol.h"
 #include "lobby/RouterPorts.h"
+#include "round/GameRules.h"
 
 #include <QObject>
 #include <QString>
@@ -57,7 +59,17 @@ struct HostOptions {
     std::function<QString()> localIP;
     // A random number in [0, 1) for the formal name; unset = the system generator.
     std::function<double()> random;
+    // The rules the hosted game plays, told to the public list with each
+    // announcement; unset = the board, shortest word and language the
+    // settings name, timed.
+    std::function<round::GameRules()> rules;
 };
+
+// What an announcement of the hosted game tells the public list now: the
+// rules (`rules`, or those the settings name), the players in the session,
+// its seats and whether it asks for a password.
+gamelist::GameAnnouncement announcedGame(const std::function<round::GameRules()>& rules,
+                                         const settings::Settings& settings, const ConnectionState& connection);
 
 class HostController : public QObject {
     Q_OBJECT

@@ -158,6 +158,7 @@ void JoinController::clearRows()
     m_sessions.clear();
     m_sessionChosen = false;
     m_chosenRow = -1;
+    setNextPage({});
 }
 
 void JoinController::endStep()
@@ -231,6 +232,7 @@ void JoinController::refresh(const QString& typedAddress)
     clearRows();
     m_searchRows.setStringList({});
     m_foundThisSearch = 0;
+    m_addingPage = false;
     if (internet && !typed) {
         startPublicList();
         return;
@@ -277,8 +279,52 @@ void JoinController::startSearch(const QString& typedAddress)
         emit notice(QString::fromLatin1(kInitConnectionFailedText));
 }
 
+void JoinController::setSearch(const gamelist::GameSearch& search)
+{
+    m_search = search;
+    m_search.cursor.clear();
+}
+
+void JoinController::setNextPage(const QString& cursor)
+{
+    if (cursor == m_nextPage)
+        return;
+    m_nextPage = cursor;
+    emit moreGamesListedChanged(!m_nextPage.isEmpty());
+}
+
+void JoinController::moreGames()
+{
+    if (m_step != Step::None || m_nextPage.isEmpty() || m_location != Location::Internet
+        || m_source != Source::PublicList)
+        return;
+    appendLog(QStringLiteral("More games (Public List)"));
+    m_searchRows.setStringList({});
+    m_foundThisSearch = 0;
+    m_addingPage = true;
+    const QString cursor = m_nextPage;
+    setNextPage({});
+    startPublicList(cursor);
+}
+
+bool JoinController::matchesSearch(const SessionData& session) const
+{
+    if (m_location != Location::Internet || m_source != Source::PublicList)
+        return true;
+    if (m_search.freeSeat && (session.isFull() || session.joinDisabled()))
+        return false;
+    if (m_search.noPassword && session.requiresPassword())
+        return false;
+    return m_search.nameContains.isEmpty() || session.sessionName.contains(m_search.nameContains, Qt::CaseInsensitive);
+}
+
 void JoinController::onSessionFound(const QString& address, const SessionData& session)
 {
+    if (!matchesSearch(session)) {
+        appendLog(currentProcedure() + QStringLiteral(": Found Session '") + session.sessionName
+                  + QStringLiteral("' (not what the search asks for)"));
+        return;
+    }
     if (!m_sessions.add(address, session))
         return;
     ++m_foundThisSearch;
@@ -317,7 +363,7 @@ void JoinController::finishRefresh()
 
 // ---- The public list ---------------------------------------------------------------------
 
-void JoinController::startPublicList()
+void JoinController::startPublicList(const QString& cursor)
 {
     setStep(Step::FetchingList);
     m_listFailureText.clear();
@@ -325,7 +371,9 @@ void JoinController::startPublicList()
         onGameList(true);
         return;
     }
-    m_options.gameList->requestGameList();
+    gamelist::GameSearch search = m_search;
+    search.cursor = cursor;
+    m_options.gameList->requestGameList(search);
 }
 
 void JoinController::onGameList(bool succeeded)
@@ -334,8 +382,14 @@ void JoinController::onGameList(bool succeeded)
         return;
     const QStringList hosts = succeeded && m_options.gameList ? m_options.gameList->hosts() : QStringList();
     m_publicHosts.setStringList(hosts);
+    setNextPage(succeeded && m_options.gameList ? m_options.gameList->nextPageCursor() : QString());
     if (!hosts.isEmpty()) {
         probeListedHosts(hosts);
+        return;
+    }
+    if (std::exchange(m_addingPage, false) && m_listFailureText.isEmpty()) {
+        // A later page that came back empty (the games went meanwhile): the rows stay.
+        finishRefresh();
         return;
     }
     setStep(Step::None);

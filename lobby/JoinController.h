@@ -12,6 +12,7 @@
 // ends in a signal from the event loop; nothing here waits.
 
 #include "lobby/Connection.h"
+#include "lobby/GameListProtocol.h"
 #include "lobby/SessionListModel.h"
 
 #include <QObject>
@@ -71,6 +72,18 @@ public:
     // "Refresh Sessions List"; `typedAddress` is searched when the Internet and
     // "Specify IP" are chosen.
     void refresh(const QString& typedAddress);
+    // What the public list is searched for (the window's filters): a refresh
+    // of the public list asks for the first page of the games that match,
+    // and the sessions its hosts answer with are kept only when they match
+    // what a session itself tells (a free seat, no password, the name), so
+    // that a list server of an older version, which does not search, is
+    // searched all the same as far as the sessions tell.
+    void setSearch(const gamelist::GameSearch& search);
+    const gamelist::GameSearch& search() const { return m_search; }
+    // The public list has more games that match than its last page held.
+    bool moreGamesListed() const { return !m_nextPage.isEmpty(); }
+    // "More games": the next page's hosts are searched, their sessions added.
+    void moreGames();
     // A click on row `row`: the second look at its session.
     void chooseRow(int row);
     // "OK": joins the chosen session as `playerName` with `password`.
@@ -127,6 +140,7 @@ signals:
     void notice(const QString& text);
     // A refresh has ended (the session list is complete).
     void refreshed();
+    void moreGamesListedChanged(bool listed);
     // The own player is in the session: the window hands over and closes.
     void joined(const zandle::lobby::JoinedSession& session);
 
@@ -139,7 +153,9 @@ private:
     QString currentProcedure() const;
     void logSearchStart(const QString& procedure, const QString& shownAddress);
     void startSearch(const QString& typedAddress);
-    void startPublicList();
+    void startPublicList(const QString& cursor = {});
+    bool matchesSearch(const platform::session::SessionData& session) const;
+    void setNextPage(const QString& cursor);
     void onGameList(bool succeeded);
     void probeListedHosts(const QStringList& hosts);
     void onSessionFound(const QString& address, const platform::session::SessionData& session);
@@ -170,6 +186,11 @@ private:
     bool m_passwordNeeded = false;
     bool m_noGamesNoticeShown = false;
     bool m_publicListSearched = false;
+    gamelist::GameSearch m_search;
+    // The cursor of the public list's next page; empty: no more.
+    QString m_nextPage;
+    // The refresh under way adds a page to the rows already shown.
+    bool m_addingPage = false;
     // The box of a failed "List" request, shown when the refresh ends.
     QString m_listFailureText;
     // Rows the search under way added.

@@ -86,6 +86,7 @@ void PublicGameList::failLater(Request kind)
         case Request::List:
             // No list to read: an empty one.
             m_hosts.clear();
+            m_nextCursor.clear();
             emit gameListFinished(true);
             break;
         case Request::MyIP:
@@ -174,6 +175,7 @@ void PublicGameList::handleAnswer(const Pending& request, const QString& body)
     case Request::List: {
         QString lines;
         m_hosts = gamelist::parseGameList(m_lastAnswer, &lines);
+        m_nextCursor = gamelist::nextPageCursor(m_lastAnswer);
         if (!lines.isEmpty())
             appendLog(lines);
         emit gameListFinished(true);
@@ -198,6 +200,7 @@ void PublicGameList::handleFailure(const Pending& request, int code, const QStri
     case Request::List:
         // A failed list ends with no hosts rather than the old ones.
         m_hosts.clear();
+        m_nextCursor.clear();
         emit gameListFinished(false);
         return;
     case Request::MyIP:
@@ -220,18 +223,45 @@ void PublicGameList::checkIdle()
         emit idle();
 }
 
-void PublicGameList::announce(const QString& sessionName, const QString& portText)
+QString PublicGameList::startBodyNow(const QString& sessionName, const QString& portText,
+                                     const Describe& describe) const
 {
-    send(Request::Start, gamelist::startBody(sessionName, portText), false, m_options.timeoutMs);
+    return describe ? gamelist::startBody(sessionName, portText, describe())
+                    : gamelist::startBody(sessionName, portText);
+}
+
+void PublicGameList::announce(const QString& sessionName, const QString& portText, const Describe& describe)
+{
+    send(Request::Start, startBodyNow(sessionName, portText, describe), false, m_options.timeoutMs);
+}
+
+void PublicGameList::gameChanged()
+{
+    if (!announcing())
+        return;
+    if (!m_changed) {
+        m_changed = new QTimer(this);
+        m_changed->setSingleShot(true);
+        connect(m_changed, &QTimer::timeout, this, [this] {
+            if (!announcing() || !m_stillListed || !m_stillListed())
+                return;
+            // As a repeat: nobody waits for it.
+            send(Request::Start, startBodyNow(m_announcedName, m_announcedPort, m_describe), true,
+                 m_options.timeoutMs);
+        });
+    }
+    if (!m_changed->isActive())
+        m_changed->start(std::max(m_options.changedGameAnnounceDelayMs, 1));
 }
 
 void PublicGameList::announceWhileListed(const QString& sessionName, const QString& portText,
-                                         std::function<bool()> stillListed)
+                                         std::function<bool()> stillListed, Describe describe)
 {
     m_announcedName = sessionName;
     m_announcedPort = portText;
     m_stillListed = std::move(stillListed);
-    announce(sessionName, portText);
+    m_describe = std::move(describe);
+    announce(sessionName, portText, m_describe);
     if (!m_reannounce) {
         m_reannounce = new QTimer(this);
         connect(m_reannounce, &QTimer::timeout, this, [this] {
@@ -240,7 +270,8 @@ void PublicGameList::announceWhileListed(const QString& sessionName, const QStri
                 return;
             }
             // Nobody waits for a repeat: its failure shows nothing, the next one tries again.
-            send(Request::Start, gamelist::startBody(m_announcedName, m_announcedPort), true, m_options.timeoutMs);
+            send(Request::Start, startBodyNow(m_announcedName, m_announcedPort, m_describe), true,
+                 m_options.timeoutMs);
         });
     }
     m_reannounce->start(std::max(m_options.reannounceIntervalMs, 1));
@@ -258,6 +289,16 @@ void PublicGameList::withdrawListing()
 
 void PublicGameList::requestGameList()
 {
+    sendList(gamelist::listBody());
+}
+
+void PublicGameList::requestGameList(const gamelist::GameSearch& search)
+{
+    sendList(gamelist::listBody(search));
+}
+
+void PublicGameList::sendList(const QString& body)
+{
     appendLog(gamelist::requestingListLogLine());
     // Only the newest list counts.
     for (auto it = m_pending.begin(); it != m_pending.end();) {
@@ -268,7 +309,7 @@ void PublicGameList::requestGameList()
         }
         ++it;
     }
-    if (!send(Request::List, gamelist::listBody(), false, m_options.timeoutMs))
+    if (!send(Request::List, body, false, m_options.timeoutMs))
         failLater(Request::List);
 }
 

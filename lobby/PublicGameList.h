@@ -22,6 +22,11 @@ namespace zandle::lobby {
 // server), so a host that vanishes without "Stop" leaves the list by itself.
 inline constexpr int kReannounceIntervalMs = 5 * 60 * 1000;
 
+// A hosted game whose players come or go is announced again this long after
+// the first change (changes meanwhile go with it), so that searches for a
+// free seat see it without an announcement for every join.
+inline constexpr int kChangedGameAnnounceDelayMs = 10 * 1000;
+
 // Reports of listed hosts that did not answer ("KillServer") are sent without
 // anybody waiting for them: at most this many at a time, the rest queued ...
 inline constexpr int kMaxReportsAtOnce = 2;
@@ -41,6 +46,8 @@ struct PublicGameListOptions {
     int timeoutMs = 60000;
     // Between two announcements of a listed game.
     int reannounceIntervalMs = kReannounceIntervalMs;
+    // From a change of the game to its announcement (see gameChanged()).
+    int changedGameAnnounceDelayMs = kChangedGameAnnounceDelayMs;
     // Named in the hosting window's error box.
     QString supportAddress = QStringLiteral("support@tolvanesoftware.com");
 };
@@ -70,20 +77,31 @@ public:
     const PublicGameListOptions& options() const { return m_options; }
 
     // ---- Requests --------------------------------------------------------
-    // Announces the hosted game (hosting window).
-    void announce(const QString& sessionName, const QString& portText);
+    // What a host of this version tells about its game, asked at each announcement.
+    using Describe = std::function<gamelist::GameAnnouncement()>;
+
+    // Announces the hosted game (hosting window); with `describe`, with what
+    // it tells about the game.
+    void announce(const QString& sessionName, const QString& portText, const Describe& describe = {});
     // Announces the hosted game now ("Start", as announce) and again every
     // reannounceIntervalMs while `stillListed` answers true; the repeats
     // report no failure. A later call replaces the earlier announcement.
     void announceWhileListed(const QString& sessionName, const QString& portText,
-                             std::function<bool()> stillListed);
+                             std::function<bool()> stillListed, Describe describe = {});
     bool announcing() const;
+    // The game changed (a player came or went): announced again after
+    // changedGameAnnounceDelayMs, once for all changes meanwhile, while it
+    // is announced at all.
+    void gameChanged();
     // Withdraws this machine's announcement; the answer is not read.
     void withdrawListing();
     // Logs "Requesting games list from CGI script" and asks for the list;
     // gameListFinished() tells when the answer has been parsed into hosts(),
     // or that the request failed (after requestFailed()), with no hosts.
     void requestGameList();
+    // The same for a search: a page of the games that match, and
+    // nextPageCursor() for the page after it.
+    void requestGameList(const gamelist::GameSearch& search);
     // Asks the list to drop a host that could not be reached. Nobody waits for
     // the answer and a failure is not reported (see kMaxReportsAtOnce).
     void dropHost(const QString& hostAddress);
@@ -110,6 +128,9 @@ public:
     const QString& lastAnswer() const { return m_lastAnswer; }
     // The hosts of the last "List" answer, in the order received.
     const QStringList& hosts() const { return m_hosts; }
+    // Where the page after the last search answer starts; empty when it was
+    // the last page (or no search).
+    const QString& nextPageCursor() const { return m_nextCursor; }
     // Everything this client has logged (CR LF after each line).
     const QString& log() const { return m_log; }
     // The response code of the last failed request; 0 when none failed yet.
@@ -147,6 +168,7 @@ private:
     };
 
     bool send(gamelist::Request kind, const QString& body, bool quiet, int timeoutMs);
+    void sendList(const QString& body);
     void failLater(gamelist::Request kind);
     void onFinished(QNetworkReply* reply);
     void onTimeout(QNetworkReply* reply);
@@ -167,10 +189,15 @@ private:
     int m_reportsInFlight = 0;
     int m_reportsSent = 0;
 
+    QString startBodyNow(const QString& sessionName, const QString& portText, const Describe& describe) const;
+
     QTimer* m_reannounce = nullptr;
+    QTimer* m_changed = nullptr;
     std::function<bool()> m_stillListed;
     QString m_announcedName;
     QString m_announcedPort;
+    Describe m_describe;
+    QString m_nextCursor;
 
     QString m_lastAnswer;
     QStringList m_hosts;

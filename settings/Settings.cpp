@@ -56,6 +56,22 @@ void loadSettings(Settings& settings, const platform::SettingsStore& store)
                         .value_or(round::RoundMode::Timed);
     const QString language = store.GetSettingString(settingsKey(), QString::fromLatin1(kLanguageValue)).trimmed();
     settings.language = round::languageByCode(language) ? language : QString();
+
+    // The join window's search: a value nobody can choose is no choice.
+    const QString joinLanguage =
+        store.GetSettingString(settingsKey(), QString::fromLatin1(kJoinLanguageValue)).trimmed();
+    const bool knownLanguage = joinLanguage == QLatin1String(kAnyLanguage) || joinLanguage == QLatin1String("en")
+                               || (!joinLanguage.isEmpty() && round::languageByCode(joinLanguage));
+    settings.joinLanguage = knownLanguage ? joinLanguage : QString();
+    const int joinBoard =
+        store.GetSettingString(settingsKey(), QString::fromLatin1(kJoinBoardValue)).trimmed().toInt(&ok);
+    settings.joinBoard = ok && joinBoard >= kLowestBoardSide && joinBoard <= kHighestBoardSide ? joinBoard : 0;
+    settings.joinFreeSeat = store.GetSettingString(settingsKey(), QString::fromLatin1(kJoinFreeSeatValue)).trimmed()
+                            == QLatin1String("1");
+    settings.joinNoPassword =
+        store.GetSettingString(settingsKey(), QString::fromLatin1(kJoinNoPasswordValue)).trimmed()
+        == QLatin1String("1");
+    settings.joinName = store.GetSettingString(settingsKey(), QString::fromLatin1(kJoinNameValue));
 }
 
 bool saveSettings(const Settings& settings, platform::SettingsStore& store)
@@ -78,6 +94,21 @@ bool saveSettings(const Settings& settings, platform::SettingsStore& store)
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kGameModeValue),
                                           QString::fromLatin1(round::modeRow(settings.mode).settingsValue));
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kLanguageValue), settings.language);
+    // The join window's search, once the player has made one: a file
+    // without it (an earlier version's, or a player who never searched)
+    // stays as it was.
+    const auto saveChosen = [&store, &key](const char* name, const QString& text, const char* unchosen) {
+        const QString valueName = QString::fromLatin1(name);
+        if (text == QLatin1String(unchosen) && store.GetSettingString(key, valueName).isEmpty())
+            return true;
+        return store.SaveSettingString(key, valueName, text);
+    };
+    allWritten &= saveChosen(kJoinLanguageValue, settings.joinLanguage, "");
+    allWritten &= saveChosen(kJoinBoardValue, QString::number(settings.joinBoard), "0");
+    allWritten &= saveChosen(kJoinFreeSeatValue, settings.joinFreeSeat ? QStringLiteral("1") : QStringLiteral("0"), "0");
+    allWritten &= saveChosen(kJoinNoPasswordValue, settings.joinNoPassword ? QStringLiteral("1") : QStringLiteral("0"),
+                             "0");
+    allWritten &= saveChosen(kJoinNameValue, settings.joinName, "");
     return allWritten;
 }
 

@@ -42,6 +42,17 @@ inline constexpr char kGameModeValue[] = "Game_Mode";
 // The language of the next round (Game > Language): its code ("de", "pt-BR");
 // absent, empty or a language this copy does not know is English.
 inline constexpr char kLanguageValue[] = "Language";
+// The join window's search of the public list, kept between runs: the
+// language ("en", "de", "pt-BR"...; "Any"; absent or empty: the player's own
+// language), the board's side ("4", "5", "6"; "0" or absent: any), "1" for
+// games with a free seat and for games without a password, and the text a
+// game's name must hold.
+inline constexpr char kJoinLanguageValue[] = "Join_Language";
+inline constexpr char kJoinBoardValue[] = "Join_Board";
+inline constexpr char kJoinFreeSeatValue[] = "Join_Free_Seat";
+inline constexpr char kJoinNoPasswordValue[] = "Join_No_Password";
+inline constexpr char kJoinNameValue[] = "Join_Name";
+inline constexpr char kAnyLanguage[] = "Any";
 
 inline constexpr char kDefaultHostSessionName[] = "Zandle Game";
 inline constexpr char kDefaultHostPlayerName[] = "Host";
@@ -69,19 +80,29 @@ struct Settings {
     round::RoundMode mode = round::RoundMode::Timed;
     // The chosen language's code; empty is English.
     QString language;
+    // The join window's search (see kJoinLanguageValue): a language tag,
+    // kAnyLanguage, or empty for the player's own language.
+    QString joinLanguage;
+    int joinBoard = 0;
+    bool joinFreeSeat = false;
+    bool joinNoPassword = false;
+    QString joinName;
 };
 
 // Reads "Host_Session_Name", "Host_Player_Name", "Join_Player_Name" and
 // "Port_Setting" in this order, then "Web_Server_Host", "Keyboard_Play" and
 // "Router_Port_Mapping", then "Theme", then "Board_Size", "Min_Word_Length"
-// and "Game_Mode", then "Language"; a value that reads as empty takes its default
+// and "Game_Mode", then "Language", then the join window's search
+// ("Join_Language" ... "Join_Name"); a value that reads as empty takes its default
 // (automatic router set-up is on unless the value is "0"). Lets pending window
 // events run once before the first read and once at the end.
 void loadSettings(Settings& settings, const platform::SettingsStore& store);
 
 // Writes the four player values in the same order, then "Keyboard_Play",
 // "Router_Port_Mapping", "Theme", "Board_Size", "Min_Word_Length",
-// "Game_Mode" and "Language", then lets pending window events run once. Returns
+// "Game_Mode", "Language" and the join window's search (its values only
+// once chosen: left as they are or out while unchosen), then lets pending
+// window events run once. Returns
 // false when any of them could not be written
 // (callers may ignore it; the values in memory stay as they are).
 bool saveSettings(const Settings& settings, platform::SettingsStore& store);

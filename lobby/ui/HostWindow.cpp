@@ -29,7 +29,7 @@ HostWindow::HostWindow(HostWindowContext context, QWidget* parent)
     : QDialog(parent),
       m_ctx(std::move(context)),
       m_controller(m_ctx.connection, m_ctx.settings,
-                   HostOptions{m_ctx.gameList, m_ctx.portText, m_ctx.localIP, m_ctx.random})
+                   HostOptions{m_ctx.gameList, m_ctx.portText, m_ctx.localIP, m_ctx.random, m_ctx.rules})
 {
     setObjectName(QStringLiteral("frmCreateHost"));
     setWindowTitle(QStringLiteral("Host a Zandle Session"));

@@ -53,6 +53,9 @@ struct HostWindowContext {
     std::function<QString()> localIP = {};
     // A random number in [0, 1) for the formal name; unset = the system generator.
     std::function<double()> random = {};
+    // The rules the hosted game plays, for its announcements on the public
+    // list; unset = those the settings name.
+    std::function<round::GameRules()> rules = {};
 };
 
 // Renders a HostController: the form, the address for the chosen network,

@@ -3,11 +3,15 @@
 #include "lobby/PublicGameList.h"
 #include "lobby/SessionSearch.h"
 #include "platform/session/Wire.h"
+#include "round/GameRules.h"
+#include "round/Language.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -80,6 +84,7 @@ JoinWindow::JoinWindow(JoinWindowContext context, QWidget* parent)
                 m_realNameEdit->setText(formal);
             });
     connect(&m_controller, &JoinController::refreshed, this, [this] { m_sessionList->setFocus(); });
+    connect(&m_controller, &JoinController::moreGamesListedChanged, m_moreButton, &QPushButton::setVisible);
     connect(&m_controller, &JoinController::notice, this, &JoinWindow::box);
     connect(&m_controller, &JoinController::joined, this, [this](const JoinedSession& joined) {
         // The busy pointer stays while the program turns into a joined copy.
@@ -250,6 +255,111 @@ void JoinWindow::buildControls()
     m_watchButton->setAutoDefault(false);
     m_cancelButton->setAutoDefault(false);
     m_refreshButton->setAutoDefault(false);
+    buildSearch();
+}
+
+void JoinWindow::buildSearch()
+{
+    m_searchPanel = new QGroupBox(QStringLiteral("Find games"), this);
+    m_searchPanel->setObjectName(QStringLiteral("fraSearch"));
+    m_searchPanel->setGeometry(8, 88, 239, kSearchHeight + 30);
+    m_languageChoice = new QComboBox(m_searchPanel);
+    m_languageChoice->setObjectName(QStringLiteral("cboLanguage"));
+    m_languageChoice->setAccessibleName(QStringLiteral("Language"));
+    m_languageChoice->setToolTip(QStringLiteral("Games in this language"));
+    m_languageChoice->setGeometry(6, 20, 132, 24);
+    m_languageChoice->addItem(QStringLiteral("Any language"), QString::fromLatin1(settings::kAnyLanguage));
+    for (const round::Language& language : round::languages())
+        m_languageChoice->addItem(language.nativeName, gamelist::languageTag(language.code));
+    m_boardChoice = new QComboBox(m_searchPanel);
+    m_boardChoice->setObjectName(QStringLiteral("cboBoard"));
+    m_boardChoice->setAccessibleName(QStringLiteral("Board"));
+    m_boardChoice->setToolTip(QStringLiteral("Games on this board"));
+    m_boardChoice->setGeometry(142, 20, 91, 24);
+    m_boardChoice->addItem(QStringLiteral("Any board"), 0);
+    for (const int side : round::kChoosableSides)
+        m_boardChoice->addItem(round::BoardGeometry::square(side).name(), side);
+    m_freeSeatCheck = new QCheckBox(QStringLiteral("Free seat"), m_searchPanel);
+    m_freeSeatCheck->setObjectName(QStringLiteral("chkFreeSeat"));
+    m_freeSeatCheck->setToolTip(QStringLiteral("Only games a player can still join"));
+    m_freeSeatCheck->setGeometry(8, 50, 110, 22);
+    m_noPasswordCheck = new QCheckBox(QStringLiteral("No password"), m_searchPanel);
+    m_noPasswordCheck->setObjectName(QStringLiteral("chkNoPassword"));
+    m_noPasswordCheck->setToolTip(QStringLiteral("Only games that ask for no password"));
+    m_noPasswordCheck->setGeometry(120, 50, 113, 22);
+    m_nameFilterEdit = new QLineEdit(m_searchPanel);
+    m_nameFilterEdit->setObjectName(QStringLiteral("txtNameFilter"));
+    m_nameFilterEdit->setAccessibleName(QStringLiteral("Name contains"));
+    m_nameFilterEdit->setPlaceholderText(QStringLiteral("Name contains..."));
+    m_nameFilterEdit->setClearButtonEnabled(true);
+    m_nameFilterEdit->setMaxLength(64);
+    m_nameFilterEdit->setGeometry(6, 78, 227, 24);
+    m_searchPanel->hide();
+
+    m_moreButton = new QPushButton(QStringLiteral("More games"), this);
+    m_moreButton->setObjectName(QStringLiteral("cmdMoreGames"));
+    m_moreButton->setToolTip(QStringLiteral("More games that match: the public list's next page"));
+    m_moreButton->setGeometry(152, 155, 95, 22);
+    m_moreButton->setAutoDefault(false);
+    m_moreButton->hide();
+
+    // The choices remembered from the last time; the language is the
+    // player's own unless another was chosen.
+    const settings::Settings& remembered = m_ctx.settings;
+    const QString language = remembered.joinLanguage.isEmpty() ? gamelist::languageTag(remembered.language)
+                                                                : remembered.joinLanguage;
+    m_languageChoice->setCurrentIndex(std::max(0, m_languageChoice->findData(language)));
+    m_boardChoice->setCurrentIndex(std::max(0, m_boardChoice->findData(remembered.joinBoard)));
+    m_freeSeatCheck->setChecked(remembered.joinFreeSeat);
+    m_noPasswordCheck->setChecked(remembered.joinNoPassword);
+    m_nameFilterEdit->setText(remembered.joinName);
+
+    for (QWidget* below : std::initializer_list<QWidget*>{
+             m_refreshButton, m_sessionsLabel, m_sessionList, m_moreButton, m_playerNameLabel, m_playerNameEdit,
+             m_realNameLabel, m_realNameEdit, m_passwordLabel, m_passwordEdit, m_okButton, m_watchButton,
+             m_cancelButton, m_waitPanel})
+        m_belowSearch.append({below, below->y()});
+
+    connect(m_languageChoice, &QComboBox::currentIndexChanged, this, [this] { searchChanged(); });
+    connect(m_boardChoice, &QComboBox::currentIndexChanged, this, [this] { searchChanged(); });
+    connect(m_freeSeatCheck, &QCheckBox::toggled, this, [this] { searchChanged(); });
+    connect(m_noPasswordCheck, &QCheckBox::toggled, this, [this] { searchChanged(); });
+    connect(m_nameFilterEdit, &QLineEdit::textChanged, this, [this] { searchChanged(); });
+    connect(m_nameFilterEdit, &QLineEdit::returnPressed, this, [this] { refreshSessions(); });
+    connect(m_moreButton, &QPushButton::clicked, this, [this] { showMoreGames(); });
+    searchChanged();
+}
+
+void JoinWindow::searchChanged()
+{
+    const QString language = m_languageChoice->currentData().toString();
+    gamelist::GameSearch search;
+    search.language = language == QLatin1String(settings::kAnyLanguage) ? QString() : language;
+    search.board = m_boardChoice->currentData().toInt();
+    search.freeSeat = m_freeSeatCheck->isChecked();
+    search.noPassword = m_noPasswordCheck->isChecked();
+    search.nameContains = m_nameFilterEdit->text().trimmed();
+    m_controller.setSearch(search);
+    // Remembered as chosen; the player's own language stays "their own"
+    // (it follows the Language menu) until another is chosen.
+    settings::Settings& remembered = m_ctx.settings;
+    remembered.joinLanguage = language == gamelist::languageTag(remembered.language) ? QString() : language;
+    remembered.joinBoard = search.board;
+    remembered.joinFreeSeat = search.freeSeat;
+    remembered.joinNoPassword = search.noPassword;
+    remembered.joinName = search.nameContains;
+}
+
+void JoinWindow::showSearch(bool shown)
+{
+    if (shown == m_searchPanel->isVisible())
+        return;
+    m_searchPanel->setVisible(shown);
+    const int offset = shown ? kSearchHeight : 0;
+    for (const auto& [widget, y] : std::as_const(m_belowSearch))
+        widget->move(widget->x(), y + offset);
+    m_height = kHeight + offset;
+    setFixedSize(width(), m_height);
 }
 
 // ---- Rendering --------------------------------------------------------------------
@@ -327,11 +437,13 @@ void JoinWindow::chooseNetwork(int index)
         m_sourceFrame->hide();
         m_addressLabel->hide();
         m_addressEdit->hide();
+        showSearch(false);
     } else {
         m_sourceLabel->show();
         m_sourceFrame->show();
         m_addressLabel->setVisible(m_typedAddressButton->isChecked());
         m_addressEdit->setVisible(m_typedAddressButton->isChecked());
+        showSearch(m_publicListButton->isChecked());
     }
 }
 
@@ -340,6 +452,7 @@ void JoinWindow::chooseSource(int index)
     m_controller.setSource(index == 0 ? JoinController::Source::PublicList : JoinController::Source::TypedAddress);
     m_addressLabel->setVisible(index == 1);
     m_addressEdit->setVisible(index == 1);
+    showSearch(index == 0);
 }
 
 bool JoinWindow::eventFilter(QObject* watched, QEvent* event)
@@ -365,7 +478,7 @@ void JoinWindow::playerNameLeft()
 {
     if (m_playerNameEdit->text() != QLatin1String("vexor"))
         return;
-    setFixedSize(kWideWidth, kHeight);
+    setFixedSize(kWideWidth, m_height);
     m_playerNameEdit->setText(m_ctx.settings.joinPlayerName);
 }
 
@@ -376,6 +489,14 @@ void JoinWindow::refreshSessions()
         return;
     playClick();
     m_controller.refresh(m_addressEdit->text());
+}
+
+void JoinWindow::showMoreGames()
+{
+    if (m_controller.isBusy())
+        return;
+    playClick();
+    m_controller.moreGames();
 }
 
 void JoinWindow::chooseSessionRow(int row)

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+class QCheckBox;
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -62,6 +64,9 @@ public:
     static constexpr int kNarrowWidth = 255;
     static constexpr int kWideWidth = 544;
     static constexpr int kHeight = 412;
+    // The public list's search ("Find games"), shown while the Internet and
+    // the public list are chosen, pushes the controls below it down by this much.
+    static constexpr int kSearchHeight = 92;
 
     explicit JoinWindow(JoinWindowContext context, QWidget* parent = nullptr);
     ~JoinWindow() override;
@@ -74,6 +79,10 @@ public:
     void chooseSource(int index);
     // "Refresh Sessions List".
     void refreshSessions();
+    // "More games": the public list's next page.
+    void showMoreGames();
+    // The search's choices changed: the controller and the settings follow.
+    void searchChanged();
     // A click on row `row` of the session list.
     void chooseSessionRow(int row);
     // "OK".
@@ -96,6 +105,8 @@ protected:
 
 private:
     void buildControls();
+    void buildSearch();
+    void showSearch(bool shown);
     void render();
     void appendLogText(const QString& text);
     void playerNameLeft();
@@ -135,6 +146,17 @@ private:
     QLineEdit* m_lastAnswerEdit = nullptr;
     QListView* m_rowAddressList = nullptr;
     QListView* m_rowSessionIdList = nullptr;
+    // The public list's search.
+    QGroupBox* m_searchPanel = nullptr;
+    QComboBox* m_languageChoice = nullptr;
+    QComboBox* m_boardChoice = nullptr;
+    QCheckBox* m_freeSeatCheck = nullptr;
+    QCheckBox* m_noPasswordCheck = nullptr;
+    QLineEdit* m_nameFilterEdit = nullptr;
+    QPushButton* m_moreButton = nullptr;
+    // The controls below the search, and where they stand without it.
+    QList<QPair<QWidget*, int>> m_belowSearch;
+    int m_height = kHeight;
 
     JoinWindowContext m_ctx;
     JoinController m_controller;

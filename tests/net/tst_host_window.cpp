@@ -535,7 +535,11 @@ void TestHostWindow::internetAnnouncement()
 
     if (listed) {
         QTRY_COMPARE_WITH_TIMEOUT(c.script.bodies.size(), 2, kPatienceMs);
-        QCOMPARE(c.script.bodies[1], QStringLiteral("=&servername=Zandle Game&netport=27660&game_status=Start"));
+        // The older fields as before; then what this version tells the list
+        // about the game (the rules the settings name, the host alone in ten seats).
+        QCOMPARE(c.script.bodies[1], QStringLiteral("=&servername=Zandle Game&netport=27660&game_status=Start"
+                                                    "&language=en&board=4&min_length=3&mode=Timed&players=1"
+                                                    "&max_players=10&password=0"));
     } else {
         // Give a stray request every chance to arrive before concluding there is none.
         QTRY_COMPARE_WITH_TIMEOUT(c.list->pendingCount(), 0, kPatienceMs);

@@ -14,6 +14,8 @@
 #include "settings/Settings.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -110,12 +112,15 @@ private:
 // One joining copy of the program: its session objects, settings, boxes,
 // sounds and the join window.
 struct Joiner {
-    explicit Joiner(const platform::session::SessionOptions& options, quint16 listPort = 0)
+    explicit Joiner(const platform::session::SessionOptions& options, quint16 listPort = 0,
+                    const std::function<void(settings::Settings&)>& remembered = {})
         : sound(QStringLiteral(ZANDLE_DATA_DIR))
     {
         dp.serviceOptions = options;
         settings.joinPlayerName = QStringLiteral("Saved");
         settings.webServerHost = QStringLiteral("127.0.0.1:%1").arg(listPort);
+        if (remembered)
+            remembered(settings);
         dialogs.setInterceptor([this](const platform::MessageRequest& r) {
             boxes << r.text;
             titles << r.title;
@@ -750,7 +755,8 @@ private slots:
         QCOMPARE(j.logLines().filter(QStringLiteral("did not answer")).size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(
             peer.bodies.contains("=&servername=&netport=&game_status=KillServer&IP_Num=nohost.invalid"), kPatienceMs);
-        QCOMPARE(peer.bodies.first(), QByteArray("=&servername=&netport=&game_status=List"));
+        // A search of the list: the older fields as before, then the player's own language.
+        QCOMPARE(peer.bodies.first(), QByteArray("=&servername=&netport=&game_status=List&language=en"));
         QVERIFY(j.boxes.isEmpty());
 
         // The row's second look goes to the listed address.
@@ -1023,6 +1029,99 @@ private slots:
             QVERIFY(log.size() >= lobby::search::kMostLogChars);
     }
 
+    void publicListSearch()
+    {
+        // Guards against a search the player cannot make or that is
+        // forgotten, a session shown that it leaves out (also when the list
+        // server is of an older version and does not search), and a "More
+        // games" that repeats rows or never ends.
+        SessionData locked;
+        SessionService* lockedHost = host(locked, 10, QStringLiteral("pw"), QStringLiteral("Secret Words"));
+        QVERIFY(lockedHost);
+        ScriptedHttpPeer peer;
+        peer.answer(200, "|127.0.0.1|\nnext=1.42");
+        Joiner j(m_options, peer.port(), [](settings::Settings& s) {
+            s.language = QStringLiteral("de");
+            s.joinBoard = 5;
+        });
+        JoinWindow& w = *j.window;
+        QGroupBox* search = w.findChild<QGroupBox*>(QStringLiteral("fraSearch"));
+        QComboBox* language = w.findChild<QComboBox*>(QStringLiteral("cboLanguage"));
+        QComboBox* board = w.findChild<QComboBox*>(QStringLiteral("cboBoard"));
+        QCheckBox* freeSeat = w.findChild<QCheckBox*>(QStringLiteral("chkFreeSeat"));
+        QCheckBox* noPassword = w.findChild<QCheckBox*>(QStringLiteral("chkNoPassword"));
+        QLineEdit* name = w.findChild<QLineEdit*>(QStringLiteral("txtNameFilter"));
+        QPushButton* more = w.findChild<QPushButton*>(QStringLiteral("cmdMoreGames"));
+        QVERIFY(search && language && board && freeSeat && noPassword && name && more);
+
+        // Only for the public list; the controls below make room for it.
+        QVERIFY(!search->isVisible());
+        const int refreshY = refreshButton(w)->y();
+        j.chooseInternet(false);
+        QVERIFY(search->isVisible());
+        QCOMPARE(refreshButton(w)->y(), refreshY + JoinWindow::kSearchHeight);
+        QCOMPARE(w.height(), JoinWindow::kHeight + JoinWindow::kSearchHeight);
+        QVERIFY(search->geometry().bottom() < refreshButton(w)->y());
+        QTest::mouseClick(typedAddressButton(w), Qt::LeftButton);
+        QVERIFY(!search->isVisible());
+        QCOMPARE(w.height(), JoinWindow::kHeight);
+        QTest::mouseClick(publicListButton(w), Qt::LeftButton);
+        QVERIFY(search->isVisible());
+
+        // The player's own language and the remembered board.
+        QCOMPARE(language->currentText(), QStringLiteral("Deutsch"));
+        QCOMPARE(board->currentData().toInt(), 5);
+        QTest::mouseClick(freeSeat, Qt::LeftButton, {}, QPoint(6, freeSeat->height() / 2));
+        QTest::mouseClick(noPassword, Qt::LeftButton, {}, QPoint(6, noPassword->height() / 2));
+        QTest::keyClicks(name, QStringLiteral("WORD"));
+        j.refresh();
+        QCOMPARE(peer.bodies.first(),
+                 QByteArray("=&servername=&netport=&game_status=List&language=de&board=5&free_seat=1&no_password=1"
+                            "&name=WORD"));
+        // The listed host's session asks for a password: not shown.
+        QCOMPARE(j.rows(), QStringList{});
+        QVERIFY(j.logLines().contains(
+            QStringLiteral("EnumSessionsMulti: Found Session 'Secret Words' (not what the search asks for)")));
+        QVERIFY(j.boxes.isEmpty());
+        QVERIFY(more->isVisible());
+        QVERIFY(more->geometry().bottom() < sessionList(w)->y());
+
+        // The next page: asked with the cursor, its sessions added.
+        m_net->remove(lockedHost);
+        SessionData open;
+        QVERIFY(host(open, 10, {}, QStringLiteral("Word Fest")));
+        peer.answer(200, "|127.0.0.1|");
+        QTest::mouseClick(more, Qt::LeftButton);
+        QVERIFY(j.settled());
+        QVERIFY(peer.bodies.last().endsWith("&name=WORD&cursor=1.42"));
+        QCOMPARE(j.rows(), QStringList{QStringLiteral("Word Fest    (1/10)")});
+        QVERIFY(!more->isVisible());
+
+        // Remembered as chosen; the player's own language stays "theirs".
+        QCOMPARE(j.settings.joinLanguage, QString());
+        QCOMPARE(j.settings.joinBoard, 5);
+        language->setCurrentIndex(language->findData(QStringLiteral("en")));
+        board->setCurrentIndex(0);
+        noPassword->click();
+        name->clear();
+        QCOMPARE(j.settings.joinLanguage, QStringLiteral("en"));
+        QCOMPARE(j.settings.joinBoard, 0);
+        QCOMPARE(j.settings.joinFreeSeat, true);
+        QCOMPARE(j.settings.joinNoPassword, false);
+        QCOMPARE(j.settings.joinName, QString());
+        language->setCurrentIndex(0);
+        QCOMPARE(j.settings.joinLanguage, QStringLiteral("Any"));
+        j.refresh();
+        QCOMPARE(peer.bodies.last(), QByteArray("=&servername=&netport=&game_status=List&free_seat=1"));
+
+        // The next window starts where this one left.
+        const settings::Settings kept = j.settings;
+        Joiner again(m_options, peer.port(), [&kept](settings::Settings& s) { s = kept; });
+        QComboBox* languageAgain = again.window->findChild<QComboBox*>(QStringLiteral("cboLanguage"));
+        QCOMPARE(languageAgain->currentText(), QStringLiteral("Any language"));
+        QVERIFY(again.window->findChild<QCheckBox*>(QStringLiteral("chkFreeSeat"))->isChecked());
+    }
+
     void renderShots()
     {
         SessionData made;
@@ -1062,6 +1161,9 @@ private slots:
         QCOMPARE(waitCaption(w)->text(), QStringLiteral("Looking for Zandle Session(s)..."));
         QVERIFY(w.grab().save(out + QStringLiteral("/join-wait.png")));
         w.controller().cancel();
+        w.findChild<QCheckBox*>(QStringLiteral("chkFreeSeat"))->setChecked(true);
+        w.findChild<QLineEdit*>(QStringLiteral("txtNameFilter"))->setText(QStringLiteral("Words"));
+        QVERIFY(w.grab().save(out + QStringLiteral("/join-search.png")));
     }
 };
 

@@ -110,6 +110,8 @@ private slots:
     void ruleSettings();
     void earlierVersionsFile_data();
     void earlierVersionsFile();
+    void joinSearchSettings_data();
+    void joinSearchSettings();
     void versionLine();
 };
 
@@ -436,7 +438,8 @@ void SettingsStoreTest::hostSettingIsNeverWritten()
     QVERIFY(!raw.contains(QStringLiteral("Web_Server_Host")));
     // The four player values, the keyboard-play switch, the router switch,
     // the theme and the four rules of the next round (board, shortest word,
-    // mode, language), nothing else.
+    // mode, language), nothing else (the join window's search is written
+    // once the player has made one).
     QCOMPARE(raw.allKeys().size(), 11);
 
     // A host set in memory but not usable never reaches an address.
@@ -618,6 +621,62 @@ void SettingsStoreTest::earlierVersionsFile()
     QCOMPARE(s.mode, mode);
     QVERIFY(zandle::settings::saveSettings(s, store));
     QCOMPARE(readAll(path), file);
+}
+
+void SettingsStoreTest::joinSearchSettings_data()
+{
+    QTest::addColumn<QStringList>("stored");  // Join_Language, _Board, _Free_Seat, _No_Password, _Name
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("board");
+    QTest::addColumn<bool>("freeSeat");
+    QTest::addColumn<bool>("noPassword");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing: the player's own language, anything else")
+        << QStringList{"", "", "", "", ""} << "" << 0 << false << false << "";
+    QTest::newRow("all chosen") << QStringList{"de", "5", "1", "1", "Word Fest"} << "de" << 5 << true << true
+                                << "Word Fest";
+    QTest::newRow("English by its tag") << QStringList{"en", "", "", "", ""} << "en" << 0 << false << false << "";
+    QTest::newRow("any language") << QStringList{"Any", "6", "0", "0", ""} << "Any" << 6 << false << false << "";
+    QTest::newRow("a language this copy lacks: the player's own")
+        << QStringList{"pl", "", "", "", ""} << "" << 0 << false << false << "";
+    QTest::newRow("a board nobody offers: any") << QStringList{"", "9", "", "", ""} << "" << 0 << false << false << "";
+    QTest::newRow("a box not 1: off") << QStringList{"", "", "yes", "true", ""} << "" << 0 << false << false << "";
+}
+
+void SettingsStoreTest::joinSearchSettings()
+{
+    // Guards against a join window that forgets the player's search between
+    // runs, or restores a choice it does not offer.
+    QFETCH(QStringList, stored);
+    QFETCH(QString, language);
+    QFETCH(int, board);
+    QFETCH(bool, freeSeat);
+    QFETCH(bool, noPassword);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    {
+        QSettings raw(store.filePath(zandle::settings::settingsKey()), QSettings::IniFormat);
+        const char* keys[] = {"Join_Language", "Join_Board", "Join_Free_Seat", "Join_No_Password", "Join_Name"};
+        for (int i = 0; i < 5; ++i)
+            if (!stored[i].isEmpty())
+                raw.setValue(QLatin1String(keys[i]), stored[i]);
+    }
+    Settings s;
+    zandle::settings::loadSettings(s, store);
+    QCOMPARE(s.joinLanguage, language);
+    QCOMPARE(s.joinBoard, board);
+    QCOMPARE(s.joinFreeSeat, freeSeat);
+    QCOMPARE(s.joinNoPassword, noPassword);
+    QCOMPARE(s.joinName, name);
+    QVERIFY(zandle::settings::saveSettings(s, store));
+    Settings again;
+    zandle::settings::loadSettings(again, SettingsStore(dir.path()));
+    QCOMPARE(again.joinLanguage, language);
+    QCOMPARE(again.joinBoard, board);
+    QCOMPARE(again.joinFreeSeat, freeSeat);
+    QCOMPARE(again.joinNoPassword, noPassword);
+    QCOMPARE(again.joinName, name);
 }
 
 void SettingsStoreTest::versionLine()
