@@ -62,11 +62,8 @@ QString rulesLanguage(const QString& tag)
 
 QString modeTag(round::RoundMode mode)
 {
-    switch (mode) {
-    case round::RoundMode::Timed: return QStringLiteral("Timed");
-    case round::RoundMode::FindThemAll: return QStringLiteral("FindThemAll");
-    }
-    return {};
+    // The name the settings keep it by.
+    return QString::fromLatin1(round::modeRow(mode).settingsValue);
 }
 
 namespace {

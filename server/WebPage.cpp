@@ -1,6 +1,7 @@
 #include "WebPage.h"
 
 #include "GameListRules.h"
+#include "ListLanguages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -82,6 +83,15 @@ std::string sinceText(std::int64_t seconds)
     return minutes == 1 ? "1 minute ago" : std::to_string(minutes) + " minutes ago";
 }
 
+// A language's own name ("Deutsch"), or its tag for one the table lacks.
+std::string languageName(const std::string& tag)
+{
+    for (const ListLanguage& language : kListLanguages)
+        if (tag == language.tag)
+            return language.name;
+    return tag;
+}
+
 std::string modeText(const std::optional<std::string>& mode)
 {
     if (!mode)
@@ -89,10 +99,13 @@ std::string modeText(const std::optional<std::string>& mode)
     return *mode == "FindThemAll" ? "Find Them All" : *mode;
 }
 
-// The languages of the listed games, each once (one index step per language).
+// Every language the game knows, then those of listed games it does not
+// (each of those found with one index step).
 std::vector<std::string> listedLanguages(Database& db)
 {
     std::vector<std::string> languages;
+    for (const ListLanguage& language : kListLanguages)
+        languages.push_back(language.tag);
     Statement find(db.handle(),
                    "WITH RECURSIVE found(language) AS ("
                    " SELECT MIN(language) FROM servers WHERE listed = 1 AND language IS NOT NULL"
@@ -101,7 +114,8 @@ std::vector<std::string> listedLanguages(Database& db)
                    " FROM found WHERE found.language IS NOT NULL)"
                    " SELECT language FROM found WHERE language IS NOT NULL LIMIT 100");
     while (find.step() == Step::Row)
-        languages.push_back(find.text(0));
+        if (std::find(languages.begin(), languages.end(), find.text(0)) == languages.end())
+            languages.push_back(find.text(0));
     return languages;
 }
 
@@ -154,7 +168,7 @@ std::string gameItem(const ListedGame& listed, std::int64_t now)
         item += label;
         item += "</dt><dd>" + escapeHtml(value) + "</dd>";
     };
-    row("Language", game.language.value_or("?"));
+    row("Language", game.language ? languageName(*game.language) : "?");
     row("Board", game.board ? std::to_string(*game.board) + "\xc3\x97" + std::to_string(*game.board) : "?");
     row("Shortest word", game.minLength ? std::to_string(*game.minLength) + " letters" : "?");
     row("Mode", modeText(game.mode));
@@ -236,6 +250,8 @@ Reply servePage(const PageRequest& request, Database* db)
 
     std::optional<FoundGames> found;
     std::vector<std::string> languages;
+    for (const ListLanguage& language : kListLanguages)
+        languages.push_back(language.tag);
     if (db) {
         ReadTransaction reading(*db);
         if (reading.open()) {
@@ -259,7 +275,7 @@ Reply servePage(const PageRequest& request, Database* db)
     page += "<form class=\"filters\" method=\"get\" action=\"" + action + "\">\n";
     page += "<label>Language<select name=\"language\">" + option("", "Any", !query.language);
     for (const std::string& language : languages)
-        page += option(language, language, query.language == language);
+        page += option(language, languageName(language), query.language == language);
     page += "</select></label>\n";
     page += "<label>Board<select name=\"board\">" + option("", "Any", !query.board);
     for (int side = 4; side <= 6; ++side)
