@@ -305,11 +305,6 @@ std::optional<CheckEffect> recordCheck(WriteTransaction& transaction, const Chec
                  .run())
             return std::nullopt;
     }
-
-    // Asked no later than finished: the index on (state, asked) finds them.
-    Statement forget(db.handle(), "DELETE FROM checks WHERE state = 2 AND asked < ?1 AND finished < ?1");
-    if (!forget.bind(1, now - kCheckCacheSeconds).run())
-        return std::nullopt;
     return effect;
 }
 

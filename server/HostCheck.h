@@ -116,7 +116,8 @@ struct CheckEffect {
 // caller's transaction, taking the host's network lock): reached, the host's
 // waiting entry for that port is listed; not reached, its entry for that port
 // is removed, unless it announced again meanwhile, when the check is asked
-// for once more. Finished checks older than the cache time are forgotten.
+// for once more. (Finished checks older than the cache time are forgotten by
+// purgeExpired.)
 std::optional<CheckEffect> recordCheck(WriteTransaction& transaction, const CheckTarget& target, bool reachable,
                                        std::int64_t now);
 

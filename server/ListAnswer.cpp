@@ -28,6 +28,7 @@ namespace {
 const char kColumns[] =
     "id, turn, address, servername, port, started, language, board, min_length, mode, players, max_players, password";
 
+
 // The statement for `query`, made of fixed pieces, one for each filter asked
 // for, and the values to bind in order (every value is bound).
 class SearchBuilder {
@@ -67,14 +68,16 @@ bool asksAboutTheGame(const ListQuery& query)
 std::optional<FoundGames> findGames(Database& db, const ListQuery& query, std::int64_t now, std::int64_t lifetime,
                                     int most)
 {
+    // The games are picked first by id and turn alone, so that a search can
+    // be answered from an index without reading the rows it passes over (a
+    // name met rarely passes over many); then the picked rows are read.
     // One more than asked for tells whether a next page exists.
     const std::string limit = std::to_string(std::int64_t(most) + 1);
     SearchBuilder values;
-    std::string sql;
+    std::string picked;
     if (!asksAboutTheGame(query)) {
-        sql = std::string("SELECT ") + kColumns + " FROM servers WHERE "
-              + commonConditions(values, query, now - lifetime) + " ORDER BY turn, id DESC LIMIT "
-              + values.parameter(limit, false);
+        picked = "SELECT id AS pick, turn AS place FROM servers WHERE " + commonConditions(values, query, now - lifetime)
+                 + " ORDER BY turn, id DESC LIMIT " + values.parameter(limit, false);
     } else {
         // The games whose host told what is asked about and matches it, and
         // those whose host told nothing (an older copy): a search cannot
@@ -97,11 +100,14 @@ std::optional<FoundGames> findGames(Database& db, const ListQuery& query, std::i
         const std::string first = values.parameter(limit, false);
         const std::string untold = commonConditions(values, query, now - lifetime) + " AND language IS NULL";
         const std::string second = values.parameter(limit, false);
-        sql = std::string("SELECT * FROM (SELECT * FROM (SELECT ") + kColumns + " FROM servers WHERE " + told
-              + " ORDER BY turn, id DESC LIMIT " + first + ") AS told UNION ALL SELECT * FROM (SELECT " + kColumns
-              + " FROM servers WHERE " + untold + " ORDER BY turn, id DESC LIMIT " + second
-              + ") AS untold) AS found ORDER BY turn, id DESC LIMIT " + values.parameter(limit, false);
+        picked = "SELECT pick, place FROM (SELECT * FROM (SELECT id AS pick, turn AS place FROM servers WHERE " + told
+                 + " ORDER BY turn, id DESC LIMIT " + first
+                 + ") AS told UNION ALL SELECT * FROM (SELECT id AS pick, turn AS place FROM servers WHERE " + untold
+                 + " ORDER BY turn, id DESC LIMIT " + second + ") AS untold) AS found ORDER BY place, pick DESC LIMIT "
+                 + values.parameter(limit, false);
     }
+    const std::string sql = std::string("SELECT ") + kColumns + " FROM servers JOIN (" + picked
+                            + ") AS picked ON servers.id = picked.pick ORDER BY picked.place, picked.pick DESC";
 
     Statement find(db.handle(), sql);
     if (!find.ok())

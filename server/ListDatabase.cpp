@@ -208,6 +208,15 @@ std::optional<std::int64_t> networkEntries(Database& db, const std::string& netw
     return count.number(0);
 }
 
+std::optional<std::pair<std::int64_t, std::int64_t>> entryCounts(Database& db, const std::string& network)
+{
+    Statement count(db.handle(), "SELECT (SELECT COUNT(*) FROM servers WHERE network = ?1),"
+                                 " (SELECT value FROM meta WHERE key = 'entries')");
+    if (count.bind(1, network).step() != Step::Row)
+        return std::nullopt;
+    return std::pair{count.number(0), count.number(1)};
+}
+
 bool purgeExpired(Database& db, std::int64_t oldestLive, std::int64_t now)
 {
     WriteTransaction transaction(db);
@@ -226,6 +235,11 @@ bool purgeExpired(Database& db, std::int64_t oldestLive, std::int64_t now)
     Statement full(db.handle(), "DELETE FROM network_quotas WHERE updated <= ?1");
     if (!full.bind(1, now - refill).run())
         return false;
+    // Checks finished (and so asked) longer ago than their answer is kept:
+    // the index on (state, asked) finds them.
+    Statement forget(db.handle(), "DELETE FROM checks WHERE state = 2 AND asked < ?1 AND finished < ?1");
+    if (!forget.bind(1, now - kCheckCacheSeconds).run())
+        return false;
     return transaction.commit();
 }
 
@@ -234,26 +248,27 @@ bool purgeExpired(Database& db, std::int64_t oldestLive, std::int64_t now)
 std::optional<bool> takeAnnouncement(WriteTransaction& transaction, const std::string& network, std::int64_t now)
 {
     Database& db = transaction.db();
-    // Kept in thousandths of an announcement, so that whole seconds refill it.
+    // Kept in thousandths of an announcement, so that whole seconds refill
+    // it; refilled and taken in one statement, which changes nothing (and
+    // gives no row back) when the bucket is empty.
     constexpr std::int64_t kFull = std::int64_t(kAnnouncementBurst) * 1000;
-    std::int64_t tokens = kFull;
-    Statement read(db.handle(), "SELECT tokens, updated FROM network_quotas WHERE network = ?1");
-    const Step step = read.bind(1, network).step();
+    constexpr std::int64_t kPerSecond = std::int64_t(kAnnouncementsPerHour) * 1000 / 3600;
+    // (Every number written as one: PostgreSQL cannot tell the type of a
+    // value that only meets other values.)
+    const char* refilled =
+        "CASE WHEN network_quotas.tokens + (CAST(?3 AS BIGINT) - network_quotas.updated) * CAST(?5 AS BIGINT)"
+        " > CAST(?2 AS BIGINT) THEN CAST(?2 AS BIGINT)"
+        " ELSE network_quotas.tokens + (CAST(?3 AS BIGINT) - network_quotas.updated) * CAST(?5 AS BIGINT) END";
+    Statement take(db.handle(),
+                   std::string("INSERT INTO network_quotas (network, tokens, updated) "
+                               "VALUES (?1, CAST(?2 AS BIGINT) - CAST(?4 AS BIGINT), CAST(?3 AS BIGINT)) "
+                               "ON CONFLICT (network) DO UPDATE SET tokens = ")
+                       + refilled + " - CAST(?4 AS BIGINT), updated = CAST(?3 AS BIGINT) WHERE " + refilled
+                       + " >= CAST(?4 AS BIGINT) RETURNING tokens");
+    const Step step = take.bind(1, network).bind(2, kFull).bind(3, now).bind(4, std::int64_t(1000)).bind(5, kPerSecond).step();
     if (step == Step::Error)
         return std::nullopt;
-    if (step == Step::Row) {
-        const std::int64_t elapsed = std::max<std::int64_t>(0, now - read.number(1));
-        tokens = std::min(kFull, read.number(0) + elapsed * kAnnouncementsPerHour * 1000 / 3600);
-    }
-    read.reset();
-    if (tokens < 1000)
-        return false;
-    Statement write(db.handle(),
-                    "INSERT INTO network_quotas (network, tokens, updated) VALUES (?1, ?2, ?3) "
-                    "ON CONFLICT (network) DO UPDATE SET tokens = excluded.tokens, updated = excluded.updated");
-    if (!write.bind(1, network).bind(2, tokens - 1000).bind(3, now).run())
-        return std::nullopt;
-    return true;
+    return step == Step::Row;
 }
 
 // ---- DatabaseHolder ------------------------------------------------------------

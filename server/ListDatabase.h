@@ -29,6 +29,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace zandle::server {
 
@@ -154,10 +155,12 @@ bool insertEntry(WriteTransaction& transaction, const NewEntry& entry);
 bool removeEntry(WriteTransaction& transaction, const EntryRecord& entry);
 // Entries of a source network (listed or not).
 std::optional<std::int64_t> networkEntries(Database& db, const std::string& network);
+// The same and the whole list's entries, read at once.
+std::optional<std::pair<std::int64_t, std::int64_t>> entryCounts(Database& db, const std::string& network);
 
 // Removes entries whose last announcement is `oldestLive` or older (they are
-// out of every answer already), and announcement buckets that have filled up
-// again, in a transaction of its own.
+// out of every answer already), announcement buckets that have filled up
+// again and checks whose answer is no longer used, in a transaction of its own.
 bool purgeExpired(Database& db, std::int64_t oldestLive, std::int64_t now);
 
 // ---- Announcement buckets --------------------------------------------------------

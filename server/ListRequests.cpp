@@ -257,14 +257,14 @@ Reply handleStart(Context& ctx, const std::map<std::string, std::string>& form)
                                   && before->started > ctx.oldestLive();
         if (before && !removeEntry(transaction, *before))
             return serverError();
-        const auto fromNetwork = networkEntries(ctx.db, network);
-        const auto all = entryCount(ctx.db);
-        if (!fromNetwork || !all)
+        const auto counts = entryCounts(ctx.db, network);
+        if (!counts)
             return serverError();
-        if (*fromNetwork >= kMaxEntriesPerNetwork)
+        const auto [fromNetwork, all] = *counts;
+        if (fromNetwork >= kMaxEntriesPerNetwork)
             return {503, "Too many games from your network"};
-        if (*all - (before ? 1 : 0) >= ctx.capacity) {
-            switch (makeRoom(ctx, transaction, *fromNetwork)) {
+        if (all - (before ? 1 : 0) >= ctx.capacity) {
+            switch (makeRoom(ctx, transaction, fromNetwork)) {
             case Room::Made: break;
             case Room::Full: return {503, "Game list full"};
             case Room::Error: return serverError();

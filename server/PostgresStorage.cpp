@@ -36,10 +36,13 @@ bool retryableState(const char* state)
 
 class PostgresConnection;
 
+// A statement is sent with its text the first time it runs (one round
+// trip: a CGI process runs most statements once), and prepared on the server
+// the second time, for every later run.
 class PostgresStatement final : public PreparedStatement {
 public:
-    PostgresStatement(PostgresConnection& owner, std::string name, int parameters)
-        : m_owner(owner), m_name(std::move(name)), m_values(std::size_t(parameters))
+    PostgresStatement(PostgresConnection& owner, std::string name, std::string text, int parameters)
+        : m_owner(owner), m_name(std::move(name)), m_text(std::move(text)), m_values(std::size_t(parameters))
     {
     }
     ~PostgresStatement() override { PQclear(m_result); }
@@ -95,6 +98,9 @@ public:
 private:
     PostgresConnection& m_owner;
     std::string m_name;
+    std::string m_text;
+    int m_runs = 0;
+    bool m_prepared = false;
     std::vector<std::optional<std::string>> m_values;
     PGresult* m_result = nullptr;
     bool m_ran = false;
@@ -149,16 +155,9 @@ public:
     std::unique_ptr<PreparedStatement> prepare(const std::string& sql) override
     {
         int parameters = 0;
-        const std::string text = dollarParameters(sql, &parameters);
-        std::string name = "z" + std::to_string(++m_statements);
-        PGresult* result = PQprepare(m_conn, name.c_str(), text.c_str(), 0, nullptr);
-        const bool prepared = PQresultStatus(result) == PGRES_COMMAND_OK;
-        if (!prepared)
-            noteResult(result);
-        PQclear(result);
-        if (!prepared)
-            return nullptr;
-        return std::make_unique<PostgresStatement>(*this, std::move(name), parameters);
+        std::string text = dollarParameters(sql, &parameters);
+        return std::make_unique<PostgresStatement>(*this, "z" + std::to_string(++m_statements), std::move(text),
+                                                   parameters);
     }
 
     bool beginWrite() override { return exec("BEGIN"); }
@@ -307,8 +306,20 @@ Step PostgresStatement::step()
         values.reserve(m_values.size());
         for (const auto& value : m_values)
             values.push_back(value ? value->c_str() : nullptr);
-        m_result = PQexecPrepared(m_owner.handle(), m_name.c_str(), int(values.size()), values.data(), nullptr,
-                                  nullptr, 0);
+        if (++m_runs >= 2 && !m_prepared) {
+            PGresult* prepared = PQprepare(m_owner.handle(), m_name.c_str(), m_text.c_str(), 0, nullptr);
+            m_prepared = PQresultStatus(prepared) == PGRES_COMMAND_OK;
+            if (!m_prepared) {
+                m_owner.noteResult(prepared);
+                PQclear(prepared);
+                return Step::Error;
+            }
+            PQclear(prepared);
+        }
+        m_result = m_prepared ? PQexecPrepared(m_owner.handle(), m_name.c_str(), int(values.size()), values.data(),
+                                               nullptr, nullptr, 0)
+                              : PQexecParams(m_owner.handle(), m_text.c_str(), int(values.size()), nullptr,
+                                             values.data(), nullptr, nullptr, 0);
         const ExecStatusType status = PQresultStatus(m_result);
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             m_owner.noteResult(m_result);

@@ -59,9 +59,9 @@ const char kLayout3[] =
     " WHERE newer.network = servers.network AND newer.id >= servers.id);"
     "DROP INDEX IF EXISTS servers_by_network;"
     "CREATE INDEX servers_by_network ON servers(network, turn);"
-    // The answer's order, whole and for the usual searches.
+    // The answer's order for searches by language (and board); the whole
+    // answer's order is an index of each engine's own (searchIndexes()).
     "DROP INDEX IF EXISTS servers_listed_by_started;"
-    "CREATE INDEX servers_in_turns ON servers(turn, id DESC) WHERE listed = 1;"
     "CREATE INDEX servers_in_turns_by_language ON servers(language, turn, id DESC) WHERE listed = 1;"
     "CREATE INDEX servers_in_turns_by_language_board ON servers(language, board, turn, id DESC) WHERE listed = 1;"
     "CREATE TABLE network_quotas (network TEXT PRIMARY KEY, tokens {int} NOT NULL, updated {int} NOT NULL);"
@@ -75,6 +75,20 @@ const char kLayout3[] =
 const char kPostgresNameIndex[] =
     "CREATE EXTENSION IF NOT EXISTS pg_trgm;"
     "CREATE INDEX IF NOT EXISTS servers_by_name_pieces ON servers USING gin (name_key gin_trgm_ops) WHERE listed = 1;";
+// How many names the planner samples: enough to tell a rare name from a
+// common one, so that it picks the index above only for rare ones.
+const char kPostgresNameStatistics[] = "ALTER TABLE servers ALTER COLUMN name_key SET STATISTICS 1000;";
+
+// The answer's order with everything a search asks about, so that the plain
+// answer, and a search that passes over many entries (a name met rarely),
+// read this index alone.
+const char kPostgresSearchIndex[] =
+    "CREATE INDEX servers_in_turns_for_searches ON servers(turn, id DESC)"
+    " INCLUDE (started, name_key, language, board, min_length, mode, players, max_players, password)"
+    " WHERE listed = 1;";
+const char kSqliteSearchIndex[] =
+    "CREATE INDEX servers_in_turns_for_searches ON servers(turn, id DESC,"
+    " started, name_key, language, board, min_length, mode, players, max_players, password) WHERE listed = 1;";
 
 std::string forEngine(std::string sql, Engine engine)
 {
@@ -145,7 +159,8 @@ bool fromFirstLayout(Connection& db)
     return db.exec("DROP TABLE IF EXISTS probes");
 }
 
-// Names as searches compare them, for the entries already listed.
+// Names as searches compare them, for the entries already listed; the
+// indexes searches read, as each engine writes them.
 bool foldNames(Connection& db)
 {
     std::vector<std::pair<std::int64_t, std::string>> rows;
@@ -162,7 +177,11 @@ bool foldNames(Connection& db)
         if (!fill.bind(1, id).bind(2, foldForSearch(name)).run())
             return false;
     }
+    if (!db.exec(db.engine() == Engine::PostgreSQL ? kPostgresSearchIndex : kSqliteSearchIndex))
+        return false;
     if (db.engine() == Engine::PostgreSQL) {
+        if (!db.exec(kPostgresNameStatistics))
+            return false;
         // Without the extension (or the right to add it) names are still searched, only slower.
         if (!db.exec("SAVEPOINT name_pieces"))
             return false;

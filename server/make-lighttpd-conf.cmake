@@ -4,7 +4,7 @@
 #         [-DBIND=127.0.0.1] [-DTTL=900] [-DRUN_AS=www-data] [-DOUT=<file>]
 #         [-DMODE=fastcgi|cgi] [-DPROCS=4] [-DCONNS_PER_ADDRESS=16]
 #         [-DDB=postgresql:///zandle?host=/run/postgresql] [-DNODE=a]
-#         [-DCAPACITY=20000] [-DPAGE=/games]
+#         [-DCAPACITY=20000] [-DPAGE=/games] [-DPROXY=10.0.0.5]
 #         -P make-lighttpd-conf.cmake
 #
 # SITE holds the document root (SITE/htdocs), the error log, the list's
@@ -13,7 +13,10 @@
 # created when missing. NODE names this node among several on one machine
 # (their background checkers must not take each other for the same one).
 # CAPACITY is the most entries the list holds; PAGE the path of the web page
-# of open games. OUT defaults to
+# of open games. PROXY names the load balancer in front of this node: its
+# connections must begin with the PROXY protocol's header (HAProxy's
+# send-proxy), which tells the player's own address, the one the list goes
+# by. OUT defaults to
 # SITE/lighttpd.conf. RUN_AS names the user and group the server drops to when
 # started as root (it must own SITE). MODE fastcgi (the default) keeps a fixed
 # pool of PROCS program processes (each serving several requests at once);
@@ -74,6 +77,20 @@ if(NOT DEFINED NODE)
 endif()
 if(NOT NODE MATCHES "^[A-Za-z0-9_-]*$")
   message(FATAL_ERROR "make-lighttpd-conf: NODE must be letters, digits, - and _")
+endif()
+if(DEFINED PROXY AND NOT PROXY STREQUAL "")
+  if(NOT PROXY MATCHES "^[0-9A-Fa-f.:]+$")
+    message(FATAL_ERROR "make-lighttpd-conf: PROXY must be the load balancer's address")
+  endif()
+  set(ZANDLE_LIST_PROXY_LINES
+"# Behind a load balancer (${PROXY}): its connections begin with the PROXY
+# protocol's header, which gives the player's address. Anybody else who
+# connects goes by its own address, whatever it sends.
+server.modules += ( \"mod_extforward\" )
+extforward.forwarder = ( \"${PROXY}\" => \"trust\" )
+extforward.hap-PROXY = \"enable\"")
+else()
+  set(ZANDLE_LIST_PROXY_LINES "")
 endif()
 if(DEFINED DB)
   string(FIND "${DB}" "\"" db_quote)

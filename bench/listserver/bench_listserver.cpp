@@ -21,8 +21,27 @@
 //       while another client asks for the list every 50 ms; then watches the
 //       list until none of them is in it
 //
+// At scale, several nodes on one database (PORTS: a comma-separated list of
+// the nodes' ports, each request to the next node in turn):
+//   bench_listserver seed DATABASE COUNT
+//       fills the list (an SQLite file or a postgresql:// URI) with COUNT
+//       listed games straight into its tables, as announcements would have
+//       left them: 16 games a network, rules, seats and names of many kinds
+//   bench_listserver search PORTS CONCURRENCY REQUESTS
+//       List searches as this version's join window and web page make them
+//       (a language, a board, a free seat, no password, a name; many
+//       different ones, so that few are answered from a kept answer)
+//   bench_listserver plain PORTS CONCURRENCY REQUESTS
+//       List as older copies ask (the 1,000 entries in turns)
+//   bench_listserver scaled PORTS CONCURRENCY REQUESTS
+//       searches, Starts (of live games) and Stops 7:2:1 from many addresses
+// Each prints "figure <name> <value>" lines beside its text for run.sh's table.
+//
 // Every request is bounded by a 10 s time-out; nothing is sent anywhere but
 // 127.0.0.0/8 and the list server's own address.
+
+#include "GameListRules.h"
+#include "ListDatabase.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -37,6 +56,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -447,6 +467,218 @@ int reports(int port, const char* file)
     return f.errors == 0 && list.errors == 0 && goneAfter >= 0 && goneAfter <= 30 && list.max() <= 300 ? 0 : 1;
 }
 
+// ---- At scale: several nodes on one database ---------------------------------------
+
+std::vector<int> portList(const std::string& text)
+{
+    std::vector<int> ports;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = text.find(',', start);
+        const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!part.empty())
+            ports.push_back(std::atoi(part.c_str()));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return ports;
+}
+
+const char* const kLanguages[] = {"en", "en", "en", "en", "de", "de", "fr", "es", "it", "pt", "pt-BR", "nl", "sv",
+                                  "da", "nb"};
+const char* const kNameWords[] = {"Word", "Fest", "Friday", "Letters", "Runde", "Partie", "Juego", "Cubes", "Quick",
+                                  "Night", "Lunch", "Club", "Spiel", "Mots", "Palabras", "Lettere", "Ord", "Board"};
+
+// A fixed sequence of numbers, the same in every run.
+struct Sequence {
+    std::uint64_t state;
+    explicit Sequence(std::uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ULL + 1) {}
+    std::uint32_t next()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return std::uint32_t(state >> 11);
+    }
+    int below(int n) { return int(next() % std::uint32_t(n)); }
+};
+
+int seed(const std::string& database, int count)
+{
+    using namespace zandle::server;
+    constexpr int kPerNetwork = 16;
+    constexpr int kRowsAtOnce = 400;
+    constexpr int kColumns = 16;
+    const auto started = Clock::now();
+    Database db(database);
+    if (!db.ok()) {
+        std::fprintf(stderr, "seed: cannot open %s: %s\n", database.c_str(), db.lastError().c_str());
+        return 2;
+    }
+    const std::int64_t now = std::int64_t(std::time(nullptr));
+    const auto insertSql = [](int rows) {
+        std::string sql = "INSERT INTO servers (address, servername, netport, started, network, port, listed, turn,"
+                          " language, board, min_length, mode, players, max_players, password, name_key) VALUES ";
+        for (int row = 0; row < rows; ++row) {
+            sql += row ? ", (" : "(";
+            for (int c = 1; c <= kColumns; ++c)
+                sql += "?" + std::to_string(row * kColumns + c) + (c < kColumns ? ", " : ")");
+        }
+        return sql;
+    };
+    Sequence random(42);
+    for (int done = 0; done < count;) {
+        const int rows = std::min(kRowsAtOnce, count - done);
+        WriteTransaction transaction(db);
+        Statement insert(db.handle(), insertSql(rows));
+        if (!transaction.open() || !insert.ok()) {
+            std::fprintf(stderr, "seed: %s\n", db.lastError().c_str());
+            return 2;
+        }
+        for (int row = 0; row < rows; ++row) {
+            // Network n holds games n*16 .. n*16+15, announced in that order:
+            // the last is its newest (turn 1).
+            const int i = done + row;
+            const int network = i / kPerNetwork;
+            const int within = i % kPerNetwork;
+            const std::string address = "10." + std::to_string(network / 256 % 256) + '.'
+                                        + std::to_string(network % 256) + '.' + std::to_string(within + 1);
+            const std::string name = std::string(kNameWords[random.below(18)]) + ' ' + kNameWords[random.below(18)]
+                                     + ' ' + std::to_string(i);
+            const int board = random.below(10) < 5 ? 4 : random.below(10) < 6 ? 5 : 6;
+            const int seats = 2 + random.below(9);
+            const int base = row * kColumns;
+            insert.bind(base + 1, address)
+                .bind(base + 2, name)
+                .bind(base + 3, std::string("47624"))
+                .bind(base + 4, now - 3600 + std::int64_t(i) * 3600 / count)
+                .bind(base + 5, sourceNetwork(address))
+                .bind(base + 6, std::int64_t(47624))
+                .bind(base + 7, std::int64_t(1))
+                .bind(base + 8, std::int64_t(kPerNetwork - within))
+                .bind(base + 9, std::string(kLanguages[random.below(15)]))
+                .bind(base + 10, std::int64_t(board))
+                .bind(base + 11, std::int64_t(board == 4 ? 3 : 4))
+                .bind(base + 12, std::string(random.below(10) < 8 ? "Timed" : "FindThemAll"))
+                .bind(base + 13, std::int64_t(1 + random.below(seats)))
+                .bind(base + 14, std::int64_t(seats))
+                .bind(base + 15, std::int64_t(random.below(10) < 2 ? 1 : 0))
+                .bind(base + 16, foldForSearch(name));
+        }
+        transaction.countEntries(rows);
+        transaction.listChanged();
+        if (!insert.run() || !transaction.commit()) {
+            std::fprintf(stderr, "seed: %s\n", db.lastError().c_str());
+            return 2;
+        }
+        done += rows;
+    }
+    // The planner's figures for the filled tables, and (PostgreSQL) the map of
+    // pages all of whose rows every reader sees, which lets searches read an
+    // index alone: as a list that has run for a while has them.
+    db.exec(db.engine() == Engine::PostgreSQL ? "VACUUM (ANALYZE) servers" : "ANALYZE");
+    std::printf("seed: %d listed games in %.1f s\n", count, msSince(started) / 1000.0);
+    return 0;
+}
+
+// A search as this version's join window and web page make them.
+std::string searchBody(Sequence& random)
+{
+    std::string body = kListBody;
+    const std::string language = kLanguages[random.below(15)];
+    const int board = 4 + random.below(3);
+    switch (random.below(10)) {
+    case 0: case 1: case 2: case 3:
+        body += "&language=" + language;
+        break;
+    case 4: case 5:
+        body += "&language=" + language + "&board=" + std::to_string(board);
+        break;
+    case 6: case 7:
+        body += "&language=" + language + "&free_seat=1&no_password=1";
+        break;
+    case 8:
+        body += "&board=" + std::to_string(board) + "&mode=FindThemAll&free_seat=1";
+        break;
+    default:
+        body += "&name=" + std::string(kNameWords[random.below(18)]) + "%20" + kNameWords[random.below(18)];
+        break;
+    }
+    return body;
+}
+
+void printFigures(const char* what, Figures& f, double seconds, int total)
+{
+    std::printf("figure %s_rate %.0f\nfigure %s_p50 %.2f\nfigure %s_p99 %.2f\nfigure %s_errors %d\n", what,
+                total / seconds, what, f.pct(0.5), what, f.pct(0.99), what, f.errors);
+}
+
+int searchLoad(const std::vector<int>& ports, int concurrency, int total, const char* what, bool plain)
+{
+    std::vector<std::string> bodies;
+    Sequence random(7);
+    for (int k = 0; k < total; ++k)
+        bodies.push_back(plain ? kListBody : searchBody(random));
+    std::atomic<long> bytes{0};
+    std::atomic<long> entries{0};
+    double seconds = 0;
+    Figures f = runLoad(concurrency, total,
+                        [&](int k) {
+                            Outcome o = request(ports[std::size_t(k) % ports.size()], sourceAddress(k),
+                                                bodies[std::size_t(k)]);
+                            bytes += long(o.body.size());
+                            entries += long(std::count(o.body.begin(), o.body.end(), '|') / 2);
+                            return o;
+                        },
+                        &seconds);
+    std::printf("%s across %zu nodes, %d at once: %d requests in %.2f s = %.0f requests/s, errors %d%s, "
+                "latency p50 %.2f ms, p99 %.2f ms, max %.1f ms; an answer holds %.0f entries, %.0f bytes on average\n",
+                plain ? "List (as older copies ask)" : "List searches", ports.size(), concurrency, total, seconds,
+                total / seconds, f.errors, f.failures().c_str(), f.pct(0.5), f.pct(0.99), f.max(),
+                double(entries) / total, double(bytes) / total);
+    printFigures(what, f, seconds, total);
+    std::printf("figure %s_entries %.0f\nfigure %s_bytes %.0f\n", what, double(entries) / total, what,
+                double(bytes) / total);
+    return f.errors == 0 ? 0 : 1;
+}
+
+int scaledMixed(const std::vector<int>& ports, int concurrency, int total)
+{
+    GameListener game;
+    const std::string portText = std::to_string(game.port());
+    std::vector<std::string> bodies;
+    Sequence random(11);
+    for (int k = 0; k < total; ++k) {
+        switch (k % 10) {
+        case 0:
+        case 5:
+            bodies.push_back("=&servername=Bench Game " + std::to_string(k) + "&netport=" + portText
+                             + "&game_status=Start&language=" + kLanguages[random.below(15)]
+                             + "&board=5&min_length=4&mode=Timed&players=1&max_players=6&password=0");
+            break;
+        case 9:
+            bodies.push_back("=&servername=&netport=&game_status=Stop");
+            break;
+        default:
+            bodies.push_back(searchBody(random));
+        }
+    }
+    double seconds = 0;
+    Figures f = runLoad(concurrency, total,
+                        [&](int k) {
+                            return request(ports[std::size_t(k) % ports.size()], sourceAddress(k),
+                                           bodies[std::size_t(k)]);
+                        },
+                        &seconds);
+    std::printf("searches/Start/Stop (7:2:1) across %zu nodes, %d at once: %d requests in %.2f s = %.0f requests/s, "
+                "errors %d%s, latency p50 %.1f ms, p99 %.1f ms, max %.1f ms\n",
+                ports.size(), concurrency, total, seconds, total / seconds, f.errors, f.failures().c_str(),
+                f.pct(0.5), f.pct(0.99), f.max());
+    printFigures("mixed", f, seconds, total);
+    return f.errors == 0 ? 0 : 1;
+}
+
 int usage(const char* program)
 {
     std::fprintf(stderr,
@@ -454,8 +686,10 @@ int usage(const char* program)
                  "       %s fill PORT COUNT\n"
                  "       %s list PORT CONCURRENCY [REQUESTS]\n"
                  "       %s slowloris PORT CONNECTIONS SECONDS header|body\n"
-                 "       %s reports PORT FILE\n",
-                 program, program, program, program, program);
+                 "       %s reports PORT FILE\n"
+                 "       %s seed DATABASE COUNT\n"
+                 "       %s search|plain|scaled PORTS CONCURRENCY REQUESTS\n",
+                 program, program, program, program, program, program, program);
     return 2;
 }
 
@@ -480,5 +714,19 @@ int main(int argc, char** argv)
         return slowloris(port, number(3, 1500, 1, 100000), number(4, 30, 1, 3600), std::string(argv[5]) == "body");
     if (mode == "reports" && argc >= 4)
         return reports(port, argv[3]);
+    if (mode == "seed" && argc >= 4)
+        return seed(argv[2], number(3, 1000, 1, 10'000'000));
+    if ((mode == "search" || mode == "plain" || mode == "scaled") && argc >= 5) {
+        const std::vector<int> ports = portList(argv[2]);
+        if (ports.empty())
+            return usage(argv[0]);
+        const int concurrency = number(3, 16, 1, 1024);
+        const int total = number(4, 10000, 1, 10'000'000);
+        if (mode == "search")
+            return searchLoad(ports, concurrency, total, "search", false);
+        if (mode == "plain")
+            return searchLoad(ports, concurrency, total, "plain", true);
+        return scaledMixed(ports, concurrency, total);
+    }
     return usage(argv[0]);
 }

@@ -2,7 +2,16 @@
 # Runs bench_listserver against the real list server: lighttpd with the
 # generated configuration on a free port in a temporary folder, then stops it.
 #
-#   bench/listserver/run.sh [BUILD_DIR=build] [MODE=fastcgi|cgi]
+#   bench/listserver/run.sh [BUILD_DIR=build] [MODE=fastcgi|cgi] [scale]
+#
+# With "scale" (root only: PostgreSQL's server runs as the postgres account)
+# it runs instead the list at scale, side by side: 1,000,000 listed games in
+# a PostgreSQL cluster of its own (a temporary folder, a Unix socket, no TCP)
+# and 100,000 in an SQLite file, each behind two nodes (two lighttpd servers
+# with their FastCGI pools on one database): List searches (16 at once),
+# List as older copies ask, and searches/Start/Stop 7:2:1 at 128 at once,
+# requests to the two nodes in turn (each node a pool of 2 FastCGI processes).
+# The figures end in one table.
 #
 # Scenarios: 10,000 mixed List/Start/Stop requests at 32 and at 128 at once;
 # List alone with 20,000 listed games at 32 at once. As root it runs in a
@@ -16,6 +25,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source_dir="$(cd "$here/../.." && pwd)"
 build="$(cd "${1:-$source_dir/build}" && pwd)"
 mode="${2:-fastcgi}"
+scale="${3:-}"
 root=0
 [ "$(id -u)" -eq 0 ] && root=1
 
@@ -26,7 +36,7 @@ if [ "$root" = 1 ] && [ -z "${ZANDLE_BENCH_NAMESPACE:-}" ]; then
   trap 'ip netns del "$ns" 2>/dev/null || true' EXIT
   ip -n "$ns" link set lo up
   status=0
-  ZANDLE_BENCH_NAMESPACE="$ns" ip netns exec "$ns" "$0" "$build" "$mode" || status=$?
+  ZANDLE_BENCH_NAMESPACE="$ns" ip netns exec "$ns" "$0" "$build" "$mode" $scale || status=$?
   exit "$status"
 fi
 [ -n "${ZANDLE_BENCH_NAMESPACE:-}" ] || cmake --build "$build" --target zandle_cgi bench_listserver >/dev/null
@@ -42,13 +52,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts a fresh list server; sets port and site.
+# Starts a fresh list server; sets port and site. Optional: the address to
+# listen on, then the database, the node's name and its capacity.
 start_server() {
   site="$(mktemp -d)"
   sites+=("$site")
   port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+  local extra=()
+  if [ -n "${2:-}" ]; then extra+=("-DDB=$2" "-DNODE=${3:-}" "-DCAPACITY=${4:-20000}" "-DTTL=86400" "-DPROCS=2"); fi
   cmake -DPORT="$port" -DBIND="${1:-127.0.0.1}" -DSITE="$site" -DCGI_BIN="$build/server/cgi-bin" -DMODE="$mode" \
-        -P "$source_dir/server/make-lighttpd-conf.cmake"
+        "${extra[@]}" -P "$source_dir/server/make-lighttpd-conf.cmake"
   if [ "$root" = 1 ]; then nft -f "$site/connection-limit.nft"; fi
   lighttpd -D -f "$site/lighttpd.conf" &
   servers+=($!)
@@ -69,6 +82,78 @@ load() { echo "  (load average: $(cut -d' ' -f1-3 /proc/loadavg))"; }
 
 echo "list server: lighttpd $(lighttpd -v | sed -n 's/^lighttpd\/\([^ ]*\).*/\1/p'), mode $mode, $(nproc) cores"
 status=0
+
+if [ "$scale" = scale ]; then
+  [ "$root" = 1 ] || { echo "the scale runs start PostgreSQL as the postgres account: run as root" >&2; exit 2; }
+  pg_bin=/usr/lib/postgresql/15/bin
+  # Fewer games for a quick look at the set-up: ZANDLE_BENCH_PG_GAMES, ZANDLE_BENCH_SQLITE_GAMES.
+  pg_games="${ZANDLE_BENCH_PG_GAMES:-1000000}"
+  sqlite_games="${ZANDLE_BENCH_SQLITE_GAMES:-100000}"
+  figures="$(mktemp -d)"
+  sites+=("$figures")
+  # Runs the three loads against two nodes on database $1, their figures in $figures/$2.
+  scale_loads() {
+    start_server 127.0.0.1 "$1" a 2000000
+    local first="$port"
+    start_server 127.0.0.1 "$1" b 2000000
+    local ports="$first,$port"
+    load
+    "$bench" search "$ports" 16 20000 | tee -a "$figures/$2" | grep -v '^figure' || status=1
+    load
+    "$bench" plain "$ports" 16 2000 | tee -a "$figures/$2" | grep -v '^figure' || status=1
+    load
+    "$bench" scaled "$ports" 128 20000 | tee -a "$figures/$2" | grep -v '^figure' || status=1
+    load
+    stop_server
+    stop_server
+  }
+
+  pg_dir="$(mktemp -d /tmp/zlbpg.XXXXXX)"
+  sites+=("$pg_dir")
+  chown postgres "$pg_dir"
+  runuser -u postgres -- "$pg_bin/initdb" -D "$pg_dir/data" -A trust -U zandle >/dev/null
+  runuser -u postgres -- "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/log" -w \
+    -o "-k $pg_dir -c listen_addresses='' -c shared_buffers=256MB -c max_connections=200" start >/dev/null
+  stop_postgres() { runuser -u postgres -- "$pg_bin/pg_ctl" -D "$pg_dir/data" -m fast -w stop >/dev/null 2>&1 || true; }
+  trap 'stop_postgres; cleanup' EXIT
+  psql -q -h "$pg_dir" -U zandle -d postgres -c 'CREATE DATABASE list' >/dev/null
+  echo "PostgreSQL $(runuser -u postgres -- "$pg_bin/postgres" --version | sed 's/.* //'), $pg_games listed games, two nodes:"
+  "$bench" seed "postgresql:///list?host=$pg_dir&user=zandle" "$pg_games" || status=1
+  scale_loads "postgresql:///list?host=$pg_dir&user=zandle" postgresql
+  stop_postgres
+
+  echo "SQLite, $sqlite_games listed games, two nodes on one file:"
+  "$bench" seed "$figures/list.sqlite" "$sqlite_games" || status=1
+  scale_loads "$figures/list.sqlite" sqlite
+
+  value() { sed -n "s/^figure $2 //p" "$figures/$1" | tail -1; }
+  echo
+  printf '%-44s | %-24s | %-24s | %s\n' "" "PostgreSQL, $pg_games games" "SQLite, $sqlite_games games" \
+    "bound (PostgreSQL)"
+  printf '%-44s | %-24s | %-24s | %s\n' "List searches, 16 at once: p50 / p99 (ms)" \
+    "$(value postgresql search_p50) / $(value postgresql search_p99)" \
+    "$(value sqlite search_p50) / $(value sqlite search_p99)" "5 / 20"
+  printf '%-44s | %-24s | %-24s | %s\n' "  requests/s, errors" \
+    "$(value postgresql search_rate), $(value postgresql search_errors)" \
+    "$(value sqlite search_rate), $(value sqlite search_errors)" ""
+  printf '%-44s | %-24s | %-24s | %s\n' "  answer: entries, bytes" \
+    "$(value postgresql search_entries), $(value postgresql search_bytes)" \
+    "$(value sqlite search_entries), $(value sqlite search_bytes)" ""
+  printf '%-44s | %-24s | %-24s | %s\n' "List as older copies ask: p50 / p99 (ms)" \
+    "$(value postgresql plain_p50) / $(value postgresql plain_p99)" \
+    "$(value sqlite plain_p50) / $(value sqlite plain_p99)" ""
+  printf '%-44s | %-24s | %-24s | %s\n' "  answer: entries, bytes" \
+    "$(value postgresql plain_entries), $(value postgresql plain_bytes)" \
+    "$(value sqlite plain_entries), $(value sqlite plain_bytes)" ""
+  printf '%-44s | %-24s | %-24s | %s\n' "searches/Start/Stop 7:2:1, 128 at once: req/s" \
+    "$(value postgresql mixed_rate)" "$(value sqlite mixed_rate)" "5,000"
+  printf '%-44s | %-24s | %-24s | %s\n' "  errors" \
+    "$(value postgresql mixed_errors)" "$(value sqlite mixed_errors)" "0"
+  printf '%-44s | %-24s | %-24s | %s\n' "  p50 / p99 (ms)" \
+    "$(value postgresql mixed_p50) / $(value postgresql mixed_p99)" \
+    "$(value sqlite mixed_p50) / $(value sqlite mixed_p99)" ""
+  exit "$status"
+fi
 
 start_server
 load

@@ -477,9 +477,15 @@ void TestGameListDatabase::oldCheckAnswersAreForgotten()
         QVERIFY(transaction.commit());
     }
     QCOMPARE(entries("SELECT COUNT(*) FROM checks"), QStringList{"50"});
-    WriteTransaction transaction(*m_db);
-    QVERIFY(recordCheck(transaction, CheckTarget{"10.7.1.1", 1}, true, kNow + kCheckCacheSeconds + 1));
-    QVERIFY(transaction.commit());
+    {
+        WriteTransaction transaction(*m_db);
+        QVERIFY(recordCheck(transaction, CheckTarget{"10.7.1.1", 1}, true, kNow + kCheckCacheSeconds));
+        QVERIFY(transaction.commit());
+    }
+    // Cleared out with the expired entries, once their answers are no longer used.
+    QVERIFY(purgeExpired(*m_db, 0, kNow + kCheckCacheSeconds - 1));
+    QCOMPARE(entries("SELECT COUNT(*) FROM checks"), QStringList{"51"});
+    QVERIFY(purgeExpired(*m_db, 0, kNow + kCheckCacheSeconds + 1));
     QCOMPARE(entries("SELECT target FROM checks"), QStringList{"10.7.1.1:1"});
 }
 

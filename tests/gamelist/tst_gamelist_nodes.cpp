@@ -41,15 +41,15 @@ struct Node {
     QProcess lighttpd;
     quint16 port = 0;
 
-    bool start(const QString& name, const QString& database)
+    bool start(const QString& name, const QString& database, const QStringList& more = {})
     {
         port = freePort();
         QProcess generate;
         generate.start(QStringLiteral(ZANDLE_CMAKE_COMMAND),
-                       {QStringLiteral("-DPORT=%1").arg(port), QStringLiteral("-DSITE=") + site.path(),
-                        QStringLiteral("-DCGI_BIN=" ZANDLE_CGI_BIN_DIR), QStringLiteral("-DDB=") + database,
-                        QStringLiteral("-DNODE=") + name, QStringLiteral("-DPROCS=2"), QStringLiteral("-P"),
-                        QStringLiteral(ZANDLE_LIGHTTPD_GENERATOR)});
+                       QStringList{QStringLiteral("-DPORT=%1").arg(port), QStringLiteral("-DSITE=") + site.path(),
+                                   QStringLiteral("-DCGI_BIN=" ZANDLE_CGI_BIN_DIR), QStringLiteral("-DDB=") + database,
+                                   QStringLiteral("-DNODE=") + name, QStringLiteral("-DPROCS=2")}
+                           + more + QStringList{QStringLiteral("-P"), QStringLiteral(ZANDLE_LIGHTTPD_GENERATOR)});
         if (!generate.waitForFinished(20000) || generate.exitCode() != 0) {
             qWarning() << generate.readAllStandardError();
             return false;
@@ -104,6 +104,7 @@ private slots:
 
     void whatOneNodeIsToldTheOtherAnswers();
     void oneCheckerForTheDatabase();
+    void behindALoadBalancerThePlayersAddressCounts();
 
 private:
     Answer post(Node& node, const QByteArray& body);
@@ -114,6 +115,7 @@ private:
     QString m_database;
     Node m_a;
     Node m_b;
+    Node m_proxied;
     QNetworkAccessManager m_network;
 };
 
@@ -156,12 +158,16 @@ void TestGameListNodes::initTestCase()
     QVERIFY(m_a.site.isValid() && m_b.site.isValid());
     QVERIFY2(m_a.start(QStringLiteral("a"), m_database), "node a did not start");
     QVERIFY2(m_b.start(QStringLiteral("b"), m_database), "node b did not start");
+    // A node behind a load balancer on 127.0.0.1.
+    QVERIFY2(m_proxied.start(QStringLiteral("c"), m_database, {QStringLiteral("-DPROXY=127.0.0.1")}),
+             "node c did not start");
 }
 
 void TestGameListNodes::cleanupTestCase()
 {
     m_a.stop();
     m_b.stop();
+    m_proxied.stop();
     m_cluster.stop();
 }
 
@@ -255,6 +261,67 @@ void TestGameListNodes::oneCheckerForTheDatabase()
     QCOMPARE(mostHolding, 1);
     // Both checkers end once idle, and with them their locks.
     QVERIFY(QTest::qWaitFor([&] { return checkerLocks().isEmpty(); }, kPatienceMs));
+}
+
+namespace {
+
+// A request as the load balancer passes it on: the PROXY protocol's header
+// naming the player, then the player's request; from `source`. The answer's
+// status line and body; empty when the node closed the connection unanswered.
+QPair<QByteArray, QByteArray> throughBalancer(quint16 port, const QByteArray& player, const QByteArray& body,
+                                              const QString& source = QStringLiteral("127.0.0.1"))
+{
+    QTcpSocket socket;
+    socket.bind(QHostAddress(source));
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(kPatienceMs))
+        return {};
+    socket.write("PROXY TCP4 " + player + " 127.0.0.1 40000 " + QByteArray::number(port) + "\r\n"
+                 "POST /cgi-bin/zandleserver/zandle.cgi HTTP/1.0\r\nContent-Length: "
+                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray answer;
+    while (socket.waitForReadyRead(kPatienceMs))
+        answer += socket.readAll();
+    answer += socket.readAll();
+    const qsizetype headEnd = answer.indexOf("\r\n\r\n");
+    return {answer.left(answer.indexOf("\r\n")), headEnd < 0 ? QByteArray() : answer.mid(headEnd + 4)};
+}
+
+}  // namespace
+
+void TestGameListNodes::behindALoadBalancerThePlayersAddressCounts()
+{
+    // Guards against a list behind a load balancer that takes every player
+    // for the balancer (every game the balancer's, one network's quota for
+    // all) or that believes anybody who claims an address: the PROXY
+    // header of the balancer (and of nobody else) names the player.
+    QCOMPARE(throughBalancer(m_proxied.port, "203.0.113.5", "=&servername=&game_status=MyIP").second,
+             QByteArray("IP=203.0.113.5"));
+    {
+        server::Database db(m_database.toStdString());
+        QVERIFY(db.ok());
+        server::WriteTransaction transaction(db);
+        server::NewEntry entry;
+        entry.address = "203.0.113.5";
+        entry.servername = "Far away";
+        entry.port = 47624;
+        entry.started = qint64(std::time(nullptr));
+        entry.listed = true;
+        QVERIFY(server::insertEntry(transaction, entry));
+        QVERIFY(transaction.commit());
+    }
+    QCOMPARE(post(m_a, "=&servername=&netport=&game_status=List").body, QByteArray("|203.0.113.5|"));
+    // Somebody else's Stop, through the balancer, leaves the game alone; the player's own removes it.
+    QCOMPARE(throughBalancer(m_proxied.port, "203.0.113.6", "=&servername=&netport=&game_status=Stop").second,
+             QByteArray("OK"));
+    QCOMPARE(post(m_a, "=&servername=&netport=&game_status=List").body, QByteArray("|203.0.113.5|"));
+    QCOMPARE(throughBalancer(m_proxied.port, "203.0.113.5", "=&servername=&netport=&game_status=Stop").second,
+             QByteArray("OK"));
+    QCOMPARE(post(m_a, "=&servername=&netport=&game_status=List").body, QByteArray());
+    // A header from anybody but the balancer names nobody.
+    const auto forged = throughBalancer(m_proxied.port, "203.0.113.5", "=&servername=&game_status=MyIP",
+                                        QStringLiteral("127.0.0.7"));
+    QVERIFY2(!forged.second.contains("203.0.113.5"), forged.first.constData());
 }
 
 QTEST_GUILESS_MAIN(TestGameListNodes)

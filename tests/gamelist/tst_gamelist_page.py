@@ -28,7 +28,8 @@ import urllib.parse
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import Select
+from selenium.webdriver.support import expected_conditions
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 PATIENCE_S = 15
 
@@ -96,6 +97,15 @@ def names_on(driver):
     return [element.text for element in driver.find_elements(By.CSS_SELECTOR, "li.game h2.name")]
 
 
+def submit(driver):
+    """Sends the page's form and waits until the page it asked for is there."""
+    form = driver.find_element(By.CSS_SELECTOR, "form.filters")
+    form.find_element(By.TAG_NAME, "button").click()
+    WebDriverWait(driver, PATIENCE_S).until(expected_conditions.staleness_of(form))
+    WebDriverWait(driver, PATIENCE_S).until(
+        lambda d: d.execute_script("return document.readyState") == "complete")
+
+
 def check(condition, message):
     if not condition:
         raise AssertionError(message)
@@ -149,14 +159,16 @@ def main():
 
             # Filters narrow it, chosen in the page's own form.
             Select(driver.find_element(By.NAME, "language")).select_by_value("de")
-            driver.find_element(By.CSS_SELECTOR, "form.filters button").click()
-            check(names_on(driver) == ["Kaffeerunde"], f"language filter: {names_on(driver)}")
+            submit(driver)
+            shown = names_on(driver)
+            check(shown == ["Kaffeerunde"], f"language filter: {shown}")
             check("language=de" in driver.current_url, driver.current_url)
             driver.get(page)
             driver.find_element(By.NAME, "no_password").click()
             driver.find_element(By.NAME, "name").send_keys("FRI")
-            driver.find_element(By.CSS_SELECTOR, "form.filters button").click()
-            check(names_on(driver) == [], f"no password and FRI: {names_on(driver)}")
+            submit(driver)
+            shown = names_on(driver)
+            check(shown == [], f"no password and FRI: {shown}")
             check("No open games match" in driver.find_element(By.TAG_NAME, "main").text, "no games text")
             driver.get(page + "?free_seat=1&board=6")
             check(names_on(driver) == ["Just now"], f"free seat on 6x6: {names_on(driver)}")
