@@ -11,13 +11,17 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 #include <utility>
+#include <vector>
 
 namespace zandle::scores {
 
@@ -945,14 +949,43 @@ QList<RuleSetCount> HistoryStore::ruleSets() const
     QList<RuleSetCount> out;
     if (!isOpen())
         return out;
-    QSqlQuery q(m_db->db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT rule_set, COUNT(*) AS n FROM rounds GROUP BY rule_set ORDER BY n DESC, rule_set"))) {
-        m_lastError = errorText(q);
+    // Each rule set found by a seek along the rule set's index, then its
+    // rounds counted there: counting a range costs SQLite far less than
+    // grouping every entry of the index.
+    QSqlQuery next(m_db->db);
+    next.setForwardOnly(true);
+    next.prepare(QStringLiteral("SELECT rule_set FROM rounds WHERE rule_set > ? ORDER BY rule_set LIMIT 1"));
+    QSqlQuery count(m_db->db);
+    count.setForwardOnly(true);
+    count.prepare(QStringLiteral("SELECT COUNT(*) FROM rounds WHERE rule_set = ?"));
+    QSqlQuery first(m_db->db);
+    first.setForwardOnly(true);
+    if (!first.exec(QStringLiteral("SELECT MIN(rule_set) FROM rounds")) || !first.next()) {
+        m_lastError = errorText(first);
         return out;
     }
-    while (q.next())
-        out.append({q.value(0).toString(), q.value(1).toInt()});
+    QVariant found = first.value(0);
+    first.finish();
+    while (!found.isNull()) {
+        const QString key = found.toString();
+        count.addBindValue(key);
+        if (!count.exec() || !count.next()) {
+            m_lastError = errorText(count);
+            return {};
+        }
+        out.append({key, count.value(0).toInt()});
+        count.finish();
+        next.addBindValue(key);
+        if (!next.exec()) {
+            m_lastError = errorText(next);
+            return {};
+        }
+        found = next.next() ? next.value(0) : QVariant();
+        next.finish();
+    }
+    std::sort(out.begin(), out.end(), [](const RuleSetCount& a, const RuleSetCount& b) {
+        return a.rounds != b.rounds ? a.rounds > b.rounds : a.ruleSetKey < b.ruleSetKey;
+    });
     return out;
 }
 
@@ -981,73 +1014,104 @@ QList<BoardGroup> HistoryStore::repeatedBoards(int limit) const
     return out;
 }
 
-RuleSetStatistics HistoryStore::statistics(const QString& ruleSetKey) const
+namespace {
+
+// The SQLite connection under a QSQLITE database (Qt's driver is built on
+// the system's SQLite library, the one linked here), or null.
+sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
-    RuleSetStatistics s = statisticsFigures(ruleSetKey);
-    if (s.rounds == 0)
-        return s;
-    // Every round as a point, along the rule set's index.
-    QSqlQuery q(m_db->db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT started_ms, self_score, self_words, possible_points FROM rounds"
-                             " WHERE rule_set = ? ORDER BY started_ms, id"));
-    q.addBindValue(ruleSetKey);
-    if (!q.exec()) {
-        m_lastError = errorText(q);
-        return s;
-    }
-    s.series.reserve(s.rounds);
-    while (q.next()) {
-        RoundPoint p;
-        p.started = QDateTime::fromMSecsSinceEpoch(q.value(0).toLongLong(), Qt::UTC);
-        p.score = q.value(1).toInt();
-        p.words = q.value(2).toInt();
-        p.possiblePoints = q.value(3).toInt();
-        s.series.append(p);
-    }
-    return s;
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-RuleSetStatistics HistoryStore::statisticsFigures(const QString& ruleSetKey) const
-{
-    RuleSetStatistics s;
-    s.ruleSetKey = ruleSetKey;
-    if (!isOpen())
-        return s;
-    // Each of these reads only the rule set's index, which holds every column.
-    QSqlQuery q(m_db->db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT COUNT(*), MAX(self_score), TOTAL(self_score), TOTAL(possible_points),"
-                             " MAX(self_words) FROM rounds WHERE rule_set = ?"));
-    q.addBindValue(ruleSetKey);
-    if (!q.exec() || !q.next()) {
-        m_lastError = errorText(q);
-        return s;
-    }
-    s.rounds = q.value(0).toInt();
-    if (s.rounds == 0)
-        return s;
-    s.bestScore = q.value(1).toInt();
-    const double scoreSum = q.value(2).toDouble();
-    const double possibleSum = q.value(3).toDouble();
-    s.averageScore = scoreSum / s.rounds;
-    s.share = possibleSum > 0 ? scoreSum / possibleSum : 0.0;
-    s.mostWordsInRound = q.value(4).toInt();
-    q.finish();
+// One round of a rule set as the statistics read it from the rule set's index.
+struct StatisticsRow {
+    qint64 id = 0;
+    qint64 startedMs = 0;
+    int score = 0;
+    int words = 0;
+    int possiblePoints = 0;
+    int longestLength = 0;  // letters of the longest word found
+};
 
-    // The longest word, the earliest among equals.
-    QSqlQuery longest(m_db->db);
-    longest.setForwardOnly(true);
-    longest.prepare(QStringLiteral("SELECT self_longest FROM rounds WHERE rule_set = ?"
-                                   " ORDER BY length(self_longest) DESC, started_ms, id LIMIT 1"));
-    longest.addBindValue(ruleSetKey);
-    if (!longest.exec()) {
-        m_lastError = errorText(longest);
-        return s;
+}  // namespace
+
+bool HistoryStore::readRuleSet(const QString& ruleSetKey, RuleSetStatistics& figures,
+                               const std::function<void(qint64 startedMs, int score, int words, int possible)>& each) const
+{
+    figures = {};
+    figures.ruleSetKey = ruleSetKey;
+    if (!isOpen())
+        return false;
+    // One pass along the rule set's index (it holds every column read), in
+    // time order; the longest word's letters are counted by SQLite and only
+    // the winner's text is read afterwards. The rows are read through
+    // SQLite's own interface: Qt's would make six variants of each.
+    sqlite3* handle = sqliteHandle(m_db->db);
+    if (!handle) {
+        m_lastError = QStringLiteral("the history's database gives no SQLite handle");
+        return false;
     }
-    if (longest.next())
-        s.longestWord = longest.value(0).toString();
-    longest.finish();
+    sqlite3_stmt* raw = nullptr;
+    const char* sql = "SELECT id, started_ms, self_score, self_words, possible_points, length(self_longest)"
+                      " FROM rounds WHERE rule_set = ?1 ORDER BY started_ms";
+    if (sqlite3_prepare_v2(handle, sql, -1, &raw, nullptr) != SQLITE_OK) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(raw);
+        return false;
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    const QByteArray key = ruleSetKey.toUtf8();
+    sqlite3_bind_text(raw, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+    double scoreSum = 0;
+    double possibleSum = 0;
+    StatisticsRow longest;
+    longest.longestLength = -1;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
+        StatisticsRow row;
+        row.id = sqlite3_column_int64(raw, 0);
+        row.startedMs = sqlite3_column_int64(raw, 1);
+        row.score = sqlite3_column_int(raw, 2);
+        row.words = sqlite3_column_int(raw, 3);
+        row.possiblePoints = sqlite3_column_int(raw, 4);
+        row.longestLength = sqlite3_column_int(raw, 5);
+        ++figures.rounds;
+        figures.bestScore = figures.rounds == 1 ? row.score : std::max(figures.bestScore, row.score);
+        figures.mostWordsInRound = figures.rounds == 1 ? row.words : std::max(figures.mostWordsInRound, row.words);
+        scoreSum += row.score;
+        possibleSum += row.possiblePoints;
+        // The longest word, the earliest among equals (then the first stored).
+        if (row.longestLength > longest.longestLength
+            || (row.longestLength == longest.longestLength
+                && (row.startedMs < longest.startedMs || (row.startedMs == longest.startedMs && row.id < longest.id))))
+            longest = row;
+        if (each)
+            each(row.startedMs, row.score, row.words, row.possiblePoints);
+    }
+    if (step != SQLITE_DONE) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(handle));
+        return false;
+    }
+    if (figures.rounds == 0)
+        return true;
+    figures.averageScore = scoreSum / figures.rounds;
+    figures.share = possibleSum > 0 ? scoreSum / possibleSum : 0.0;
+
+    if (longest.longestLength > 0) {
+        QSqlQuery word(m_db->db);
+        word.setForwardOnly(true);
+        word.prepare(QStringLiteral("SELECT self_longest FROM rounds WHERE id = ?"));
+        word.addBindValue(longest.id);
+        if (!word.exec()) {
+            m_lastError = errorText(word);
+            return false;
+        }
+        if (word.next())
+            figures.longestWord = word.value(0).toString();
+    }
 
     QSqlQuery most(m_db->db);
     most.setForwardOnly(true);
@@ -1057,54 +1121,60 @@ RuleSetStatistics HistoryStore::statisticsFigures(const QString& ruleSetKey) con
     most.addBindValue(kMostFoundWords);
     if (!most.exec()) {
         m_lastError = errorText(most);
-        return s;
+        return false;
     }
     while (most.next())
-        s.mostFound.append({most.value(0).toString(), most.value(1).toInt()});
+        figures.mostFound.append({most.value(0).toString(), most.value(1).toInt()});
+    return true;
+}
+
+RuleSetStatistics HistoryStore::statistics(const QString& ruleSetKey) const
+{
+    RuleSetStatistics s;
+    QList<RoundPoint> series;
+    readRuleSet(ruleSetKey, s, [&series](qint64 startedMs, int score, int words, int possible) {
+        series.append({QDateTime::fromMSecsSinceEpoch(startedMs, Qt::UTC), score, words, possible});
+    });
+    s.series = std::move(series);
     return s;
 }
 
-RuleSetCharts HistoryStore::chartSeries(const QString& ruleSetKey, int maxPoints) const
+RuleSetSummary HistoryStore::summary(const QString& ruleSetKey, int maxPoints) const
 {
-    RuleSetCharts charts;
-    if (!isOpen() || maxPoints < 1)
-        return charts;
-    QSqlQuery count(m_db->db);
-    count.prepare(QStringLiteral("SELECT COUNT(*) FROM rounds WHERE rule_set = ?"));
-    count.addBindValue(ruleSetKey);
-    if (!count.exec() || !count.next()) {
-        m_lastError = errorText(count);
-        return charts;
-    }
-    charts.rounds = count.value(0).toInt();
-    count.finish();
-    if (charts.rounds == 0)
-        return charts;
+    RuleSetSummary out;
+    // The rounds are kept (a few numbers each) until their count, and so the
+    // rounds behind each chart point, is known at the end of the pass.
+    struct Round {
+        qint64 startedMs;
+        int score;
+        int words;
+        int possible;
+    };
+    std::vector<Round> rounds;
+    if (!readRuleSet(ruleSetKey, out.figures, [&rounds](qint64 startedMs, int score, int words, int possible) {
+            rounds.push_back({startedMs, score, words, possible});
+        }))
+        return out;
+    RuleSetCharts& charts = out.charts;
+    charts.rounds = int(rounds.size());
+    if (rounds.empty() || maxPoints < 1)
+        return out;
     charts.roundsPerPoint = (charts.rounds + maxPoints - 1) / maxPoints;
-    // The rounds numbered in time order along the rule set's index, then
-    // averaged in runs of roundsPerPoint. Ordering by the start alone lets
-    // SQLite number the rows as the index gives them; adding the id would
-    // sort them again (rounds that start in the same millisecond keep the
-    // index's own order, which is fixed).
-    QSqlQuery q(m_db->db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
-        "SELECT AVG(started_ms), AVG(self_score),"
-        " AVG(CASE WHEN possible_points > 0 THEN 100.0 * self_score / possible_points ELSE 0.0 END),"
-        " AVG(self_words)"
-        " FROM (SELECT (ROW_NUMBER() OVER (ORDER BY started_ms) - 1) / ? AS run,"
-        "       started_ms, self_score, possible_points, self_words FROM rounds WHERE rule_set = ?)"
-        " GROUP BY run ORDER BY run"));
-    q.addBindValue(charts.roundsPerPoint);
-    q.addBindValue(ruleSetKey);
-    if (!q.exec()) {
-        m_lastError = errorText(q);
-        return charts;
+    charts.points.reserve((charts.rounds + charts.roundsPerPoint - 1) / charts.roundsPerPoint);
+    for (size_t first = 0; first < rounds.size(); first += size_t(charts.roundsPerPoint)) {
+        const size_t end = std::min(rounds.size(), first + size_t(charts.roundsPerPoint));
+        double started = 0, score = 0, share = 0, words = 0;
+        for (size_t i = first; i < end; ++i) {
+            const Round& r = rounds[i];
+            started += double(r.startedMs);
+            score += r.score;
+            share += r.possible > 0 ? 100.0 * r.score / r.possible : 0.0;
+            words += r.words;
+        }
+        const double n = double(end - first);
+        charts.points.append({started / n, score / n, share / n, words / n});
     }
-    charts.points.reserve(maxPoints);
-    while (q.next())
-        charts.points.append({q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()});
-    return charts;
+    return out;
 }
 
 QList<qint64> HistoryStore::roundIds() const

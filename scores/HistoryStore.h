@@ -102,6 +102,7 @@ struct RoundSummary {
 struct RuleSetCount {
     QString ruleSetKey;
     int rounds = 0;
+    bool operator==(const RuleSetCount&) const = default;
 };
 
 // A board played more than once under the same rules.
@@ -163,6 +164,12 @@ struct RuleSetCharts {
     int rounds = 0;
     int roundsPerPoint = 1;  // rounds behind each point (the last may have fewer)
     QList<ChartPoint> points;
+};
+
+// What the Statistics window shows of a rule set.
+struct RuleSetSummary {
+    RuleSetStatistics figures;  // its series left empty
+    RuleSetCharts charts;
 };
 
 // What an import did.
@@ -253,15 +260,14 @@ public:
     QList<RuleSetCount> ruleSets() const;
     // Boards played more than once (same board key), the latest played first.
     QList<BoardGroup> repeatedBoards(int limit = 100) const;
-    // The figures of one rule set (rounds == 0 when it holds none), worked
-    // out by SQLite along the rule set's index; the series is left empty.
-    RuleSetStatistics statisticsFigures(const QString& ruleSetKey) const;
-    // The same figures with every round in the series, oldest first. The
-    // charts take chartSeries instead, which averages a long history down.
+    // The figures of one rule set (rounds == 0 when it holds none) with every
+    // round in the series, oldest first. The charts take summary() instead,
+    // which averages a long history down.
     RuleSetStatistics statistics(const QString& ruleSetKey) const;
-    // A rule set's rounds in at most `maxPoints` chart points, each the means
-    // of as many consecutive rounds as it takes (averaged by SQLite).
-    RuleSetCharts chartSeries(const QString& ruleSetKey, int maxPoints) const;
+    // The figures of one rule set (the series left empty) and its rounds in
+    // at most `maxPoints` chart points, each the means of as many consecutive
+    // rounds as it takes: one pass along the rule set's index.
+    RuleSetSummary summary(const QString& ruleSetKey, int maxPoints) const;
     // Every round in full, oldest first, handed one at a time to `visit`
     // (which returns false to stop). False when reading failed.
     bool forEachRound(const std::function<bool(const RoundRecord&)>& visit) const;
@@ -303,6 +309,10 @@ private:
     // Writes the rounds recorded while an import ran.
     void writeHeldRounds();
     void wrote(int rounds);
+    // Reads a rule set's rounds oldest first, working out its figures and
+    // handing each round to `each`. False when reading failed.
+    bool readRuleSet(const QString& ruleSetKey, RuleSetStatistics& figures,
+                     const std::function<void(qint64 startedMs, int score, int words, int possible)>& each) const;
 
     struct Db;
     std::unique_ptr<Db> m_db;

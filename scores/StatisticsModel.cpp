@@ -41,8 +41,11 @@ void StatisticsModel::reload()
 
 void StatisticsModel::load(const QString& ruleSetKey)
 {
-    m_statistics = ruleSetKey.isEmpty() ? RuleSetStatistics{} : m_store.statisticsFigures(ruleSetKey);
-    const RuleSetCharts charts = ruleSetKey.isEmpty() ? RuleSetCharts{} : m_store.chartSeries(ruleSetKey, kChartPoints);
+    RuleSetSummary summary;
+    if (!ruleSetKey.isEmpty())
+        summary = m_store.summary(ruleSetKey, kChartPoints);
+    m_statistics = std::move(summary.figures);
+    const RuleSetCharts& charts = summary.charts;
     m_score = m_share = m_words = Series{};
     for (Series* s : {&m_score, &m_share, &m_words}) {
         s->roundsPerPoint = charts.roundsPerPoint;

@@ -302,8 +302,7 @@ int main(int argc, char* argv[])
     // What the Round Statistics window asks for: the figures, and the series
     // averaged down to the chart's points.
     print("statistics of Normal rounds with chart series", timeRuns(kQueryRuns, [&] {
-              stats = store.statisticsFigures(QStringLiteral("4x4;3;T;180;"));
-              store.chartSeries(QStringLiteral("4x4;3;T;180;"), scores::kChartPoints);
+              stats = store.summary(QStringLiteral("4x4;3;T;180;"), scores::kChartPoints).figures;
           }));
     std::printf("  (the statistics covered %d rounds; the filter matched %d; the first page showed %d)\n",
                 stats.rounds, filtered, shown - store.roundCount({}));

@@ -6,12 +6,14 @@
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_history_windows [rounds]
 // With --write <file> [rounds] it only writes the generated history to
 // <file> (for looking at the windows in the game); with --read <file> it
-// measures on that history instead of generating one.
+// measures on that history instead of generating one (`--read <file> 1`:
+// one run, for callgrind).
 
 #include "HistoryGenerator.h"
 #include "scores/HistoryStore.h"
 #include "scores/ui/HistoryWindow.h"
 #include "scores/ui/StatisticsWindow.h"
+#include "tests/scores/WindowedStatistics.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -107,9 +109,11 @@ int main(int argc, char* argv[])
     }
 
     // Each run opens the file anew, as the game does at start-up, then the window.
-    std::vector<double> historyMs, firstPageMs, statisticsMs, figuresMs, groupsMs;
+    std::vector<double> historyMs, firstPageMs, statisticsMs, figuresMs, groupsMs, onePassMs, windowedMs, ruleSetsMs;
     int groups = 0;
-    for (int run = 0; run < kRuns; ++run) {
+    int largest = 0;
+    const int runs = given && args.size() > 3 ? std::max(1, args[3].toInt()) : kRuns;
+    for (int run = 0; run < runs; ++run) {
         scores::HistoryStore store(path);
         store.open();
         QElapsedTimer t;
@@ -125,6 +129,26 @@ int main(int argc, char* argv[])
         t.restart();
         groups = int(store.repeatedBoards().size());  // what the Board list reads when first opened
         groupsMs.push_back(t.nsecsElapsed() / 1e6);
+        // The figures and chart series of the largest rule set: the one pass
+        // and, as the reference, the aggregate and windowed queries of before
+        // (on a connection of their own), taking turns at going first.
+        const QList<scores::RuleSetCount> sets = store.ruleSets();
+        const QString key = sets.isEmpty() ? QString() : sets.front().ruleSetKey;
+        largest = sets.isEmpty() ? 0 : sets.front().rounds;
+        scores::reference::WindowedStatistics windowed(path);
+        for (int turn = 0; turn < 2; ++turn) {
+            t.restart();
+            if ((run + turn) % 2 == 0) {
+                store.summary(key, scores::kChartPoints);
+                onePassMs.push_back(t.nsecsElapsed() / 1e6);
+            } else {
+                windowed.summary(key, scores::kChartPoints);
+                windowedMs.push_back(t.nsecsElapsed() / 1e6);
+            }
+        }
+        t.restart();
+        store.ruleSets();
+        ruleSetsMs.push_back(t.nsecsElapsed() / 1e6);
         t.restart();
         {
             scores::StatisticsModel figures(store);
@@ -144,9 +168,17 @@ int main(int argc, char* argv[])
                 int(firstPageMs.front()), rounds, median(historyMs), historyMs.front(),
                 *std::max_element(historyMs.begin(), historyMs.end()));
     std::printf("Statistics window, figures and three charts drawn: median %.1f ms, first %.1f ms, worst %.1f ms "
-                "(goal 150 ms)\n",
+                "(goal 60 ms)\n",
                 median(statisticsMs), statisticsMs.front(), *std::max_element(statisticsMs.begin(), statisticsMs.end()));
-    std::printf("  of which the figures and series of the largest rule set alone: median %.1f ms\n", median(figuresMs));
+    std::printf("  of which the model (rule sets listed, figures and series of the largest): median %.1f ms\n",
+                median(figuresMs));
+    std::printf("  figures and series of the largest rule set (%d rounds), one pass: median %.1f ms, worst %.1f ms "
+                "(goal 25 ms)\n",
+                largest, median(onePassMs), *std::max_element(onePassMs.begin(), onePassMs.end()));
+    std::printf("    reference, aggregate and windowed queries: median %.1f ms, worst %.1f ms (%.1fx the one pass)\n",
+                median(windowedMs), *std::max_element(windowedMs.begin(), windowedMs.end()),
+                median(windowedMs) / median(onePassMs));
+    std::printf("  the rule sets with their counts (the window's choice): median %.1f ms\n", median(ruleSetsMs));
     std::printf("Boards played more than once (the Board list, %d groups): median %.1f ms, worst %.1f ms\n", groups,
                 median(groupsMs), *std::max_element(groupsMs.begin(), groupsMs.end()));
     std::printf("load average: %s\n", qPrintable(loadAverage()));

@@ -9,11 +9,14 @@
 #include "scores/RoundChallenge.h"
 #include "scores/RoundWordsModel.h"
 #include "scores/StatisticsModel.h"
+#include "tests/scores/WindowedStatistics.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+#include <random>
 #include <set>
 
 using namespace zandle;
@@ -100,6 +103,52 @@ struct OpenStore {
     }
 };
 
+// A player's words of the given lengths, found at seconds 1, 2, 3...
+QList<RecordedWord> wordsOfLengths(const QList<int>& lengths, char letter = 'A')
+{
+    QList<RecordedWord> words;
+    for (int length : lengths) {
+        words << word(QString(length, QChar::fromLatin1(letter)), int(words.size()) + 1);
+        ++letter;
+    }
+    return words;
+}
+
+// A single-player round under `rules` (the rule set), its player named
+// `name` (rounds that start in the same millisecond need other names to be
+// told apart), with words of the given lengths.
+RoundRecord roundOf(const RoundRecord& rules, const QDateTime& started, const QList<int>& lengths, int possible,
+                    char letter = 'A', const QString& name = QStringLiteral("Ann"))
+{
+    RoundRecord r = rules;
+    r.started = started;
+    r.players = {player(name, true, wordsOfLengths(lengths, letter))};
+    r.possiblePoints = possible;
+    return r;
+}
+
+// A history of `count` rounds of two rule sets mixed, with rounds that start
+// in the same millisecond, rounds with nothing possible and with no word,
+// longest words of equal length: the same rounds on every run.
+QList<RoundRecord> generatedHistory(int count)
+{
+    std::mt19937 random(36);
+    auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    QList<RoundRecord> rounds;
+    QDateTime at = kFirst;
+    for (int i = 0; i < count; ++i) {
+        if (pick(0, 9) != 0)  // one round in ten starts in the same millisecond as the one before
+            at = at.addSecs(pick(60, 4000));
+        QList<int> lengths;
+        for (int w = pick(0, 8); w > 0; --w)
+            lengths << pick(3, 9);
+        const int possible = pick(0, 19) == 0 ? 0 : pick(20, 300);
+        const RoundRecord& rules = pick(0, 3) == 0 ? largeRound(kFirst) : singleRound(kFirst);
+        rounds << roundOf(rules, at, lengths, possible, char('A' + pick(0, 12)), QStringLiteral("Ann%1").arg(i));
+    }
+    return rounds;
+}
+
 QList<qint64> idsOf(const HistoryListModel& model)
 {
     QList<qint64> ids;
@@ -123,6 +172,8 @@ private slots:
     void replayPlaysThroughAndStops();
     void statisticsFigures();
     void longSeriesAreAveraged();
+    void onePassMatchesTheWindowedQuery_data();
+    void onePassMatchesTheWindowedQuery();
     void roundsCarryTheirChallengeCode();
     void boardsPlayedAgainAreGrouped();
 
@@ -423,7 +474,7 @@ void HistoryViews::longSeriesAreAveraged()
     QVERIFY(fixture.store->importRounds(rounds).ok);
     const QString key = ruleSetKey(singleRound(kFirst));
 
-    const RuleSetCharts charts = fixture.store->chartSeries(key, 40);
+    const RuleSetCharts charts = fixture.store->summary(key, 40).charts;
     QCOMPARE(charts.rounds, 100);
     QCOMPARE(charts.roundsPerPoint, 3);
     QCOMPARE(charts.points.size(), 34);
@@ -438,12 +489,12 @@ void HistoryViews::longSeriesAreAveraged()
     for (int i = 1; i < charts.points.size(); ++i)
         QVERIFY(charts.points[i].startedMs > charts.points[i - 1].startedMs);
     // Few rounds: a point a round.
-    const RuleSetCharts each = fixture.store->chartSeries(key, 400);
+    const RuleSetCharts each = fixture.store->summary(key, 400).charts;
     QCOMPARE(each.roundsPerPoint, 1);
     QCOMPARE(each.points.size(), 100);
     QCOMPARE(each.points[5].score, 2.0);
     QCOMPARE(each.points[5].sharePercent, 20.0);
-    QVERIFY(fixture.store->chartSeries(QStringLiteral("6x6;3;T;180;"), 40).points.isEmpty());
+    QVERIFY(fixture.store->summary(QStringLiteral("6x6;3;T;180;"), 40).charts.points.isEmpty());
 
     StatisticsModel model(*fixture.store);
     QCOMPARE(model.scoreSeries().points.size(), 100);
@@ -453,6 +504,90 @@ void HistoryViews::longSeriesAreAveraged()
     QCOMPARE(model.statistics().bestScore, 2);
     QCOMPARE(model.statistics().averageScore, 0.99);  // 33 ones and 33 twos in 100 rounds
     QCOMPARE(model.statistics().mostWordsInRound, 2);
+}
+
+void HistoryViews::onePassMatchesTheWindowedQuery_data()
+{
+    QTest::addColumn<QList<RoundRecord>>("rounds");
+    QTest::addColumn<int>("maxPoints");
+    const RoundRecord standard = singleRound(kFirst);
+    const RoundRecord large = largeRound(kFirst);
+    QTest::newRow("one round") << QList<RoundRecord>{roundOf(standard, kFirst, {4, 6, 3}, 40)} << 400;
+    QTest::newRow("one round, no word, nothing possible")
+        << QList<RoundRecord>{roundOf(standard, kFirst, {}, 0)} << 400;
+    // Equal longest words: the earliest round's, and in one millisecond the
+    // first stored; equal best scores and word counts.
+    QTest::newRow("ties")
+        << QList<RoundRecord>{roundOf(standard, kFirst.addSecs(300), {6, 3}, 50, 'K'),
+                              roundOf(standard, kFirst.addSecs(100), {6, 3}, 50, 'C', QStringLiteral("Bo")),
+                              roundOf(standard, kFirst.addSecs(100), {3, 6}, 50, 'E', QStringLiteral("Al")),
+                              roundOf(standard, kFirst.addSecs(200), {5, 4}, 50, 'P')}
+        << 2;
+    // The other rule set's longer words, higher scores and later rounds stay out.
+    QTest::newRow("rules mixed")
+        << QList<RoundRecord>{roundOf(large, kFirst, {9, 9, 9}, 0), roundOf(standard, kFirst.addSecs(60), {4}, 20),
+                              roundOf(large, kFirst.addSecs(120), {8}, 10), roundOf(standard, kFirst.addSecs(180), {5, 3}, 0),
+                              roundOf(large, kFirst.addSecs(240), {7}, 30)}
+        << 1;
+    // Rule sets with as many rounds listed in the order of their keys.
+    QTest::newRow("rule sets with as many rounds")
+        << QList<RoundRecord>{roundOf(large, kFirst, {3}, 5), roundOf(standard, kFirst.addSecs(60), {4}, 20),
+                              roundOf(large, kFirst.addSecs(120), {5}, 10), roundOf(standard, kFirst.addSecs(180), {6}, 9)}
+        << 400;
+    QTest::newRow("generated, a point a round") << generatedHistory(300) << 400;
+    QTest::newRow("generated, runs of rounds") << generatedHistory(3000) << 400;
+    QTest::newRow("generated, a last run cut short") << generatedHistory(1000) << 7;
+}
+
+// Guards the one pass that gives the Statistics window its figures and
+// chart points: on each rule set it must say what SQLite's aggregate and
+// windowed queries say (every figure, the longest word's tie-break, the runs
+// of rounds behind each point and their means), and nothing of another rule
+// set may leak in; the rule sets counted one by one must be listed as
+// grouping them listed them.
+void HistoryViews::onePassMatchesTheWindowedQuery()
+{
+    QFETCH(QList<RoundRecord>, rounds);
+    QFETCH(int, maxPoints);
+    OpenStore fixture;
+    const HistoryImportResult imported = fixture.store->importRounds(rounds);
+    QVERIFY2(imported.ok, qPrintable(imported.error));
+    QCOMPARE(imported.added, int(rounds.size()));
+    reference::WindowedStatistics windowed(fixture.store->filePath());
+    QVERIFY(windowed.isOpen());
+
+    QCOMPARE(fixture.store->ruleSets(), windowed.ruleSets());
+    const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); };
+    const QStringList keys = {ruleSetKey(singleRound(kFirst)), ruleSetKey(largeRound(kFirst))};
+    for (const QString& key : keys) {
+        const RuleSetSummary got = fixture.store->summary(key, maxPoints);
+        const RuleSetSummary want = windowed.summary(key, maxPoints);
+        QVERIFY2(windowed.lastError().isEmpty(), qPrintable(windowed.lastError()));
+        QCOMPARE(got.figures.ruleSetKey, key);
+        QCOMPARE(got.figures.rounds, want.figures.rounds);
+        QCOMPARE(got.figures.bestScore, want.figures.bestScore);
+        QVERIFY(near(got.figures.averageScore, want.figures.averageScore));
+        QVERIFY(near(got.figures.share, want.figures.share));
+        QCOMPARE(got.figures.longestWord, want.figures.longestWord);
+        QCOMPARE(got.figures.mostWordsInRound, want.figures.mostWordsInRound);
+        QCOMPARE(got.figures.mostFound, want.figures.mostFound);
+        QVERIFY(got.figures.series.isEmpty());
+        QCOMPARE(got.charts.rounds, want.charts.rounds);
+        QCOMPARE(got.charts.roundsPerPoint, want.charts.roundsPerPoint);
+        QCOMPARE(got.charts.points.size(), want.charts.points.size());
+        for (int i = 0; i < got.charts.points.size(); ++i) {
+            const ChartPoint& g = got.charts.points[i];
+            const ChartPoint& w = want.charts.points[i];
+            QVERIFY2(near(g.startedMs, w.startedMs) && near(g.score, w.score) && near(g.sharePercent, w.sharePercent)
+                         && near(g.words, w.words),
+                     qPrintable(QStringLiteral("%1: point %2 differs").arg(key).arg(i)));
+        }
+    }
+    // The full series is the same pass: every round, oldest first.
+    const RuleSetStatistics full = fixture.store->statistics(keys[0]);
+    QCOMPARE(full.series.size(), full.rounds);
+    for (int i = 1; i < full.series.size(); ++i)
+        QVERIFY(full.series[i - 1].started <= full.series[i].started);
 }
 
 // Guards the code shown for a kept round: it deals the round's own board
