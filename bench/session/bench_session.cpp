@@ -1,8 +1,13 @@
 // Ten players on loopback in one process: how long one broadcast takes to
 // reach the nine others, and how many broadcasts per second get through
 // without loss. Prints the figures; goals: median <= 1 ms, >= 10,000 messages/s.
+//
+// The same source builds against the service of an earlier release, which
+// handed out messages when asked (receive()) and opened and created players
+// before returning, so that the two can be measured like for like: both run
+// the same loop (the event loop, then whatever the service has to hand out)
+// and differ only in how a message reaches the bench's hook.
 
-#include "tests/net/SessionSteps.h"
 #include "platform/session/SessionService.h"
 
 #include <QCoreApplication>
@@ -14,11 +19,10 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace zandle::platform::session;
-using zandle::nettest::createPlayerAndWait;
-using zandle::nettest::openAndWait;
 
 namespace {
 
@@ -27,6 +31,11 @@ constexpr int kLatencyRounds = 3000;
 constexpr int kThroughputMessages = 60000;
 constexpr int kMaxInFlight = 3000;   // sent but not yet received by every player
 constexpr int kBatch = 200;
+constexpr int kSetUpMs = 10000;
+
+// A service that hands out messages only when asked.
+template <typename Service>
+concept Polled = requires(Service& s) { s.receive(); };
 
 struct Table {
     std::vector<std::unique_ptr<SessionService>> players;   // [0] hosts
@@ -47,6 +56,84 @@ QString machineLoad()
                                                QString::fromLatin1(parts[2]));
 }
 
+// Runs the event loop until `done` holds or kSetUpMs have gone by.
+bool runUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < kSetUpMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    return done();
+}
+
+// Hosts or joins; `session` becomes what the service opened.
+template <typename Service>
+bool openSession(Service& service, SessionData& session, qint32 flags)
+{
+    if constexpr (Polled<Service>) {
+        return service.open(session, flags) == kOk;
+    } else {
+        std::optional<HResult> result;
+        QObject guard;
+        QObject::connect(&service, &Service::opened, &guard, [&](const SessionData& opened) {
+            session = opened;
+            result = kOk;
+        });
+        QObject::connect(&service, &Service::openFailed, &guard, [&](HResult error) { result = error; });
+        service.open(session, flags);
+        return runUntil([&] { return result.has_value(); }) && *result == kOk;
+    }
+}
+
+template <typename Service>
+bool createPlayer(Service& service, const QString& name)
+{
+    if constexpr (Polled<Service>) {
+        return bool(service.createPlayer(name, QString()));
+    } else {
+        std::optional<bool> created;
+        QObject guard;
+        QObject::connect(&service, &Service::playerCreated, &guard, [&](PlayerId) { created = true; });
+        QObject::connect(&service, &Service::playerCreationFailed, &guard, [&](HResult) { created = false; });
+        service.createPlayer(name, QString());
+        return runUntil([&] { return created.has_value(); }) && *created;
+    }
+}
+
+// From now on each message a service hands out goes to t.heard.
+template <typename Service>
+void listen(Table& t)
+{
+    if constexpr (!Polled<Service>) {
+        for (int i = 0; i < kPlayers; ++i)
+            QObject::connect(t.players[size_t(i)].get(), &Service::messageReceived,
+                             [&t, i](PlayerId from, PlayerId, const Message& m) {
+                                 if (t.heard)
+                                     t.heard(i, from, m);
+                             });
+    }
+}
+
+// Takes what the services hold for their players (a service that hands
+// out by signals has done so already, inside the event loop).
+template <typename Service>
+void collect(Table& t)
+{
+    if constexpr (Polled<Service>) {
+        for (int i = 0; i < kPlayers; ++i)
+            while (auto received = static_cast<Service&>(*t.players[size_t(i)]).receive())
+                if (t.heard)
+                    t.heard(i, received->from, received->message);
+    }
+}
+
+// One turn of every player's program: the event loop, then what was handed out.
+void pump(Table& t, QEventLoop::ProcessEventsFlags flags)
+{
+    QCoreApplication::processEvents(flags);
+    collect<SessionService>(t);
+}
+
 bool setUp(Table& t)
 {
     SessionOptions options;
@@ -60,7 +147,7 @@ bool setUp(Table& t)
     session.guidApplication = kZandleApplicationGuid;
     session.sessionName = QStringLiteral("Bench");
     session.maxPlayers = kPlayers;
-    if (openAndWait(*host, session, kOpenCreate) != kOk || !createPlayerAndWait(*host, QStringLiteral("Host"), QString()))
+    if (!openSession(*host, session, kOpenCreate) || !createPlayer(*host, QStringLiteral("Host")))
         return false;
     t.players.push_back(std::move(host));
     for (int i = 1; i < kPlayers; ++i) {
@@ -68,32 +155,24 @@ bool setUp(Table& t)
         m->initializeConnection({});
         SessionData target = session;
         target.hostAddress = QHostAddress(QHostAddress::LocalHost);
-        if (openAndWait(*m, target, kOpenJoin) != kOk || !createPlayerAndWait(*m, QStringLiteral("P%1").arg(i), QString()))
+        if (!openSession(*m, target, kOpenJoin) || !createPlayer(*m, QStringLiteral("P%1").arg(i)))
             return false;
         t.players.push_back(std::move(m));
     }
-    QElapsedTimer wait;
-    wait.start();
-    while (wait.elapsed() < 5000) {
-        QCoreApplication::processEvents();
-        bool all = true;
-        for (auto& p : t.players)
-            all = all && p->enumPlayers()->count() == kPlayers;
-        if (all)
-            break;
-    }
-    // Every service hands out to its player's program from now on.
-    for (int i = 0; i < kPlayers; ++i)
-        QObject::connect(t.players[size_t(i)].get(), &SessionService::messageReceived,
-                         [&t, i](PlayerId from, PlayerId, const Message& m) {
-                             if (t.heard)
-                                 t.heard(i, from, m);
-                         });
+    if (!runUntil([&t] {
+            collect<SessionService>(t);
+            for (auto& p : t.players)
+                if (p->enumPlayers()->count() != kPlayers)
+                    return false;
+            return true;
+        }))
+        return false;
+    listen<SessionService>(t);
     // The join notices of the set-up go by.
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 300)
-        QCoreApplication::processEvents();
+        pump(t, QEventLoop::AllEvents);
     return true;
 }
 
@@ -133,7 +212,7 @@ int main(int argc, char** argv)
         got = 0;
         sender.send(sender.localPlayerId(), kAllPlayers, m);
         while (got < kPlayers - 1 && clock.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            pump(t, QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (got < kPlayers - 1)
             lost += kPlayers - 1 - got;
         latencyUs.push_back(double(clock.nsecsElapsed()) / 1000.0);
@@ -180,7 +259,7 @@ int main(int argc, char** argv)
                     ++sentTotal;
                 }
             }
-            QCoreApplication::processEvents();
+            pump(t, QEventLoop::AllEvents);
             bool done = sentTotal == perSender * int(senders.size());
             for (int i = 0; i < kPlayers && done; ++i)
                 done = backlog(i) == 0;
@@ -203,7 +282,8 @@ int main(int argc, char** argv)
     const double rateAll = throughput(everybody, kThroughputMessages, lostAll, disorderAll);
     t.heard = nullptr;
 
-    std::printf("bench_session: %d players on loopback, one process\n", kPlayers);
+    std::printf("bench_session: %d players on loopback, one process, service %s\n", kPlayers,
+                Polled<SessionService> ? "handing out when asked" : "handing out by signals");
     std::printf("broadcast to all %d others (%d rounds): median %.1f us, p99 %.1f us, max %.1f us, lost %ld  [%s]\n",
                 kPlayers - 1, kLatencyRounds, percentile(latencyUs, 0.5), percentile(latencyUs, 0.99),
                 percentile(latencyUs, 1.0), lost, qPrintable(latencyLoad));
