@@ -992,13 +992,30 @@ void SessionHost::route(PlayerId from, PlayerId to, const QByteArray& body)
     const QByteArray relayed = w.bytes();
     const PlayerId local = m_state.localPlayer;
     if (to == kAllPlayers) {
-        for (const auto& p : m_peers)
-            if (!p->gone && p->player != 0 && p->player != from && !m_seats.contains(p->player))
+        // Each connection once: through its seat when it has one (the seat
+        // keeps what it sends for a resume), else directly. The connections
+        // are a short list; walking the seats' hash costs as much as its
+        // buckets, so it is walked only when a seat was not reached.
+        qsizetype seatsReached = 0;
+        for (const auto& p : m_peers) {
+            if (p->gone || p->player == 0 || p->player == from)
+                continue;
+            const auto seat = m_seats.find(p->player);
+            if (seat == m_seats.end()) {
                 p->link->send(FrameType::Relayed, relayed);
+            } else if (seat->peer == p.get()) {
+                relayToSeat(p->player, *seat, relayed);
+                ++seatsReached;
+            }
+        }
         // Seats get it also while their player is away, to take with it when back.
-        for (auto it = m_seats.begin(); it != m_seats.end(); ++it)
-            if (it.key() != from)
-                relayToSeat(it.key(), *it, relayed);
+        if (seatsReached + (m_seats.contains(from) ? 1 : 0) < m_seats.size())
+            for (auto it = m_seats.begin(); it != m_seats.end(); ++it) {
+                const Peer* holder = it->peer;
+                const bool reached = holder && !holder->gone && holder->player == it.key();
+                if (it.key() != from && !reached)
+                    relayToSeat(it.key(), *it, relayed);
+            }
         if (local != 0 && local != from)
             m_state.enqueue(from, local, Message(body));
         return;
