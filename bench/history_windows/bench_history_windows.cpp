@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace zandle;
@@ -40,6 +41,15 @@ QString loadAverage()
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("?");
     return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// Processor time of this thread, milliseconds: what the work itself took,
+// less the waits for a core that the wall time holds on a busy machine.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> v)
@@ -110,6 +120,7 @@ int main(int argc, char* argv[])
 
     // Each run opens the file anew, as the game does at start-up, then the window.
     std::vector<double> historyMs, firstPageMs, statisticsMs, figuresMs, groupsMs, onePassMs, windowedMs, ruleSetsMs;
+    std::vector<double> statisticsCpuMs, onePassCpuMs, windowedCpuMs;
     int groups = 0;
     int largest = 0;
     const int runs = given && args.size() > 3 ? std::max(1, args[3].toInt()) : kRuns;
@@ -138,12 +149,15 @@ int main(int argc, char* argv[])
         scores::reference::WindowedStatistics windowed(path);
         for (int turn = 0; turn < 2; ++turn) {
             t.restart();
+            const double cpu = cpuMs();
             if ((run + turn) % 2 == 0) {
                 store.summary(key, scores::kChartPoints);
                 onePassMs.push_back(t.nsecsElapsed() / 1e6);
+                onePassCpuMs.push_back(cpuMs() - cpu);
             } else {
                 windowed.summary(key, scores::kChartPoints);
                 windowedMs.push_back(t.nsecsElapsed() / 1e6);
+                windowedCpuMs.push_back(cpuMs() - cpu);
             }
         }
         t.restart();
@@ -155,11 +169,13 @@ int main(int argc, char* argv[])
             figuresMs.push_back(t.nsecsElapsed() / 1e6);
         }
         t.restart();
+        const double statisticsCpu = cpuMs();
         {
             scores::StatisticsWindow window(store);
             window.show();
             const QPixmap drawn = window.grab();
             statisticsMs.push_back(t.nsecsElapsed() / 1e6);
+            statisticsCpuMs.push_back(cpuMs() - statisticsCpu);
             Q_UNUSED(drawn);
         }
     }
@@ -168,16 +184,18 @@ int main(int argc, char* argv[])
                 int(firstPageMs.front()), rounds, median(historyMs), historyMs.front(),
                 *std::max_element(historyMs.begin(), historyMs.end()));
     std::printf("Statistics window, figures and three charts drawn: median %.1f ms, first %.1f ms, worst %.1f ms "
-                "(goal 60 ms)\n",
-                median(statisticsMs), statisticsMs.front(), *std::max_element(statisticsMs.begin(), statisticsMs.end()));
+                "(goal 60 ms); processor time median %.1f ms\n",
+                median(statisticsMs), statisticsMs.front(), *std::max_element(statisticsMs.begin(), statisticsMs.end()),
+                median(statisticsCpuMs));
     std::printf("  of which the model (rule sets listed, figures and series of the largest): median %.1f ms\n",
                 median(figuresMs));
     std::printf("  figures and series of the largest rule set (%d rounds), one pass: median %.1f ms, worst %.1f ms "
-                "(goal 25 ms)\n",
-                largest, median(onePassMs), *std::max_element(onePassMs.begin(), onePassMs.end()));
-    std::printf("    reference, aggregate and windowed queries: median %.1f ms, worst %.1f ms (%.1fx the one pass)\n",
+                "(goal 25 ms); processor time median %.1f ms\n",
+                largest, median(onePassMs), *std::max_element(onePassMs.begin(), onePassMs.end()), median(onePassCpuMs));
+    std::printf("    reference, aggregate and windowed queries: median %.1f ms, worst %.1f ms (%.1fx the one pass); "
+                "processor time median %.1f ms\n",
                 median(windowedMs), *std::max_element(windowedMs.begin(), windowedMs.end()),
-                median(windowedMs) / median(onePassMs));
+                median(windowedMs) / median(onePassMs), median(windowedCpuMs));
     std::printf("  the rule sets with their counts (the window's choice): median %.1f ms\n", median(ruleSetsMs));
     std::printf("Boards played more than once (the Board list, %d groups): median %.1f ms, worst %.1f ms\n", groups,
                 median(groupsMs), *std::max_element(groupsMs.begin(), groupsMs.end()));
