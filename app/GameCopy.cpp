@@ -560,8 +560,32 @@ void GameCopy::showHelp()
 
 void GameCopy::showAbout()
 {
-    if (!m_about)
-        m_about = new platform::AboutBox(settings::productPageAddress(settings), *m_sound, urls, m_main);
+    if (!m_about) {
+        // The works the game ships and their licences, lying beside them in
+        // the data folder: SCOWL for English, WordNet for the meanings, and
+        // each other language's word list.
+        QList<platform::Credit> credits;
+        for (const round::Language& language : round::languages()) {
+            QString licence = language.dictionaryFile;
+            licence.replace(QLatin1String(".dct"), QLatin1String("-LICENSE.txt"));
+            const QString name = language.englishName == language.nativeName
+                                     ? language.englishName
+                                     : QStringLiteral("%1 (%2)").arg(language.englishName, language.nativeName);
+            const QString source = language.isEnglish()
+                                       ? QStringLiteral("SCOWL, the Spell Checker Oriented Word Lists (package %1)")
+                                             .arg(language.package)
+                                       : QStringLiteral("the word list %1").arg(language.package);
+            credits.append({QStringLiteral("%1 dictionary: %2").arg(name, source), m_appFolder + licence});
+        }
+        credits.append({QStringLiteral("Meanings of words: WordNet 3.0, Princeton University"),
+                         m_appFolder + QStringLiteral("definitions-LICENSE.txt")});
+        m_about = new platform::AboutBox(
+            settings::productPageAddress(settings),
+            QStringLiteral("The English dictionary is made from SCOWL by Kevin Atkinson, the meanings of words from "
+                           "WordNet 3.0 of Princeton University, and the dictionaries of the other languages from "
+                           "the word lists of Debian; each under its own licence (Licences...)."),
+            credits, *m_sound, urls, m_main);
+    }
     m_about->exec();
 }
 

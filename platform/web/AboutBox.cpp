@@ -6,11 +6,16 @@
 #include "platform/web/LinkLabel.h"
 #include "platform/web/UrlOpener.h"
 
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,9 +23,11 @@
 
 namespace zandle::platform {
 
-AboutBox::AboutBox(QString productPage, SoundBoard& sound, UrlOpener& opener, QWidget* parent)
+AboutBox::AboutBox(QString productPage, QString creditLine, QList<Credit> credits, SoundBoard& sound,
+                   UrlOpener& opener, QWidget* parent)
     : QDialog(parent)
     , m_productPage(std::move(productPage))
+    , m_credits(std::move(credits))
     , m_sound(sound)
     , m_opener(opener)
 {
@@ -60,6 +67,16 @@ AboutBox::AboutBox(QString productPage, SoundBoard& sound, UrlOpener& opener, QW
     link->setLinkLook(true);
     link->setToolTip(tr("Visit Website"));
 
+    auto* credit = new QLabel(creditLine, this);
+    credit->setObjectName(QStringLiteral("credits"));
+    credit->setTextFormat(Qt::PlainText);
+    credit->setAlignment(Qt::AlignHCenter);
+    credit->setWordWrap(true);
+    auto* licences = new QPushButton(tr("&Licences..."), this);
+    licences->setObjectName(QStringLiteral("licences"));
+    licences->setEnabled(!m_credits.isEmpty());
+    connect(licences, &QPushButton::clicked, this, &AboutBox::showLicences);
+
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Command1"));
     ok->setDefault(true);
@@ -79,8 +96,11 @@ AboutBox::AboutBox(QString productPage, SoundBoard& sound, UrlOpener& opener, QW
     layout->addSpacing(line / 2);
     layout->addWidget(link);
     layout->addSpacing(line);
+    layout->addWidget(credit);
+    layout->addSpacing(line);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
+    buttons->addWidget(licences);
     buttons->addWidget(ok);
     buttons->addStretch(1);
     layout->addLayout(buttons);
@@ -92,6 +112,48 @@ AboutBox::AboutBox(QString productPage, SoundBoard& sound, UrlOpener& opener, QW
         const QRect area = screen->availableGeometry();
         move(area.center() - rect().center());
     }
+}
+
+void AboutBox::showLicences()
+{
+    if (!m_licences) {
+        m_licences = new QDialog(this);
+        m_licences->setObjectName(QStringLiteral("licencesWindow"));
+        m_licences->setWindowTitle(tr("Credits and Licences"));
+        auto* works = new QListWidget(m_licences);
+        works->setObjectName(QStringLiteral("works"));
+        works->setAccessibleName(tr("Works"));
+        auto* text = new QPlainTextEdit(m_licences);
+        text->setObjectName(QStringLiteral("licenceText"));
+        text->setAccessibleName(tr("Licence"));
+        text->setReadOnly(true);
+        text->setLineWrapMode(QPlainTextEdit::NoWrap);
+        for (const Credit& credit : std::as_const(m_credits))
+            works->addItem(credit.work);
+        connect(works, &QListWidget::currentRowChanged, text, [this, text](int row) {
+            if (row < 0 || row >= m_credits.size())
+                return;
+            QFile file(m_credits.at(row).licenceFile);
+            text->setPlainText(file.open(QIODevice::ReadOnly)
+                                   ? QString::fromUtf8(file.readAll())
+                                   : tr("The licence file %1 is missing: reinstall the game.")
+                                         .arg(m_credits.at(row).licenceFile));
+        });
+        auto* split = new QSplitter(m_licences);
+        split->addWidget(works);
+        split->addWidget(text);
+        split->setStretchFactor(1, 3);
+        auto* close = new QDialogButtonBox(QDialogButtonBox::Close, m_licences);
+        connect(close, &QDialogButtonBox::rejected, m_licences, &QDialog::reject);
+        auto* layout = new QVBoxLayout(m_licences);
+        layout->addWidget(split, 1);
+        layout->addWidget(close);
+        const int em = fontMetrics().averageCharWidth();
+        m_licences->resize(em * 110, fontMetrics().lineSpacing() * 30);
+        works->setCurrentRow(0);
+    }
+    m_licences->show();
+    m_licences->raise();
 }
 
 void AboutBox::openProductPage()
