@@ -106,6 +106,11 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const
     if (!round)
         return {};
     switch (role) {
+    case Qt::ToolTipRole:
+        // The texts a narrow window shortens, whole.
+        if (index.column() == RulesColumn || index.column() == PlayersColumn || index.column() == ResultColumn)
+            return data(index, Qt::DisplayRole);
+        return {};
     case Qt::DisplayRole:
         switch (index.column()) {
         case StartedColumn:

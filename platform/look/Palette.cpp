@@ -134,7 +134,9 @@ Palette makeDark()
     p.cubeHover = ink("#1B2230", "#F2EBD9", "#CBBF9F", "#8C7F62");
     p.cubePicked = ink("#2E1500", "#F2C25A", "#D98E1E", "#FFE3A0");
     p.cubePath = ink("#0A1F35", "#A9D3F5", "#6AA8DE", "#D0E8FF");
-    p.cubeIdle = ink("#E2DED5", "#5C5950", "#4A4842", "#7A766C");
+    // Between rounds the dice stay dice, dimmed: grey ones on the dark
+    // tray looked dead.
+    p.cubeIdle = ink("#2A2620", "#B5AD98", "#9E9682", "#6E6858");
     p.feltTop = hex("#10303A");
     p.feltBottom = hex("#0A1F27");
     p.trayTop = hex("#5A3820");

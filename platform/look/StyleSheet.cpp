@@ -73,6 +73,8 @@ QString applicationStyleSheet(const Palette& p)
     s += rule(button, boxed(p.button) + QStringLiteral(" border-radius: 6px; padding: 5px 12px;"));
     s += rule(button + QStringLiteral(":hover"), boxed(p.buttonHover));
     s += rule(button + QStringLiteral(":pressed"), boxed(p.buttonPressed));
+    // A button that stays down (a chosen replay speed) in the selection's colours.
+    s += rule(button + QStringLiteral(":checked, ") + button + QStringLiteral(":checked:hover"), boxed(p.selection, 2));
     s += rule(button + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1;").arg(c(p.focus)));
     s += rule(button + QStringLiteral(":disabled"), boxed(p.buttonDisabled, 1, "dashed"));
     const QString start = button + role(Role::Start);
@@ -95,8 +97,16 @@ QString applicationStyleSheet(const Palette& p)
               QStringLiteral("alternate-background-color: %1;").arg(c(p.fieldAlternate.fill)));
     s += rule(QStringLiteral("QAbstractItemView::item:selected"), textOn(p.selection));
     s += rule(QStringLiteral("QLineEdit"), QStringLiteral("padding: 2px 4px;"));
-    s += rule(QStringLiteral("QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus"),
-              QStringLiteral("border-color: %1;").arg(c(p.focus)));
+    // The keyboard focus: the same 2 px ring in the focus colour on every
+    // control that takes it (an edge kept transparent until then, so that
+    // nothing moves when the focus comes).
+    s += rule(QStringLiteral("QAbstractItemView, QLineEdit, QTextEdit, QPlainTextEdit"),
+              QStringLiteral("border-width: 2px;"));
+    s += rule(QStringLiteral("QAbstractItemView:focus, QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus"),
+              QStringLiteral("border: 2px solid %1;").arg(c(p.focus)));
+    s += rule(QStringLiteral("QCheckBox, QRadioButton"), QStringLiteral("border: 2px solid transparent; padding: 1px;"));
+    s += rule(QStringLiteral("QCheckBox:focus, QRadioButton:focus"),
+              QStringLiteral("border: 2px solid %1;").arg(c(p.focus)));
 
     // Group boxes: an edge that shows on the window, the title on it.
     s += rule(QStringLiteral("QGroupBox"),

@@ -1,6 +1,7 @@
 #include "scores/ui/HistoryWindow.h"
 
 #include "platform/ui/Look.h"
+#include "platform/ui/ScreenFit.h"
 #include "round/ChallengeCode.h"
 #include "round/ui/PathBoard.h"
 #include "scores/RoundChallenge.h"
@@ -120,7 +121,12 @@ HistoryWindow::HistoryWindow(HistoryStore& store, PlayBoard playBoard, QWidget* 
     m_roundsView->setUniformRowHeights(true);
     m_roundsView->setAlternatingRowColors(true);
     m_roundsView->setModel(&m_list);
-    m_roundsView->header()->setStretchLastSection(true);
+    // Every column stays in sight: the numbers keep their widths and the
+    // three texts (rules, players, result) share the rest, shortened with
+    // "..." when the window is narrow (the whole text is the row's tooltip).
+    m_roundsView->header()->setStretchLastSection(false);
+    for (int column : {HistoryListModel::RulesColumn, HistoryListModel::PlayersColumn, HistoryListModel::ResultColumn})
+        m_roundsView->header()->setSectionResizeMode(column, QHeaderView::Stretch);
     // The longest date and rules this locale writes fit their columns.
     const QFontMetrics metrics(m_roundsView->font());
     const int margin = 3 * m_roundsView->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
@@ -129,10 +135,15 @@ HistoryWindow::HistoryWindow(HistoryStore& store, PlayBoard playBoard, QWidget* 
     m_roundsView->setColumnWidth(HistoryListModel::StartedColumn,
                                  metrics.horizontalAdvance(longestDate + QStringLiteral("00")) + margin);
 
-    m_roundsView->setColumnWidth(HistoryListModel::PlayersColumn, 72);
-    m_roundsView->setColumnWidth(HistoryListModel::ScoreColumn, 48);
-    m_roundsView->setColumnWidth(HistoryListModel::WordsColumn, 50);
-    m_roundsView->setColumnWidth(HistoryListModel::ShareColumn, 84);
+    // A number column as wide as its heading or its widest figure.
+    const auto numberColumn = [&](int column, const QString& widest) {
+        const QString heading = m_list.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        m_roundsView->setColumnWidth(column, std::max(metrics.horizontalAdvance(heading),
+                                                      metrics.horizontalAdvance(widest)) + margin);
+    };
+    numberColumn(HistoryListModel::ScoreColumn, QStringLiteral("0000"));
+    numberColumn(HistoryListModel::WordsColumn, QStringLiteral("000"));
+    numberColumn(HistoryListModel::ShareColumn, QStringLiteral("100%"));
     listLayout->addWidget(m_roundsView, 1);
     m_countLabel = new QLabel(listSide);
     m_countLabel->setObjectName(QStringLiteral("roundCount"));
@@ -249,7 +260,8 @@ HistoryWindow::HistoryWindow(HistoryStore& store, PlayBoard playBoard, QWidget* 
         m_roundsView->setCurrentIndex(m_list.index(0, 0));
     else
         roundChosen({});
-    resize(1240, 740);
+    // As large as a 1280x1024 screen takes well; smaller on a smaller one.
+    platform::fitOnScreen(this, {1180, 820}, owner);
 }
 
 HistoryWindow::~HistoryWindow() = default;

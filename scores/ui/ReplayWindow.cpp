@@ -1,6 +1,7 @@
 #include "scores/ui/ReplayWindow.h"
 
 #include "platform/ui/Look.h"
+#include "platform/ui/ScreenFit.h"
 #include "round/Rules.h"
 #include "round/ui/PathBoard.h"
 
@@ -168,7 +169,7 @@ ReplayWindow::ReplayWindow(const RoundRecord& record, QWidget* owner)
     });
     render(0);
     renderState(m_replay.state());
-    resize(860, 520);
+    platform::fitOnScreen(this, {860, 560}, owner);
 }
 
 ReplayWindow::~ReplayWindow() = default;

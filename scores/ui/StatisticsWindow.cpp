@@ -2,10 +2,12 @@
 
 #include "platform/look/Palette.h"
 #include "platform/ui/Look.h"
+#include "platform/ui/ScreenFit.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDateTimeAxis>
 #include <QEvent>
 #include <QFormLayout>
@@ -13,6 +15,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineSeries>
+#include <QLocale>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QShortcut>
@@ -26,6 +29,9 @@ namespace zandle::scores {
 namespace {
 
 constexpr int kChartCount = 3;
+// Below this many rounds a chart is a dot or two on an axis of their own
+// making: the rounds' figures are listed instead.
+constexpr int kRoundsForCharts = 3;
 
 }  // namespace
 
@@ -68,6 +74,13 @@ StatisticsWindow::StatisticsWindow(const HistoryStore& store, QWidget* owner)
     m_empty = new QLabel(QStringLiteral("No rounds have been played yet."), this);
     m_empty->setAlignment(Qt::AlignCenter);
     charts->addWidget(m_empty);
+    m_roundFigures = new QLabel(this);
+    m_roundFigures->setObjectName(QStringLiteral("roundFigures"));
+    m_roundFigures->setTextFormat(Qt::PlainText);
+    m_roundFigures->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_roundFigures->setWordWrap(true);
+    m_roundFigures->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    charts->addWidget(m_roundFigures, 1);
     for (int i = 0; i < kChartCount; ++i) {
         auto* view = new QChartView(new QChart, this);
         view->setObjectName(QStringLiteral("chart%1").arg(i));
@@ -99,7 +112,7 @@ StatisticsWindow::StatisticsWindow(const HistoryStore& store, QWidget* owner)
     });
     fillRuleSets();
     render();
-    resize(1000, 760);
+    platform::fitOnScreen(this, {1000, 760}, owner);
 }
 
 StatisticsWindow::~StatisticsWindow() = default;
@@ -142,15 +155,49 @@ void StatisticsWindow::render()
         m_figures->addRow(figure.label + QLatin1Char(':'), value);
     }
     m_mostFound->setText(m_model.mostFoundText());
-    const bool any = m_model.statistics().rounds > 0;
+    const int rounds = m_model.statistics().rounds;
+    const bool any = rounds > 0;
+    const bool charted = rounds >= kRoundsForCharts;
     m_empty->setVisible(!any);
+    m_roundFigures->setVisible(any && !charted);
     for (QChartView* view : m_charts)
-        view->setVisible(any);
+        view->setVisible(charted);
     if (!any)
         return;
+    if (!charted) {
+        m_roundFigures->setText(roundFiguresText());
+        return;
+    }
     renderChart(0, m_model.scoreSeries(), QStringLiteral("Score per round"), QStringLiteral("points"));
     renderChart(1, m_model.shareSeries(), QStringLiteral("Share of the possible points"), QStringLiteral("%"));
     renderChart(2, m_model.wordsSeries(), QStringLiteral("Words per round"), QStringLiteral("words"));
+}
+
+QString StatisticsWindow::roundFiguresText() const
+{
+    // The series hold one point a round while the history is this short.
+    const StatisticsModel::Series scores = m_model.scoreSeries();
+    const StatisticsModel::Series shares = m_model.shareSeries();
+    const StatisticsModel::Series words = m_model.wordsSeries();
+    QStringList lines{QStringLiteral("The charts follow your rounds over time from the %1rd round of these rules on. "
+                                     "Your rounds so far:")
+                          .arg(kRoundsForCharts),
+                      QString()};
+    for (qsizetype i = 0; i < scores.points.size(); ++i) {
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(scores.points[i].x()));
+        const int points = int(std::lround(scores.points[i].y()));
+        QString line = QStringLiteral("%1: %2 %3").arg(QLocale().toString(when, QLocale::ShortFormat)).arg(points)
+                           .arg(points == 1 ? QStringLiteral("point") : QStringLiteral("points"));
+        if (i < words.points.size()) {
+            const int count = int(std::lround(words.points[i].y()));
+            line += QStringLiteral(", %1 %2").arg(count).arg(count == 1 ? QStringLiteral("word")
+                                                                       : QStringLiteral("words"));
+        }
+        if (i < shares.points.size())
+            line += QStringLiteral(", %1% of the possible points").arg(std::lround(shares.points[i].y()));
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void StatisticsWindow::renderChart(int index, const StatisticsModel::Series& series, const QString& title,

@@ -41,6 +41,7 @@ private:
     void fillRuleSets();
     void render();
     void renderChart(int index, const StatisticsModel::Series& series, const QString& title, const QString& unit);
+    QString roundFiguresText() const;
     void applyLook(QChart* chart) const;
 
     StatisticsModel m_model;
@@ -48,6 +49,9 @@ private:
     QFormLayout* m_figures = nullptr;
     QLabel* m_mostFound = nullptr;
     QLabel* m_empty = nullptr;
+    // Each round's figures, shown instead of the charts while there are
+    // too few rounds to chart.
+    QLabel* m_roundFigures = nullptr;
     QList<QChartView*> m_charts;
     bool m_filling = false;
 };

@@ -40,6 +40,10 @@ private slots:
     void everyTextStandsOut_data();
     void everyTextStandsOut();
     void lowestContrastPerTheme();
+    void idleCubesStayDice_data();
+    void idleCubesStayDice();
+    void focusRingShows_data();
+    void focusRingShows();
     void schemesFollowTheChoice();
     void settingTextsRoundTrip();
     void styleSheetTakesEveryColourFromThePalette_data();
@@ -115,6 +119,69 @@ void LookPalettes::lowestContrastPerTheme()
         qInfo("%s: lowest contrast %.2f:1 (%s) over %lld pairs", c.name, ratio, qPrintable(lowest->name),
               qlonglong(pairs.size()));
         QVERIFY(ratio >= (palette.scheme == Scheme::HighContrast ? kHighContrastTextContrast : kMinimumTextContrast));
+    }
+}
+
+void LookPalettes::idleCubesStayDice_data()
+{
+    QTest::addColumn<int>("scheme");
+    QTest::newRow("Light") << int(Scheme::Light);
+    QTest::newRow("Dark") << int(Scheme::Dark);
+    QTest::newRow("High Contrast") << int(Scheme::HighContrast);
+}
+
+void LookPalettes::idleCubesStayDice()
+{
+    // Guards the Dark theme's cubes between rounds: grey with light letters
+    // on the dark tray, grey on grey, they looked dead. Between rounds a cube
+    // stands out from its tray (3:1, as a control must) and is the same kind
+    // of die as in play: light with dark letters, or (High Contrast) as its
+    // cubes in play are.
+    QFETCH(int, scheme);
+    const Palette& p = paletteFor(Scheme(scheme));
+    if (p.scheme != Scheme::HighContrast) {
+        for (const QColor& tray : {p.trayTop, p.trayBottom}) {
+            const double ratio = contrastRatio(p.cubeIdle.fillEnd, tray);
+            QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("idle cube %1 on tray %2: %3:1")
+                                                  .arg(p.cubeIdle.fillEnd.name(), tray.name())
+                                                  .arg(ratio, 0, 'f', 2)));
+        }
+        const bool dieIsLight = p.cube.fill.lightnessF() > p.cube.text.lightnessF();
+        const bool idleIsLight = p.cubeIdle.fill.lightnessF() > p.cubeIdle.text.lightnessF();
+        QCOMPARE(idleIsLight, dieIsLight);
+    }
+    QVERIFY(contrastRatio(p.cubeIdle.text, p.cubeIdle.fill) >= kMinimumTextContrast);
+    QVERIFY(contrastRatio(p.cubeIdle.text, p.cubeIdle.fillEnd) >= kMinimumTextContrast);
+}
+
+void LookPalettes::focusRingShows_data()
+{
+    QTest::addColumn<int>("scheme");
+    QTest::newRow("Light") << int(Scheme::Light);
+    QTest::newRow("Dark") << int(Scheme::Dark);
+    QTest::newRow("High Contrast") << int(Scheme::HighContrast);
+}
+
+void LookPalettes::focusRingShows()
+{
+    // Guards a keyboard focus ring hard to see: the ring's colour stands out
+    // (3:1) from the window, a list's field and a button around it, and every
+    // kind of control that takes the focus gets the ring in the style sheet.
+    QFETCH(int, scheme);
+    const Palette& p = paletteFor(Scheme(scheme));
+    for (const Ink* behind : {&p.window, &p.field, &p.button}) {
+        const double ratio = std::min(contrastRatio(p.focus, behind->fill), contrastRatio(p.focus, behind->fillEnd));
+        QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("focus %1 on %2: %3:1")
+                                              .arg(p.focus.name(), behind->fill.name())
+                                              .arg(ratio, 0, 'f', 2)));
+    }
+    const QString sheet = applicationStyleSheet(p);
+    for (const char* control : {"QPushButton", "QAbstractItemView", "QLineEdit", "QCheckBox", "QRadioButton"}) {
+        const QRegularExpression ring(QStringLiteral("%1:focus[^{]*\\{[^}]*border: 2px solid %2")
+                                          .arg(QLatin1String(control), cssColour(p.focus)));
+        const QRegularExpression listed(QStringLiteral("[ ,]%1:focus[^{]*\\{[^}]*border: 2px solid %2")
+                                            .arg(QLatin1String(control), cssColour(p.focus)));
+        QVERIFY2(sheet.contains(ring) || sheet.contains(listed), control);
     }
 }
 
