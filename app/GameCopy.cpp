@@ -160,7 +160,7 @@ bool GameCopy::start()
     m_roundEnd->setHighScoreCheck([this](int score) { return highScoresFor(round.rules().key()).qualifies(score); });
     // Every finished single-player round goes into the history at its end.
     m_singleRecorder = std::make_unique<scores::SingleRoundRecorder>(round, *m_roundEnd);
-    m_singleRecorder->setPlayerName([this] { return settings.joinPlayerName; });
+    m_singleRecorder->setPlayerName([this] { return playerName(); });
     m_singleRecorder->setPossibleWords(
         [this](const round::GameRules& rules, const round::Letters& board) { return possibleWords(rules, board); });
     connect(m_singleRecorder.get(), &scores::SingleRoundRecorder::roundFinished, this, &GameCopy::recordRound);
@@ -370,8 +370,16 @@ void GameCopy::initSound()
     m_highScoresWindow->showMeanings(*m_definitions);
     m_highScoresWindow->setRuleSets(highScoreRuleSets(), round.rules().key());
     connect(m_highScoresWindow, &scores::HighScoreWindow::ruleSetChosen, this, &GameCopy::showTableOfRules);
-    m_newHighScoreWindow = new scores::NewHighScoreWindow(*m_highScores, *m_highScoresWindow, dialogs, *m_sound,
-                                               [this] { return roundResult(); }, m_main);
+    makeNewHighScoreWindow(*m_highScores);
+}
+
+void GameCopy::makeNewHighScoreWindow(scores::HighScoreTable& table)
+{
+    m_newHighScoreWindow = new scores::NewHighScoreWindow(table, *m_highScoresWindow, dialogs, *m_sound,
+                                                          [this] { return roundResult(); }, m_main);
+    // The name entered for a high score is the player's name from now on.
+    connect(m_newHighScoreWindow, &scores::NewHighScoreWindow::nameEntered, this,
+            [this](const QString& name) { setPlayerName(name); });
 }
 
 scores::RoundResult GameCopy::roundResult() const
@@ -536,9 +544,21 @@ void GameCopy::showNewHighScore()
         table.createHighScoreFile();
     showTableOfRules(round.rules().key());
     if (!m_newHighScoreWindow)
-        m_newHighScoreWindow = new scores::NewHighScoreWindow(table, *m_highScoresWindow, dialogs, *m_sound,
-                                                   [this] { return roundResult(); }, m_main);
+        makeNewHighScoreWindow(table);
     m_newHighScoreWindow->exec();
+}
+
+QString GameCopy::playerName() const
+{
+    return settings::playerName(settings, platform::loginFullName());
+}
+
+void GameCopy::setPlayerName(const QString& name)
+{
+    if (name.trimmed().isEmpty() || name.trimmed() == settings.playerName)
+        return;
+    settings.playerName = name.trimmed();
+    emit playerNameChanged(settings.playerName);
 }
 
 void GameCopy::showHighScores()

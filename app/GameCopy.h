@@ -88,6 +88,11 @@ public:
     bool hasExited() const { return m_exited; }
 
     QString AppFolder() const { return m_appFolder; }
+    // The single player's name in History, replays and exports: the one
+    // last entered for a high score or in Game > Player Name..., else the
+    // login's full name. Kept in the settings.
+    QString playerName() const;
+    void setPlayerName(const QString& name);
     QString highScoreFilePath() const;
 
     // State and services of this copy.
@@ -138,10 +143,12 @@ public:
 signals:
     // The program has shut down; `code` is its exit status.
     void exited(int code);
+    void playerNameChanged(const QString& name);
 
 private:
     void wireMainWindow();
     void showNewHighScore();
+    void makeNewHighScoreWindow(scores::HighScoreTable& table);
     void showHighScores();
     void showHelp();
     void showAbout();

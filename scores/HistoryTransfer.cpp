@@ -747,4 +747,12 @@ HistoryJsonRead readHistoryJson(const QByteArray& json)
     return result;
 }
 
+bool looksLikeHistoryCsv(const QByteArray& bytes)
+{
+    QByteArray start = bytes.left(64);
+    if (start.startsWith("\xEF\xBB\xBF"))
+        start.remove(0, 3);
+    return start.startsWith("started_utc,");
+}
+
 }  // namespace zandle::scores

@@ -82,5 +82,7 @@ struct HistoryJsonRead {
 // (not JSON, another format, a round missing a field or holding a value out
 // of range) refuses the whole file.
 HistoryJsonRead readHistoryJson(const QByteArray& json);
+// Whether `bytes` begin as writeHistoryCsv() writes (its heading line).
+bool looksLikeHistoryCsv(const QByteArray& bytes);
 
 }  // namespace zandle::scores

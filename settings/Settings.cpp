@@ -34,6 +34,7 @@ void loadSettings(Settings& settings, const platform::SettingsStore& store)
     settings.hostPlayerName = readOrDefault(store, kHostPlayerNameValue, kDefaultHostPlayerName);
     settings.joinPlayerName = readOrDefault(store, kJoinPlayerNameValue, kDefaultJoinPlayerName);
     settings.portSetting = readOrDefault(store, kPortSettingValue, kDefaultPortSetting);
+    settings.playerName = store.GetSettingString(settingsKey(), QString::fromLatin1(kPlayerNameValue)).trimmed();
 
     const QString host = readOrDefault(store, kWebServerHostValue, kDefaultWebServerHost).trimmed();
     settings.webServerHost = isUsableWebServerHost(host) ? host : QString::fromLatin1(kDefaultWebServerHost);
@@ -74,6 +75,15 @@ void loadSettings(Settings& settings, const platform::SettingsStore& store)
     settings.joinName = store.GetSettingString(settingsKey(), QString::fromLatin1(kJoinNameValue));
 }
 
+QString playerName(const Settings& settings, const QString& loginName)
+{
+    if (!settings.playerName.trimmed().isEmpty())
+        return settings.playerName.trimmed();
+    if (!loginName.trimmed().isEmpty())
+        return loginName.trimmed();
+    return QStringLiteral("Player");
+}
+
 bool saveSettings(const Settings& settings, platform::SettingsStore& store)
 {
     const platform::SettingsKey key = settingsKey();
@@ -83,6 +93,7 @@ bool saveSettings(const Settings& settings, platform::SettingsStore& store)
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kHostPlayerNameValue), settings.hostPlayerName);
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kJoinPlayerNameValue), settings.joinPlayerName);
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kPortSettingValue), settings.portSetting);
+    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kPlayerNameValue), settings.playerName);
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kKeyboardPlayValue),
                                           settings.keyboardPlay ? QStringLiteral("1") : QStringLiteral("0"));
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kRouterSetUpValue),

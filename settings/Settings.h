@@ -23,6 +23,10 @@ inline constexpr char kJoinPlayerNameValue[] = "Join_Player_Name";
 inline constexpr char kPortSettingValue[] = "Port_Setting";
 // "1" when words are typed on the keyboard (Game menu), otherwise "0".
 inline constexpr char kKeyboardPlayValue[] = "Keyboard_Play";
+// The single player's name, as History, replays and exports show it: the
+// name last entered for a high score or in Game > Player Name...; empty
+// (or absent) until then, when the login's full name stands for it.
+inline constexpr char kPlayerNameValue[] = "Player_Name";
 // The host name of the maker's web server. Read at start-up, never written:
 // it is there for whoever needs to point the program at another server.
 inline constexpr char kWebServerHostValue[] = "Web_Server_Host";
@@ -67,6 +71,8 @@ struct Settings {
     QString hostSessionName = QString::fromLatin1(kDefaultHostSessionName);
     QString hostPlayerName = QString::fromLatin1(kDefaultHostPlayerName);
     QString joinPlayerName = QString::fromLatin1(kDefaultJoinPlayerName);
+    // Empty until the player gives a name: see playerName().
+    QString playerName;
     QString portSetting = QString::fromLatin1(kDefaultPortSetting);
     QString webServerHost = QString::fromLatin1(kDefaultWebServerHost);
     bool keyboardPlay = false;  // off unless the player switched it on
@@ -88,6 +94,10 @@ struct Settings {
     bool joinNoPassword = false;
     QString joinName;
 };
+
+// The name the single player goes by: the one kept in the settings, else
+// the login's full name (`loginName`), else "Player".
+QString playerName(const Settings& settings, const QString& loginName);
 
 // Reads "Host_Session_Name", "Host_Player_Name", "Join_Player_Name" and
 // "Port_Setting" in this order, then "Web_Server_Host", "Keyboard_Play" and

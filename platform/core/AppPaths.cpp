@@ -6,6 +6,9 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace zandle::platform {
 
 QString withTrailingSeparator(const QString& folder)
@@ -59,6 +62,20 @@ QString userDataFolder()
     const QString folder = base + QStringLiteral("/Zandle");
     QDir().mkpath(folder);
     return withTrailingSeparator(folder);
+}
+
+QString loginFullName()
+{
+    if (const passwd* account = getpwuid(getuid())) {
+        // "Ann Smith,Room 4,..." : the name is the first field.
+        const QString gecos = QString::fromLocal8Bit(account->pw_gecos ? account->pw_gecos : "");
+        const QString name = gecos.section(QLatin1Char(','), 0, 0).trimmed();
+        if (!name.isEmpty())
+            return name;
+        if (account->pw_name && *account->pw_name)
+            return QString::fromLocal8Bit(account->pw_name);
+    }
+    return qEnvironmentVariable("USER").trimmed();
 }
 
 }  // namespace zandle::platform

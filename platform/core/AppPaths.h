@@ -33,6 +33,11 @@ bool fileExists(const QString& path);
 // True when a file can be created and removed in `folder`.
 bool folderIsWritable(const QString& folder);
 
+// The full name of the user running the program, as the login account
+// gives it (the first field of its GECOS entry), else the login name; empty
+// when neither is known.
+QString loginFullName();
+
 // The per-user data folder for files the program writes when its own folder is
 // read-only (an installed copy). Created on demand; ends in a separator.
 QString userDataFolder();

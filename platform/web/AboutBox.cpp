@@ -3,6 +3,7 @@
 #include "platform/settings/ProgramVersion.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ScreenFit.h"
 #include "platform/web/LinkLabel.h"
 #include "platform/web/UrlOpener.h"
 
@@ -127,7 +128,7 @@ void AboutBox::showLicences()
         text->setObjectName(QStringLiteral("licenceText"));
         text->setAccessibleName(tr("Licence"));
         text->setReadOnly(true);
-        text->setLineWrapMode(QPlainTextEdit::NoWrap);
+        text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         for (const Credit& credit : std::as_const(m_credits))
             works->addItem(credit.work);
         connect(works, &QListWidget::currentRowChanged, text, [this, text](int row) {
@@ -139,17 +140,19 @@ void AboutBox::showLicences()
                                    : tr("The licence file %1 is missing: reinstall the game.")
                                          .arg(m_credits.at(row).licenceFile));
         });
+        // The works' names whole beside the text.
+        works->setMinimumWidth(works->sizeHintForColumn(0) + 2 * works->frameWidth() + 8);
         auto* split = new QSplitter(m_licences);
         split->addWidget(works);
         split->addWidget(text);
-        split->setStretchFactor(1, 3);
+        split->setStretchFactor(1, 1);
         auto* close = new QDialogButtonBox(QDialogButtonBox::Close, m_licences);
         connect(close, &QDialogButtonBox::rejected, m_licences, &QDialog::reject);
         auto* layout = new QVBoxLayout(m_licences);
         layout->addWidget(split, 1);
         layout->addWidget(close);
         const int em = fontMetrics().averageCharWidth();
-        m_licences->resize(em * 110, fontMetrics().lineSpacing() * 30);
+        fitOnScreen(m_licences, QSize(works->minimumWidth() + em * 84, fontMetrics().lineSpacing() * 34), this);
         works->setCurrentRow(0);
     }
     m_licences->show();

@@ -72,14 +72,22 @@ void ChallengeCodeDialog::codeEdited(const QString& text)
     }
     // While the code is still being typed only a wrong character is worth saying.
     const bool shortSoFar = m_decoded.fault == ChallengeFault::WrongLength || m_decoded.fault == ChallengeFault::Empty;
-    m_status->setText(shortSoFar ? QString() : challengeFaultText(m_decoded));
+    showFault(shortSoFar ? QString() : challengeFaultText(m_decoded));
+}
+
+void ChallengeCodeDialog::showFault(const QString& fault)
+{
+    m_status->setText(fault);
+    // A screen reader hears the fault with the code box it is about.
+    m_edit->setAccessibleDescription(fault);
 }
 
 void ChallengeCodeDialog::accept()
 {
     if (!m_decoded.ok()) {
-        m_dialogs.inform(this, challengeFaultText(m_decoded), QStringLiteral("Play a Challenge Code"),
-                         platform::MsgIcon::Warning);
+        // The fault is said once, under the code (a box saying it again
+        // over the line that already did was one error shown twice).
+        showFault(challengeFaultText(m_decoded));
         m_edit->setFocus();
         return;
     }

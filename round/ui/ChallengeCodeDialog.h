@@ -44,6 +44,7 @@ public slots:
 
 private:
     void codeEdited(const QString& text);
+    void showFault(const QString& fault);
 
     platform::Dialogs& m_dialogs;
     CubeSetFor m_cubeSets;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -120,9 +121,27 @@ HistoryTransferWindow* HistoryTransferWindow::importInto(HistoryStore& store, pl
     }
     const platform::FileChoice choice = dialogs.openFileName(
         owner, {QStringLiteral("Import History"), {}, {}, {QStringLiteral("History as JSON (*.json)")}});
-    if (choice.path.isEmpty() || !store.startImport(choice.path))
+    if (choice.path.isEmpty())
         return nullptr;
     const QString shown = QDir::toNativeSeparators(choice.path);
+    // The CSV this game exports is for spreadsheets: one line a player,
+    // without the board's cubes or the rules' details a round is kept with.
+    // Told in plain words before the JSON reader would call it malformed.
+    QFile peek(choice.path);
+    if (peek.open(QIODevice::ReadOnly) && looksLikeHistoryCsv(peek.read(64))) {
+        const QChar cr(13);
+        dialogs.messageBox(owner, {QStringLiteral("%1 cannot be imported.").arg(shown) + cr + cr
+                                       + QStringLiteral("It is a history exported as CSV, which is meant for "
+                                                        "spreadsheets and lacks what a round needs to be kept (its "
+                                                        "cubes and rules). Import a history exported as JSON "
+                                                        "(Game > Export History..., History as JSON) instead.")
+                                       + cr + cr + QStringLiteral("Nothing was imported."),
+                                   title, platform::MsgIcon::Warning, platform::MsgButtons::Ok});
+        return nullptr;
+    }
+    peek.close();
+    if (!store.startImport(choice.path))
+        return nullptr;
     auto* window = new HistoryTransferWindow(store, QStringLiteral("Import History"),
                                              QStringLiteral("Importing %1...").arg(QFileInfo(choice.path).fileName()),
                                              owner);

@@ -199,6 +199,9 @@ void NewHighScoreWindow::onAddMe()
         return;
     }
 
+    emit nameEntered(name);
+    if (!self)
+        return;
     m_tableWindow.highlightSlot(*slot);
     m_tableWindow.loadHighScores();
     m_tableWindow.showWordList(*slot);

@@ -50,6 +50,8 @@ signals:
     void discarded();
     // "Add Me!" entered the round at `slot` (emitted after the table window closed).
     void entryAdded(int slot);
+    // "Add Me!" entered the round under `name` (emitted at once).
+    void nameEntered(const QString& name);
 
 protected:
     void showEvent(QShowEvent* event) override;

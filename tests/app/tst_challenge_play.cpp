@@ -384,9 +384,10 @@ void ChallengePlay::aLargerBoardIsLaidOut()
     QCOMPARE(g.w()->cube(36)->text(), QStringLiteral("S"));
 }
 
-// Guards the dialog: OK with a wrong code shows the fault in a box and keeps
-// the dialog open; a good code (as typed, in lower case with spaces) ends it
-// with its challenge.
+// Guards the dialog: OK with a wrong code shows the fault once, under the
+// code, and keeps the dialog open (it was said twice: in that line and again
+// in a box over it); a good code (as typed, in lower case with spaces) ends
+// it with its challenge.
 void ChallengePlay::dialogRefusesAWrongCode_data()
 {
     QTest::addColumn<QString>("typed");
@@ -419,12 +420,15 @@ void ChallengePlay::dialogRefusesAWrongCode()
     dialog.accept();
     QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
     QCOMPARE(dialog.isVisible(), !accepted);
-    QCOMPARE(boxes.size(), accepted ? 0 : 1);
+    QCOMPARE(boxes.size(), 0);
     if (accepted) {
         QVERIFY(dialog.challenge());
         QCOMPARE(dialog.challenge()->board, singleLetters(knownBoard()));
     } else {
-        QCOMPARE(boxes.front().text, round::challengeFaultText(dialog.decoded()));
+        auto* status = dialog.findChild<QLabel*>(QStringLiteral("challengeStatus"));
+        QVERIFY(status);
+        QCOMPARE(status->text(), round::challengeFaultText(dialog.decoded()));
+        QCOMPARE(dialog.codeEdit()->accessibleDescription(), status->text());
     }
 }
 

@@ -10,6 +10,11 @@
 #include "scores/HistoryTransfer.h"
 #include "scores/ui/HistoryTransferWindow.h"
 #include "scores/ui/NewHighScoreWindow.h"
+#include "platform/core/AppPaths.h"
+#include "scores/ui/HighScoreWindow.h"
+
+#include <QLineEdit>
+#include <QSettings>
 
 #include <QProcess>
 #include <QProgressBar>
@@ -96,6 +101,7 @@ private slots:
     void importCancelledFromItsWindow();
     void largeImportWithinOneGigabyte();
     void damagedHistoryKeptAsideAtStartUp();
+    void roundsCarryThePlayersName();
 };
 
 // Guards: a round played in the window that never reaches the history;
@@ -157,6 +163,15 @@ void HistoryMenuTest::playedRoundExportedAndImported()
     gameItem(w, "exportHistory")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(game.boxes.size(), boxes + 1, 30000);
     QVERIFY(fileBytes(answerPath).startsWith("started_utc,"));
+
+    // The CSV just exported: refused in plain words (it said "The file is
+    // not valid JSON (illegal value at byte 1)"), nothing imported.
+    answerPath = out.filePath(QStringLiteral("mine.csv"));
+    gameItem(w, "importHistory")->trigger();
+    QVERIFY2(game.boxes.last().text.contains(QStringLiteral("exported as CSV")), qPrintable(game.boxes.last().text));
+    QVERIFY(!game.boxes.last().text.contains(QStringLiteral("JSON (illegal")));
+    QVERIFY(game.boxes.last().text.contains(QStringLiteral("Nothing was imported")));
+    QCOMPARE(game.copy->history()->roundCount(), 1);
 
     // A malformed file: a box says so, nothing is imported.
     const QString broken = out.filePath(QStringLiteral("broken.json"));
@@ -259,6 +274,80 @@ int importWithinOneGigabyte(const QString& json)
     std::printf("IMPORTED %d (idle %lld kB, peak %lld kB; box: %s)\n", game.copy->history()->roundCount(), idleKb,
                 statusKb("VmHWM:"), qPrintable(game.boxes.last().text.simplified()));
     return 0;
+}
+
+// Plays one round on the known board: QUITE and CAT; `highScoreName` empty
+// declines the high-score table, else enters the round under that name.
+static void playKnownRound(Game& game, const QString& highScoreName)
+{
+    game.startRoundWithKnownBoard();
+    for (auto cells : {std::initializer_list<int>{6, 7, 3, 8}, {1, 2, 3}})  // QUITE, CAT
+        game.pick(cells), QTest::mouseClick(handles::wordButton(game.w()), Qt::LeftButton);
+    scores::NewHighScoreWindow* entry = game.copy->newHighScoreWindow();
+    whenShown(entry, [&game, entry, highScoreName](QWidget*) {
+        if (highScoreName.isEmpty()) {
+            entry->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+            return;
+        }
+        QTest::mouseClick(entry->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+        auto* name = entry->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        name->clear();
+        QTest::keyClicks(name, highScoreName);
+        whenShown(game.copy->highScoresWindow(), [](QWidget* table) {
+            table->findChild<QPushButton*>(QStringLiteral("Command11"))->click();
+        });
+        QTest::mouseClick(entry->findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
+    });
+    QTest::mouseClick(handles::endRoundButton(game.w()), Qt::LeftButton);
+}
+
+static QString selfNameOfNewestRound(Game& game)
+{
+    const auto newest = game.copy->history()->round(game.copy->history()->rounds({}, 0, 1).value(0).id);
+    return newest && !newest->players.isEmpty() ? newest->players[0].name : QString();
+}
+
+// Guards History, replays and exports naming the single player "Name" (the
+// join window's default) even after another name was entered for the high
+// score: the login's full name until the player gives one, then the name
+// entered for a high score, kept in the settings for the next run.
+void HistoryMenuTest::roundsCarryThePlayersName()
+{
+    QTemporaryDir config;
+    {
+        Game game(config.path());
+        QVERIFY(game.start());
+        const QString login = platform::loginFullName();
+        QVERIFY(!login.isEmpty());
+        playKnownRound(game, {});
+        QTRY_COMPARE(game.copy->history()->roundCount(), 1);
+        QCOMPARE(selfNameOfNewestRound(game), login);
+
+        playKnownRound(game, QStringLiteral("Margaretha"));
+        QTRY_COMPARE(game.copy->history()->roundCount(), 2);
+        QTRY_COMPARE(game.copy->playerName(), QStringLiteral("Margaretha"));
+        playKnownRound(game, {});
+        QTRY_COMPARE(game.copy->history()->roundCount(), 3);
+        QCOMPARE(selfNameOfNewestRound(game), QStringLiteral("Margaretha"));
+
+        // The CSV export names the player, never "Name".
+        QTemporaryDir out;
+        const QString csv = out.filePath(QStringLiteral("rounds.csv"));
+        game.copy->dialogs.setFileInterceptor([&](platform::Dialogs::FileMode, const platform::FileRequest&) {
+            return platform::FileChoice{csv, QStringLiteral("History as CSV (*.csv)")};
+        });
+        const int boxes = int(game.boxes.size());
+        gameItem(game.w(), "exportHistory")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(game.boxes.size(), boxes + 1, 60000);
+        const QByteArray exported = fileBytes(csv);
+        QVERIFY(exported.contains("Margaretha"));
+        QVERIFY(!exported.contains(",Name,"));
+        game.copy->exitProgram();
+    }
+    // The next run goes on under that name.
+    Game again(config.path());
+    QVERIFY(again.start());
+    QCOMPARE(again.copy->playerName(), QStringLiteral("Margaretha"));
 }
 
 // Guards: a damaged history that stops the game, is overwritten, or is set

@@ -436,11 +436,11 @@ void SettingsStoreTest::hostSettingIsNeverWritten()
     QVERIFY(zandle::settings::saveSettings(s, store));
     QSettings raw(store.filePath(zandle::settings::settingsKey()), QSettings::IniFormat);
     QVERIFY(!raw.contains(QStringLiteral("Web_Server_Host")));
-    // The four player values, the keyboard-play switch, the router switch,
-    // the theme and the four rules of the next round (board, shortest word,
-    // mode, language), nothing else (the join window's search is written
-    // once the player has made one).
-    QCOMPARE(raw.allKeys().size(), 11);
+    // The four player values, the single player's name, the keyboard-play
+    // switch, the router switch, the theme and the four rules of the next
+    // round (board, shortest word, mode, language), nothing else (the join
+    // window's search is written once the player has made one).
+    QCOMPARE(raw.allKeys().size(), 12);
 
     // A host set in memory but not usable never reaches an address.
     s.webServerHost = QStringLiteral("evil.example/x?");
