@@ -1,5 +1,7 @@
 #include "scores/ui/HistoryTransferWindow.h"
 
+#include "scores/HistoryTransfer.h"
+
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
