@@ -383,14 +383,14 @@ void SettingsWindowsTest::twoCopiesKeepTheirOwnSettings()
 void SettingsWindowsTest::aboutVersionLine()
 {
     Copy copy;
-    platform::AboutBox about(settings::productPageAddress(copy.settings), copy.sound, copy.opener);
+    platform::AboutBox about(settings::productPageAddress(copy.settings), {}, {}, copy.sound, copy.opener);
     QCOMPARE(labelText(&about, "Label1_0"), QStringLiteral("Zandle Word Game  v4.6"));
 }
 
 void SettingsWindowsTest::aboutShowsItsTexts()
 {
     Copy copy;
-    platform::AboutBox about(settings::productPageAddress(copy.settings), copy.sound, copy.opener);
+    platform::AboutBox about(settings::productPageAddress(copy.settings), {}, {}, copy.sound, copy.opener);
     QCOMPARE(about.objectName(), QStringLiteral("aboutfrm"));
     QCOMPARE(labelText(&about, "Label1_4"), QStringLiteral("Originally programmed in 1996"));
     QCOMPARE(labelText(&about, "Label1_5"),
@@ -428,7 +428,7 @@ void SettingsWindowsTest::aboutClicks()
     QFETCH(bool, opensProductPage);
 
     Copy copy;
-    platform::AboutBox about(settings::productPageAddress(copy.settings), copy.sound, copy.opener);
+    platform::AboutBox about(settings::productPageAddress(copy.settings), {}, {}, copy.sound, copy.opener);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     auto* label = about.findChild<QLabel*>(element);
@@ -452,7 +452,7 @@ void SettingsWindowsTest::aboutOk()
     QFETCH(bool, soundOn);
     Copy copy;
     copy.sound.setEnabled(soundOn);
-    platform::AboutBox about(settings::productPageAddress(copy.settings), copy.sound, copy.opener);
+    platform::AboutBox about(settings::productPageAddress(copy.settings), {}, {}, copy.sound, copy.opener);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QTest::mouseClick(child<QPushButton>(&about, "Command1"), Qt::LeftButton);
@@ -471,7 +471,7 @@ void SettingsWindowsTest::aboutFollowsHostSetting()
     Copy copy;
     copy.storeRaw(QStringLiteral("Web_Server_Host"), QStringLiteral("games.example.org"));
     settings::loadSettings(copy.settings, copy.store);
-    platform::AboutBox about(settings::productPageAddress(copy.settings), copy.sound, copy.opener);
+    platform::AboutBox about(settings::productPageAddress(copy.settings), {}, {}, copy.sound, copy.opener);
     QCOMPARE(labelText(&about, "Label1_6"), QStringLiteral("http://games.example.org/zandle/"));
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
