@@ -93,7 +93,10 @@ bool saveSettings(const Settings& settings, platform::SettingsStore& store)
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kHostPlayerNameValue), settings.hostPlayerName);
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kJoinPlayerNameValue), settings.joinPlayerName);
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kPortSettingValue), settings.portSetting);
-    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kPlayerNameValue), settings.playerName);
+    // The single player's name once one is known: an earlier version's file
+    // stays byte for byte as it was until then.
+    if (!settings.playerName.trimmed().isEmpty())
+        allWritten &= store.SaveSettingString(key, QString::fromLatin1(kPlayerNameValue), settings.playerName);
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kKeyboardPlayValue),
                                           settings.keyboardPlay ? QStringLiteral("1") : QStringLiteral("0"));
     allWritten &= store.SaveSettingString(key, QString::fromLatin1(kRouterSetUpValue),

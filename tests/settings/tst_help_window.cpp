@@ -303,7 +303,7 @@ void HelpWindowTest::manualCoversItsTopics_data()
     QTest::newRow("port range") << "network.html" << QStringList{"1024 to 65535", "Cancel"};
     QTest::newRow("settings kept")
         << "troubleshooting.html"
-        << QStringList{"seven things", "Automatic router set-up", "Typing words with the keyboard", "Game &gt; Theme",
+        << QStringList{"these things", "Automatic router set-up", "Typing words with the keyboard", "Game &gt; Theme",
                        "Web_Server_Host"};
     QTest::newRow("themes") << "index.html"
                             << QStringList{"High Contrast", "colour scheme", "Colour is never the only sign"};

@@ -433,6 +433,7 @@ void SettingsStoreTest::hostSettingIsNeverWritten()
     SettingsStore store(dir.path());
     Settings s;
     s.webServerHost = QStringLiteral("games.example.org");
+    s.playerName = QStringLiteral("Margaretha");
     QVERIFY(zandle::settings::saveSettings(s, store));
     QSettings raw(store.filePath(zandle::settings::settingsKey()), QSettings::IniFormat);
     QVERIFY(!raw.contains(QStringLiteral("Web_Server_Host")));
