@@ -14,12 +14,24 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 ./tools/package.sh
 version="$(sed -n 's/^project(Zandle VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 game_deb="$BUILD/zandle_${version}_amd64.deb"
+data_deb="$BUILD/zandle-data_${version}_all.deb"
 server_deb="$BUILD/zandle-listserver_${version}_amd64.deb"
 [ -f "$game_deb" ] || fail "$game_deb was not built"
+[ -f "$data_deb" ] || fail "$data_deb was not built"
 [ -f "$server_deb" ] || fail "$server_deb was not built"
 
 dpkg-deb -f "$game_deb" Depends | grep -q 'libqt6widgets6' \
   || fail "the game's dependencies do not name the Qt libraries it links"
+# History opens its database through Qt's SQLite plugin, which no linked
+# library names: a Recommends would be lost to --no-install-recommends.
+dpkg-deb -f "$game_deb" Depends | grep -q 'libqt6sql6-sqlite' \
+  || fail "the game does not depend on the SQLite driver History needs"
+dpkg-deb -f "$game_deb" Depends | grep -q "zandle-data (= $version)" \
+  || fail "the game does not depend on its own version's data"
+[ "$(dpkg-deb -f "$data_deb" Architecture)" = all ] || fail "the data package is not arch:all"
+dpkg-deb -c "$game_deb" | grep -q ' ./usr/share/zandle/' && fail "the game's package carries data of zandle-data"
+dpkg-deb -c "$data_deb" | grep -v ' ./usr/share/\(zandle\|doc\)/' | grep -q '^-' \
+  && fail "the data package carries files outside /usr/share/zandle"
 
 WORK="$(mktemp -d)"
 cleanup() {
@@ -28,12 +40,14 @@ cleanup() {
     lighty-disable-mod zandle-listserver >/dev/null 2>&1 || true
   fi
   if [ "${CGI_WAS_ENABLED:-1}" = 0 ]; then lighty-disable-mod cgi >/dev/null 2>&1 || true; fi
-  apt-get purge -y -q zandle zandle-listserver >/dev/null 2>&1 || true
+  apt-get purge -y -q zandle zandle-data zandle-listserver >/dev/null 2>&1 || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 export DEBIAN_FRONTEND=noninteractive
-apt-get install -y -q "./$game_deb" "./$server_deb"
+# Without recommends, as a minimal system installs: History's driver still comes.
+apt-get install -y -q --no-install-recommends "./$game_deb" "./$data_deb" "./$server_deb"
+dpkg -s libqt6sql6-sqlite >/dev/null 2>&1 || fail "libqt6sql6-sqlite was not installed with the game"
 
 [ -x /usr/games/zandle ] || fail "/usr/games/zandle is not installed"
 [ -f /usr/share/zandle/spellcheck.dct ] || fail "the dictionary is not in /usr/share/zandle"

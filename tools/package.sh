@@ -2,9 +2,11 @@
 # Installs what is needed, builds the game and the list server in their own
 # build folder (build-deb/, without tests) with the distribution's hardening
 # flags, packs them into Debian packages
-# (build-deb/zandle_<version>_amd64.deb and
-# build-deb/zandle-listserver_<version>_amd64.deb) and checks both with
-# lintian: an error, or a missing hardening feature, fails the build. The
+# (build-deb/zandle_<version>_amd64.deb, its data in
+# build-deb/zandle-data_<version>_all.deb, and
+# build-deb/zandle-listserver_<version>_amd64.deb) and checks each with
+# lintian: an error or a warning, or a missing hardening feature, fails the
+# build. The
 # packaged game lives in /usr/games, where Debian keeps games.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +31,7 @@ command -v lintian >/dev/null || fail "lintian is not installed"
 for deb in "$BUILD"/zandle*_*.deb; do
   echo "lintian $deb"
   lintian --display-info --pedantic --tag-display-limit 0 "$deb" | tee "$BUILD/lintian.log" || true
-  if grep -q '^E: ' "$BUILD/lintian.log"; then fail "lintian reports errors for $deb"; fi
+  if grep -q '^[EW]: ' "$BUILD/lintian.log"; then fail "lintian reports errors or warnings for $deb"; fi
   if grep -q ' hardening-' "$BUILD/lintian.log"; then fail "$deb lacks a hardening feature"; fi
 done
 ls -1 "$BUILD"/zandle*_*.deb
