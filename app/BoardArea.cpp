@@ -5,6 +5,7 @@
 #include "app/CubeButton.h"
 #include "app/WordButton.h"
 #include "platform/sound/SoundBoard.h"
+#include "platform/ui/Announcer.h"
 #include "platform/ui/Look.h"
 #include "platform/ui/NoticeLabel.h"
 #include "round/RoundClock.h"
@@ -13,8 +14,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zandle::app {
 
@@ -26,8 +30,8 @@ constexpr int kNoticeLifetimeSteps = 2;
 }  // namespace
 
 BoardArea::BoardArea(round::RoundModel& round, const round::RoundClock& clock, platform::SoundBoard& sound,
-                     BoardSurface* surface)
-    : QObject(surface), m_round(round), m_clock(clock), m_sound(sound), m_surface(surface)
+                     platform::Announcer& announcer, BoardSurface* surface)
+    : QObject(surface), m_round(round), m_clock(clock), m_sound(sound), m_announcer(announcer), m_surface(surface)
 {
     m_layout = new QVBoxLayout;
     m_layout->setSpacing(14);
@@ -72,6 +76,17 @@ BoardArea::BoardArea(round::RoundModel& round, const round::RoundClock& clock, p
     // The word follows the model; notices age with the clock's seconds.
     connect(&round, &round::RoundModel::selectionChanged, this, &BoardArea::renderWord);
     connect(&clock, &round::RoundClock::secondCounted, this, &BoardArea::ageNotice);
+
+    // The board takes the keyboard focus: the arrow keys move a cursor from
+    // cube to cube, Space or Enter picks, Control+Enter enters the word.
+    m_surface->setFocusPolicy(Qt::StrongFocus);
+    m_surface->setAccessibleName(QStringLiteral("Board"));
+    m_surface->setAccessibleDescription(QStringLiteral(
+        "Arrow keys move from cube to cube, Space or Enter picks a cube or takes the last one back, "
+        "Control+Enter enters the word, Control+T tells the time left"));
+    m_surface->installEventFilter(this);
+    // Cubes built again for another shape: the cursor stays on the board.
+    connect(m_cubes, &CubeBoard::laidOut, this, [this] { setKeyboardCube(std::clamp(m_keyboardCube, 1, m_cubes->cubeCount())); });
 }
 
 void BoardArea::addNotice()
@@ -83,6 +98,23 @@ void BoardArea::addNotice()
     m_noticePanel->setAlignment(Qt::AlignCenter);
     m_noticePanel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_noticePanel->hide();
+
+    // Before the first round the board shows a sample deal; this says what to do.
+    m_attractLabel = new QLabel(QStringLiteral("Press Start/ Restart to play"), m_surface);
+    m_attractLabel->setObjectName(QStringLiteral("attract"));
+    platform::setLook(m_attractLabel, platform::look::Role::Summary);
+    m_attractLabel->setAlignment(Qt::AlignCenter);
+    m_attractLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont attractFont = m_attractLabel->font();
+    attractFont.setBold(true);
+    attractFont.setPointSizeF(attractFont.pointSizeF() * 1.4);
+    m_attractLabel->setFont(attractFont);
+    // Gone for good once a round (alone or a session's) is under way.
+    connect(&m_round, &round::RoundModel::phaseChanged, m_attractLabel, [this](round::Phase phase) {
+        if (phase != round::Phase::Idle)
+            m_attractLabel->hide();
+    });
+    placeNotice();
 }
 
 void BoardArea::renderWord()
@@ -92,6 +124,23 @@ void BoardArea::renderWord()
     const bool anyPicked = !m_round.pickedCells().isEmpty();
     m_cancelEntryButton->setEnabled(anyPicked);
     m_backButton->setEnabled(anyPicked);
+    announceWord();
+}
+
+void BoardArea::announceWord()
+{
+    const QString word = m_round.word();
+    if (word == m_spokenWord)
+        return;
+    const QString before = m_spokenWord;
+    m_spokenWord = word;
+    if (word.startsWith(before) && word.size() > before.size())
+        m_announcer.announce(QStringLiteral("%1. Word %2").arg(word.mid(before.size()), word));
+    else if (before.startsWith(word))
+        m_announcer.announce(word.isEmpty() ? QStringLiteral("%1 taken back. No word").arg(before)
+                                            : QStringLiteral("%1 taken back. Word %2").arg(before.mid(word.size()), word));
+    else
+        m_announcer.announce(QStringLiteral("Word %1").arg(word));
 }
 
 // ---- Presses -----------------------------------------------------------------
@@ -115,8 +164,7 @@ void BoardArea::cubePressed(int index, Qt::MouseButton button)
         }
         break;
     case Qt::RightButton:
-        if (m_round.rules().longEnough(m_round.word()))
-            enterWord();
+        enterWordAsRightButton();
         break;
     case Qt::MiddleButton:
         emit middlePressed();
@@ -142,8 +190,7 @@ void BoardArea::surfacePressed(QPoint at, Qt::MouseButton button)
         break;
     case Qt::RightButton:
         hideNotice();
-        if (m_round.rules().longEnough(m_round.word()))
-            enterWord();
+        enterWordAsRightButton();
         break;
     case Qt::MiddleButton:
         emit middlePressed();
@@ -156,7 +203,7 @@ void BoardArea::surfacePressed(QPoint at, Qt::MouseButton button)
 void BoardArea::showNotConnected()
 {
     play(GameSound::LetterNotConnected);
-    postNotice(QStringLiteral("LETTER NOT CONNECTED!"));
+    postNotice(QStringLiteral("LETTER NOT CONNECTED!"), QStringLiteral("Not connected: pick a cube beside the last one"));
 }
 
 void BoardArea::backOneCube()
@@ -169,23 +216,63 @@ void BoardArea::cancelEntry()
 {
     hideNotice();
     play(GameSound::ButtonPressed);
+    const bool hadWord = !m_round.word().isEmpty();
+    // The word is dropped, not taken back a cube at a time.
+    m_spokenWord.clear();
     m_round.cancelWord();
+    if (hadWord)
+        m_announcer.announce(QStringLiteral("Word dropped"));
 }
 
 void BoardArea::wordButtonPressed()
 {
     // Only while the clock runs (not while a session's restart or start holds it).
-    if (m_round.rules().longEnough(m_round.word()) && m_round.isRunning() && m_clock.isRunning()) {
-        hideNotice();
+    if (!m_round.isRunning() || !m_clock.isRunning() || m_round.word().isEmpty())
+        return;
+    hideNotice();
+    if (m_round.rules().longEnough(m_round.word()))
         enterWord();
-    }
+    else
+        refuseShortWord();
+}
+
+void BoardArea::enterWordAsRightButton()
+{
+    if (m_round.rules().longEnough(m_round.word()))
+        enterWord();
+    else if (!m_round.word().isEmpty() && m_round.isRunning())
+        refuseShortWord();
+}
+
+void BoardArea::refuseShortWord()
+{
+    // Refused as a word the dictionary does not know is: a notice, the
+    // refusal's sound, and the word dropped, so the next one starts afresh.
+    const QString word = m_round.word();
+    m_spokenWord.clear();
+    m_round.cancelWord();
+    play(GameSound::WordNotInDictionary);
+    postNotice(QStringLiteral("TOO SHORT!"), QStringLiteral("%1 is too short: a word has %2 letters or more")
+                                                 .arg(word)
+                                                 .arg(m_round.rules().minWordLength));
 }
 
 void BoardArea::enterWord()
 {
     // The lists, score and word count follow the model's signals; so does a
-    // session's round.
+    // session's round. A screen reader hears the word's fate, not the
+    // emptied word.
+    m_spokenWord.clear();
     const round::WordEntry entry = m_round.enterWord();
+    if (entry.outcome == round::WordOutcome::Accepted) {
+        const auto count = [](int n, const char* one, const char* many) {
+            return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+        };
+        m_announcer.announce(QStringLiteral("%1, %2. Score %3, %4")
+                                 .arg(entry.word, count(entry.points, "point", "points"))
+                                 .arg(m_round.score())
+                                 .arg(count(m_round.wordCount(), "word", "words")));
+    }
     switch (entry.outcome) {
     case round::WordOutcome::Accepted:
         play(GameSound::WordAccepted);
@@ -193,12 +280,13 @@ void BoardArea::enterWord()
     case round::WordOutcome::Repeated:
         play(GameSound::WordAlreadyInList);
         // Posted once: every post is spoken by a screen reader.
-        postNotice(QStringLiteral("WORD ALREADY IN LIST!"));
+        postNotice(QStringLiteral("WORD ALREADY IN LIST!"), QStringLiteral("%1 is already in your list").arg(entry.word));
         emit repeatedWord(entry.word);
         break;
     case round::WordOutcome::NotAWord:
         play(GameSound::WordNotInDictionary);
-        postNotice(QStringLiteral("? ") + entry.word + QStringLiteral(" ?"));
+        postNotice(QStringLiteral("? ") + entry.word + QStringLiteral(" ?"),
+                   QStringLiteral("%1 is not in the dictionary").arg(entry.word));
         break;
     case round::WordOutcome::TooShort:
     case round::WordOutcome::NotPlaying:
@@ -278,12 +366,12 @@ bool BoardArea::typeLetter(QChar key)
 
 // ---- The notice ---------------------------------------------------------------
 
-void BoardArea::postNotice(const QString& text)
+void BoardArea::postNotice(const QString& text, const QString& spoken)
 {
     m_notice = text;
     m_noticePanel->setText(text);
     placeNotice();
-    m_noticePanel->announce(text);
+    m_noticePanel->announce(text, spoken);
     m_noticeAge = 0;
 }
 
@@ -314,6 +402,123 @@ void BoardArea::placeNotice()
     const QRect board = m_cubes->tray();
     const int height = m_noticePanel->sizeHint().height();
     m_noticePanel->setGeometry(board.x(), board.y() + board.height() / 2 - height / 2, board.width(), height);
+    if (m_attractLabel) {
+        const int attractHeight = m_attractLabel->sizeHint().height();
+        m_attractLabel->setGeometry(board.x(), board.y() + board.height() * 3 / 4 - attractHeight / 2, board.width(),
+                                    attractHeight);
+        m_attractLabel->raise();
+    }
+}
+
+// ---- The board by the arrow keys -------------------------------------------------
+
+bool BoardArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_surface)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        // The cursor shows (and a screen reader hears of its cube) while the board has the focus.
+        showKeyboardCube();
+        break;
+    case QEvent::KeyPress: {
+        // Keyboard play's typing first: its Enter enters the word.
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        if (typedKey(key) || cubeKey(key))
+            return true;
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool BoardArea::cubeKey(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const auto move = [&](int rowStep, int columnStep) {
+        if (modifiers != Qt::NoModifier)
+            return false;
+        moveKeyboardCube(rowStep, columnStep);
+        return true;
+    };
+    switch (event.key()) {
+    case Qt::Key_Left: return move(0, -1);
+    case Qt::Key_Right: return move(0, 1);
+    case Qt::Key_Up: return move(-1, 0);
+    case Qt::Key_Down: return move(1, 0);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (modifiers == Qt::ControlModifier) {
+            // The right mouse button's part.
+            hideNotice();
+            enterWordAsRightButton();
+            return true;
+        }
+        if (modifiers != Qt::NoModifier)
+            return false;
+        pickKeyboardCube();
+        return true;
+    case Qt::Key_Space:
+        if (modifiers != Qt::NoModifier)
+            return false;
+        pickKeyboardCube();
+        return true;
+    case Qt::Key_Menu:
+        hideNotice();
+        enterWordAsRightButton();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void BoardArea::moveKeyboardCube(int rowStep, int columnStep)
+{
+    const CubeButton* from = m_cubes->cube(std::clamp(m_keyboardCube, 1, m_cubes->cubeCount()));
+    const int row = from->row() + rowStep;
+    const int column = from->column() + columnStep;
+    for (int k = 1; k <= m_cubes->cubeCount(); ++k) {
+        if (m_cubes->cube(k)->row() == row && m_cubes->cube(k)->column() == column) {
+            setKeyboardCube(k);
+            return;
+        }
+    }
+    // At the edge the cursor stays: a screen reader hears its cube again.
+    m_cubes->cube(std::clamp(m_keyboardCube, 1, m_cubes->cubeCount()))->setKeyboardFocus(false);
+    showKeyboardCube();
+}
+
+void BoardArea::setKeyboardCube(int index)
+{
+    if (index < 1 || index > m_cubes->cubeCount())
+        return;
+    m_keyboardCube = index;
+    showKeyboardCube();
+}
+
+void BoardArea::showKeyboardCube()
+{
+    const bool focused = m_surface->hasFocus();
+    for (int k = 1; k <= m_cubes->cubeCount(); ++k) {
+        if (k != m_keyboardCube)
+            m_cubes->cube(k)->setKeyboardFocus(false);
+    }
+    m_cubes->cube(std::clamp(m_keyboardCube, 1, m_cubes->cubeCount()))->setKeyboardFocus(focused);
+}
+
+void BoardArea::pickKeyboardCube()
+{
+    // What a left press on the cube does; on the last picked cube it takes it back.
+    const int index = std::clamp(m_keyboardCube, 1, m_cubes->cubeCount());
+    if (m_round.lastCube() == index && m_backButton->isEnabled()) {
+        hideNotice();
+        backOneCube();
+        return;
+    }
+    cubePressed(index, Qt::LeftButton);
 }
 
 void BoardArea::play(GameSound sound) { m_sound.play(sound); }

@@ -25,6 +25,12 @@ public:
         QAccessible::State s = QAccessibleWidget::state();
         s.checkable = true;
         s.checked = cube()->picked();
+        // The board's cursor moves over every cube, picked ones too: a
+        // picked cube is checked, not unavailable.
+        s.focusable = true;
+        s.focused = cube()->keyboardFocus();
+        if (cube()->picked())
+            s.disabled = false;
         return s;
     }
     QStringList actionNames() const override { return {pressAction()}; }
@@ -76,6 +82,18 @@ void CubeButton::setPathStep(int step)
     if (m_pathStep == step)
         return;
     m_pathStep = step;
+    update();
+}
+
+void CubeButton::setKeyboardFocus(bool focus)
+{
+    if (m_keyboardFocus == focus)
+        return;
+    m_keyboardFocus = focus;
+    if (focus && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
     update();
 }
 
@@ -203,6 +221,14 @@ void CubeButton::paintEvent(QPaintEvent*)
         const qreal y = face.center().y() + side * 0.27;
         p.setPen(QPen(letter, std::max(1.5, side * 0.03), Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(face.center().x() - side * 0.16, y), QPointF(face.center().x() + side * 0.16, y));
+    }
+
+    // The keyboard cursor: the focus ring of every theme around the die.
+    if (m_keyboardFocus) {
+        const qreal ring = std::max(3.0, side * 0.04);
+        p.setPen(QPen(colours.focus, ring));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(face.adjusted(-ring / 2 + 1, -ring / 2 + 1, ring / 2 - 1, ring / 2 - 1), radius, radius);
     }
 }
 

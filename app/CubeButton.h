@@ -30,6 +30,12 @@ public:
     int pathStep() const { return m_pathStep; }
     void setPathStep(int step);
 
+    // The cube the board's keyboard cursor is on (while the board has the
+    // keyboard focus): drawn with the focus ring, and the focused object a
+    // screen reader is told about.
+    bool keyboardFocus() const { return m_keyboardFocus; }
+    void setKeyboardFocus(bool focus);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -55,6 +61,7 @@ private:
     bool m_picked = false;
     int m_pathStep = 0;
     bool m_hover = false;
+    bool m_keyboardFocus = false;
 };
 
 }  // namespace zandle::app

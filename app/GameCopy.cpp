@@ -29,6 +29,7 @@
 #include "scores/ui/HistoryWindow.h"
 #include "scores/ui/StatisticsWindow.h"
 #include "scores/ui/NewHighScoreWindow.h"
+#include "settings/ui/PlayerNameDialog.h"
 #include "settings/ui/PortDialog.h"
 
 #include <QAction>
@@ -412,6 +413,7 @@ void GameCopy::wireMainWindow()
     connect(game.historyAction(), &QAction::triggered, this, &GameCopy::showHistory);
     connect(game.statisticsAction(), &QAction::triggered, this, &GameCopy::showStatistics);
     connect(game.challengeAction(), &QAction::triggered, this, &GameCopy::askForChallengeCode);
+    connect(game.playerNameAction(), &QAction::triggered, this, &GameCopy::askForPlayerName);
     connect(game.exportHistoryAction(), &QAction::triggered, this, &GameCopy::exportHistory);
     connect(game.importHistoryAction(), &QAction::triggered, this, &GameCopy::importHistory);
     connect(game.exitAction(), &QAction::triggered, this, &GameCopy::exitProgram);
@@ -484,6 +486,14 @@ void GameCopy::showStatistics()
     m_statisticsWindow->show();
     m_statisticsWindow->raise();
     m_statisticsWindow->activateWindow();
+}
+
+void GameCopy::askForPlayerName()
+{
+    settings::PlayerNameDialog dialog(playerName(), m_main);
+    if (dialog.exec() != QDialog::Accepted || m_exited)
+        return;
+    setPlayerName(dialog.name());
 }
 
 void GameCopy::askForChallengeCode()

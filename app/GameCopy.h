@@ -163,6 +163,7 @@ private:
     void singleRoundOver();
     void showSessionAllWords();
     void askForChallengeCode();
+    void askForPlayerName();
     // The code of the session's round whose card was just scored.
     void showChallengeCode(const multiplayer::RoundController& session);
     void showHistory();

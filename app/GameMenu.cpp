@@ -72,6 +72,7 @@ GameMenu::GameMenu(const round::RoundModel& round, round::SinglePlayerController
     m_historyAction = addItem(QStringLiteral("Histor&y"), "historyItem", QKeySequence(Qt::CTRL | Qt::Key_Y));
     m_statisticsAction = addItem(QStringLiteral("&Round Statistics"), "statisticsItem", QKeySequence());
     m_challengeAction = addItem(QStringLiteral("Play a &Challenge Code..."), "challengeItem", QKeySequence());
+    m_playerNameAction = addItem(QStringLiteral("Play&er Name..."), "playerNameItem", QKeySequence());
     addSeparator();
     m_exportHistoryAction = addItem(QStringLiteral("Ex&port History..."), "exportHistory", QKeySequence());
     m_importHistoryAction = addItem(QStringLiteral("&Import History..."), "importHistory", QKeySequence());
@@ -213,6 +214,8 @@ void GameMenu::render()
         m_lengthActions[i]->setChecked(m_single.length() == kLengths[i]);
     }
     m_challengeAction->setEnabled(!inSession);
+    // The name is asked for in a window of its own: not over a live board.
+    m_playerNameAction->setEnabled(m_choiceOpen);
 
     // In a session the host's rules; alone, the player's own (not those of
     // a board just played from a code).

@@ -38,6 +38,8 @@ public:
     QAction* historyAction() const { return m_historyAction; }
     QAction* statisticsAction() const { return m_statisticsAction; }
     QAction* challengeAction() const { return m_challengeAction; }
+    // Game > Player Name...: offered while a choice is open (not over a live board).
+    QAction* playerNameAction() const { return m_playerNameAction; }
     QAction* exportHistoryAction() const { return m_exportHistoryAction; }
     QAction* importHistoryAction() const { return m_importHistoryAction; }
     QAction* exitAction() const { return m_exitAction; }
@@ -85,6 +87,7 @@ private:
     QAction* m_historyAction = nullptr;
     QAction* m_statisticsAction = nullptr;
     QAction* m_challengeAction = nullptr;
+    QAction* m_playerNameAction = nullptr;
     QAction* m_exportHistoryAction = nullptr;
     QAction* m_importHistoryAction = nullptr;
     QAction* m_exitAction = nullptr;

@@ -13,6 +13,8 @@ HelpMenu::HelpMenu(QWidget* parent) : QMenu(QStringLiteral("&Help"), parent)
         return item;
     };
     m_contents = add(QStringLiteral("Help &Contents"), "Ins", QKeySequence(Qt::CTRL | Qt::Key_C));
+    // F1 as desktop programs have it, beside the game's own Ctrl+C.
+    m_contents->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::Key_F1)});
     m_forum = add(QStringLiteral("Online &Forum"), "oForum", QKeySequence());
     m_about = add(QStringLiteral("&About"), "about", QKeySequence(Qt::CTRL | Qt::Key_A));
 }

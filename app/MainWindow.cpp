@@ -2,6 +2,7 @@
 
 #include "app/BoardArea.h"
 #include "app/BoardSurface.h"
+#include "app/ChallengeChip.h"
 #include "app/CubeBoard.h"
 #include "app/CubeButton.h"
 #include "app/GameMenu.h"
@@ -11,6 +12,7 @@
 #include "app/Version.h"
 #include "app/WordLists.h"
 #include "platform/sound/SoundBoard.h"
+#include "platform/ui/Announcer.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Look.h"
 #include "round/RoundClock.h"
@@ -29,6 +31,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -61,6 +65,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent) : QMainWind
     connect(single, &round::SinglePlayerController::roundStarted, this, &MainWindow::renderRoundStarted);
     connect(single, &round::SinglePlayerController::lengthChosen, this,
             [this](round::GameLengthChoice choice) { m_counters->setClockText(round::clockTextFor(choice)); });
+    connect(single, &round::SinglePlayerController::givenBoardChanged, this, &MainWindow::renderGivenBoard);
 }
 
 MainWindow::~MainWindow() = default;
@@ -87,15 +92,20 @@ void MainWindow::buildControls()
     outer->setContentsMargins(28, 26, 18, 16);
     outer->setSpacing(28);
 
-    // Left: the board, the word being built and the word buttons.
-    m_boardArea = new BoardArea(m_s.round, m_s.clock, m_s.sound, m_board);
+    m_announcer = new platform::Announcer(m_board);
+
+    // Left: the board, the word being built and the word buttons, and under
+    // them the last round's challenge code.
+    m_boardArea = new BoardArea(m_s.round, m_s.clock, m_s.sound, *m_announcer, m_board);
     m_cubes = m_boardArea->cubes();
+    m_challengeChip = new ChallengeChip(m_board);
+    m_boardArea->layout()->addWidget(m_challengeChip);
     outer->addLayout(m_boardArea->layout(), 3);
 
     // Right: clock, words and score, the word lists and the round buttons.
     auto* right = new QVBoxLayout;
     right->setSpacing(10);
-    m_counters = new RoundCounters(m_s.round, m_s.clock, m_board);
+    m_counters = new RoundCounters(m_s.round, m_s.clock, *m_announcer, m_board);
     right->addLayout(m_counters->layout());
     m_lists = new WordLists(m_s.round, m_board);
     right->addWidget(m_lists->panel(), 1);
@@ -132,6 +142,20 @@ void MainWindow::buildControls()
 
     m_boardArea->addNotice();
 
+    // The time left, told to a screen reader whenever the player asks.
+    auto* timeLeft = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+    timeLeft->setObjectName(QStringLiteral("timeLeftKey"));
+    connect(timeLeft, &QShortcut::activated, m_counters, &RoundCounters::announceTimeLeft);
+
+    // The status line, shown while a board from a challenge code or the history is on show.
+    m_challengeMark = new QLabel(QStringLiteral("Challenge"), this);
+    m_challengeMark->setObjectName(QStringLiteral("challengeMark"));
+    m_challengeMark->setToolTip(QStringLiteral("A board from a challenge code or the history, under its own rules"));
+    platform::setLook(m_challengeMark, platform::look::Role::Summary);
+    statusBar()->addPermanentWidget(m_challengeMark);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->hide();
+
     // Initial states.
     m_pauseButton->setEnabled(false);
     m_endRoundButton->setEnabled(false);
@@ -148,7 +172,8 @@ void MainWindow::buildControls()
     connect(m_startButton, &QPushButton::clicked, this, &MainWindow::startPressed);
     connect(m_viewScoreButton, &QPushButton::clicked, this, &MainWindow::scoreCardRequested);
 
-    setMinimumSize(760, 560);
+    // Wide enough for a 6×6 board's challenge code on one line with its Copy button.
+    setMinimumSize(800, 560);
     resize(940, 660);
     // Keyboard play takes its keys before a focused list or button does.
     for (QWidget* child : m_board->findChildren<QWidget*>())
@@ -204,9 +229,22 @@ void MainWindow::setAllWordsOffered(bool offered)
     m_gameMenu->allWordsAction()->setEnabled(offered);
 }
 
-void MainWindow::setChallengeCode(const QString& groupedCode) { m_lists->setChallengeCode(groupedCode); }
+void MainWindow::setChallengeCode(const QString& groupedCode) { m_challengeChip->setCode(groupedCode); }
 
-QString MainWindow::challengeCode() const { return m_lists->challengeCode(); }
+QString MainWindow::challengeCode() const { return m_challengeChip->code(); }
+
+bool MainWindow::challengeMarkShown() const { return statusBar()->isVisible(); }
+
+void MainWindow::renderGivenBoard(bool given)
+{
+    if (given) {
+        const round::GameRules& rules = m_s.round.rules();
+        statusBar()->showMessage(QStringLiteral("%1 board, words of %2 letters or more")
+                                     .arg(rules.geometry.name())
+                                     .arg(rules.minWordLength));
+    }
+    statusBar()->setVisible(given);
+}
 
 void MainWindow::showMeanings(platform::Definitions& definitions) { m_lists->showMeanings(definitions); }
 

@@ -12,6 +12,7 @@ class QMenu;
 class QPushButton;
 
 namespace zandle::platform {
+class Announcer;
 class Definitions;
 class Dialogs;
 class SoundBoard;
@@ -30,6 +31,7 @@ namespace zandle::app {
 
 class BoardArea;
 class BoardSurface;
+class ChallengeChip;
 class CubeBoard;
 class CubeButton;
 class GameMenu;
@@ -81,8 +83,8 @@ public:
     // The "All Words" button beside the word lists and its Game menu item,
     // offered from the end of a round until the next one starts.
     void setAllWordsOffered(bool offered);
-    // The last round's challenge code under the word lists, with a button
-    // that copies it; an empty code hides the line.
+    // The last round's challenge code on one line under the board, with a
+    // button that copies it; an empty code hides it.
     void setChallengeCode(const QString& groupedCode);
     QString challengeCode() const;
     // What the entered words mean, on demand: a tooltip on each word of the
@@ -121,6 +123,12 @@ public:
     void focusMain();
 
     const round::RoundClock& roundClock() const;
+    BoardArea* boardArea() const { return m_boardArea; }
+    // What a screen reader is told that nothing on screen shows as it happens.
+    platform::Announcer* announcer() const { return m_announcer; }
+    // The "Challenge" mark in the status line: shown while the board on
+    // show is a challenge code's or the history's.
+    bool challengeMarkShown() const;
     // Cube `index` (1..cubeCount(), row by row).
     CubeButton* cube(int index) const;
     int cubeCount() const;
@@ -163,6 +171,7 @@ private:
     void renderWordEntry();
     void renderEnding();
     void renderPlayStopped();
+    void renderGivenBoard(bool given);
     void updateStartButton();
     void play(platform::GameSound sound);
 
@@ -172,6 +181,9 @@ private:
     CubeBoard* m_cubes = nullptr;
     RoundCounters* m_counters = nullptr;
     WordLists* m_lists = nullptr;
+    ChallengeChip* m_challengeChip = nullptr;
+    platform::Announcer* m_announcer = nullptr;
+    QLabel* m_challengeMark = nullptr;
     QPushButton* m_pauseButton = nullptr;
     QPushButton* m_endRoundButton = nullptr;
     QPushButton* m_startButton = nullptr;

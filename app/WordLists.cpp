@@ -7,10 +7,7 @@
 #include "round/RoundModel.h"
 
 #include <QCheckBox>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -56,6 +53,9 @@ WordLists::WordLists(const round::RoundModel& round, QWidget* parent) : QObject(
     lists->addWidget(m_wordList);
     lists->addWidget(m_sortedWordList);
     m_sortedWordList->hide();
+    // The twin out of sight never takes the focus (a screen reader read the
+    // sorted list while it was hidden).
+    m_sortedWordList->setFocusPolicy(Qt::NoFocus);
     enteredLayout->addLayout(lists, 1);
     m_sortedCheck = new QCheckBox(QStringLiteral("Sorted"), m_panel);
     m_sortedCheck->setObjectName(QStringLiteral("SSCheck1"));
@@ -68,26 +68,6 @@ WordLists::WordLists(const round::RoundModel& round, QWidget* parent) : QObject(
     underLists->addStretch(1);
     underLists->addWidget(m_allWordsButton);
     enteredLayout->addLayout(underLists);
-    // After a round: its challenge code, to send to a friend.
-    m_challengeLine = new QWidget(m_panel);
-    auto* challengeLayout = new QHBoxLayout(m_challengeLine);
-    challengeLayout->setContentsMargins(0, 0, 0, 0);
-    m_challengeLabel = new QLabel(m_challengeLine);
-    m_challengeLabel->setObjectName(QStringLiteral("challengeCode"));
-    m_challengeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_challengeLabel->setWordWrap(true);
-    m_challengeLabel->setToolTip(QStringLiteral("This board under these rules: a friend who plays the code plays the same board"));
-    auto* copyCodeButton = new QPushButton(QStringLiteral("Cop&y"), m_challengeLine);
-    copyCodeButton->setObjectName(QStringLiteral("copyCodeBtn"));
-    copyCodeButton->setAccessibleName(QStringLiteral("Copy the challenge code"));
-    challengeLayout->addWidget(m_challengeLabel, 1);
-    challengeLayout->addWidget(copyCodeButton);
-    enteredLayout->addWidget(m_challengeLine);
-    m_challengeLine->hide();
-    connect(copyCodeButton, &QPushButton::clicked, this, [this] {
-        if (!m_challengeCode.isEmpty())
-            QGuiApplication::clipboard()->setText(m_challengeCode);
-    });
     connect(m_sortedCheck, &QCheckBox::clicked, this, &WordLists::sortedClicked);
 
     // The lists follow the round's words.
@@ -142,16 +122,11 @@ void WordLists::sortedClicked()
     const bool sorted = m_sortedCheck->isChecked();
     m_sortedWordList->setVisible(sorted);
     m_wordList->setVisible(!sorted);
+    m_sortedWordList->setFocusPolicy(sorted ? Qt::StrongFocus : Qt::NoFocus);
+    m_wordList->setFocusPolicy(sorted ? Qt::NoFocus : Qt::StrongFocus);
 }
 
 void WordLists::setAllWordsOffered(bool offered) { m_allWordsButton->setVisible(offered); }
-
-void WordLists::setChallengeCode(const QString& groupedCode)
-{
-    m_challengeCode = groupedCode;
-    m_challengeLabel->setText(QStringLiteral("Challenge code: <b>%1</b>").arg(groupedCode));
-    m_challengeLine->setVisible(!groupedCode.isEmpty());
-}
 
 void WordLists::showMeanings(platform::Definitions& definitions)
 {

@@ -5,7 +5,6 @@
 
 class QCheckBox;
 class QGroupBox;
-class QLabel;
 class QListWidget;
 class QPushButton;
 class QWidget;
@@ -22,9 +21,8 @@ namespace zandle::app {
 
 // The main window's "Words Entered" panel: the words in the order entered
 // and, when "Sorted" is checked, as the round's language sorts them, each
-// with its points; "All Words" once a round is over; and the last round's
-// challenge code with the button that copies it. The lists follow the
-// round model's words.
+// with its points; and "All Words" once a round is over. The lists follow
+// the round model's words; the one out of sight never takes the focus.
 class WordLists : public QObject {
     Q_OBJECT
 public:
@@ -42,9 +40,6 @@ public:
     // A word entered again: its earlier entry is made current in both lists.
     void showEarlierEntry(const QString& word);
     void setAllWordsOffered(bool offered);
-    // The last round's code under the lists; an empty code hides the line.
-    void setChallengeCode(const QString& groupedCode);
-    QString challengeCode() const { return m_challengeCode; }
     // What the entered words mean, as a tooltip on each (English rounds).
     void showMeanings(platform::Definitions& definitions);
 
@@ -58,9 +53,6 @@ private:
     QListWidget* m_sortedWordList = nullptr;
     QCheckBox* m_sortedCheck = nullptr;
     QPushButton* m_allWordsButton = nullptr;
-    QWidget* m_challengeLine = nullptr;
-    QLabel* m_challengeLabel = nullptr;
-    QString m_challengeCode;
 };
 
 }  // namespace zandle::app

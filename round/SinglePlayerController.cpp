@@ -58,6 +58,7 @@ void SinglePlayerController::sessionEntered()
 {
     // A session's rules are the host's; a board played before it is over.
     m_rulesBeforeBoard.reset();
+    setGivenBoard(false);
     emit ownRulesChanged();
 }
 
@@ -67,6 +68,14 @@ void SinglePlayerController::sessionLeft()
     // A round in play goes on alone: its rules stay until it is over.
     setChoiceOpen(!m_clock.isRunning());
     emit ownRulesChanged();
+}
+
+void SinglePlayerController::setGivenBoard(bool given)
+{
+    if (m_givenBoard == given)
+        return;
+    m_givenBoard = given;
+    emit givenBoardChanged(given);
 }
 
 void SinglePlayerController::setChoiceOpen(bool open)
@@ -92,6 +101,7 @@ bool SinglePlayerController::start()
     // played board come back.
     const GameRules own = ownRules();
     m_rulesBeforeBoard.reset();
+    setGivenBoard(false);
     m_round.setRules(own);
     m_round.clearRound();
     const GameRules& rules = m_round.rules();
@@ -127,6 +137,7 @@ bool SinglePlayerController::playBoard(const GameRules& rules, int seconds, cons
     m_rulesOfBoard = rules;
     m_round.setRules(rules);
     m_round.clearRound();
+    setGivenBoard(true);
     const QStringList toFind = !rules.isTimed() && m_wordsOnBoard ? m_wordsOnBoard(rules, board) : QStringList();
     // Find Them All has no length of its own: the chosen one.
     begin(board, rules.isTimed() ? seconds : lengthSeconds(), toFind);

@@ -89,6 +89,10 @@ public:
     // length). The next start deals under the player's own rules again.
     bool canPlayBoard(const GameRules& rules) const;
     bool playBoard(const GameRules& rules, int seconds, const Letters& board);
+    // Whether the board on show was given (a challenge code's or the
+    // history's, by playBoard()) rather than dealt: from playBoard() until
+    // the next start or session.
+    bool isGivenBoard() const { return m_givenBoard; }
     // The pause: the round stops (false, and nothing changes, unless it
     // runs) and carries on from the second on display.
     bool pause();
@@ -109,6 +113,7 @@ signals:
     // What ownRules() answers may have changed without the rules in force changing.
     void ownRulesChanged();
     void choiceOpenChanged(bool open);
+    void givenBoardChanged(bool given);
 
 private:
     bool isAlone() const { return !inSession(); }
@@ -116,6 +121,7 @@ private:
     // A fresh round on `board` (widened here) for `seconds`, `toFind` its words.
     void begin(const Letters& board, int seconds, const QStringList& toFind);
     void setChoiceOpen(bool open);
+    void setGivenBoard(bool given);
     void playStopped();
 
     RoundModel& m_round;
@@ -128,6 +134,7 @@ private:
     GameLengthChoice m_length = GameLengthChoice::Normal;
     bool m_choiceOpen = true;
     bool m_halted = false;
+    bool m_givenBoard = false;
     // The rules in force before a board was played from a code or the
     // history, and that board's: put back at the next start unless the
     // player chose rules since.

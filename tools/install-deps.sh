@@ -19,6 +19,9 @@ PKGS=(
   iproute2
   desktop-file-utils appstream xdotool
   python3-pyatspi at-spi2-core dbus
+  # The screen reader a round is played with in tests/accessibility (speech
+  # goes to speech-dispatcher's dummy module: nothing is heard).
+  orca speech-dispatcher
   libminiupnpc-dev libnatpmp-dev miniupnpd-nftables miniupnpc nftables
   libicu-dev
   libqt6sql6-sqlite qt6-charts-dev

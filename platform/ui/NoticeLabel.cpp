@@ -16,7 +16,7 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
-            return static_cast<const QLabel*>(widget())->text();
+            return static_cast<const NoticeLabel*>(widget())->spokenText();
         return QAccessibleWidget::text(t);
     }
 };
@@ -40,8 +40,9 @@ NoticeLabel::NoticeLabel(QWidget* parent) : QLabel(parent)
     setTextFormat(Qt::PlainText);
 }
 
-void NoticeLabel::announce(const QString& text)
+void NoticeLabel::announce(const QString& text, const QString& spoken)
 {
+    m_spoken = spoken;
     setText(text);
     // Appearing is what the bus reports; a notice already up appears again.
     if (isVisibleTo(parentWidget()))
@@ -50,6 +51,7 @@ void NoticeLabel::announce(const QString& text)
     raise();
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
+    emit announced(spokenText());
 }
 
 }  // namespace zandle::platform

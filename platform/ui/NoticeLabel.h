@@ -13,8 +13,18 @@ class NoticeLabel : public QLabel {
 public:
     explicit NoticeLabel(QWidget* parent = nullptr);
 
-    // Shows `text` and tells assistive technology about it.
-    void announce(const QString& text);
+    // Shows `text` and tells assistive technology about it; `spoken`, when
+    // given, is what a screen reader says instead ("EEA is not in the
+    // dictionary" for "? EEA ?").
+    void announce(const QString& text, const QString& spoken = {});
+    QString spokenText() const { return m_spoken.isEmpty() ? text() : m_spoken; }
+
+signals:
+    // Told to assistive technology: what a screen reader says.
+    void announced(const QString& spoken);
+
+private:
+    QString m_spoken;
 };
 
 }  // namespace zandle::platform

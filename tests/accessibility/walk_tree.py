@@ -230,9 +230,13 @@ def check_round(app):
     return problems
 
 
+# What a screen reader says of a notice: more than the board shows ("? XEN ?").
+NOT_CONNECTED = "Not connected: pick a cube beside the last one"
+
+
 def check_notice(app):
-    """The refused letter's notice is read out: the notice panel is named by it."""
-    notice = find_named(app, pyatspi.ROLE_NOTIFICATION, "LETTER NOT CONNECTED!")
+    """The refused letter's notice is read out: the notice panel is named by it, in words."""
+    notice = find_named(app, pyatspi.ROLE_NOTIFICATION, NOT_CONNECTED)
     if notice is None or not showing(notice):
         return ["the refused letter's notice is not in the tree by name"]
     return []
@@ -241,11 +245,11 @@ def check_notice(app):
 def check_notices_heard():
     """Every notice reached the bus as an alert the moment it appeared."""
     problems = []
-    if "LETTER NOT CONNECTED!" not in HEARD_NOTICES:
-        problems.append(f"'LETTER NOT CONNECTED!' was never heard as a notification: {HEARD_NOTICES}")
+    if NOT_CONNECTED not in HEARD_NOTICES:
+        problems.append(f"'{NOT_CONNECTED}' was never heard as a notification: {HEARD_NOTICES}")
     # The same word entered twice: refused twice, or accepted then repeated.
-    refused = [n for n in HEARD_NOTICES if n.startswith("? ") and n.endswith(" ?")]
-    repeated = HEARD_NOTICES.count("WORD ALREADY IN LIST!")
+    refused = [n for n in HEARD_NOTICES if n.endswith(" is not in the dictionary")]
+    repeated = len([n for n in HEARD_NOTICES if n.endswith(" is already in your list")])
     if not ((len(refused) == 2 and len(set(refused)) == 1) or (not refused and repeated == 1)):
         problems.append(f"the two entries of one word were not each heard: {HEARD_NOTICES}")
     return problems

@@ -113,8 +113,10 @@ void KeyboardPlayTest::typedSequences_data()
                                          << QStringList{pick, pick, pick, pick, "Wave2.wav"};
     QTest::newRow("escape drops the word") << "sta~eat>" << QStringList{"EAT"} << 1 << "" << ""
                                            << QStringList{pick, pick, pick, pick, pick, pick, pick, "Wave1.wav"};
-    QTest::newRow("two letters are not entered") << "at>" << QStringList{} << 0 << "AT" << ""
-                                                 << QStringList{pick, pick};
+    // Refused like a word the dictionary does not know, and dropped (it
+    // stayed picked, silently, and spoiled the next word).
+    QTest::newRow("two letters are refused") << "at>" << QStringList{} << 0 << "" << "TOO SHORT!"
+                                             << QStringList{pick, pick, "Wave8.wav"};
     QTest::newRow("repeated word") << "eat>eat>" << QStringList{"EAT"} << 1 << "" << "WORD ALREADY IN LIST!"
                                    << QStringList{pick, pick, pick, "Wave1.wav", pick, pick, pick, "Wave3.wav"};
     QTest::newRow("not a word") << "dni>" << QStringList{} << 0 << "" << "? DNI ?"

@@ -251,13 +251,20 @@ void MainWindowTest::rightPressEntersOnlyLongWords()
     QVERIFY(game.start());
     game.startRoundWithKnownBoard();
     app::MainWindow* w = game.w();
+    // Two letters are never entered: refused with a notice and the
+    // refusal's sound, and dropped as a refused word is; a right press with
+    // no word does nothing.
     game.pick({6});  // QU: two letters
+    game.sounds.clear();
     game.press(1, Qt::RightButton);
+    QCOMPARE(handles::noticePanel(w)->text(), QStringLiteral("TOO SHORT!"));
+    QCOMPARE(game.soundFiles(), QStringList{QStringLiteral("Wave8.wav")});
+    QCOMPARE(handles::wordButton(w)->text(), QString());
     game.pressSurface(game.emptySurfacePoint(), Qt::RightButton);
-    QCOMPARE(handles::wordButton(w)->text(), QStringLiteral("QU"));
+    QCOMPARE(game.soundFiles(), QStringList{QStringLiteral("Wave8.wav")});
     QCOMPARE(handles::wordList(w)->count(), 0);
 
-    game.pick({7, 3});  // QUIT
+    game.pick({6, 7, 3});  // QUIT
     game.press(16, Qt::RightButton);
     QCOMPARE(game.items(handles::wordList(w)), QStringList{"QUIT"});
     QCOMPARE(handles::scoreLabel(w)->text(), QStringLiteral("2 Pts"));

@@ -339,19 +339,23 @@ void SinglePlayerTest::rulesOfAPlayedBoard_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<GameRules>("own");        // what ownRules() answers after the steps
     QTest::addColumn<GameRules>("nextDeal");   // the rules the next start deals under
+    QTest::addColumn<bool>("given");           // the board on show is a given one (the window's Challenge mark)
     const GameRules standard = GameRules::standard();
-    QTest::newRow("a played board, then start") << QStringList{"play 5x5"} << standard << standard;
+    QTest::newRow("a played board, then start") << QStringList{"play 5x5"} << standard << standard << true;
     QTest::newRow("two played boards: back to the first own")
-        << QStringList{"play 5x5", "play find"} << standard << standard;
+        << QStringList{"play 5x5", "play find"} << standard << standard << true;
     QTest::newRow("own rules 6×6, a 5×5 board") << QStringList{"choose 6x6", "play 5x5"} << sixByFiveLetters()
-                                               << sixByFiveLetters();
+                                               << sixByFiveLetters() << true;
     QTest::newRow("chosen since: the choice stays")
-        << QStringList{"play 5x5", "choose find"} << findThemAll() << findThemAll();
+        << QStringList{"play 5x5", "choose find"} << findThemAll() << findThemAll() << true;
     QTest::newRow("the board's own rules chosen: they stay")
-        << QStringList{"play 5x5", "choose 5x5"} << fiveByFive() << fiveByFive();
+        << QStringList{"play 5x5", "choose 5x5"} << fiveByFive() << fiveByFive() << true;
     QTest::newRow("a session in between: the session's rules are the last")
-        << QStringList{"play 5x5", "session"} << fiveByFive() << fiveByFive();
-    QTest::newRow("a board of the player's own rules") << QStringList{"play standard"} << standard << standard;
+        << QStringList{"play 5x5", "session"} << fiveByFive() << fiveByFive() << false;
+    QTest::newRow("a board of the player's own rules") << QStringList{"play standard"} << standard << standard
+                                                      << true;
+    QTest::newRow("rules chosen, no board played") << QStringList{"choose 6x6"} << sixByFiveLetters()
+                                                  << sixByFiveLetters() << false;
 }
 
 void SinglePlayerTest::rulesOfAPlayedBoard()
@@ -359,8 +363,10 @@ void SinglePlayerTest::rulesOfAPlayedBoard()
     QFETCH(QStringList, steps);
     QFETCH(GameRules, own);
     QFETCH(GameRules, nextDeal);
+    QFETCH(bool, given);
     Rig rig;
     QSignalSpy ownChanged(&rig.single, &SinglePlayerController::ownRulesChanged);
+    QSignalSpy givenChanged(&rig.single, &SinglePlayerController::givenBoardChanged);
     for (const QString& step : steps) {
         const QString what = step.section(u' ', 1);
         const GameRules rules = what == QLatin1String("5x5")    ? fiveByFive()
@@ -385,7 +391,12 @@ void SinglePlayerTest::rulesOfAPlayedBoard()
     }
     QVERIFY(ownChanged.count() > 0);
     QCOMPARE(rig.single.ownRules(), own);
+    // Guards the board of a code or the history that nothing marked as
+    // such: given from its play until the next start or session, and told.
+    QCOMPARE(rig.single.isGivenBoard(), given);
+    QCOMPARE(givenChanged.isEmpty() ? false : givenChanged.last().at(0).toBool(), given);
     QVERIFY(rig.single.start());
+    QVERIFY(!rig.single.isGivenBoard());
     QCOMPARE(rig.model.rules(), nextDeal);
     QCOMPARE(rig.model.geometry(), nextDeal.geometry);
     QCOMPARE(rig.model.board(), widened(rig.deals.back()));
