@@ -164,7 +164,8 @@ bool GameCopy::start()
     m_singleRecorder->setPlayerName([this] { return playerName(); });
     m_singleRecorder->setPossibleWords(
         [this](const round::GameRules& rules, const round::Letters& board) { return possibleWords(rules, board); });
-    connect(m_singleRecorder.get(), &scores::SingleRoundRecorder::roundFinished, this, &GameCopy::recordRound);
+    connect(m_singleRecorder.get(), &scores::SingleRoundRecorder::roundFinished, this,
+            [this](const scores::RoundRecord& record) { m_finishedRound = record; });
     // The history moves its log into its file once writing has paused, and
     // never while a round is being played.
     connect(&round, &round::RoundModel::phaseChanged, m_history.get(), [this](round::Phase phase) {
@@ -307,6 +308,19 @@ void GameCopy::recordRound(const scores::RoundRecord& record)
                                     programTitle(), platform::MsgIcon::Warning, platform::MsgButtons::Ok});
 }
 
+void GameCopy::recordFinishedRound()
+{
+    if (!m_finishedRound)
+        return;
+    scores::RoundRecord record = std::move(*m_finishedRound);
+    m_finishedRound.reset();
+    for (scores::RecordedPlayer& player : record.players) {
+        if (player.self)
+            player.name = playerName();
+    }
+    recordRound(record);
+}
+
 void GameCopy::exportHistory()
 {
     scores::HistoryTransferWindow::exportFrom(*m_history, dialogs, m_main, programTitle());
@@ -427,6 +441,7 @@ void GameCopy::wireMainWindow()
     connect(m_roundEnd.get(), &round::RoundEnd::finished, this, [this](round::RoundResult result) {
         if (result == round::RoundResult::HighScoreQuestion)
             showNewHighScore();
+        recordFinishedRound();
     });
     connect(m_main, &MainWindow::roundStarting, this, [this] { m_main->setChallengeCode(QString()); });
     connect(m_main, &MainWindow::closeRequested, this, [this] {
@@ -641,6 +656,8 @@ void GameCopy::exitProgram()
     if (m_exited)
         return;
     m_exited = true;
+    // A round whose high-score question is still open is kept as it stands.
+    recordFinishedRound();
     // Every step runs whatever happened in the ones before; none can fail loudly.
     if (directPlay.onPublicList && directPlay.withdrawListing)
         directPlay.withdrawListing();

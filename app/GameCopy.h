@@ -35,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace zandle::platform {
 class TickSource;
@@ -173,6 +174,9 @@ private:
     scores::RoundResult roundResult() const;
     void openHistory();
     void recordRound(const scores::RoundRecord& record);
+    // A round alone is kept once its end is over: a name entered for its
+    // high score is the name it goes by.
+    void recordFinishedRound();
     void exportHistory();
     void importHistory();
     scores::PossibleWords possibleWords(const round::GameRules& rules, const round::Letters& board) const;
@@ -188,6 +192,8 @@ private:
     std::map<QString, std::unique_ptr<scores::HighScoreTable>> m_ruleTables;  // by rules key, the others
     std::unique_ptr<scores::HistoryStore> m_history;
     std::unique_ptr<scores::SingleRoundRecorder> m_singleRecorder;
+    // The round alone just over, until its end (and its high-score question) is done.
+    std::optional<scores::RoundRecord> m_finishedRound;
     std::unique_ptr<lobby::PublicGameList> m_gameList;  // the main window's client: "Stop" only
     std::unique_ptr<round::RoundClock> m_clock;
     std::unique_ptr<round::RoundEnd> m_roundEnd;

@@ -326,6 +326,9 @@ void HistoryMenuTest::roundsCarryThePlayersName()
         playKnownRound(game, QStringLiteral("Margaretha"));
         QTRY_COMPARE(game.copy->history()->roundCount(), 2);
         QTRY_COMPARE(game.copy->playerName(), QStringLiteral("Margaretha"));
+        // The round whose high score was entered under the name goes by it
+        // too (it was kept under the login's name, beside the table's entry).
+        QCOMPARE(selfNameOfNewestRound(game), QStringLiteral("Margaretha"));
         playKnownRound(game, {});
         QTRY_COMPARE(game.copy->history()->roundCount(), 3);
         QCOMPARE(selfNameOfNewestRound(game), QStringLiteral("Margaretha"));
