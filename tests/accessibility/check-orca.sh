@@ -41,8 +41,11 @@ xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c '
   QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 "$ZANDLE" >"$WORK/zandle.log" 2>&1 &
   game=$!
   rc=0
-  timeout 120 /usr/bin/python3 "$ZANDLE_A11Y_HERE/orca_round.py" "$WORK/orca.log" || rc=$?
-  kill "$game" "$orca" "$speechd" 2>/dev/null || true
-  wait "$game" "$orca" "$speechd" 2>/dev/null || true
+  timeout 120 /usr/bin/python3 "$ZANDLE_A11Y_HERE/orca_round.py" play "$WORK/orca.log" || rc=$?
+  # Orca completes its log as it ends; then what it spoke is checked.
+  kill "$game" "$orca" 2>/dev/null || true
+  wait "$game" "$orca" 2>/dev/null || true
+  kill "$speechd" 2>/dev/null || true; wait "$speechd" 2>/dev/null || true
+  [ "$rc" -ne 0 ] || /usr/bin/python3 "$ZANDLE_A11Y_HERE/orca_round.py" check "$WORK/orca.log" || rc=$?
   kill "$launcher" 2>/dev/null || true; wait "$launcher" 2>/dev/null || true
   exit $rc' || { echo "--- Orca log (speech) ---"; grep -a "SPEECH OUTPUT" "$WORK/orca.log" | tail -40 || true; exit 1; }

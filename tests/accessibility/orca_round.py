@@ -1,8 +1,12 @@
 #!/usr/bin/python3
 # Plays a round by keyboard while Orca runs and reads what Orca spoke from
-# its debug log (check-orca.sh sets the scene). Exit 0 when every utterance
-# looked for was spoken.
-#   orca_round.py <orca debug log>
+# its debug log (check-orca.sh sets the scene).
+#   orca_round.py play <orca debug log>    plays the round
+#   orca_round.py check <orca debug log>   once Orca has ended: exit 0 when
+#                                          every utterance looked for was spoken
+# Orca writes its log in bursts (the file is complete only once Orca has
+# ended), so while playing each step waits for its utterance a while, then
+# goes on; the check reads the whole log afterwards.
 import re
 import subprocess
 import sys
@@ -10,7 +14,16 @@ import time
 
 import pyatspi
 
-LOG = sys.argv[1]
+MODE, LOG = sys.argv[1], sys.argv[2]
+
+# What the round must have made Orca say, in order of play.
+EXPECTED = [
+    ("the cube the keyboard reached", r", row 1, column 2"),
+    ("the word being built", r"\. Word [A-Z]{3}"),
+    ("a cube taken back", r"taken back\. Word [A-Z]{2}"),
+    ("the word's fate", r"(points?\. Score \d+|is not in the dictionary)"),
+    ("the time left", r"\d:\d\d left\. \d+ words?, \d+ points?"),
+]
 
 
 def spoken():
@@ -60,17 +73,36 @@ def xdo(*args):
     subprocess.run(["xdotool", *args], check=True)
 
 
-def wait_for(what, pattern, seconds=15):
+def pace(step, seconds=8):
+    """Gives Orca time to speak step `step` of EXPECTED (seen in the log, or the time is up)."""
+    pattern = EXPECTED[step][1]
     deadline = time.time() + seconds
     while time.time() < deadline:
         if any(re.search(pattern, line) for line in spoken()):
             return
         time.sleep(0.3)
-    print(f"FAIL: Orca never spoke {what} (/{pattern}/)")
-    for line in spoken()[-30:]:
-        print("  spoke:", line)
-    sys.exit(1)
 
+
+def check():
+    lines = spoken()
+    failed = False
+    for what, pattern in EXPECTED:
+        if not any(re.search(pattern, line) for line in lines):
+            print(f"FAIL: Orca never spoke {what} (/{pattern}/)")
+            failed = True
+    if failed:
+        for line in lines[-30:]:
+            print("  spoke:", line)
+        sys.exit(1)
+    print("Orca spoke:")
+    for line in lines:
+        if re.search(r"Word |row \d, column|taken back|Score|dictionary| left\.", line):
+            print("  ", line)
+    sys.exit(0)
+
+
+if MODE == "check":
+    check()
 
 frame = game_frame()
 start = find(frame, lambda n: n.getRoleName() == "push button" and n.name == "Start/ Restart")
@@ -85,20 +117,16 @@ box = board.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 xdo("mousemove", str(box.x + 6), str(box.y + 6), "click", "1")
 time.sleep(1)
 xdo("key", "Right")
-wait_for("the cube the keyboard reached", r", row 1, column 2")
+pace(0)
 for keys in (["space"], ["Right"], ["space"], ["Down"], ["space"]):
     xdo("key", *keys)
     time.sleep(0.4)
-wait_for("the word being built", r"\. Word [A-Z]{3}")
+pace(1)
 xdo("key", "space")  # the last cube again: taken back
-wait_for("a cube taken back", r"taken back\. Word [A-Z]{2}")
+pace(2)
 xdo("key", "space")
 time.sleep(0.4)
 xdo("key", "ctrl+Return")
-wait_for("the word's fate", r"(points?\. Score \d+|is not in the dictionary)")
+pace(3)
 xdo("key", "ctrl+t")
-wait_for("the time left", r"\d:\d\d left\. \d+ words?, \d+ points?")
-print("Orca spoke:")
-for line in spoken():
-    if re.search(r"Word |row \d, column|taken back|Score|dictionary| left\.", line):
-        print("  ", line)
+pace(4)
