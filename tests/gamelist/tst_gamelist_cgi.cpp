@@ -198,6 +198,7 @@ private slots:
     void burstOfAnnouncementsCannotHideAGame();
     void fullOnlyAtCapacity_data();
     void fullOnlyAtCapacity();
+    void listFilledByManyNetworksTakesAnHonestStart();
     void announcementRateIsBoundedPerNetwork();
     void announcedRulesAreKept();
     void searches_data();
@@ -946,6 +947,66 @@ void TestGameListCgi::fullOnlyAtCapacity()
         QVERIFY(!hosts.contains(gone));
     QCOMPARE(rows("SELECT value FROM meta WHERE key = 'entries'"),
              QList<QStringList>{{QString::number(filled.size())}});
+}
+
+void TestGameListCgi::listFilledByManyNetworksTakesAnHonestStart()
+{
+    // Guards against the list filled for everybody at its real size: 20,000
+    // entries from 625 networks (32 each, the most one network may hold) at
+    // the default capacity once made an honest Start answer "Game list full".
+    // The honest game is listed in place of a full network's oldest game and
+    // is in the answer; the networks that filled the list get no more room.
+    LiveGame game;
+    QVERIFY(game.listening);
+    constexpr int kNetworks = 625;
+    static_assert(kNetworks * rules::kMaxEntriesPerNetwork == rules::kDefaultCapacity);
+    QCOMPARE(post(kList).status, 200);
+    const qint64 now = qint64(std::time(nullptr));
+    {
+        zandle::server::Database db(m_db.toStdString());
+        QVERIFY(db.ok());
+        zandle::server::WriteTransaction transaction(db);
+        QVERIFY(transaction.open());
+        // Oldest first, every network's entries spread over the last 500 s.
+        for (int i = 0; i < rules::kDefaultCapacity; ++i) {
+            const int network = i % kNetworks;
+            zandle::server::NewEntry entry;
+            entry.address = QStringLiteral("127.%1.%2.%3")
+                                .arg(100 + network / 250).arg(network % 250).arg(i / kNetworks + 1)
+                                .toStdString();
+            entry.servername = "Flood";
+            entry.netport = game.port().toStdString();
+            entry.port = game.port().toLongLong();
+            entry.started = now - 500 + i / 40;
+            entry.listed = true;
+            QVERIFY(zandle::server::insertEntry(transaction, entry));
+        }
+        QVERIFY(transaction.commit());
+    }
+    QCOMPARE(rows("SELECT value FROM meta WHERE key = 'entries'"),
+             QList<QStringList>{{QString::number(rules::kDefaultCapacity)}});
+
+    // No ZANDLE_LIST_CAPACITY: the default capacity.
+    const CgiAnswer honest = post(startBody("Honest", game.port()), QStringLiteral("127.250.0.1"));
+    QCOMPARE(honest.status, 200);
+    QCOMPARE(honest.body, QByteArray("OK"));
+    QStringList hosts = hostsOf(post(kList).body);
+    QCOMPARE(hosts.size(), rules::kMaxListAnswerEntries);
+    QVERIFY(hosts.contains(QStringLiteral("127.250.0.1")));
+    QCOMPARE(rows("SELECT value FROM meta WHERE key = 'entries'"),
+             QList<QStringList>{{QString::number(rules::kDefaultCapacity)}});
+    // The oldest game of a full network made the room.
+    QCOMPARE(rows("SELECT count(*) FROM servers WHERE address = '127.100.0.1'"), QList<QStringList>{{"0"}});
+
+    // A network that filled the list finds it full; another honest network does not.
+    const CgiAnswer flood = post(startBody("Flood", game.port()), QStringLiteral("127.100.0.200"));
+    QCOMPARE(flood.status, 503);
+    QCOMPARE(flood.body, QByteArray("Game list full"));
+    QCOMPARE(post(startBody("Honest too", game.port()), QStringLiteral("127.251.0.1")).body, QByteArray("OK"));
+    hosts = hostsOf(post(kList).body);
+    QVERIFY(hosts.contains(QStringLiteral("127.250.0.1")));
+    QVERIFY(hosts.contains(QStringLiteral("127.251.0.1")));
+    QVERIFY(!hosts.contains(QStringLiteral("127.100.0.200")));
 }
 
 void TestGameListCgi::announcementRateIsBoundedPerNetwork()
