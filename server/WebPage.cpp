@@ -13,9 +13,11 @@ namespace {
 const char kStyle[] = R"css(:root {
   color-scheme: light dark;
   --ink: #1d2330; --paper: #f6f4ef; --card: #ffffff; --line: #d8d3c8; --quiet: #5d6472; --accent: #1f6f5c;
+  --on-accent: #ffffff;
 }
 @media (prefers-color-scheme: dark) {
-  :root { --ink: #e8e6e1; --paper: #16181d; --card: #20232a; --line: #3a3e47; --quiet: #a3a9b5; --accent: #5cc7a8; }
+  :root { --ink: #e8e6e1; --paper: #16181d; --card: #20232a; --line: #3a3e47; --quiet: #a3a9b5; --accent: #5cc7a8;
+    --on-accent: #0e1c18; }
 }
 * { box-sizing: border-box; }
 body { margin: 0; background: var(--paper); color: var(--ink);
@@ -32,7 +34,7 @@ form.filters label.check { flex-direction: row; align-items: center; gap: .45rem
 select, input[type=search], button { font: inherit; min-height: 2.5rem; padding: .3rem .5rem; border-radius: .4rem;
   border: 1px solid var(--line); background: var(--paper); color: var(--ink); width: 100%; }
 input[type=checkbox] { width: 1.2rem; height: 1.2rem; }
-button { background: var(--accent); border-color: var(--accent); color: #fff; font-weight: 600; cursor: pointer; }
+button { background: var(--accent); border-color: var(--accent); color: var(--on-accent); font-weight: 600; cursor: pointer; }
 .count { margin: 1rem 0 .5rem; color: var(--quiet); }
 ol.games { list-style: none; margin: 0; padding: 0; display: grid; gap: .8rem;
   grid-template-columns: repeat(auto-fill, minmax(17rem, 1fr)); }

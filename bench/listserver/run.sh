@@ -117,7 +117,7 @@ if [ "$scale" = scale ]; then
   stop_postgres() { runuser -u postgres -- "$pg_bin/pg_ctl" -D "$pg_dir/data" -m fast -w stop >/dev/null 2>&1 || true; }
   trap 'stop_postgres; cleanup' EXIT
   psql -q -h "$pg_dir" -U zandle -d postgres -c 'CREATE DATABASE list' >/dev/null
-  echo "PostgreSQL $(runuser -u postgres -- "$pg_bin/postgres" --version | sed 's/.* //'), $pg_games listed games, two nodes:"
+  echo "PostgreSQL $(runuser -u postgres -- "$pg_bin/postgres" --version | sed 's/^[^0-9]*\([0-9.]*\).*/\1/'), $pg_games listed games, two nodes:"
   "$bench" seed "postgresql:///list?host=$pg_dir&user=zandle" "$pg_games" || status=1
   scale_loads "postgresql:///list?host=$pg_dir&user=zandle" postgresql
   stop_postgres

@@ -6,12 +6,13 @@ port of 127.0.0.1, the list in an SQLite file), announces games to it the way
 hosts do (a POST from a loopback address of each host's own, with a game port
 that accepts connections), and looks at the page in headless Chromium through
 chromium-driver: a game announced a moment ago is shown, a filter narrows the
-page to it, a name holding <script> is shown as text and runs nothing, the page
-fits a phone's width and a desktop's. Screenshots go to $ZANDLE_TEST_SHOTS.
+page to it, a name holding <script> is shown as text and runs nothing, every
+text is readable on its surface in a light and a dark theme, the page fits a
+phone's width and a desktop's. Screenshots go to $ZANDLE_TEST_SHOTS.
 
 Guards against a page that lags behind the list, a filter that does not
-filter, markup or script let in through a session name, and a page that only
-works on a wide screen.
+filter, markup or script let in through a session name, text that fades into
+its surface in one of the themes, and a page that only works on a wide screen.
 """
 
 import argparse
@@ -106,6 +107,45 @@ def submit(driver):
         lambda d: d.execute_script("return document.readyState") == "complete")
 
 
+def luminance(css_colour):
+    """The relative luminance of a computed colour ("rgb(r, g, b)" or "rgba(...)")."""
+    parts = css_colour[css_colour.index("(") + 1:css_colour.index(")")].split(",")
+    channels = []
+    for part in parts[:3]:
+        value = float(part) / 255
+        channels.append(value / 12.92 if value <= 0.03928 else ((value + 0.055) / 1.055) ** 2.4)
+    return 0.2126 * channels[0] + 0.7152 * channels[1] + 0.0722 * channels[2]
+
+
+def contrast(foreground, background):
+    lighter, darker = sorted((luminance(foreground), luminance(background)), reverse=True)
+    return (lighter + 0.05) / (darker + 0.05)
+
+
+# Text and the surface it is drawn on, as the page's parts pair them.
+READABLE_PAIRS = (
+    ("body", "color", "body", "background-color"),
+    ("li.game h2.name", "color", "li.game", "background-color"),
+    ("li.game dt", "color", "li.game", "background-color"),
+    ("form.filters label", "color", "form.filters", "background-color"),
+    ("form.filters select", "color", "form.filters select", "background-color"),
+    ("form.filters button", "color", "form.filters button", "background-color"),
+)
+
+
+def check_readable(driver, scheme):
+    """Every text of the page against its surface at least 4.5:1 (WCAG AA)."""
+    for text, text_property, surface, surface_property in READABLE_PAIRS:
+        foreground = driver.execute_script(
+            "return getComputedStyle(document.querySelector(arguments[0])).getPropertyValue(arguments[1])",
+            text, text_property)
+        background = driver.execute_script(
+            "return getComputedStyle(document.querySelector(arguments[0])).getPropertyValue(arguments[1])",
+            surface, surface_property)
+        ratio = contrast(foreground, background)
+        check(ratio >= 4.5, f"{scheme}: {text} {foreground} on {surface} {background}: {ratio:.2f}:1")
+
+
 def check(condition, message):
     if not condition:
         raise AssertionError(message)
@@ -185,6 +225,16 @@ def main():
             # Desktop: the games side by side.
             cards = driver.find_elements(By.CSS_SELECTOR, "li.game")
             check(len({card.location["y"] for card in cards[:3]}) == 1, "cards in a row on a desktop")
+
+            # Readable in a light and a dark desktop theme.
+            check_readable(driver, "light")
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                   {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+            driver.get(page)
+            check(luminance(driver.execute_script("return getComputedStyle(document.body).backgroundColor")) < 0.1,
+                  "a dark page in a dark theme")
+            check_readable(driver, "dark")
+            driver.save_screenshot(os.path.join(shots, "page-desktop-dark.png"))
 
             # A phone's width: one column, nothing wider than the screen.
             driver.quit()
