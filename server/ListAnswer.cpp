@@ -37,7 +37,10 @@ public:
     {
         m_values.push_back(value);
         m_isText.push_back(text);
-        return "?" + std::to_string(m_values.size());
+        // Appended rather than "?" + ...: GCC 12 warns wrongly (-Wrestrict) about a literal plus a string.
+        std::string placeholder = "?";
+        placeholder += std::to_string(m_values.size());
+        return placeholder;
     }
     std::vector<std::string> m_values;
     std::vector<bool> m_isText;

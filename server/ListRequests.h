@@ -32,11 +32,14 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zandle::server {
 
 struct Reply {
+    Reply(int status = 200, std::string body = {}) : status(status), body(std::move(body)) {}
+
     int status = 200;
     std::string body;
     std::string contentType = "text/plain; charset=utf-8";

@@ -156,8 +156,10 @@ public:
     {
         int parameters = 0;
         std::string text = dollarParameters(sql, &parameters);
-        return std::make_unique<PostgresStatement>(*this, "z" + std::to_string(++m_statements), std::move(text),
-                                                   parameters);
+        // Appended rather than "z" + ...: GCC 12 warns wrongly (-Wrestrict) about a literal plus a string.
+        std::string name = "z";
+        name += std::to_string(++m_statements);
+        return std::make_unique<PostgresStatement>(*this, std::move(name), std::move(text), parameters);
     }
 
     bool beginWrite() override { return exec("BEGIN"); }

@@ -127,11 +127,6 @@ std::string option(const std::string& value, const std::string& label, bool sele
            + "</option>";
 }
 
-std::string numberText(const std::optional<std::int64_t>& value)
-{
-    return value ? std::to_string(*value) : std::string();
-}
-
 // The query string of the same search from `after` on.
 std::string searchLink(const std::string& pagePath, const ListQuery& query, const std::string& nameTyped,
                        const ListCursor& after)
