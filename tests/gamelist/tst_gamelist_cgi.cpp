@@ -1013,9 +1013,13 @@ void TestGameListCgi::announcementRateIsBoundedPerNetwork()
 {
     // Guards against a network that announces again and again (each time
     // coming back first in its network's order): beyond its bucket its
-    // Starts are refused and change nothing; other networks go on.
+    // Starts are refused and change nothing; other networks go on. The
+    // bucket refills while the test runs (one announcement every few
+    // seconds): a slow run may get that many more before the refusal.
     LiveGame game;
     QVERIFY(game.listening);
+    QElapsedTimer clock;
+    clock.start();
     QList<CgiCall> calls;
     for (int i = 0; i < rules::kAnnouncementBurst; ++i) {
         CgiCall call;
@@ -1025,8 +1029,16 @@ void TestGameListCgi::announcementRateIsBoundedPerNetwork()
     }
     for (const CgiAnswer& answer : runAll(calls))
         QCOMPARE(answer.status, 200);
-    const QList<QStringList> before = rows("SELECT address, started, id FROM servers ORDER BY address");
-    const CgiAnswer refused = post(startBody("Again", game.port()), "127.9.0.3");
+    const auto refilled = [&clock] { return clock.elapsed() * rules::kAnnouncementsPerHour / 3'600'000 + 1; };
+    QList<QStringList> before;
+    CgiAnswer refused;
+    for (int more = 0;; ++more) {
+        QVERIFY2(more <= refilled(), qPrintable(QStringLiteral("%1 more than the bucket holds").arg(more)));
+        before = rows("SELECT address, started, id FROM servers ORDER BY address");
+        refused = post(startBody("Again", game.port()), "127.9.0.3");
+        if (refused.status != 200)
+            break;
+    }
     QCOMPARE(refused.status, 429);
     QCOMPARE(refused.body, QByteArray("Too many announcements from your network"));
     QCOMPARE(rows("SELECT address, started, id FROM servers ORDER BY address"), before);
