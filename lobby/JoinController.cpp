@@ -39,6 +39,24 @@ QString noGamesText()
            + QStringLiteral("Alternatively, you could also try specifying their IP address if you know what it is.");
 }
 
+// The same notice when the player's search asked for something (a language,
+// a board...): games may be listed that it leaves out.
+QString noGamesFoundText()
+{
+    return QStringLiteral("No game on the Zandle Public Game List matches your search.") + kCrLf
+           + QStringLiteral("Choose 'Any language' and 'Any board', and clear the other choices, to see every "
+                            "listed game.")
+           + kCrLf
+           + QStringLiteral("If you were expecting a game to be found here, please try refreshing every 15 seconds "
+                            "or so.");
+}
+
+bool narrows(const gamelist::GameSearch& search)
+{
+    return !search.language.isEmpty() || search.board != 0 || search.minLength != 0 || !search.mode.isEmpty()
+           || search.freeSeat || search.noPassword || !search.nameContains.isEmpty();
+}
+
 // "Error in frmJoin:<where>", the description, then the number and the description again.
 QString errorBoxText(const QString& where, HResult code)
 {
@@ -403,7 +421,7 @@ void JoinController::onGameList(bool succeeded)
     if (m_noGamesNoticeShown)
         return;
     m_noGamesNoticeShown = true;
-    emit notice(noGamesText());
+    emit notice(narrows(m_search) ? noGamesFoundText() : noGamesText());
 }
 
 void JoinController::probeListedHosts(const QStringList& hosts)

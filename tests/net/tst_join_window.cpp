@@ -855,18 +855,42 @@ private slots:
         QVERIFY(j.boxes.isEmpty());
     }
 
+    void emptyPublicListShowsTheNoticeOncePerOpening_data()
+    {
+        QTest::addColumn<QString>("joinLanguage");
+        QTest::addColumn<bool>("freeSeat");
+        QTest::addColumn<QString>("starts");
+        QTest::addColumn<QString>("ends");
+        const QString everything = QStringLiteral("There are no games listed on the Zandle Public Game List.\r\nIn order");
+        const QString typeAddress = QStringLiteral(
+            "\r\n\r\nAlternatively, you could also try specifying their IP address if you know what it is.");
+        const QString nothingMatches = QStringLiteral("No game on the Zandle Public Game List matches your search.\r\n");
+        const QString refreshAgain = QStringLiteral("please try refreshing every 15 seconds or so.");
+        QTest::newRow("every game") << QStringLiteral("Any") << false << everything << typeAddress;
+        QTest::newRow("the player's language") << QString() << false << nothingMatches << refreshAgain;
+        QTest::newRow("a free seat") << QStringLiteral("Any") << true << nothingMatches << refreshAgain;
+    }
+
     void emptyPublicListShowsTheNoticeOncePerOpening()
     {
+        // Guards against a player told that nobody has listed a game when
+        // the list holds games that the search (by default the player's own
+        // language) leaves out, and against the notice shown more than once.
+        QFETCH(QString, joinLanguage);
+        QFETCH(bool, freeSeat);
+        QFETCH(QString, starts);
+        QFETCH(QString, ends);
         ScriptedHttpPeer peer;
         peer.answer(200, "no games");
-        Joiner j(m_options, peer.port());
+        Joiner j(m_options, peer.port(), [&](settings::Settings& s) {
+            s.joinLanguage = joinLanguage;
+            s.joinFreeSeat = freeSeat;
+        });
         j.chooseInternet(false);
         j.refresh();
         QCOMPARE(j.boxes.size(), 1);
-        QVERIFY(j.boxes.first().startsWith(
-            QStringLiteral("There are no games listed on the Zandle Public Game List.\r\nIn order")));
-        QVERIFY(j.boxes.first().endsWith(QStringLiteral(
-            "\r\n\r\nAlternatively, you could also try specifying their IP address if you know what it is.")));
+        QVERIFY2(j.boxes.first().startsWith(starts), qPrintable(j.boxes.first()));
+        QVERIFY2(j.boxes.first().endsWith(ends), qPrintable(j.boxes.first()));
         QVERIFY(j.window->controller().noGamesNoticeShown());
         j.refresh();
         QCOMPARE(j.boxes.size(), 1);
