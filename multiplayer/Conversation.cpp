@@ -77,6 +77,9 @@ Conversation::Conversation(SessionLink& link, QString ownName, QObject* parent)
     m_spectatorInterval.setSingleShot(true);
     m_spectatorInterval.setInterval(kSpectatorNoticeMs);
     connect(&m_spectatorInterval, &QTimer::timeout, this, &Conversation::tellSpectators);
+    m_playerInterval.setSingleShot(true);
+    m_playerInterval.setInterval(kPlayerNoticeMs);
+    connect(&m_playerInterval, &QTimer::timeout, this, &Conversation::tellPlayers);
 }
 
 void Conversation::addChatLine(const QString& line, ConversationLog::Kind kind)
@@ -185,16 +188,43 @@ void Conversation::connectionResumed()
     stampedLine(QStringLiteral("Back in the game ***"));
 }
 
-void Conversation::playerJoined(const QString& name)
+void Conversation::playerJoined(const QString& name) { playerNotice(name, true); }
+
+void Conversation::playerLeft(const QString& name) { playerNotice(name, false); }
+
+void Conversation::playerNotice(const QString& name, bool came)
 {
-    emit soundRequested(GameSound::PlayerJoined);
-    noticeLine(name, QStringLiteral(" has just joined the session ***"));
+    if (!m_playerInterval.isActive())
+        m_playerInterval.start();
+    if (m_playerBudget == 0) {
+        (came ? m_playersCame : m_playersLeft) += 1;
+        return;
+    }
+    --m_playerBudget;
+    emit soundRequested(came ? GameSound::PlayerJoined : GameSound::PlayerLeft);
+    noticeLine(name, came ? QStringLiteral(" has just joined the session ***")
+                          : QStringLiteral(" has just left the session ***"));
 }
 
-void Conversation::playerLeft(const QString& name)
+void Conversation::tellPlayers()
 {
-    emit soundRequested(GameSound::PlayerLeft);
-    noticeLine(name, QStringLiteral(" has just left the session ***"));
+    const int came = std::exchange(m_playersCame, 0);
+    const int left = std::exchange(m_playersLeft, 0);
+    if (came + left == 0) {
+        // An interval without any beyond the budget: the next are told one by one.
+        m_playerBudget = kPlayerNoticesPerInterval;
+        return;
+    }
+    // Still busy: this interval's are told together, and so are the next
+    // interval's until one passes quietly.
+    emit soundRequested(came > 0 ? GameSound::PlayerJoined : GameSound::PlayerLeft);
+    QStringList parts;
+    if (came > 0)
+        parts << m_locale.toString(came) + QStringLiteral(" joined");
+    if (left > 0)
+        parts << m_locale.toString(left) + QStringLiteral(" left");
+    stampedLine(QStringLiteral("Players: ") + parts.join(QStringLiteral(", ")) + QStringLiteral(" ***"));
+    m_playerInterval.start();
 }
 
 void Conversation::choosePartner(PlayerId player)

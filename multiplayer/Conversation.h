@@ -6,8 +6,10 @@
 // lines come from the session as they arrive. Line format: the writer's
 // name, "> " and the text; join and leave lines carry the time of day.
 // Spectators coming and going are told together, at most one line every
-// kSpectatorNoticeMs; notices and players' lines are kept apart, so that no
-// number of notices pushes out what the players wrote.
+// kSpectatorNoticeMs; players coming and going are told one by one up to a
+// full session's worth an interval, and beyond that together; notices and
+// players' lines are kept apart, so that no number of notices pushes out what
+// the players wrote.
 
 #include "multiplayer/SessionLink.h"
 #include "platform/sound/GameSound.h"
@@ -69,6 +71,13 @@ public:
     // Spectators' arrivals and departures: one line at most this often (the
     // first at once, those that follow it together at the end of the interval).
     static constexpr int kSpectatorNoticeMs = 5000;
+    // Players' arrivals and departures: each told with its sound, up to this
+    // many an interval of kPlayerNoticeMs (every seat of a full session
+    // filled and left again); beyond that they are counted and told together
+    // at the end of the interval, one line and one sound, until an interval
+    // passes without any beyond the count.
+    static constexpr int kPlayerNoticesPerInterval = 20;
+    static constexpr int kPlayerNoticeMs = 5000;
 
     // `ownName` heads this player's own lines.
     Conversation(SessionLink& link, QString ownName, QObject* parent = nullptr);
@@ -81,6 +90,9 @@ public:
     void chatLineFrom(PlayerId from, const QString& text);
     void playerJoined(const QString& name);
     void playerLeft(const QString& name);
+    // Players have come and gone more often than they are told one by one:
+    // the next arrival or departure is counted until the interval is over.
+    bool holdingPlayerNotices() const { return m_playerBudget == 0; }
     // A player's connection is lost and it is awaited; it is back; it did not
     // come back in time (its seat was released).
     void playerAway(const QString& name);
@@ -136,6 +148,10 @@ private:
     void spectatorNotice(const QString& name, bool came);
     // Tells the spectators counted during the interval just over.
     void tellSpectators();
+    // A player came (or went): told now within the interval's budget, else counted.
+    void playerNotice(const QString& name, bool came);
+    // Tells the players counted during the interval just over.
+    void tellPlayers();
 
     SessionLink& m_link;
     QString m_ownName;
@@ -147,6 +163,12 @@ private:
     int m_spectatorsCame = 0;
     int m_spectatorsLeft = 0;
     QString m_spectatorName;   // the one counted, when only one was
+    // Players' notices: the interval under way, how many more may be told
+    // one by one in it, and how many came and went beyond those.
+    QTimer m_playerInterval;
+    int m_playerBudget = kPlayerNoticesPerInterval;
+    int m_playersCame = 0;
+    int m_playersLeft = 0;
     std::function<QTime()> m_clock;
     QLocale m_locale = QLocale::system();
 };

@@ -236,11 +236,13 @@ private slots:
     {
         typeAndSend(ann(), QStringLiteral("meet at 8"));
         QTRY_VERIFY_WITH_TIMEOUT(hank().box().contains(QStringLiteral("Ann> meet at 8")), 10000);
+        // Notices told one by one whatever their number (joins and leaves
+        // beyond a full session's worth are told together).
         for (int i = 0; i < 6000; ++i)
-            hank().conversation().playerJoined(QStringLiteral("P%1").arg(i));
+            hank().conversation().playerAway(QStringLiteral("P%1").arg(i));
         const auto* view = hank().chat().findChild<ChatTextBox*>();
         QVERIFY(view);
-        QTRY_VERIFY(view->toPlainText().contains(QStringLiteral("P5999 has just joined")));
+        QTRY_VERIFY(view->toPlainText().contains(QStringLiteral("P5999 has lost the connection")));
         QVERIFY(view->toPlainText().contains(QStringLiteral("Ann> meet at 8")));
         QVERIFY(hank().box().contains(QStringLiteral("Ann> meet at 8")));
         // The window shows what the conversation holds, line for line.

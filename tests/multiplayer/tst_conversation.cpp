@@ -1,6 +1,7 @@
 // The chat as data under a crowd: spectators coming and going are told
-// together, a few lines at most, and no number of notices pushes out what
-// the players wrote.
+// together, a few lines at most; players one by one up to a full session's
+// worth, then together; and no number of notices pushes out what the
+// players wrote.
 
 #include "multiplayer/Conversation.h"
 #include "multiplayer/SessionLink.h"
@@ -109,11 +110,83 @@ private slots:
         QCOMPARE(chat.log().lines().last(), QStringLiteral("*** 08:05 PM - Max is watching the game ***"));
     }
 
+    void playersAreToldOneByOneUpToABudget_data()
+    {
+        QTest::addColumn<int>("pairs");          // players that join and leave again
+        QTest::addColumn<int>("toldAtOnce");     // notices written at once, each with its sound
+        QTest::addColumn<QString>("together");   // what follows at the end of the interval; empty: nothing
+        QTest::newRow("one joins and leaves") << 1 << 2 << QString();
+        QTest::newRow("a full session fills and empties") << 9 << 18 << QString();
+        QTest::newRow("as many as are told one by one") << 10 << 20 << QString();
+        QTest::newRow("one more than that") << 11 << 20 << "*** 08:05 PM - Players: 1 joined, 1 left ***";
+        QTest::newRow("5,000 join and leave")
+            << 5000 << 20 << "*** 08:05 PM - Players: 4,990 joined, 4,990 left ***";
+    }
+
+    // Guards against players coming and going flooding the chat and the
+    // speakers: every arrival and departure was a line and a sound of its own
+    // (a crowd joining and leaving without a password, 850 a second, wrote
+    // 1,700 lines and asked for 1,700 sounds a second). Now a full session's
+    // worth is told one by one, with names, and the rest together at the end
+    // of the interval, one line and one sound; the player's own line stays.
+    void playersAreToldOneByOneUpToABudget()
+    {
+        QFETCH(int, pairs);
+        QFETCH(int, toldAtOnce);
+        QFETCH(QString, together);
+        Chat chat;
+        chat.conversation.sendChatLine(QStringLiteral("meet at 8"));
+        QSignalSpy added(&chat.conversation, &Conversation::chatLineAdded);
+        QSignalSpy sounds(&chat.conversation, &Conversation::soundRequested);
+        for (int i = 0; i < pairs; ++i) {
+            chat.conversation.playerJoined(QStringLiteral("P%1").arg(i));
+            chat.conversation.playerLeft(QStringLiteral("P%1").arg(i));
+        }
+        QCOMPARE(noticeLines(chat.log()), toldAtOnce);
+        QCOMPARE(sounds.size(), toldAtOnce);
+        QCOMPARE(chat.log().lines().at(1), QStringLiteral("*** 08:05 PM - P0 has just joined the session ***"));
+        QCOMPARE(chat.log().lines().at(2), QStringLiteral("*** 08:05 PM - P0 has just left the session ***"));
+        if (together.isEmpty())
+            return;
+        QVERIFY(chat.conversation.holdingPlayerNotices());
+        QVERIFY(added.wait(Conversation::kPlayerNoticeMs + 10000));
+        QCOMPARE(chat.log().lines().last(), together);
+        QCOMPARE(noticeLines(chat.log()), toldAtOnce + 1);
+        QCOMPARE(sounds.size(), toldAtOnce + 1);
+        QCOMPARE(chat.log().lines().first(), QStringLiteral("Hank> meet at 8"));
+    }
+
+    // Guards against a busy spell holding back players for good, or ending
+    // too soon: while players keep coming beyond the budget they are told
+    // together each interval; once an interval passes without any, the next
+    // one is told at once, by name.
+    void playerAfterABusySpellIsToldAtOnce()
+    {
+        Chat chat;
+        QSignalSpy added(&chat.conversation, &Conversation::chatLineAdded);
+        for (int i = 0; i < Conversation::kPlayerNoticesPerInterval + 5; ++i)
+            chat.conversation.playerJoined(QStringLiteral("P%1").arg(i));
+        QCOMPARE(added.size(), Conversation::kPlayerNoticesPerInterval);
+        QVERIFY(added.wait(Conversation::kPlayerNoticeMs + 10000));
+        QCOMPARE(chat.log().lines().last(), QStringLiteral("*** 08:05 PM - Players: 5 joined ***"));
+        // Still busy: one arriving in the next interval is counted, and told at its end.
+        chat.conversation.playerLeft(QStringLiteral("P0"));
+        QVERIFY(chat.conversation.holdingPlayerNotices());
+        QVERIFY(added.wait(Conversation::kPlayerNoticeMs + 10000));
+        QCOMPARE(chat.log().lines().last(), QStringLiteral("*** 08:05 PM - Players: 1 left ***"));
+        // A quiet interval follows; then Max is told the moment he comes.
+        QTRY_VERIFY_WITH_TIMEOUT(!chat.conversation.holdingPlayerNotices(), Conversation::kPlayerNoticeMs + 10000);
+        const qsizetype before = added.size();
+        chat.conversation.playerJoined(QStringLiteral("Max"));
+        QCOMPARE(added.size(), before + 1);
+        QCOMPARE(chat.log().lines().last(), QStringLiteral("*** 08:05 PM - Max has just joined the session ***"));
+    }
+
     void playersLinesOutliveNotices_data()
     {
         QTest::addColumn<QString>("what");
-        QTest::newRow("10,000 joins and leaves") << "players";
-        QTest::newRow("10,000 lost connections and returns") << "away";
+        QTest::newRow("10,000 lost connections and returns") << "back";
+        QTest::newRow("10,000 lost connections, never back") << "gone";
     }
 
     // Guards against notices pushing out what the players wrote: notices
@@ -127,13 +200,11 @@ private slots:
         chat.conversation.sendChatLine(QStringLiteral("meet at 8"));
         for (int i = 0; i < 5000; ++i) {
             const QString name = QStringLiteral("P%1").arg(i);
-            if (what == QLatin1String("players")) {
-                chat.conversation.playerJoined(name);
-                chat.conversation.playerLeft(name);
-            } else {
-                chat.conversation.playerAway(name);
+            chat.conversation.playerAway(name);
+            if (what == QLatin1String("back"))
                 chat.conversation.playerBack(name);
-            }
+            else
+                chat.conversation.awaitedPlayerLeft(name);
         }
         QVERIFY(chat.log().text().contains(QLatin1String("\r\nHank> meet at 8")));
         QCOMPARE(chat.log().count(ConversationLog::Kind::Said), 1);
