@@ -289,6 +289,10 @@ private slots:
         // More guesses at a time than the host keeps pending connections,
         // and new connections at about the rate the host answered guesses
         // before it had a budget (4,307 a second).
+        // The bounds below are of the time the guessers really had (a slow
+        // build takes longer than planned to let the honest player in).
+        QElapsedTimer attack;
+        attack.start();
         PasswordGuessers guessers(session.hostPort, session.guidApplication, session.guidInstance, sources,
                                   2 * wire::kMaxPendingConnections, 4000);
         settle(kAttackMs / 2);
@@ -300,7 +304,7 @@ private slots:
         const qint64 joinMs = clock.elapsed();
         settle(int(std::max<qint64>(0, kAttackMs / 2 - joinMs)));
         guessers.stop();
-        const double seconds = kAttackMs / 1000.0;
+        const double seconds = attack.elapsed() / 1000.0;
         qInfo("%d networks: %d guesses sent, %d wrong answers in %.1f s (%.1f a second); the right password got in "
               "after %lld ms",
               networks, guessers.guesses(), guessers.refusals(), seconds, guessers.refusals() / seconds, joinMs);
@@ -361,6 +365,8 @@ private slots:
         QList<quint32> sources;
         for (int i = 0; i < kAddresses; ++i)
             sources.append(loopbackAddress(1 + (i % networks) / 256, (i % networks) % 256, i / networks));
+        QElapsedTimer attack;   // the time the guessers really had, as above
+        attack.start();
         PasswordGuessers guessers(session.hostPort, session.guidApplication, session.guidInstance, sources,
                                   2 * wire::kMaxPendingConnections, 4000, PasswordGuessers::Guess::Seat);
         settle(kAttackMs / 2);
@@ -380,7 +386,7 @@ private slots:
         settle(kAttackMs / 2);
         guessers.stop();
         qInstallMessageHandler(previous);
-        const double seconds = kAttackMs / 1000.0;
+        const double seconds = attack.elapsed() / 1000.0;
         qInfo("%d networks: %d claims sent, %d refusals answered in %.1f s (%.1f a second), %lld refused in all, "
               "%d lines logged; the seat's player %s",
               networks, guessers.guesses(), guessers.refusals(), seconds, guessers.refusals() / seconds,
@@ -388,7 +394,7 @@ private slots:
         QVERIFY(resumed);
         QVERIFY(guessers.refusals() <= wire::kWrongProofBurst + int(wire::kWrongProofsPerSecond * (seconds + 1)));
         QVERIFY(guessers.guesses() > 10 * std::max(1, guessers.refusals()));
-        QVERIFY(refusalLines <= 2 + int(kAttackMs / wire::kRefusalLogIntervalMs));
+        QVERIFY(refusalLines <= 2 + int(attack.elapsed() / wire::kRefusalLogIntervalMs));
         QVERIFY(host->refusedResumes() >= guessers.refusals());
     }
 
