@@ -26,7 +26,7 @@ AllWordsView::~AllWordsView()
 
 round::BoardWords AllWordsView::solve(const round::GameRules& rules, const round::Letters& board) const
 {
-    if (const platform::Dictionary* dictionary = m_spell.dictionary(rules.language))
+    if (const words::Dictionary* dictionary = m_spell.dictionary(rules.language))
         return round::BoardSolver(*dictionary, rules).solve(board);
     return {};
 }
@@ -64,7 +64,7 @@ void AllWordsView::offer(round::AllWordsList list, const round::GameRules& rules
     }
 }
 
-void AllWordsView::setDefinitions(platform::Definitions* definitions)
+void AllWordsView::setDefinitions(words::Definitions* definitions)
 {
     m_definitions = definitions;
     if (m_window)

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
-namespace zandle::platform {
+namespace zandle::words {
 class Definitions;
 }
 namespace zandle::round {
@@ -39,7 +39,7 @@ public:
 
     // Where the chosen word's meaning comes from (must outlive the view);
     // null, as at first: the window shows no meanings.
-    void setDefinitions(platform::Definitions* definitions);
+    void setDefinitions(words::Definitions* definitions);
 
     // Shows the window (raised) when a list is on offer.
     void show();
@@ -62,7 +62,7 @@ private:
     AllWordsWindow::LightPath m_light;
     QPointer<QWidget> m_owner;
     QPointer<AllWordsWindow> m_window;
-    platform::Definitions* m_definitions = nullptr;
+    words::Definitions* m_definitions = nullptr;
     bool m_available = false;
     bool m_placed = false;
 };

@@ -1,11 +1,11 @@
 #include "app/AllWordsWindow.h"
 
 #include "multiplayer/ui/ScoreCardLook.h"
-#include "platform/definitions/Definitions.h"
-#include "platform/definitions/ui/DefinitionPane.h"
-#include "platform/definitions/ui/DefinitionTips.h"
-#include "platform/look/Palette.h"
-#include "platform/ui/Look.h"
+#include "words/Definitions.h"
+#include "words/ui/DefinitionPane.h"
+#include "words/ui/DefinitionTips.h"
+#include "look/Palette.h"
+#include "look/ui/Look.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -44,7 +44,7 @@ int AllWordsTable::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-platform::DefinitionLookup AllWordsTable::definition(int row) const
+words::DefinitionLookup AllWordsTable::definition(int row) const
 {
     if (!hasDefinitions() || row < 0 || row >= rowCount())
         return {};
@@ -82,7 +82,7 @@ QVariant AllWordsTable::data(const QModelIndex& index, int role) const
         }
     case Qt::ToolTipRole:
         if (index.column() == WordColumn && hasDefinitions())
-            return platform::DefinitionTips::tooltipHtml(definition(index.row()));
+            return words::DefinitionTips::tooltipHtml(definition(index.row()));
         // Every finder, however narrow the column.
         if (index.column() == FoundColumn && m_list.isSession() && !row.finders.isEmpty())
             return foundText(row, true);
@@ -100,7 +100,7 @@ QVariant AllWordsTable::data(const QModelIndex& index, int role) const
         return {};
     case Qt::ForegroundRole: {
         // Colour repeats what the text and the font already say.
-        const platform::look::Palette& colours = platform::look::applicationPalette();
+        const look::Palette& colours = look::applicationPalette();
         if (row.cancelled)
             return QBrush(colours.cancelled.text);
         if (row.found)
@@ -171,7 +171,7 @@ AllWordsWindow::AllWordsWindow(LightPath light, QWidget* owner)
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("allWordsSummary"));
-    platform::setLook(m_summary, platform::look::Role::Summary);
+    look::setLook(m_summary, look::Role::Summary);
     m_summary->setAlignment(Qt::AlignCenter);
     m_summary->setWordWrap(true);
 
@@ -193,7 +193,7 @@ AllWordsWindow::AllWordsWindow(LightPath light, QWidget* owner)
 
     m_legend = new QLabel(this);
     m_legend->setObjectName(QStringLiteral("allWordsLegend"));
-    platform::setLook(m_legend, platform::look::Role::Quiet);
+    look::setLook(m_legend, look::Role::Quiet);
     m_legend->setWordWrap(true);
 
     m_close = new QPushButton(QStringLiteral("Close"), this);
@@ -203,7 +203,7 @@ AllWordsWindow::AllWordsWindow(LightPath light, QWidget* owner)
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     m_board = new round::PathBoard(this);
-    m_definition = new platform::DefinitionPane(this);
+    m_definition = new words::DefinitionPane(this);
     m_definition->setObjectName(QStringLiteral("allWordsDefinition"));
     m_definition->setFixedWidth(280);
     m_definition->hide();
@@ -265,7 +265,7 @@ QString AllWordsWindow::summaryText() const
     return m_summary->text();
 }
 
-void AllWordsWindow::setDefinitions(platform::Definitions* definitions)
+void AllWordsWindow::setDefinitions(words::Definitions* definitions)
 {
     m_table.setDefinitions(definitions);
     m_definition->setVisible(m_table.hasDefinitions());

@@ -21,7 +21,7 @@ class QLabel;
 class QPushButton;
 class QTreeView;
 
-namespace zandle::platform {
+namespace zandle::words {
 class Definitions;
 class DefinitionPane;
 struct DefinitionLookup;
@@ -45,12 +45,12 @@ public:
 
     // Where the words' meanings come from (must outlive the table); null:
     // none are offered.
-    void setDefinitions(platform::Definitions* definitions) { m_definitions = definitions; }
+    void setDefinitions(words::Definitions* definitions) { m_definitions = definitions; }
     // The meanings are those of English words: a list of another language has none.
     bool hasDefinitions() const { return m_definitions != nullptr && m_list.language().isEmpty(); }
     // What the word of `row` means, looked up now. The word's tooltip says
     // the same, cut short.
-    platform::DefinitionLookup definition(int row) const;
+    words::DefinitionLookup definition(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -63,7 +63,7 @@ public:
 
 private:
     round::AllWordsList m_list;
-    platform::Definitions* m_definitions = nullptr;
+    words::Definitions* m_definitions = nullptr;
 };
 
 // The "Found by" column: a list of finders too long for the column gives way
@@ -95,13 +95,13 @@ public:
     void setList(round::AllWordsList list, const round::BoardGeometry& geometry, const round::Letters& letters);
     const round::AllWordsList& list() const { return m_table.list(); }
     // Where the chosen word's meaning comes from; null: no meanings pane.
-    void setDefinitions(platform::Definitions* definitions);
+    void setDefinitions(words::Definitions* definitions);
     const AllWordsTable& table() const { return m_table; }
 
     QString summaryText() const;
     QTreeView* view() const { return m_view; }
     const round::PathBoard* board() const { return m_board; }
-    const platform::DefinitionPane* definitionPane() const { return m_definition; }
+    const words::DefinitionPane* definitionPane() const { return m_definition; }
     // The row whose path is lit (or being lit), -1 for none.
     int litRow() const { return m_litRow; }
 
@@ -120,7 +120,7 @@ private:
     QLabel* m_legend = nullptr;
     QTreeView* m_view = nullptr;
     round::PathBoard* m_board = nullptr;
-    platform::DefinitionPane* m_definition = nullptr;
+    words::DefinitionPane* m_definition = nullptr;
     QPushButton* m_close = nullptr;
     QTimer m_step;
     round::CubePath m_path;  // of the chosen word

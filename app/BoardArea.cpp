@@ -6,7 +6,7 @@
 #include "app/WordButton.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Announcer.h"
-#include "platform/ui/Look.h"
+#include "look/ui/Look.h"
 #include "platform/ui/NoticeLabel.h"
 #include "round/RoundClock.h"
 #include "round/RoundModel.h"
@@ -42,7 +42,7 @@ BoardArea::BoardArea(round::RoundModel& round, const round::RoundClock& clock, p
 
     m_wordButton = new WordButton(surface);
     m_wordButton->setObjectName(QStringLiteral("WordEnter"));
-    platform::setLook(m_wordButton, platform::look::Role::Word);
+    look::setLook(m_wordButton, look::Role::Word);
     m_wordButton->setToolTip(tr("The word being built: click it (or press the right mouse button) to enter it"));
     m_layout->addWidget(m_wordButton);
 
@@ -93,7 +93,7 @@ void BoardArea::addNotice()
 {
     m_noticePanel = new platform::NoticeLabel(m_surface);
     m_noticePanel->setObjectName(QStringLiteral("Goof"));
-    platform::setLook(m_noticePanel, platform::look::Role::Notice);
+    look::setLook(m_noticePanel, look::Role::Notice);
     m_noticePanel->setAccessibleDescription(QStringLiteral("Notice"));
     m_noticePanel->setAlignment(Qt::AlignCenter);
     m_noticePanel->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -102,7 +102,7 @@ void BoardArea::addNotice()
     // Before the first round the board shows a sample deal; this says what to do.
     m_attractLabel = new QLabel(QStringLiteral("Press Start/ Restart to play"), m_surface);
     m_attractLabel->setObjectName(QStringLiteral("attract"));
-    platform::setLook(m_attractLabel, platform::look::Role::Summary);
+    look::setLook(m_attractLabel, look::Role::Summary);
     m_attractLabel->setAlignment(Qt::AlignCenter);
     m_attractLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont attractFont = m_attractLabel->font();

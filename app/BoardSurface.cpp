@@ -1,6 +1,6 @@
 #include "app/BoardSurface.h"
 
-#include "platform/look/Palette.h"
+#include "look/Palette.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,7 +39,7 @@ void BoardSurface::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const platform::look::Palette& colours = platform::look::applicationPalette();
+    const look::Palette& colours = look::applicationPalette();
     QLinearGradient background(0, 0, 0, height());
     background.setColorAt(0.0, colours.feltTop);
     background.setColorAt(1.0, colours.feltBottom);

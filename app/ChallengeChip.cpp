@@ -1,6 +1,6 @@
 #include "app/ChallengeChip.h"
 
-#include "platform/ui/Look.h"
+#include "look/ui/Look.h"
 
 #include <QClipboard>
 #include <QFontDatabase>
@@ -25,7 +25,7 @@ ChallengeChip::ChallengeChip(QWidget* parent) : QWidget(parent)
     QFont codeFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     codeFont.setBold(true);
     m_label->setFont(codeFont);
-    platform::setLook(m_label, platform::look::Role::Summary);
+    look::setLook(m_label, look::Role::Summary);
     m_label->setToolTip(QStringLiteral("Challenge code: this board under these rules; a friend who plays the code "
                                        "plays the same board"));
     auto* copy = new QPushButton(QStringLiteral("Cop&y"), this);

@@ -1,6 +1,6 @@
 #include "app/CubeButton.h"
 
-#include "platform/look/Palette.h"
+#include "look/Palette.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -9,8 +9,6 @@
 #include <QPainterPath>
 
 namespace zandle::app {
-
-namespace look = platform::look;
 
 namespace {
 

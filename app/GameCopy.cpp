@@ -56,10 +56,10 @@ GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
                                            : platform::DataFolder{platform::withTrailingSeparator(m_options.appFolder)}),
       m_appFolder(m_data.path)
 {
-    m_look = std::make_unique<platform::Look>();
+    m_look = std::make_unique<look::Look>();
     m_sound = std::make_unique<platform::SoundBoard>(m_appFolder);
     m_sound->setBeepFunction([] { QApplication::beep(); });
-    m_definitions = std::make_unique<platform::Definitions>(m_appFolder + QLatin1String(platform::Definitions::kFileName));
+    m_definitions = std::make_unique<words::Definitions>(m_appFolder + QLatin1String(words::Definitions::kFileName));
     m_settingsStore = m_options.configFolder.isEmpty()
         ? std::make_unique<platform::SettingsStore>()
         : std::make_unique<platform::SettingsStore>(m_options.configFolder);
@@ -222,7 +222,7 @@ bool GameCopy::start()
     m_portDialog->loadSettings();
     w.setKeyboardPlay(settings.keyboardPlay);
     // The windows in the saved theme from the start.
-    const platform::look::Theme theme = platform::look::themeFromSettingText(settings.theme);
+    const look::Theme theme = look::themeFromSettingText(settings.theme);
     m_look->setTheme(theme);
     w.setTheme(theme);
     connect(w.gameMenu(), &GameMenu::themeChosen, this, &GameCopy::chooseTheme);
@@ -288,7 +288,7 @@ void GameCopy::openHistory()
 scores::PossibleWords GameCopy::possibleWords(const round::GameRules& rules, const round::Letters& board) const
 {
     scores::PossibleWords out;
-    if (const platform::Dictionary* dictionary = spell.dictionary(rules.language)) {
+    if (const words::Dictionary* dictionary = spell.dictionary(rules.language)) {
         const round::BoardWords words = round::BoardSolver(*dictionary, rules).solve(board);
         out.points = words.totalPoints();
         out.words.reserve(words.count());
@@ -372,9 +372,9 @@ void GameCopy::showDictionaryBox(const QString& error, const QString& consequenc
                                 programTitle(), platform::MsgIcon::Warning, platform::MsgButtons::Ok});
 }
 
-void GameCopy::chooseTheme(platform::look::Theme theme)
+void GameCopy::chooseTheme(look::Theme theme)
 {
-    settings.theme = platform::look::themeSettingText(theme);
+    settings.theme = look::themeSettingText(theme);
     m_look->setTheme(theme);
 }
 

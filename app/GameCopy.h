@@ -4,12 +4,12 @@
 #include "lobby/Connection.h"
 #include "lobby/PublicGameList.h"
 #include "platform/core/AppPaths.h"
-#include "platform/definitions/Definitions.h"
+#include "words/Definitions.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/web/HelpWindow.h"
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/Look.h"
+#include "look/ui/Look.h"
 #include "platform/web/UrlOpener.h"
 #include "round/RoundClock.h"
 #include "round/RoundEnd.h"
@@ -103,12 +103,12 @@ public:
     platform::Dialogs dialogs;
     platform::SoundBoard& sound() { return *m_sound; }
     // The theme the windows are drawn in (Game > Theme, kept in the settings).
-    platform::Look& look() { return *m_look; }
+    look::Look& look() { return *m_look; }
     platform::UrlOpener urls;
     round::SpellModule spell;
     lobby::ConnectionState directPlay;
     // What the game's words mean; the file is read when a word is first looked up.
-    platform::Definitions& definitions() { return *m_definitions; }
+    words::Definitions& definitions() { return *m_definitions; }
 
     MainWindow* mainWindow() const { return m_main; }
     // The round's clock, its end and the rounds alone; they exist once start() has run.
@@ -154,7 +154,7 @@ private:
     void showHelp();
     void showAbout();
     void initSound();
-    void chooseTheme(platform::look::Theme theme);
+    void chooseTheme(look::Theme theme);
     void chooseRules(int side, int minWordLength, round::RoundMode mode, const QString& language);
     // The dictionary of the rules' language, opened when rules in it first come.
     void openRulesLanguage();
@@ -185,8 +185,8 @@ private:
     platform::DataFolder m_data;
     QString m_appFolder;
     std::unique_ptr<platform::SoundBoard> m_sound;
-    std::unique_ptr<platform::Definitions> m_definitions;
-    std::unique_ptr<platform::Look> m_look;
+    std::unique_ptr<words::Definitions> m_definitions;
+    std::unique_ptr<look::Look> m_look;
     std::unique_ptr<platform::SettingsStore> m_settingsStore;
     std::unique_ptr<scores::HighScoreTable> m_highScores;
     std::map<QString, std::unique_ptr<scores::HighScoreTable>> m_ruleTables;  // by rules key, the others

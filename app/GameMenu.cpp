@@ -51,10 +51,10 @@ GameMenu::GameMenu(const round::RoundModel& round, round::SinglePlayerController
     themeMenu->setObjectName(QStringLiteral("themeMenu"));
     auto* themes = new QActionGroup(this);
     themes->setExclusive(true);
-    for (std::size_t i = 0; i < platform::look::kThemes.size(); ++i) {
-        const platform::look::Theme theme = platform::look::kThemes[i];
-        QAction* item = themeMenu->addAction(platform::look::themeCaption(theme));
-        item->setObjectName(QStringLiteral("theme") + platform::look::themeSettingText(theme));
+    for (std::size_t i = 0; i < look::kThemes.size(); ++i) {
+        const look::Theme theme = look::kThemes[i];
+        QAction* item = themeMenu->addAction(look::themeCaption(theme));
+        item->setObjectName(QStringLiteral("theme") + look::themeSettingText(theme));
         item->setCheckable(true);
         themes->addAction(item);
         connect(item, &QAction::triggered, this, [this, theme] { emit themeChosen(theme); });
@@ -197,10 +197,10 @@ void GameMenu::setChoiceOpen(bool open)
     render();
 }
 
-void GameMenu::setTheme(platform::look::Theme theme)
+void GameMenu::setTheme(look::Theme theme)
 {
-    for (std::size_t i = 0; i < platform::look::kThemes.size(); ++i)
-        m_themeActions[i]->setChecked(platform::look::kThemes[i] == theme);
+    for (std::size_t i = 0; i < look::kThemes.size(); ++i)
+        m_themeActions[i]->setChecked(look::kThemes[i] == theme);
 }
 
 void GameMenu::render()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/look/Theme.h"
+#include "look/Theme.h"
 #include "round/GameRules.h"
 
 #include <QList>
@@ -48,13 +48,13 @@ public:
     // way); a round without a clock has no length to choose.
     void setChoiceOpen(bool open);
     // The Game > Theme item checked.
-    void setTheme(platform::look::Theme theme);
+    void setTheme(look::Theme theme);
     // The rule menus and their checks as the rules are now: in a session the
     // host's, alone the player's own; the languages whose dictionary is here.
     void render();
 
 signals:
-    void themeChosen(zandle::platform::look::Theme theme);
+    void themeChosen(zandle::look::Theme theme);
     // The player chose a board, a shortest word, a mode or a language: the
     // rules of the next round, whole.
     void rulesChosen(int side, int minWordLength, zandle::round::RoundMode mode, const QString& language);
@@ -79,7 +79,7 @@ private:
     std::array<QAction*, round::kRoundModes.size()> m_modeActions{};
     QMenu* m_languageMenu = nullptr;
     QList<QAction*> m_languageActions;  // in the order of round::languages()
-    std::array<QAction*, platform::look::kThemes.size()> m_themeActions{};
+    std::array<QAction*, look::kThemes.size()> m_themeActions{};
     QAction* m_enableSoundAction = nullptr;
     QAction* m_typeWithKeyboardAction = nullptr;  // keyboard play, off unless switched on
     QAction* m_highScoresAction = nullptr;

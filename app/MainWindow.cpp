@@ -14,7 +14,7 @@
 #include "platform/sound/SoundBoard.h"
 #include "platform/ui/Announcer.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/Look.h"
+#include "look/ui/Look.h"
 #include "round/RoundClock.h"
 #include "round/RoundEnd.h"
 #include "round/RoundModel.h"
@@ -74,7 +74,7 @@ void MainWindow::buildControls()
 {
     m_board = new BoardSurface(this);
     setCentralWidget(m_board);
-    // Sizes and fonts only: the colours come from the theme (platform::Look).
+    // Sizes and fonts only: the colours come from the theme (look::Look).
     m_board->setStyleSheet(QStringLiteral(
         "QGroupBox#panel, QGroupBox#JoinStat { border-radius: 8px; margin-top: 14px; padding: 10px 8px 6px 8px;"
         "  font-weight: bold; }"
@@ -113,7 +113,7 @@ void MainWindow::buildControls()
     auto* roundButtons = new QGridLayout;
     m_startButton = new QPushButton(QStringLiteral("Start/ Restart"), m_board);
     m_startButton->setObjectName(QStringLiteral("ReZanBtn"));
-    platform::setLook(m_startButton, platform::look::Role::Start);
+    look::setLook(m_startButton, look::Role::Start);
     m_pauseButton = new QPushButton(QStringLiteral("Pause"), m_board);
     m_pauseButton->setObjectName(QStringLiteral("PauseBtn"));
     m_endRoundButton = new QPushButton(QStringLiteral("End This Round"), m_board);
@@ -151,7 +151,7 @@ void MainWindow::buildControls()
     m_challengeMark = new QLabel(QStringLiteral("Challenge"), this);
     m_challengeMark->setObjectName(QStringLiteral("challengeMark"));
     m_challengeMark->setToolTip(QStringLiteral("A board from a challenge code or the history, under its own rules"));
-    platform::setLook(m_challengeMark, platform::look::Role::Summary);
+    look::setLook(m_challengeMark, look::Role::Summary);
     statusBar()->addPermanentWidget(m_challengeMark);
     statusBar()->setSizeGripEnabled(false);
     statusBar()->hide();
@@ -213,7 +213,7 @@ void MainWindow::centreOnScreen()
 
 void MainWindow::setKeyboardPlay(bool on) { m_gameMenu->keyboardPlayAction()->setChecked(on); }
 
-void MainWindow::setTheme(platform::look::Theme theme) { m_gameMenu->setTheme(theme); }
+void MainWindow::setTheme(look::Theme theme) { m_gameMenu->setTheme(theme); }
 
 void MainWindow::dictionariesChanged() { m_gameMenu->render(); }
 
@@ -246,7 +246,7 @@ void MainWindow::renderGivenBoard(bool given)
     statusBar()->setVisible(given);
 }
 
-void MainWindow::showMeanings(platform::Definitions& definitions) { m_lists->showMeanings(definitions); }
+void MainWindow::showMeanings(words::Definitions& definitions) { m_lists->showMeanings(definitions); }
 
 void MainWindow::setHighlightedPath(const round::CubePath& path) { m_cubes->setHighlightedPath(path); }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/look/Theme.h"
+#include "look/Theme.h"
 #include "round/WordPath.h"
 
 #include <QMainWindow>
@@ -13,11 +13,13 @@ class QPushButton;
 
 namespace zandle::platform {
 class Announcer;
-class Definitions;
 class Dialogs;
 class SoundBoard;
 enum class GameSound;
 }  // namespace zandle::platform
+namespace zandle::words {
+class Definitions;
+}  // namespace zandle::words
 
 namespace zandle::round {
 class RoundClock;
@@ -70,7 +72,7 @@ public:
     void centreOnScreen();
     // "Type Words With Keyboard", as saved; a change is told by keyboardPlayToggled.
     void setKeyboardPlay(bool on);
-    void setTheme(platform::look::Theme theme);
+    void setTheme(look::Theme theme);
     // Score and word count at nothing and the cubes dead, before any round.
     void showNothingPlayed();
     // The dictionaries there are changed (the data folder is known once they
@@ -89,7 +91,7 @@ public:
     QString challengeCode() const;
     // What the entered words mean, on demand: a tooltip on each word of the
     // word lists. `definitions` must outlive the window.
-    void showMeanings(platform::Definitions& definitions);
+    void showMeanings(words::Definitions& definitions);
 
     // The program's shutdown: nothing more is rendered or asked for, then
     // (at the end) the window closes.

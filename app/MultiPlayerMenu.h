@@ -24,10 +24,12 @@ class SessionWindows;
 }
 
 namespace zandle::platform {
-class Definitions;
 class Dialogs;
 class SoundBoard;
 }  // namespace zandle::platform
+namespace zandle::words {
+class Definitions;
+}  // namespace zandle::words
 
 namespace zandle::round {
 class RoundClock;
@@ -66,7 +68,7 @@ public:
         platform::SoundBoard& sound;
         settings::PortDialog* portDialog;
         round::SpellModule& spell;   // received words are checked with it
-        platform::Definitions* definitions = nullptr;  // what the score card's words mean
+        words::Definitions* definitions = nullptr;  // what the score card's words mean
     };
 
     // Fills the main window's Multi-Player menu with its items.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/Look.h"
+#include "look/ui/Look.h"
 
 #include <QGroupBox>
 
@@ -11,7 +11,7 @@ inline QGroupBox* panel(const QString& title, QWidget* parent)
 {
     auto* box = new QGroupBox(title, parent);
     box->setObjectName(QStringLiteral("panel"));
-    platform::setLook(box, platform::look::Role::Panel);
+    look::setLook(box, look::Role::Panel);
     return box;
 }
 

@@ -1,8 +1,8 @@
 #include "app/WordLists.h"
 
 #include "app/Panel.h"
-#include "platform/definitions/ui/DefinitionTips.h"
-#include "platform/ui/WordPoints.h"
+#include "words/ui/DefinitionTips.h"
+#include "words/ui/WordPoints.h"
 #include "round/Language.h"
 #include "round/RoundModel.h"
 
@@ -49,7 +49,7 @@ WordLists::WordLists(const round::RoundModel& round, QWidget* parent) : QObject(
     m_sortedWordList->setAccessibleName(QStringLiteral("Words entered, sorted"));
     m_sortedWordList->setSortingEnabled(true);
     for (QListWidget* list : {m_wordList, m_sortedWordList})
-        list->setItemDelegate(new platform::WordPointsDelegate(list));
+        list->setItemDelegate(new words::WordPointsDelegate(list));
     lists->addWidget(m_wordList);
     lists->addWidget(m_sortedWordList);
     m_sortedWordList->hide();
@@ -88,7 +88,7 @@ void WordLists::addWord(const round::FoundWord& found)
     for (QListWidget* list : {m_wordList, m_sortedWordList}) {
         auto* item = list == m_sortedWordList && language ? new SortedWordItem(found.word, *language)
                                                           : new QListWidgetItem(found.word);
-        platform::setWordPoints(item, found.points);
+        words::setWordPoints(item, found.points);
         list->addItem(item);
     }
     m_wordList->setCurrentRow(m_wordList->count() - 1);
@@ -102,7 +102,7 @@ void WordLists::addWatchedWord(const QString& player, const QString& word, int p
     const QString line = player + QStringLiteral(": ") + word;
     for (QListWidget* list : {m_wordList, m_sortedWordList}) {
         auto* item = new QListWidgetItem(line);
-        platform::setWordPoints(item, points);
+        words::setWordPoints(item, points);
         list->addItem(item);
     }
     m_wordList->setCurrentRow(m_wordList->count() - 1);
@@ -128,18 +128,18 @@ void WordLists::sortedClicked()
 
 void WordLists::setAllWordsOffered(bool offered) { m_allWordsButton->setVisible(offered); }
 
-void WordLists::showMeanings(platform::Definitions& definitions)
+void WordLists::showMeanings(words::Definitions& definitions)
 {
     // The words come from the round: the first list in the order entered,
     // the second in the order it sorts them. The meanings are those of
     // English words: a round in another language looks none up.
-    new platform::DefinitionTips(m_wordList, definitions, [this](const QModelIndex& index) {
+    new words::DefinitionTips(m_wordList, definitions, [this](const QModelIndex& index) {
         const QList<round::FoundWord>& words = m_round.words();
         if (!m_round.rules().language.isEmpty())
             return QString();
         return index.row() < words.size() ? words[index.row()].word : QString();
     });
-    new platform::DefinitionTips(m_sortedWordList, definitions, [this](const QModelIndex& index) {
+    new words::DefinitionTips(m_sortedWordList, definitions, [this](const QModelIndex& index) {
         if (!m_round.rules().language.isEmpty())
             return QString();
         QStringList words;

@@ -9,7 +9,7 @@ class QListWidget;
 class QPushButton;
 class QWidget;
 
-namespace zandle::platform {
+namespace zandle::words {
 class Definitions;
 }
 namespace zandle::round {
@@ -41,7 +41,7 @@ public:
     void showEarlierEntry(const QString& word);
     void setAllWordsOffered(bool offered);
     // What the entered words mean, as a tooltip on each (English rounds).
-    void showMeanings(platform::Definitions& definitions);
+    void showMeanings(words::Definitions& definitions);
 
 private:
     void addWord(const round::FoundWord& found);

@@ -1,6 +1,6 @@
 #include "round/BoardSolver.h"
 
-#include "platform/dictionary/Dictionary.h"
+#include "words/Dictionary.h"
 #include "round/Language.h"
 
 #include <algorithm>
@@ -22,10 +22,10 @@ namespace zandle::round {
 
 namespace {
 
-using platform::dictformat::Entry;
-using platform::dictformat::childIndex;
-using platform::dictformat::endsWord;
-using platform::dictformat::kLetterMask;
+using words::dictformat::Entry;
+using words::dictformat::childIndex;
+using words::dictformat::endsWord;
+using words::dictformat::kLetterMask;
 
 // A cell that spells nothing: bit 31 ends a word and is no letter, so no
 // table of cells showing a letter ever holds such a cell.
@@ -426,11 +426,11 @@ std::vector<std::uint32_t> countWords(std::span<const Entry> automaton)
 
 }  // namespace
 
-CellReader::CellReader(const platform::Alphabet& alphabet)
+CellReader::CellReader(const words::Alphabet& alphabet)
 {
     const auto letter = [&alphabet](QChar c) -> CellLetters {
         const std::uint8_t index = alphabet.indexOf(c);
-        if (index == platform::Alphabet::kNotALetter)
+        if (index == words::Alphabet::kNotALetter)
             return {};
         return {index, kNone, char(static_cast<unsigned char>(c.unicode())), '\0'};
     };
@@ -478,7 +478,7 @@ CellLetters CellReader::read(const QString& text) const
 const BoardWord* BoardWords::find(std::string_view word) const
 {
     for (const char c : word)
-        if (m_order[static_cast<unsigned char>(c)] == platform::Alphabet::kNotALetter)
+        if (m_order[static_cast<unsigned char>(c)] == words::Alphabet::kNotALetter)
             return nullptr;
     // The words are in the alphabet's order, which need not be that of
     // their bytes (Swedish Å before Ä).
@@ -507,13 +507,13 @@ const BoardWord* BoardWords::find(const QString& word) const
     return find(std::string_view(text.data(), std::size_t(word.size())));
 }
 
-BoardSolver::BoardSolver(const platform::Dictionary& dictionary, const GameRules& rules)
+BoardSolver::BoardSolver(const words::Dictionary& dictionary, const GameRules& rules)
     : m_dictionary(dictionary), m_wordsBefore(countWords(dictionary.automaton())),
       m_cells(dictionary.alphabet()),
       m_geometry(rules.geometry), m_cellCount(rules.geometry.cellCount()), m_minWordLength(rules.minWordLength)
 {
     // Letters are numbered as the dictionary numbers them.
-    const platform::Alphabet& alphabet = dictionary.alphabet();
+    const words::Alphabet& alphabet = dictionary.alphabet();
     m_wide = alphabet.size() > 26;
     for (unsigned c = 0; c < 256; ++c)
         m_order[c] = alphabet.indexOf(char(c));

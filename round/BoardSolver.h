@@ -3,8 +3,8 @@
 #include "round/Board.h"
 #include "round/GameRules.h"
 #include "round/WordPath.h"
-#include "platform/dictionary/Alphabet.h"
-#include "platform/dictionary/DictionaryFormat.h"
+#include "words/Alphabet.h"
+#include "words/DictionaryFormat.h"
 
 #include <QString>
 
@@ -16,7 +16,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace zandle::platform {
+namespace zandle::words {
 class Dictionary;
 }
 
@@ -26,7 +26,7 @@ struct Language;
 
 // Longest word the solver lists: it lists dictionary words only, and the
 // dictionary holds none longer.
-inline constexpr int kMaxListedWordLength = int(platform::dictformat::kMaxWordLength);
+inline constexpr int kMaxListedWordLength = int(words::dictformat::kMaxWordLength);
 
 // One word the board holds, with one way to spell it.
 struct BoardWord {
@@ -60,7 +60,7 @@ public:
     // `Mask` has one bit a cell (16, 32 or 64 of them, from the board's size).
     template <typename Mask>
     struct Chain {
-        platform::dictformat::Entry entry;  // where its letters lead
+        words::dictformat::Entry entry;  // where its letters lead
         // On a board of 16 cells or fewer, its cells, four bits each, the last
         // in the lowest; on a larger one, the index of the chain one cell
         // shorter it grew from (every length is kept until the next board).
@@ -118,7 +118,7 @@ struct CellLetters {
 // cellLetters() reads it.
 class CellReader {
 public:
-    explicit CellReader(const platform::Alphabet& alphabet);
+    explicit CellReader(const words::Alphabet& alphabet);
     CellLetters read(const QString& text) const;
 
 private:
@@ -152,7 +152,7 @@ class BoardSolver {
 public:
     // The dictionary must stay open, unchanged, for as long as the solver is
     // used. Counting its words takes about as long as solving a few boards.
-    BoardSolver(const platform::Dictionary& dictionary, const GameRules& rules);
+    BoardSolver(const words::Dictionary& dictionary, const GameRules& rules);
 
     // The largest board the walk handles.
     static constexpr int kMostCells = kMaxCells;
@@ -170,7 +170,7 @@ private:
     template <typename Mask, bool Wide>
     void solveWith(const Letters& board, BoardWords& out) const;
 
-    const platform::Dictionary& m_dictionary;
+    const words::Dictionary& m_dictionary;
     // Words below all entries before each entry (the last one counts all of
     // them), modulo 2^32: the words below the entries from a to b are
     // m_wordsBefore[b] - m_wordsBefore[a]. Empty when the dictionary was not

@@ -22,11 +22,11 @@ const auto& table()
 
 }  // namespace
 
-platform::Alphabet Language::alphabet() const
+words::Alphabet Language::alphabet() const
 {
-    if (auto a = platform::Alphabet::fromLetters(letters))
+    if (auto a = words::Alphabet::fromLetters(letters))
         return *a;
-    return platform::Alphabet::latin();
+    return words::Alphabet::latin();
 }
 
 QString Language::fold(QStringView word) const

@@ -5,7 +5,7 @@
 // show two letters, and where its dictionary comes from. Their table is
 // data/languages.tsv (compiled in by the build).
 
-#include "platform/dictionary/Alphabet.h"
+#include "words/Alphabet.h"
 
 #include <QLocale>
 #include <QString>
@@ -60,7 +60,7 @@ struct Language {
     // (/usr/share/hunspell/<name>.aff and .dic).
     QString hunspellDictionary;
 
-    platform::Alphabet alphabet() const;
+    words::Alphabet alphabet() const;
     bool isEnglish() const { return code.isEmpty(); }
     // A word as this language's letters, upper case: each character is upper-cased;
     // an own letter stays; a listed fold is applied; any other letter loses its

@@ -1,6 +1,6 @@
 #include "round/SpellModule.h"
 
-#include "platform/dictionary/Dictionary.h"
+#include "words/Dictionary.h"
 #include "round/Language.h"
 
 #include <QFileInfo>
@@ -62,8 +62,8 @@ bool SpellModule::openLanguage(QStringView code, QString* error)
         return false;
     }
     const QString path = m_folder + language->dictionaryFile;
-    auto dictionary = std::make_unique<platform::Dictionary>();
-    using Status = platform::Dictionary::OpenStatus;
+    auto dictionary = std::make_unique<words::Dictionary>();
+    using Status = words::Dictionary::OpenStatus;
     const Status status = dictionary->open(path);
     if (status == Status::Ok) {
         m_open[language->code] = std::move(dictionary);
@@ -89,7 +89,7 @@ bool SpellModule::isWordCorrect(const QString& word) const { return isWordCorrec
 
 bool SpellModule::isWordCorrect(const QString& word, QStringView language) const
 {
-    const platform::Dictionary* open = dictionary(language);
+    const words::Dictionary* open = dictionary(language);
     return open && open->check(word);
 }
 
@@ -104,9 +104,9 @@ bool SpellModule::isOpen() const { return isOpen(QStringView()); }
 
 bool SpellModule::isOpen(QStringView language) const { return dictionary(language) != nullptr; }
 
-const platform::Dictionary* SpellModule::dictionary() const { return dictionary(QStringView()); }
+const words::Dictionary* SpellModule::dictionary() const { return dictionary(QStringView()); }
 
-const platform::Dictionary* SpellModule::dictionary(QStringView language) const
+const words::Dictionary* SpellModule::dictionary(QStringView language) const
 {
     const auto found = m_open.find(language);
     return found != m_open.end() && found->second->isOpen() ? found->second.get() : nullptr;

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-namespace zandle::platform {
+namespace zandle::words {
 class Dictionary;
 }
 
@@ -53,13 +53,13 @@ public:
     bool isOpen(QStringView language) const;
     // The open English dictionary itself (for finding every word on a
     // board); null while none is open.
-    const platform::Dictionary* dictionary() const;
+    const words::Dictionary* dictionary() const;
     // The language's dictionary when it is open; null otherwise.
-    const platform::Dictionary* dictionary(QStringView language) const;
+    const words::Dictionary* dictionary(QStringView language) const;
 
 private:
     QString m_folder;
-    std::map<QString, std::unique_ptr<platform::Dictionary>, std::less<>> m_open;  // by language code
+    std::map<QString, std::unique_ptr<words::Dictionary>, std::less<>> m_open;  // by language code
 };
 
 }  // namespace zandle::round

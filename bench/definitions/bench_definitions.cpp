@@ -5,9 +5,9 @@
 //
 //   bench_definitions [definitions.dat [spellcheck.dct]]
 
-#include "platform/definitions/Definitions.h"
-#include "platform/definitions/DefinitionsFile.h"
-#include "platform/dictionary/Dictionary.h"
+#include "words/Definitions.h"
+#include "words/DefinitionsFile.h"
+#include "words/Dictionary.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-using namespace zandle::platform;
+using namespace zandle::words;
 using Clock = std::chrono::steady_clock;
 
 namespace {

@@ -18,7 +18,7 @@
 // encoding its .aff file names. Upper-case input would send Hunspell through
 // its case-folding paths and measure those instead of its lookups.
 
-#include "platform/dictionary/Dictionary.h"
+#include "words/Dictionary.h"
 #include "round/Language.h"
 
 #include <hunspell.hxx>
@@ -40,7 +40,7 @@
 #include <string>
 #include <vector>
 
-using zandle::platform::Dictionary;
+using zandle::words::Dictionary;
 using zandle::round::Language;
 using Clock = std::chrono::steady_clock;
 

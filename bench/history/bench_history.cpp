@@ -14,7 +14,7 @@
 //
 //   bench_history [--rounds N] [--keep FILE] [spellcheck.dct]
 
-#include "platform/dictionary/Dictionary.h"
+#include "words/Dictionary.h"
 #include "round/Board.h"
 #include "round/BoardSolver.h"
 #include "scores/HistoryStore.h"
@@ -99,7 +99,7 @@ void print(const char* what, const Figures& f)
 // Generates rounds as they come out of play.
 class RoundMaker {
 public:
-    RoundMaker(const platform::Dictionary& dictionary)
+    RoundMaker(const words::Dictionary& dictionary)
         : m_rules(round::GameRules::standard()), m_solver(dictionary, m_rules), m_random([this] { return m_tick += 7919; })
     {
     }
@@ -190,8 +190,8 @@ int main(int argc, char* argv[])
         else
             dictionaryPath = args[i];
     }
-    platform::Dictionary dictionary;
-    if (dictionary.open(dictionaryPath) != platform::Dictionary::OpenStatus::Ok) {
+    words::Dictionary dictionary;
+    if (dictionary.open(dictionaryPath) != words::Dictionary::OpenStatus::Ok) {
         std::fprintf(stderr, "cannot open the dictionary: %s\n", qPrintable(dictionary.errorString()));
         return 1;
     }

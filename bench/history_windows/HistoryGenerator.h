@@ -5,7 +5,7 @@
 // at seconds spread over the round, some rounds multi-player with words that
 // two players found cancelled. The same rounds on every run.
 
-#include "platform/dictionary/Dictionary.h"
+#include "words/Dictionary.h"
 #include "round/Board.h"
 #include "round/BoardSolver.h"
 #include "scores/RoundRecord.h"
@@ -21,7 +21,7 @@ namespace zandle::bench {
 
 class HistoryGenerator {
 public:
-    explicit HistoryGenerator(const platform::Dictionary& dictionary, std::uint64_t seed = 22)
+    explicit HistoryGenerator(const words::Dictionary& dictionary, std::uint64_t seed = 22)
         : m_random(seed),
           m_board([tick = seed]() mutable { return tick += 7919; }),
           m_solver(dictionary, round::GameRules::standard())

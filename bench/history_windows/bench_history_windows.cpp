@@ -60,8 +60,8 @@ double median(std::vector<double> v)
 
 bool generate(scores::HistoryStore& store, int rounds)
 {
-    platform::Dictionary dictionary;
-    if (dictionary.open(QStringLiteral(ZANDLE_DATA_DIR "spellcheck.dct")) != platform::Dictionary::OpenStatus::Ok) {
+    words::Dictionary dictionary;
+    if (dictionary.open(QStringLiteral(ZANDLE_DATA_DIR "spellcheck.dct")) != words::Dictionary::OpenStatus::Ok) {
         std::fprintf(stderr, "cannot open the dictionary: %s\n", qPrintable(dictionary.errorString()));
         return false;
     }

@@ -11,7 +11,7 @@
 // comparing builds turn about without waiting for the others.
 
 #include "ReferenceSolver.h"
-#include "platform/dictionary/Dictionary.h"
+#include "words/Dictionary.h"
 #include "round/Board.h"
 #include "round/BoardSolver.h"
 
@@ -78,8 +78,8 @@ int main(int argc, char* argv[])
             path = QString::fromLocal8Bit(argv[i]);
         }
     }
-    platform::Dictionary dictionary;
-    if (dictionary.open(path) != platform::Dictionary::OpenStatus::Ok) {
+    words::Dictionary dictionary;
+    if (dictionary.open(path) != words::Dictionary::OpenStatus::Ok) {
         std::fprintf(stderr, "cannot open the dictionary: %s\n", qPrintable(dictionary.errorString()));
         return 1;
     }

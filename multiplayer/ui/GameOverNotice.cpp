@@ -1,7 +1,7 @@
 #include "multiplayer/ui/GameOverNotice.h"
 
 #include "multiplayer/ui/ScoreCardLook.h"
-#include "platform/look/Palette.h"
+#include "look/Palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +23,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const platform::look::Palette& colours = platform::look::applicationPalette();
+        const look::Palette& colours = look::applicationPalette();
         const QColor wood = colours.trayTop;
         const QColor glass = colours.field.fill;
         const QColor sand = colours.cubePicked.fillEnd;

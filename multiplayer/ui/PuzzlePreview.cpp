@@ -1,7 +1,7 @@
 #include "multiplayer/ui/PuzzlePreview.h"
 
 #include "multiplayer/ui/ScoreCardLook.h"
-#include "platform/look/Palette.h"
+#include "look/Palette.h"
 
 #include <QGridLayout>
 #include <QPainter>
@@ -26,7 +26,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
         // The same wooden tray as on the main window's board.
-        const platform::look::Palette& colours = platform::look::applicationPalette();
+        const look::Palette& colours = look::applicationPalette();
         QLinearGradient fill(box.topLeft(), box.bottomLeft());
         fill.setColorAt(0.0, colours.trayTop);
         fill.setColorAt(1.0, colours.trayBottom);
@@ -57,7 +57,7 @@ void PuzzleCube::paintEvent(QPaintEvent*)
     const QRectF face((width() - side) / 2.0, (height() - side) / 2.0 - 1.0, side, side);
     const qreal radius = side * 0.16;
 
-    const platform::look::Palette& colours = platform::look::applicationPalette();
+    const look::Palette& colours = look::applicationPalette();
     QPainterPath shadow;
     shadow.addRoundedRect(face.translated(0, side * 0.05), radius, radius);
     p.fillPath(shadow, colours.cubeShadow);

@@ -1,13 +1,13 @@
 #include "multiplayer/ui/ScoreCard.h"
 
-#include "platform/definitions/Definitions.h"
-#include "platform/definitions/ui/DefinitionPane.h"
-#include "platform/definitions/ui/DefinitionTips.h"
+#include "words/Definitions.h"
+#include "words/ui/DefinitionPane.h"
+#include "words/ui/DefinitionTips.h"
 
 #include "multiplayer/ui/PuzzlePreview.h"
 #include "multiplayer/ui/ScoreCardLook.h"
-#include "platform/look/Palette.h"
-#include "platform/ui/Look.h"
+#include "look/Palette.h"
+#include "look/ui/Look.h"
 #include "platform/sound/SoundBoard.h"
 
 #include <QApplication>
@@ -105,7 +105,7 @@ public:
         }
 
         const QRect area = opt.rect.adjusted(6, 0, -6, 0);
-        const platform::look::Palette& colours = platform::look::applicationPalette();
+        const look::Palette& colours = look::applicationPalette();
         painter->save();
         QFont font = opt.font;
         const QFontMetrics metrics(font);
@@ -178,7 +178,7 @@ void ScoreCard::buildUi()
 
         auto* panel = new QFrame(this);
         panel->setObjectName(QStringLiteral("column"));
-        platform::setLook(panel, platform::look::Role::Column);
+        look::setLook(panel, look::Role::Column);
         panel->setFixedWidth(kColumnWidth);
         column.panel = panel;
         auto* box = new QVBoxLayout(panel);
@@ -187,7 +187,7 @@ void ScoreCard::buildUi()
 
         column.name = new HeadingLabel(panel);
         column.name->setObjectName(QStringLiteral("PName%1").arg(n));
-        platform::setLook(column.name, platform::look::Role::Heading);
+        look::setLook(column.name, look::Role::Heading);
         box->addWidget(column.name);
 
         column.list = new QListWidget(panel);
@@ -204,11 +204,11 @@ void ScoreCard::buildUi()
         footer->setContentsMargins(4, 0, 4, 0);
         column.totalCaption = new QLabel(QStringLiteral("Total"), panel);
         column.totalCaption->setProperty("role", QStringLiteral("totalCaption"));
-        platform::setLook(column.totalCaption, platform::look::Role::FieldQuiet);
+        look::setLook(column.totalCaption, look::Role::FieldQuiet);
         column.total = new QLabel(panel);
         column.total->setObjectName(QStringLiteral("Pts%1").arg(n));
         column.total->setProperty("role", QStringLiteral("total"));
-        platform::setLook(column.total, platform::look::Role::FieldText);
+        look::setLook(column.total, look::Role::FieldText);
         column.total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         for (QLabel* label : {column.totalCaption, column.total}) {
             QSizePolicy policy = label->sizePolicy();
@@ -225,7 +225,7 @@ void ScoreCard::buildUi()
 
     m_winner = new QLabel(this);
     m_winner->setObjectName(QStringLiteral("Winner"));
-    platform::setLook(m_winner, platform::look::Role::Summary);
+    look::setLook(m_winner, look::Role::Summary);
     m_winner->setAlignment(Qt::AlignCenter);
     m_winner->setWordWrap(true);
     {
@@ -238,7 +238,7 @@ void ScoreCard::buildUi()
     auto* bottom = new QHBoxLayout;
     m_legend = new QLabel(QString::fromLatin1(kScoreCardLegend), this);
     m_legend->setObjectName(QStringLiteral("Label1"));
-    platform::setLook(m_legend, platform::look::Role::Quiet);
+    look::setLook(m_legend, look::Role::Quiet);
     bottom->addWidget(m_legend, 1);
     m_allWords = new QPushButton(QString::fromLatin1(kAllWordsCaption), this);
     m_allWords->setObjectName(QStringLiteral("allWordsBtn"));
@@ -258,11 +258,11 @@ void ScoreCard::buildUi()
     root->addLayout(bottom);
 }
 
-void ScoreCard::showMeanings(platform::Definitions& definitions)
+void ScoreCard::showMeanings(words::Definitions& definitions)
 {
     if (m_meaning)
         return;
-    m_meaning = new platform::DefinitionPane(this);
+    m_meaning = new words::DefinitionPane(this);
     m_meaning->setObjectName(QStringLiteral("scoreCardMeaning"));
     m_meaning->setFixedHeight(120);
     auto* root = static_cast<QVBoxLayout*>(layout());
@@ -276,7 +276,7 @@ void ScoreCard::showMeanings(platform::Definitions& definitions)
             const QStringList words = m_sheet.words(i);
             return index.row() < words.size() ? words[index.row()] : QString();
         };
-        new platform::DefinitionTips(list, definitions, wordAt);
+        new words::DefinitionTips(list, definitions, wordAt);
         // One chosen word on the whole card: choosing one in a column lets
         // go of the others'.
         connect(list, &QListWidget::currentRowChanged, this, [this, i, list, wordAt, &definitions](int row) {

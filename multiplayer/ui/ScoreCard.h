@@ -25,9 +25,11 @@ class QListWidget;
 class QPushButton;
 
 namespace zandle::platform {
+class SoundBoard;
+}
+namespace zandle::words {
 class Definitions;
 class DefinitionPane;
-class SoundBoard;
 }
 
 namespace zandle::multiplayer {
@@ -76,8 +78,8 @@ public:
     // chosen word (a click or the arrow keys) shows its meanings in a pane
     // above the winner line; the mouse resting on a word shows them in a
     // tooltip. `definitions` must outlive the card.
-    void showMeanings(platform::Definitions& definitions);
-    const platform::DefinitionPane* meaningPane() const { return m_meaning; }
+    void showMeanings(words::Definitions& definitions);
+    const words::DefinitionPane* meaningPane() const { return m_meaning; }
 
     const ScoreSheet& sheet() const { return m_sheet; }
     PuzzlePreview& puzzle() { return *m_puzzle; }
@@ -110,7 +112,7 @@ private:
     QPushButton* m_close = nullptr;
     QPushButton* m_allWords = nullptr;
     PuzzlePreview* m_puzzle = nullptr;
-    platform::DefinitionPane* m_meaning = nullptr;
+    words::DefinitionPane* m_meaning = nullptr;
     bool m_placed = false;
     bool m_renderDue = true;
 };

@@ -47,7 +47,7 @@ void placeBeside(QWidget& window, const QWidget& anchor)
 
 QString scoreCardStyleSheet()
 {
-    // Sizes and fonts only: the colours come from the theme (platform::Look).
+    // Sizes and fonts only: the colours come from the theme (look::Look).
     return QStringLiteral(
         "QListWidget { font-size: 10pt; border-radius: 4px; }"
         "QListWidget:disabled { background: transparent; border: none; }"

@@ -2,7 +2,7 @@
 
 #include "platform/core/AppPaths.h"
 #include "platform/web/UrlOpener.h"
-#include "platform/look/StyleSheet.h"
+#include "look/StyleSheet.h"
 
 #include <QScrollBar>
 

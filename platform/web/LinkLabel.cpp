@@ -1,6 +1,6 @@
 #include "platform/web/LinkLabel.h"
 
-#include "platform/ui/Look.h"
+#include "look/ui/Look.h"
 
 #include <QMouseEvent>
 
@@ -20,11 +20,11 @@ void LinkLabel::setLinkLook(bool on)
     setFont(f);
     // The theme gives the link its colour, also when the theme changes.
     if (on) {
-        setLook(this, look::Role::Link);
+        look::setLook(this, look::Role::Link);
         setCursor(Qt::PointingHandCursor);
     } else {
         setProperty(look::kRoleProperty, QVariant());
-        setLookState(this, "");
+        look::setLookState(this, "");
         unsetCursor();
     }
 }

@@ -1,7 +1,7 @@
 #include "round/ui/ChallengeCodeDialog.h"
 
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/Look.h"
+#include "look/ui/Look.h"
 #include "round/Rules.h"
 
 #include <QDialogButtonBox>
@@ -39,7 +39,7 @@ ChallengeCodeDialog::ChallengeCodeDialog(platform::Dialogs& dialogs, QWidget* ow
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("challengeStatus"));
     m_status->setWordWrap(true);
-    platform::setLook(m_status, platform::look::Role::Quiet);
+    look::setLook(m_status, look::Role::Quiet);
     layout->addWidget(m_status);
 
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

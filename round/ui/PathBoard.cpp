@@ -1,6 +1,6 @@
 #include "round/ui/PathBoard.h"
 
-#include "platform/look/Palette.h"
+#include "look/Palette.h"
 #include "round/Language.h"
 
 #include <QFontMetricsF>
@@ -75,7 +75,7 @@ void PathBoard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const platform::look::Palette& colours = platform::look::applicationPalette();
+    const look::Palette& colours = look::applicationPalette();
     p.setPen(QPen(colours.trayEdge, 2));
     p.setBrush(colours.trayBottom);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
@@ -100,7 +100,7 @@ void PathBoard::paintEvent(QPaintEvent*)
             p.setBrush(fill);
         } else {
             const bool lit = step[std::size_t(cell)] > 0;
-            const platform::look::Ink& cube = lit ? colours.cubePath : colours.cube;
+            const look::Ink& cube = lit ? colours.cubePath : colours.cube;
             // A lit cube has a wider edge as well as its own colour.
             p.setPen(QPen(cube.edge, lit ? 3.0 : 1.5));
             p.setBrush(cube.fill);

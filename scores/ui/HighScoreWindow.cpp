@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-#include "platform/definitions/ui/DefinitionTips.h"
+#include "words/ui/DefinitionTips.h"
 #include "platform/sound/SoundBoard.h"
-#include "platform/look/Palette.h"
+#include "look/Palette.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/Look.h"
-#include "platform/ui/WordPoints.h"
+#include "look/ui/Look.h"
+#include "words/ui/WordPoints.h"
 #include "round/GameRules.h"
 #include "round/Rules.h"
 
@@ -40,13 +40,13 @@ const char* const kRowTip = "Click for word list";
 const char* const kSlotProperty = "zandleSlot";
 
 // Rank badges: gold, silver and bronze for the podium, plain after.
-platform::look::Role badgeRole(int slot)
+look::Role badgeRole(int slot)
 {
     switch (slot) {
-    case 1: return platform::look::Role::Gold;
-    case 2: return platform::look::Role::Silver;
-    case 3: return platform::look::Role::Bronze;
-    default: return platform::look::Role::Rank;
+    case 1: return look::Role::Gold;
+    case 2: return look::Role::Silver;
+    case 3: return look::Role::Bronze;
+    default: return look::Role::Rank;
     }
 }
 
@@ -76,7 +76,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const platform::look::Palette& colours = platform::look::applicationPalette();
+        const look::Palette& colours = look::applicationPalette();
         p.setPen(colours.field.edge);
         p.setBrush(colours.field.fill);
         p.drawRoundedRect(outer, 8, 8);
@@ -158,7 +158,7 @@ void HighScoreWindow::buildUi()
         h->setObjectName(QStringLiteral("Header%1").arg(c + 1));
         h->setFont(headerFont);
         // On the header band, which is drawn in the heading's fill.
-        platform::setLook(h, platform::look::Role::BandText);
+        look::setLook(h, look::Role::BandText);
         h->setAlignment(headerAlign[c] | Qt::AlignVCenter);
         h->installEventFilter(this);
         grid->addWidget(h, 0, headerColumn[c], 1, c == 5 ? 2 : 1);
@@ -184,7 +184,7 @@ void HighScoreWindow::buildUi()
         };
         row.slot = make(QStringLiteral("Slot"), Qt::AlignCenter);
         row.slot->setText(QString::fromLatin1(kRankTexts[i]));
-        platform::setLook(row.slot, badgeRole(slot));
+        look::setLook(row.slot, badgeRole(slot));
         row.slot->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("10th")) + 22);
         row.name = make(QStringLiteral("HSname"), Qt::AlignLeft);
         row.name->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('M')) * 13);
@@ -201,7 +201,7 @@ void HighScoreWindow::buildUi()
         row.points->setFont(pointsFont);
         row.pts = make(QStringLiteral("Label13_"), Qt::AlignLeft);
         row.pts->setText(QStringLiteral("pts"));
-        platform::setLook(row.pts, platform::look::Role::FieldQuiet);
+        look::setLook(row.pts, look::Role::FieldQuiet);
 
         const int r = slot;
         grid->addWidget(row.slot, r, 0);
@@ -219,7 +219,7 @@ void HighScoreWindow::buildUi()
     m_highlightFrame = new QFrame(m_board);
     m_highlightFrame->setObjectName(QStringLiteral("HiLiter"));
     m_highlightFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
-    platform::setLook(m_highlightFrame, platform::look::Role::Chosen);
+    look::setLook(m_highlightFrame, look::Role::Chosen);
     m_highlightFrame->hide();
 
     auto* buttons = new QHBoxLayout;
@@ -269,7 +269,7 @@ void HighScoreWindow::buildUi()
     m_sortedWordList->setSortingEnabled(true);
     const int listWidth = QFontMetrics(rowFont).horizontalAdvance(QLatin1Char('W')) * 13;
     for (QListWidget* list : {m_wordList, m_sortedWordList}) {
-        list->setItemDelegate(new platform::WordPointsDelegate(list));
+        list->setItemDelegate(new words::WordPointsDelegate(list));
         list->setFont(rowFont);
         list->setFixedWidth(listWidth);
         list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -297,7 +297,7 @@ void HighScoreWindow::fillRows()
         const bool unused = fields == splitHighScoreRecord(kEmptyRecord);
         for (QLabel* label : {m_rows[i].name, m_rows[i].date, m_rows[i].timer, m_rows[i].words,
                               m_rows[i].points}) {
-            platform::setLook(label, platform::look::Role::FieldText, unused ? "empty" : "");
+            look::setLook(label, look::Role::FieldText, unused ? "empty" : "");
         }
     }
 }
@@ -411,19 +411,19 @@ void HighScoreWindow::showWordList(int slot)
         for (const QString& word : m_shownWords) {
             auto* item = list == m_sortedWordList ? new SortedWordItem(word, language) : new QListWidgetItem(word);
             if (!word.isEmpty())
-                platform::setWordPoints(item, round::GameRules::points(word));
+                words::setWordPoints(item, round::GameRules::points(word));
             list->addItem(item);
         }
     }
     sizeHighScoreWindow(Width::Wide);
 }
 
-void HighScoreWindow::showMeanings(platform::Definitions& definitions)
+void HighScoreWindow::showMeanings(words::Definitions& definitions)
 {
-    new platform::DefinitionTips(m_wordList, definitions, [this](const QModelIndex& index) {
+    new words::DefinitionTips(m_wordList, definitions, [this](const QModelIndex& index) {
         return index.row() < m_shownWords.size() ? m_shownWords[index.row()] : QString();
     });
-    new platform::DefinitionTips(m_sortedWordList, definitions, [this](const QModelIndex& index) {
+    new words::DefinitionTips(m_sortedWordList, definitions, [this](const QModelIndex& index) {
         QStringList sorted = m_shownWords;
         const round::Language& language = shownLanguage();
         std::stable_sort(sorted.begin(), sorted.end(),

@@ -20,10 +20,12 @@ class QListWidget;
 class QPushButton;
 
 namespace zandle::platform {
-class Definitions;
 class Dialogs;
 class SoundBoard;
 }  // namespace zandle::platform
+namespace zandle::words {
+class Definitions;
+}  // namespace zandle::words
 
 namespace zandle::round {
 struct Language;
@@ -67,7 +69,7 @@ public:
     // What the entries' words mean: a tooltip on each word of the word
     // lists, Shift+F1 for the current one, and its description for a screen
     // reader. `definitions` must outlive the window.
-    void showMeanings(platform::Definitions& definitions);
+    void showMeanings(words::Definitions& definitions);
 
     // The highlight frame: moved onto row `slot` (1..10) and shown.
     void highlightSlot(int slot);

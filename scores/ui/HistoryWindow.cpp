@@ -1,6 +1,6 @@
 #include "scores/ui/HistoryWindow.h"
 
-#include "platform/ui/Look.h"
+#include "look/ui/Look.h"
 #include "platform/ui/ScreenFit.h"
 #include "round/ChallengeCode.h"
 #include "round/ui/PathBoard.h"
@@ -147,7 +147,7 @@ HistoryWindow::HistoryWindow(HistoryStore& store, PlayBoard playBoard, QWidget* 
     listLayout->addWidget(m_roundsView, 1);
     m_countLabel = new QLabel(listSide);
     m_countLabel->setObjectName(QStringLiteral("roundCount"));
-    platform::setLook(m_countLabel, platform::look::Role::Quiet);
+    look::setLook(m_countLabel, look::Role::Quiet);
     listLayout->addWidget(m_countLabel);
 
     // The chosen round.
@@ -178,7 +178,7 @@ HistoryWindow::HistoryWindow(HistoryStore& store, PlayBoard playBoard, QWidget* 
         roundButtons->addWidget(b);
     roundButtons->addSpacing(10);
     auto* codeCaption = new QLabel(QStringLiteral("Challenge code:"), roundSide);
-    platform::setLook(codeCaption, platform::look::Role::Quiet);
+    look::setLook(codeCaption, look::Role::Quiet);
     roundButtons->addWidget(codeCaption);
     m_codeLabel = new QLabel(roundSide);
     m_codeLabel->setObjectName(QStringLiteral("challengeCode"));

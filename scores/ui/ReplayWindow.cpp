@@ -1,6 +1,6 @@
 #include "scores/ui/ReplayWindow.h"
 
-#include "platform/ui/Look.h"
+#include "look/ui/Look.h"
 #include "platform/ui/ScreenFit.h"
 #include "round/Rules.h"
 #include "round/ui/PathBoard.h"
@@ -107,7 +107,7 @@ ReplayWindow::ReplayWindow(const RoundRecord& record, QWidget* owner)
                                   QStringLiteral("Last word")};
     for (int c = 0; c < headings.size(); ++c) {
         auto* h = new QLabel(headings[c], this);
-        platform::setLook(h, platform::look::Role::Quiet);
+        look::setLook(h, look::Role::Quiet);
         players->addWidget(h, 0, c);
     }
     for (int p = 0; p < m_replay.playerCount(); ++p) {

@@ -1,7 +1,7 @@
 #include "scores/ui/StatisticsWindow.h"
 
-#include "platform/look/Palette.h"
-#include "platform/ui/Look.h"
+#include "look/Palette.h"
+#include "look/ui/Look.h"
 #include "platform/ui/ScreenFit.h"
 
 #include <QChart>
@@ -59,7 +59,7 @@ StatisticsWindow::StatisticsWindow(const HistoryStore& store, QWidget* owner)
     m_figures->setLabelAlignment(Qt::AlignLeft);
     left->addLayout(m_figures);
     auto* mostCaption = new QLabel(QStringLiteral("Found most often:"), this);
-    platform::setLook(mostCaption, platform::look::Role::Quiet);
+    look::setLook(mostCaption, look::Role::Quiet);
     left->addSpacing(8);
     left->addWidget(mostCaption);
     m_mostFound = new QLabel(this);
@@ -255,7 +255,7 @@ void StatisticsWindow::renderChart(int index, const StatisticsModel::Series& ser
 
 void StatisticsWindow::applyLook(QChart* chart) const
 {
-    const platform::look::Palette& colours = platform::look::applicationPalette();
+    const look::Palette& colours = look::applicationPalette();
     chart->setBackgroundBrush(colours.field.fill);
     chart->setBackgroundPen(QPen(colours.field.edge));
     chart->setPlotAreaBackgroundVisible(false);

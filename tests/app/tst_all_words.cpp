@@ -6,11 +6,11 @@
 #include "GameFixture.h"
 #include "ReferenceSolver.h"
 #include "app/AllWordsView.h"
-#include "platform/definitions/Definitions.h"
-#include "platform/definitions/DefinitionsBuilder.h"
-#include "platform/definitions/ui/DefinitionPane.h"
-#include "platform/dictionary/Dictionary.h"
-#include "platform/dictionary/DictionaryBuilder.h"
+#include "words/Definitions.h"
+#include "words/DefinitionsBuilder.h"
+#include "words/ui/DefinitionPane.h"
+#include "words/Dictionary.h"
+#include "words/DictionaryBuilder.h"
 #include "round/BoardSolver.h"
 
 #include <QElapsedTimer>
@@ -43,11 +43,11 @@ round::Letters gridBoard()
 
 round::BoardWords solveGrid()
 {
-    platform::DictionaryBuilder builder;
+    words::DictionaryBuilder builder;
     for (const char* w : {"ART", "EAR", "QUIT", "QUITE", "RAT", "SORT", "TAR"})
         builder.add(w);
-    platform::Dictionary dictionary;
-    if (dictionary.openFromBytes(builder.build().bytes) != platform::Dictionary::OpenStatus::Ok)
+    words::Dictionary dictionary;
+    if (dictionary.openFromBytes(builder.build().bytes) != words::Dictionary::OpenStatus::Ok)
         qFatal("fixture dictionary did not open");
     return round::BoardSolver(dictionary, round::GameRules::standard()).solve(gridBoard());
 }
@@ -65,10 +65,10 @@ QString names(const round::CubePath& path)
 // and QUITE; the others have none.
 QString writeFixtureDefinitions(const QTemporaryDir& dir)
 {
-    platform::DefinitionsBuilder b;
-    const auto tar = *b.addBase("tar", platform::PartOfSpeech::Noun,
+    words::DefinitionsBuilder b;
+    const auto tar = *b.addBase("tar", words::PartOfSpeech::Noun,
                                 {b.addMeaning("any of various dark heavy viscid substances", {}, {"pitch"})});
-    const auto quite = *b.addBase("quite", platform::PartOfSpeech::Adverb,
+    const auto quite = *b.addBase("quite", words::PartOfSpeech::Adverb,
                                   {b.addMeaning("to the greatest extent; completely", {"\"you're quite right\""}, {})});
     b.addWord("TAR", {tar});
     b.addWord("QUITE", {quite});
@@ -161,7 +161,7 @@ void AllWordsWindowTest::choosingAWordShowsWhatItMeans()
     // reaches and a screen reader reads), follows the arrow keys, and a word
     // without one says so.
     QTemporaryDir dir;
-    platform::Definitions definitions(writeFixtureDefinitions(dir));
+    words::Definitions definitions(writeFixtureDefinitions(dir));
     Lights lights;
     app::AllWordsWindow window(lights.callback());
     window.setDefinitions(&definitions);
@@ -169,7 +169,7 @@ void AllWordsWindowTest::choosingAWordShowsWhatItMeans()
     QVERIFY(!definitions.isLoaded());
     window.show();  // QUITE, the top row, is chosen
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    const platform::DefinitionPane* pane = window.definitionPane();
+    const words::DefinitionPane* pane = window.definitionPane();
     QVERIFY(pane->isVisible());
     QCOMPARE(pane->word(), QStringLiteral("QUITE"));
     QCOMPARE(pane->plainMeaning(), QStringLiteral("quite, adverb. 1: to the greatest extent; completely. "
@@ -197,7 +197,7 @@ void AllWordsWindowTest::choosingAWordShowsWhatItMeans()
     window.view()->setFocus();
     QTest::keyClick(window.view(), Qt::Key_Tab);
     QTRY_VERIFY(pane->hasFocus());
-    QTest::keyClick(const_cast<platform::DefinitionPane*>(pane), Qt::Key_Tab);
+    QTest::keyClick(const_cast<words::DefinitionPane*>(pane), Qt::Key_Tab);
     QTRY_VERIFY(!pane->hasFocus());
 }
 
@@ -208,7 +208,7 @@ void AllWordsWindowTest::anotherLanguageShowsNoEnglishMeanings()
     // the pane and gives no tooltip, and an English list after it shows them
     // again.
     QTemporaryDir dir;
-    platform::Definitions definitions(writeFixtureDefinitions(dir));
+    words::Definitions definitions(writeFixtureDefinitions(dir));
     Lights lights;
     app::AllWordsWindow window(lights.callback());
     window.setDefinitions(&definitions);
@@ -216,7 +216,7 @@ void AllWordsWindowTest::anotherLanguageShowsNoEnglishMeanings()
                    gridBoard());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    const platform::DefinitionPane* pane = window.definitionPane();
+    const words::DefinitionPane* pane = window.definitionPane();
     QVERIFY(!pane->isVisible());
     QVERIFY(!window.table().hasDefinitions());
     for (int row = 0; row < window.table().rowCount(); ++row) {
@@ -255,8 +255,8 @@ void AllWordsWindowTest::afterASinglePlayerRound()
     QTRY_VERIFY(handles::allWordsButton(w)->isVisibleTo(w));
     QVERIFY(handles::allWordsAction(w)->isEnabled());
 
-    platform::Dictionary dictionary;
-    QCOMPARE(dictionary.open(QStringLiteral(ZANDLE_DATA_DIR "spellcheck.dct")), platform::Dictionary::OpenStatus::Ok);
+    words::Dictionary dictionary;
+    QCOMPARE(dictionary.open(QStringLiteral(ZANDLE_DATA_DIR "spellcheck.dct")), words::Dictionary::OpenStatus::Ok);
     int possible = 0;
     round::Letters board;
     for (std::size_t k = 0; k < zandle_test::kBoard.size(); ++k)

@@ -4,7 +4,7 @@
 // Find Them All round from its deal to its end.
 #include "GameFixture.h"
 
-#include "platform/dictionary/DictionaryBuilder.h"
+#include "words/DictionaryBuilder.h"
 #include "round/BoardSolver.h"
 #include "round/Language.h"
 #include "scores/ui/HighScoreWindow.h"
@@ -343,9 +343,9 @@ void BoardRulesTest::highScoresKeptPerRules()
 
 namespace {
 
-QByteArray dictionaryOf(std::initializer_list<const char*> words, const platform::Alphabet& alphabet = {})
+QByteArray dictionaryOf(std::initializer_list<const char*> words, const words::Alphabet& alphabet = {})
 {
-    platform::DictionaryBuilder builder(alphabet);
+    words::DictionaryBuilder builder(alphabet);
     for (const char* word : words)
         builder.add(word);
     return builder.build().bytes;

@@ -4,7 +4,7 @@
 #include "SessionTable.h"
 
 #include "app/AllWordsView.h"
-#include "platform/definitions/ui/DefinitionPane.h"
+#include "words/ui/DefinitionPane.h"
 
 #include <QAction>
 #include <QApplication>

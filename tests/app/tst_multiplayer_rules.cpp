@@ -9,7 +9,7 @@
 
 #include "multiplayer/ui/PuzzlePreview.h"
 #include "multiplayer/ui/ScoreCard.h"
-#include "platform/dictionary/DictionaryBuilder.h"
+#include "words/DictionaryBuilder.h"
 #include "app/ChosenRules.h"
 #include "round/Language.h"
 
@@ -67,7 +67,7 @@ struct GermanData {
     {
         if (!withGerman)
             return;
-        platform::DictionaryBuilder builder(round::languageByCode(u"de")->alphabet());
+        words::DictionaryBuilder builder(round::languageByCode(u"de")->alphabet());
         for (const char* word : {"HUND", "TIER", "BIER", "HIER", "RIND", "B\xC4R"})
             builder.add(word);
         data.write(QStringLiteral("spellcheck-de.dct"), builder.build().bytes);

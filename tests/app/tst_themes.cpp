@@ -3,7 +3,7 @@
 // windows are drawn from the theme's palette, whatever the desktop's is.
 #include "GameFixture.h"
 
-#include "platform/look/Palette.h"
+#include "look/Palette.h"
 #include "platform/web/HelpWindow.h"
 
 #include <QMenu>
@@ -11,7 +11,7 @@
 #include <QTextFrame>
 
 using namespace zandle_test;
-namespace look = zandle::platform::look;
+namespace look = zandle::look;
 
 namespace {
 

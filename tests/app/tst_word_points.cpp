@@ -5,7 +5,7 @@
 #include "MainWindowHandles.h"
 
 #include "app/AllWordsWindow.h"
-#include "platform/ui/WordPoints.h"
+#include "words/ui/WordPoints.h"
 #include "scores/HighScoreTable.h"
 #include "scores/ui/HighScoreWindow.h"
 
@@ -26,7 +26,7 @@ QList<Row> rows(QListWidget* list)
     QList<Row> out;
     for (int i = 0; i < list->count(); ++i) {
         const QListWidgetItem* item = list->item(i);
-        const QVariant points = item->data(platform::kWordPointsRole);
+        const QVariant points = item->data(words::kWordPointsRole);
         out.append({item->text(), points.isValid() ? points.toInt() : -1,
                     item->data(Qt::AccessibleTextRole).toString()});
     }

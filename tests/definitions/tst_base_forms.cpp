@@ -3,13 +3,13 @@
 // the entry names that base form, and words WordNet lacks have no entry.
 // Every word with an entry is a word of the game's dictionary.
 
-#include "platform/definitions/DefinitionsFile.h"
-#include "platform/dictionary/Dictionary.h"
+#include "words/DefinitionsFile.h"
+#include "words/Dictionary.h"
 
 #include <QFile>
 #include <QTest>
 
-using namespace zandle::platform;
+using namespace zandle::words;
 
 namespace {
 

@@ -2,20 +2,20 @@
 // missing or damaged file is reported (never a crash, never a lookup outside
 // the data), and the file is not read before the first look-up.
 
-#include "platform/definitions/DefinitionText.h"
-#include "platform/definitions/Definitions.h"
-#include "platform/definitions/DefinitionsBuilder.h"
-#include "platform/definitions/DefinitionsFile.h"
-#include "platform/definitions/DefinitionsFormat.h"
-#include "platform/dictionary/Crc32.h"
+#include "words/DefinitionText.h"
+#include "words/Definitions.h"
+#include "words/DefinitionsBuilder.h"
+#include "words/DefinitionsFile.h"
+#include "words/DefinitionsFormat.h"
+#include "words/Crc32.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace zandle::platform;
-namespace fmt = zandle::platform::defsformat;
+using namespace zandle::words;
+namespace fmt = zandle::words::defsformat;
 using Status = DefinitionsParse::Status;
 
 Q_DECLARE_METATYPE(DefinitionsParse::Status)

@@ -5,8 +5,8 @@
 // split into definition and examples; the licence is copied; and a faulty
 // database stops the build with a reason.
 
-#include "platform/definitions/DefinitionsFile.h"
-#include "platform/dictionary/DictionaryBuilder.h"
+#include "words/DefinitionsFile.h"
+#include "words/DictionaryBuilder.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace zandle::platform;
+using namespace zandle::words;
 
 namespace {
 

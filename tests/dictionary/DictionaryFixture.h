@@ -5,7 +5,7 @@
 // bytes of a dictionary file; and the same for a list in German letters (a
 // file that names its alphabet).
 
-#include "platform/dictionary/DictionaryBuilder.h"
+#include "words/DictionaryBuilder.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,9 +25,9 @@ inline std::vector<std::string> fixtureWords()
             "ZAX", "A", "CAT", kLongestWord};
 }
 
-inline platform::DictionaryBuilder::Result buildFixture()
+inline words::DictionaryBuilder::Result buildFixture()
 {
-    platform::DictionaryBuilder builder;
+    words::DictionaryBuilder builder;
     for (const std::string& w : fixtureWords())
         builder.add(w);
     return builder.build();
@@ -39,9 +39,9 @@ inline std::string latin1(const QString& word)
     return word.toLatin1().toStdString();
 }
 
-inline platform::Alphabet germanAlphabet()
+inline words::Alphabet germanAlphabet()
 {
-    return *platform::Alphabet::fromLetters(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÜ"));
+    return *words::Alphabet::fromLetters(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÜ"));
 }
 
 // Words with the own letters at the start, inside and at the end, words that
@@ -56,9 +56,9 @@ inline std::vector<std::string> germanFixtureWords()
     return words;
 }
 
-inline platform::DictionaryBuilder::Result buildGermanFixture()
+inline words::DictionaryBuilder::Result buildGermanFixture()
 {
-    platform::DictionaryBuilder builder(germanAlphabet());
+    words::DictionaryBuilder builder(germanAlphabet());
     for (const std::string& w : germanFixtureWords())
         builder.add(w);
     return builder.build();

@@ -3,9 +3,9 @@
 
 #include "DictionaryFixture.h"
 
-#include "platform/dictionary/Crc32.h"
-#include "platform/dictionary/Dictionary.h"
-#include "platform/dictionary/DictionaryBuilder.h"
+#include "words/Crc32.h"
+#include "words/Dictionary.h"
+#include "words/DictionaryBuilder.h"
 
 #include <QTest>
 
@@ -14,8 +14,8 @@
 #include <set>
 
 using namespace zandle;
-using platform::Dictionary;
-using platform::DictionaryBuilder;
+using words::Dictionary;
+using words::DictionaryBuilder;
 
 class TestDictionaryFormat : public QObject {
     Q_OBJECT
@@ -40,12 +40,12 @@ private slots:
 void TestDictionaryFormat::crcMatchesTheStandardCheckValue()
 {
     const char text[] = "123456789";
-    QCOMPARE(platform::crc32(text, 9), 0xCBF43926u);
+    QCOMPARE(words::crc32(text, 9), 0xCBF43926u);
     // Fed in pieces (across the 8-byte fast path) gives the same result.
-    QCOMPARE(platform::crc32(text + 2, 7, platform::crc32(text, 2)), 0xCBF43926u);
+    QCOMPARE(words::crc32(text + 2, 7, words::crc32(text, 2)), 0xCBF43926u);
     const QByteArray longer(1000, 'x');
-    QCOMPARE(platform::crc32(longer.constData() + 13, 987, platform::crc32(longer.constData(), 13)),
-             platform::crc32(longer.constData(), 1000));
+    QCOMPARE(words::crc32(longer.constData() + 13, 987, words::crc32(longer.constData(), 13)),
+             words::crc32(longer.constData(), 1000));
 }
 
 void TestDictionaryFormat::roundTripHoldsExactlyTheWords()
@@ -155,16 +155,16 @@ void TestDictionaryFormat::alphabetRoundTrip()
     QFETCH(QStringList, inOrder);
     QFETCH(int, version);
 
-    const auto alphabet = platform::Alphabet::fromLetters(letters);
+    const auto alphabet = words::Alphabet::fromLetters(letters);
     QVERIFY(alphabet);
     DictionaryBuilder builder(*alphabet);
     for (const QString& w : words)
         QVERIFY2(builder.add(testing::latin1(w)), qPrintable(w));
     const auto built = builder.build();
     const auto* header = reinterpret_cast<const unsigned char*>(built.bytes.constData());
-    QCOMPARE(int(platform::dictformat::readU16(header + platform::dictformat::kOffVersion)), version);
-    QCOMPARE(std::size_t(platform::dictformat::readU16(header + platform::dictformat::kOffHeaderSize)),
-             version == 1 ? platform::dictformat::kHeaderSize : platform::dictformat::kHeaderSizeAlphabet);
+    QCOMPARE(int(words::dictformat::readU16(header + words::dictformat::kOffVersion)), version);
+    QCOMPARE(std::size_t(words::dictformat::readU16(header + words::dictformat::kOffHeaderSize)),
+             version == 1 ? words::dictformat::kHeaderSize : words::dictformat::kHeaderSizeAlphabet);
 
     Dictionary d;
     QCOMPARE(d.openFromBytes(built.bytes), Dictionary::OpenStatus::Ok);
@@ -245,7 +245,7 @@ void TestDictionaryFormat::builderRefusesInvalidWords()
 {
     QFETCH(QString, letters);
     QFETCH(QByteArray, word);
-    DictionaryBuilder builder(letters.isEmpty() ? platform::Alphabet() : *platform::Alphabet::fromLetters(letters));
+    DictionaryBuilder builder(letters.isEmpty() ? words::Alphabet() : *words::Alphabet::fromLetters(letters));
     QVERIFY(!builder.add(std::string_view(word.constData(), std::size_t(word.size()))));
     QCOMPARE(builder.wordCount(), 0u);
     Dictionary d;

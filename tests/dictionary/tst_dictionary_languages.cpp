@@ -4,7 +4,7 @@
 // letters stay letters of their own. Every language of the table has its
 // dictionary and licence text beside the game.
 
-#include "platform/dictionary/Dictionary.h"
+#include "words/Dictionary.h"
 #include "round/Language.h"
 
 #include <QFile>
@@ -14,7 +14,7 @@
 #include <memory>
 
 using namespace zandle;
-using platform::Dictionary;
+using words::Dictionary;
 
 namespace {
 
@@ -240,7 +240,7 @@ void TestDictionaryLanguages::everyLanguageShipsItsFiles()
         const Dictionary& d = dictionary(language);
         QVERIFY2(d.wordCount() > 50000, qPrintable(language.dictionaryFile));
         QCOMPARE(d.alphabet().letters(), language.letters);
-        QVERIFY(d.longestWord() <= platform::dictformat::kMaxWordLength);
+        QVERIFY(d.longestWord() <= words::dictformat::kMaxWordLength);
         if (language.isEnglish())
             continue;
         QString licenceName = language.dictionaryFile;

@@ -4,9 +4,9 @@
 
 #include "DictionaryFixture.h"
 
-#include "platform/dictionary/Crc32.h"
-#include "platform/dictionary/Dictionary.h"
-#include "platform/dictionary/DictionaryFormat.h"
+#include "words/Crc32.h"
+#include "words/Dictionary.h"
+#include "words/DictionaryFormat.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +14,8 @@
 #include <QTest>
 
 using namespace zandle;
-using platform::Dictionary;
-namespace fmt = platform::dictformat;
+using words::Dictionary;
+namespace fmt = words::dictformat;
 
 Q_DECLARE_METATYPE(Dictionary::OpenStatus)
 

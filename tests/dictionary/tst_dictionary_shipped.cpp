@@ -1,13 +1,13 @@
 // The dictionary file the game ships: ordinary game words in both spellings
 // are accepted, everything else is not.
 
-#include "platform/dictionary/Dictionary.h"
+#include "words/Dictionary.h"
 
 #include <QFile>
 #include <QTest>
 
-using zandle::platform::Dictionary;
-namespace fmt = zandle::platform::dictformat;
+using zandle::words::Dictionary;
+namespace fmt = zandle::words::dictformat;
 
 namespace {
 

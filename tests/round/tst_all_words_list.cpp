@@ -2,8 +2,8 @@
 // what in a session, and the summary line's figures.
 #include "round/AllWordsList.h"
 
-#include "platform/dictionary/Dictionary.h"
-#include "platform/dictionary/DictionaryBuilder.h"
+#include "words/Dictionary.h"
+#include "words/DictionaryBuilder.h"
 
 #include <QtTest>
 
@@ -29,11 +29,11 @@ Letters gridBoard()
 // The words of the grid board that a dictionary of `words` holds.
 BoardWords solveGrid(const QStringList& words)
 {
-    platform::DictionaryBuilder builder;
+    words::DictionaryBuilder builder;
     for (const QString& w : words)
         builder.add(w.toStdString());
-    platform::Dictionary dictionary;
-    if (dictionary.openFromBytes(builder.build().bytes) != platform::Dictionary::OpenStatus::Ok)
+    words::Dictionary dictionary;
+    if (dictionary.openFromBytes(builder.build().bytes) != words::Dictionary::OpenStatus::Ok)
         qFatal("fixture dictionary did not open");
     return BoardSolver(dictionary, GameRules::standard()).solve(gridBoard());
 }

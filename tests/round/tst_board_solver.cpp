@@ -5,8 +5,8 @@
 #include "round/Rules.h"
 
 #include "ReferenceSolver.h"
-#include "platform/dictionary/Dictionary.h"
-#include "platform/dictionary/DictionaryBuilder.h"
+#include "words/Dictionary.h"
+#include "words/DictionaryBuilder.h"
 
 #include <QtTest>
 
@@ -33,13 +33,13 @@ Letters lettersFrom(const QString& sixteen, bool widen = true)
     return letters;
 }
 
-platform::Dictionary dictionaryOf(const QStringList& words)
+words::Dictionary dictionaryOf(const QStringList& words)
 {
-    platform::DictionaryBuilder builder;
+    words::DictionaryBuilder builder;
     for (const QString& w : words)
         builder.add(w.toStdString());
-    platform::Dictionary dictionary;
-    if (dictionary.openFromBytes(builder.build().bytes) != platform::Dictionary::OpenStatus::Ok)
+    words::Dictionary dictionary;
+    if (dictionary.openFromBytes(builder.build().bytes) != words::Dictionary::OpenStatus::Ok)
         qFatal("fixture dictionary did not open");
     return dictionary;
 }
@@ -227,13 +227,13 @@ private slots:
     void shippedDictionaries();
 
 private:
-    platform::Dictionary m_shipped;
+    words::Dictionary m_shipped;
 };
 
 void BoardSolverTest::initTestCase()
 {
     const QString path = QStringLiteral(ZANDLE_DATA_DIR "spellcheck.dct");
-    QCOMPARE(m_shipped.open(path), platform::Dictionary::OpenStatus::Ok);
+    QCOMPARE(m_shipped.open(path), words::Dictionary::OpenStatus::Ok);
 }
 
 void BoardSolverTest::knownBoards_data()
@@ -289,7 +289,7 @@ void BoardSolverTest::knownBoards()
     QFETCH(QStringList, expected);
     QFETCH(int, points);
 
-    const platform::Dictionary dict = dictionaryOf(dictionary);
+    const words::Dictionary dict = dictionaryOf(dictionary);
     const Letters letters = lettersFrom(board, widen);
     const BoardWords found = BoardSolver(dict, kStandard).solve(letters);
     QCOMPARE(wordsOf(found), expected);
@@ -309,7 +309,7 @@ void BoardSolverTest::sameWordTwiceKeepsTheFirstPath()
     //  X X C A
     //  X X X T
     const Letters board = lettersFrom(QStringLiteral("CATXXXXXXXCAXXXT"));
-    const platform::Dictionary dict = dictionaryOf({"CAT", "ACT"});
+    const words::Dictionary dict = dictionaryOf({"CAT", "ACT"});
     const BoardWords found = BoardSolver(dict, kStandard).solve(board);
     QCOMPARE(wordsOf(found), (QStringList{"ACT", "CAT"}));
     QCOMPARE(names(found.find(QStringLiteral("CAT"))->path), QStringLiteral("abc"));
@@ -323,10 +323,10 @@ void BoardSolverTest::nothingWithoutADictionaryOrLetters()
     // A closed dictionary, or the emptied board a guest keeps between rounds,
     // gives an empty list rather than a crash or stale words.
     const Letters board = lettersFrom(QStringLiteral("CATXXXXXXXCAXXXT"));
-    const platform::Dictionary closed;
+    const words::Dictionary closed;
     QCOMPARE(BoardSolver(closed, kStandard).solve(board).count(), 0);
 
-    const platform::Dictionary dict = dictionaryOf({"CAT"});
+    const words::Dictionary dict = dictionaryOf({"CAT"});
     BoardWords reused = BoardSolver(dict, kStandard).solve(board);
     QCOMPARE(reused.count(), 1);
     BoardSolver(dict, kStandard).solve(Letters{}, reused);
@@ -413,7 +413,7 @@ void BoardSolverTest::reusedResultsCarryNothingOver()
     // words) in the BoardWords it fills. Reused for other boards, and with a
     // solver over another dictionary in between, it must give exactly what a
     // fresh one gives: no word, path or mark left over from before.
-    const platform::Dictionary small = dictionaryOf({"ACT", "CAT", "EAR", "QUIT", "RAT", "TAR", "TEA"});
+    const words::Dictionary small = dictionaryOf({"ACT", "CAT", "EAR", "QUIT", "RAT", "TAR", "TEA"});
     const BoardSolver shippedSolver(m_shipped, kStandard);
     const BoardSolver smallSolver(small, kStandard);
     BoardWords reused;
@@ -489,7 +489,7 @@ void BoardSolverTest::dutchIjFace()
     QFETCH(QStringList, dictionary);
     GameRules rules = kStandard;
     rules.language = QStringLiteral("nl");
-    const platform::Dictionary dict = dictionaryOf(dictionary);
+    const words::Dictionary dict = dictionaryOf(dictionary);
     const Letters letters = lettersFrom(board);
     const BoardWords found = BoardSolver(dict, rules).solve(letters);
     QCOMPARE(wordsOf(found), expected);
@@ -535,15 +535,15 @@ void BoardSolverTest::languagesMatchTheReference()
     GameRules rules = GameRules::forBoard(side);
     rules.language = language;
     const std::vector<Letters> boards = languageBoards(lang, side, 60, 1000 + std::uint64_t(side));
-    platform::DictionaryBuilder builder(lang.alphabet());
+    words::DictionaryBuilder builder(lang.alphabet());
     std::size_t added = 0;
     for (const std::string& word : wordsAlong(lang, boards, rules.geometry, 77))
         added += builder.add(word) ? 1 : 0;
     QVERIFY(added > 2000);
-    platform::Dictionary dict;
-    QCOMPARE(dict.openFromBytes(builder.build().bytes), platform::Dictionary::OpenStatus::Ok);
+    words::Dictionary dict;
+    QCOMPARE(dict.openFromBytes(builder.build().bytes), words::Dictionary::OpenStatus::Ok);
     const RecursiveReference reference(dict.words());
-    const platform::Alphabet alphabet = lang.alphabet();
+    const words::Alphabet alphabet = lang.alphabet();
     const auto alphabetLess = [&alphabet](const QString& a, const QString& b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                             [&alphabet](QChar x, QChar y) { return alphabet.indexOf(x) < alphabet.indexOf(y); });
@@ -611,8 +611,8 @@ void BoardSolverTest::shippedDictionaries()
     QFETCH(QString, board);
     QFETCH(QString, word);
     const Language& lang = *languageByCode(language);
-    platform::Dictionary dict;
-    QCOMPARE(dict.open(QStringLiteral(ZANDLE_DATA_DIR) + lang.dictionaryFile), platform::Dictionary::OpenStatus::Ok);
+    words::Dictionary dict;
+    QCOMPARE(dict.open(QStringLiteral(ZANDLE_DATA_DIR) + lang.dictionaryFile), words::Dictionary::OpenStatus::Ok);
     QCOMPARE(dict.alphabet().letters(), lang.letters);
 
     GameRules rules = kStandard;

@@ -5,7 +5,7 @@
 // and that boards dealt from them hold a fair number of words.
 #include "tools/mkcubes/CubeDesign.h"
 
-#include "platform/dictionary/Dictionary.h"
+#include "words/Dictionary.h"
 #include "round/Board.h"
 #include "round/BoardSolver.h"
 #include "round/GameRules.h"
@@ -74,7 +74,7 @@ private slots:
 
 private:
     // Every language's dictionary the build made, by code.
-    std::map<QString, std::unique_ptr<platform::Dictionary>> m_dictionaries;
+    std::map<QString, std::unique_ptr<words::Dictionary>> m_dictionaries;
 };
 
 void CubeDesignTest::initTestCase()
@@ -82,8 +82,8 @@ void CubeDesignTest::initTestCase()
     for (const Language& language : languages()) {
         if (!QFileInfo::exists(dictionaryPath(language)))
             continue;
-        auto dictionary = std::make_unique<platform::Dictionary>();
-        QCOMPARE(dictionary->open(dictionaryPath(language)), platform::Dictionary::OpenStatus::Ok);
+        auto dictionary = std::make_unique<words::Dictionary>();
+        QCOMPARE(dictionary->open(dictionaryPath(language)), words::Dictionary::OpenStatus::Ok);
         m_dictionaries[language.code] = std::move(dictionary);
     }
     QVERIFY(m_dictionaries.count(QString()) == 1);  // English is always built

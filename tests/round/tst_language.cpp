@@ -16,7 +16,7 @@ private slots:
     {
         QSet<QString> codes;
         for (const Language& language : languages()) {
-            QVERIFY2(platform::Alphabet::fromLetters(language.letters).has_value(), qPrintable(language.englishName));
+            QVERIFY2(words::Alphabet::fromLetters(language.letters).has_value(), qPrintable(language.englishName));
             QVERIFY(language.alphabet().size() == language.letters.size());
             QVERIFY(language.twoLetterFaces.contains(TwoLetterFace{u'Q', QStringLiteral("QU")}));
             // A face or a fold the language's alphabet cannot spell would

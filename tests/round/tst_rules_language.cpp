@@ -1,7 +1,7 @@
 // The language as one more field of the rules: the names the high-score
 // tables are kept under, how History and the High Scores window read the
 // rules, and the dictionary the game opens for each language.
-#include "platform/dictionary/DictionaryBuilder.h"
+#include "words/DictionaryBuilder.h"
 #include "round/GameRules.h"
 #include "round/Language.h"
 #include "round/SpellModule.h"
@@ -29,7 +29,7 @@ GameRules rulesOf(int side, int letters, RoundMode mode, const QString& language
 // A dictionary file of a few words, written where a language's file goes.
 bool writeDictionary(const QString& path, std::initializer_list<const char*> words)
 {
-    platform::DictionaryBuilder builder;
+    words::DictionaryBuilder builder;
     for (const char* word : words)
         if (!builder.add(word))
             return false;

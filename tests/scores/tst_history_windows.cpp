@@ -3,9 +3,9 @@
 // wholly on its screen with every column of its lists in sight; and the
 // statistics of one or two rounds as figures rather than charts with a
 // single dot on a day-long axis.
-#include "platform/look/Palette.h"
-#include "platform/look/Theme.h"
-#include "platform/ui/Look.h"
+#include "look/Palette.h"
+#include "look/Theme.h"
+#include "look/ui/Look.h"
 #include "scores/HistoryStore.h"
 #include "scores/ui/HistoryWindow.h"
 #include "scores/ui/ReplayWindow.h"
@@ -225,8 +225,8 @@ void HistoryWindows::chosenSpeedLooksChosen()
 {
     // Guards replay speed buttons whose checked one looked like the others:
     // the chosen speed is drawn unlike the rest in every theme.
-    platform::Look look;
-    for (platform::look::Theme theme : platform::look::kThemes) {
+    look::Look look;
+    for (look::Theme theme : look::kThemes) {
         look.setTheme(theme);
         ReplayWindow window(roundOf(1));
         window.show();
@@ -249,9 +249,9 @@ void HistoryWindows::chosenSpeedLooksChosen()
         const QColor otherFill = b.pixelColor(4, b.height() / 2);
         // Unlike the others at a glance (the same fill was 1:1); its edge and
         // text come in the selection's colours too.
-        const double ratio = platform::look::contrastRatio(chosenFill, otherFill);
+        const double ratio = look::contrastRatio(chosenFill, otherFill);
         QVERIFY2(ratio >= 1.5, qPrintable(QStringLiteral("%1: %2 against %3, %4:1")
-                                              .arg(platform::look::themeCaption(theme), chosenFill.name(),
+                                              .arg(look::themeCaption(theme), chosenFill.name(),
                                                    otherFill.name())
                                               .arg(ratio, 0, 'f', 2)));
     }

@@ -1,6 +1,6 @@
 #include "tools/mkcubes/CubeDesign.h"
 
-#include "platform/dictionary/Dictionary.h"
+#include "words/Dictionary.h"
 #include "round/Board.h"
 #include "round/BoardSolver.h"
 #include "round/GameRules.h"
@@ -151,12 +151,12 @@ bool isVowelFace(const round::Language& language, QChar face)
                || language.code == QLatin1String("nb"));
 }
 
-std::vector<int> faceShares(const platform::Dictionary& dictionary, const round::Language& language, int faceCount,
+std::vector<int> faceShares(const words::Dictionary& dictionary, const round::Language& language, int faceCount,
                             int minWordLength)
 {
     const QString kinds = faceKinds(language);
     const int kindCount = int(kinds.size());
-    const platform::Alphabet alphabet = language.alphabet();
+    const words::Alphabet alphabet = language.alphabet();
     // The faces that show two letters, with those letters as the dictionary spells them.
     struct Pair {
         int kind;
@@ -191,7 +191,7 @@ std::vector<int> faceShares(const platform::Dictionary& dictionary, const round:
             if (matched)
                 continue;
             const std::uint8_t letter = alphabet.indexOf(word[i]);
-            if (letter != platform::Alphabet::kNotALetter)
+            if (letter != words::Alphabet::kNotALetter)
                 ++counts[letter];  // the letters come first among the kinds, in the alphabet's order
             ++i;
         }
@@ -256,7 +256,7 @@ std::vector<int> faceShares(const platform::Dictionary& dictionary, const round:
     return faces;
 }
 
-CubeDesign designCubes(const platform::Dictionary& dictionary, const CubeDesignSettings& settings)
+CubeDesign designCubes(const words::Dictionary& dictionary, const CubeDesignSettings& settings)
 {
     CubeDesign design;
     const round::Language* language = round::languageByCode(settings.language);

@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zandle::platform {
+namespace zandle::words {
 class Dictionary;
 }
 
@@ -74,11 +74,11 @@ struct CubeDesign {
 
 // How many faces each kind (faceKinds() order) gets out of `faceCount`, from
 // the dictionary.
-std::vector<int> faceShares(const platform::Dictionary& dictionary, const round::Language& language, int faceCount,
+std::vector<int> faceShares(const words::Dictionary& dictionary, const round::Language& language, int faceCount,
                             int minWordLength);
 
 // The whole design; an empty set when the dictionary is not open or the
 // language unknown.
-CubeDesign designCubes(const platform::Dictionary& dictionary, const CubeDesignSettings& settings);
+CubeDesign designCubes(const words::Dictionary& dictionary, const CubeDesignSettings& settings);
 
 }  // namespace zandle::tools

@@ -10,7 +10,7 @@
 
 #include "tools/mkcubes/CubeDesign.h"
 
-#include "platform/dictionary/Dictionary.h"
+#include "words/Dictionary.h"
 #include "round/Language.h"
 
 #include <QCoreApplication>
@@ -24,7 +24,7 @@ using namespace zandle;
 
 namespace {
 
-bool writeSets(const round::Language& language, const platform::Dictionary& dictionary, const QString& folder)
+bool writeSets(const round::Language& language, const words::Dictionary& dictionary, const QString& folder)
 {
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "mkcubes: cannot make the folder %s\n", qPrintable(folder));
@@ -101,8 +101,8 @@ int main(int argc, char* argv[])
                         qPrintable(dictionaryPath));
             continue;
         }
-        platform::Dictionary dictionary;
-        if (dictionary.open(dictionaryPath) != platform::Dictionary::OpenStatus::Ok) {
+        words::Dictionary dictionary;
+        if (dictionary.open(dictionaryPath) != words::Dictionary::OpenStatus::Ok) {
             std::fprintf(stderr, "mkcubes: cannot open %s: %s\n", qPrintable(dictionaryPath),
                          qPrintable(dictionary.errorString()));
             return 1;

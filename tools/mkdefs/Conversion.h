@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/definitions/DefinitionsBuilder.h"
+#include "words/DefinitionsBuilder.h"
 #include "tools/mkdefs/BaseForms.h"
 #include "tools/mkdefs/WordNet.h"
 
@@ -12,7 +12,7 @@
 namespace zandle::tools {
 
 struct Conversion {
-    platform::DefinitionsBuilder builder;
+    words::DefinitionsBuilder builder;
     std::size_t words = 0;                // words asked about
     std::size_t wordsFound = 0;           // of those, words that show at least one base form
     std::size_t bases = 0;                // distinct base forms with a part of speech

@@ -9,7 +9,7 @@
 // Lemmas are lower case with '_' for a space. Every file opens with the
 // licence, on lines that start with two spaces.
 
-#include "platform/definitions/DefinitionsFile.h"
+#include "words/DefinitionsFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,7 +24,7 @@
 
 namespace zandle::tools {
 
-using platform::PartOfSpeech;
+using words::PartOfSpeech;
 
 inline constexpr std::array<PartOfSpeech, 4> kPartsOfSpeech = {PartOfSpeech::Noun, PartOfSpeech::Verb,
                                                               PartOfSpeech::Adjective, PartOfSpeech::Adverb};

@@ -10,8 +10,8 @@
 // file is read back and every word's entry compared with what was meant to be
 // written before the program reports success.
 
-#include "platform/definitions/DefinitionsFile.h"
-#include "platform/dictionary/Dictionary.h"
+#include "words/DefinitionsFile.h"
+#include "words/Dictionary.h"
 #include "tools/mkdefs/BaseForms.h"
 #include "tools/mkdefs/Conversion.h"
 #include "tools/mkdefs/WordNet.h"
@@ -70,8 +70,8 @@ int run(const QStringList& args)
         return failWith(QStringLiteral(
             "usage: mkdefs --wordnet FOLDER --dictionary spellcheck.dct --output FILE [--licence FILE]"));
 
-    platform::Dictionary dictionary;
-    if (dictionary.open(dictionaryPath) != platform::Dictionary::OpenStatus::Ok)
+    words::Dictionary dictionary;
+    if (dictionary.open(dictionaryPath) != words::Dictionary::OpenStatus::Ok)
         return failWith(dictionary.errorString());
     const std::vector<std::string> words = dictionary.words();
 
@@ -81,20 +81,20 @@ int run(const QStringList& args)
     const tools::WordNet& wordNet = *load.wordNet;
 
     tools::Conversion conversion = tools::convert(wordNet, words);
-    const platform::DefinitionsBuilder::Result built = conversion.builder.build();
+    const words::DefinitionsBuilder::Result built = conversion.builder.build();
     QString error;
     if (!writeFile(outputPath, built.bytes, &error))
         return failWith(error);
 
     // Read back: every word has exactly the base forms meant for it.
-    const platform::DefinitionsParse back = platform::readDefinitionsFile(outputPath);
-    if (back.status != platform::DefinitionsParse::Status::Ok)
+    const words::DefinitionsParse back = words::readDefinitionsFile(outputPath);
+    if (back.status != words::DefinitionsParse::Status::Ok)
         return failWith(QStringLiteral("cannot read back: %1").arg(back.error));
     std::size_t meaningsRead = 0;
     for (const std::string& word : words) {
         const std::vector<tools::BaseForm> forms =
             tools::shownBaseForms(wordNet, QString::fromStdString(word).toLower().toStdString());
-        const platform::WordDefinition entry = back.index.lookup(QString::fromStdString(word));
+        const words::WordDefinition entry = back.index.lookup(QString::fromStdString(word));
         bool same = entry.readings.size() == qsizetype(forms.size());
         for (qsizetype i = 0; same && i < entry.readings.size(); ++i) {
             QString lemma = QString::fromStdString(forms[std::size_t(i)].lemma);

@@ -102,7 +102,7 @@ public:
 private:
     const round::Language& m_language;
     const LanguageFilter& m_filter;
-    platform::Alphabet m_alphabet;
+    words::Alphabet m_alphabet;
     QSet<QString> m_blocked;         // folded
     QHash<QString, int> m_foreignNames; // capitalised in how many names-from lists
     QSet<QString> m_nounEvidence;    // capitalised words with a plural or compound

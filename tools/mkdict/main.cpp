@@ -19,8 +19,8 @@
 // The written file is read back and compared with the word list before the
 // program reports success.
 
-#include "platform/dictionary/Dictionary.h"
-#include "platform/dictionary/DictionaryBuilder.h"
+#include "words/Dictionary.h"
+#include "words/DictionaryBuilder.h"
 #include "round/Language.h"
 #include "tools/mkdict/LanguageFilter.h"
 #include "tools/mkdict/WordFilter.h"
@@ -85,8 +85,8 @@ std::optional<QStringList> readLines(const QString& path, QString* error)
 // Reads the written file back: it must hold exactly `words` (in byte order).
 bool readBack(const QString& path, const std::set<std::string>& words, QString* error)
 {
-    platform::Dictionary check;
-    if (check.open(path) != platform::Dictionary::OpenStatus::Ok) {
+    words::Dictionary check;
+    if (check.open(path) != words::Dictionary::OpenStatus::Ok) {
         *error = QStringLiteral("cannot read back: %1").arg(check.errorString());
         return false;
     }
@@ -160,11 +160,11 @@ int buildLanguage(const QString& code, const QString& filterPath, const QString&
     }
     const std::size_t blockedFound = dropped[std::size_t(tools::Drop::Blocked)];
 
-    platform::DictionaryBuilder builder(language->alphabet());
+    words::DictionaryBuilder builder(language->alphabet());
     for (const std::string& w : words)
         if (!builder.add(w))
             return failWith(QStringLiteral("internal: %1 is not a word of the alphabet").arg(QString::fromLatin1(w)));
-    const platform::DictionaryBuilder::Result built = builder.build();
+    const words::DictionaryBuilder::Result built = builder.build();
     if (!writeFile(outputPath, built.bytes, &error) || !readBack(outputPath, words, &error))
         return failWith(error);
 
@@ -280,10 +280,10 @@ int main(int argc, char* argv[])
     }
 
     // Build, write, and read back.
-    platform::DictionaryBuilder builder;
+    words::DictionaryBuilder builder;
     for (const std::string& w : words)
         builder.add(w);
-    const platform::DictionaryBuilder::Result built = builder.build();
+    const words::DictionaryBuilder::Result built = builder.build();
     if (!writeFile(outputPath, built.bytes, &error))
         return failWith(error);
 
