@@ -17,7 +17,7 @@ constexpr int kLongestWordChoice = 5;
 
 QString readOrDefault(const platform::SettingsStore& store, const char* valueName, const char* fallback)
 {
-    const QString text = store.GetSettingString(settingsKey(), QString::fromLatin1(valueName));
+    const QString text = store.readText(settingsKey(), QString::fromLatin1(valueName));
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
 }
 
@@ -34,45 +34,45 @@ void loadSettings(Settings& settings, const platform::SettingsStore& store)
     settings.hostPlayerName = readOrDefault(store, kHostPlayerNameValue, kDefaultHostPlayerName);
     settings.joinPlayerName = readOrDefault(store, kJoinPlayerNameValue, kDefaultJoinPlayerName);
     settings.portSetting = readOrDefault(store, kPortSettingValue, kDefaultPortSetting);
-    settings.playerName = store.GetSettingString(settingsKey(), QString::fromLatin1(kPlayerNameValue)).trimmed();
+    settings.playerName = store.readText(settingsKey(), QString::fromLatin1(kPlayerNameValue)).trimmed();
 
     const QString host = readOrDefault(store, kWebServerHostValue, kDefaultWebServerHost).trimmed();
     settings.webServerHost = isUsableWebServerHost(host) ? host : QString::fromLatin1(kDefaultWebServerHost);
-    settings.keyboardPlay = store.GetSettingString(settingsKey(), QString::fromLatin1(kKeyboardPlayValue))
+    settings.keyboardPlay = store.readText(settingsKey(), QString::fromLatin1(kKeyboardPlayValue))
                             == QLatin1String("1");
     settings.routerSetUp =
-        store.GetSettingString(settingsKey(), QString::fromLatin1(kRouterSetUpValue)).trimmed() != QLatin1String("0");
+        store.readText(settingsKey(), QString::fromLatin1(kRouterSetUpValue)).trimmed() != QLatin1String("0");
     settings.theme = readOrDefault(store, kThemeValue, kDefaultTheme).trimmed();
 
     bool ok = false;
-    const int side = store.GetSettingString(settingsKey(), QString::fromLatin1(kBoardSizeValue)).trimmed().toInt(&ok);
+    const int side = store.readText(settingsKey(), QString::fromLatin1(kBoardSizeValue)).trimmed().toInt(&ok);
     settings.boardSide = ok && side >= kLowestBoardSide && side <= kHighestBoardSide ? side : kLowestBoardSide;
     const int shortest =
-        store.GetSettingString(settingsKey(), QString::fromLatin1(kMinWordLengthValue)).trimmed().toInt(&ok);
+        store.readText(settingsKey(), QString::fromLatin1(kMinWordLengthValue)).trimmed().toInt(&ok);
     settings.minWordLength = ok && shortest >= kShortestWordChoice && shortest <= kLongestWordChoice
         ? shortest
         : (settings.boardSide <= kLowestBoardSide ? kShortestWordChoice : kShortestWordChoice + 1);
     settings.mode = round::modeNamed(&round::RoundModeRow::settingsValue,
-                                     store.GetSettingString(settingsKey(), QString::fromLatin1(kGameModeValue)).trimmed())
+                                     store.readText(settingsKey(), QString::fromLatin1(kGameModeValue)).trimmed())
                         .value_or(round::RoundMode::Timed);
-    const QString language = store.GetSettingString(settingsKey(), QString::fromLatin1(kLanguageValue)).trimmed();
+    const QString language = store.readText(settingsKey(), QString::fromLatin1(kLanguageValue)).trimmed();
     settings.language = round::languageByCode(language) ? language : QString();
 
     // The join window's search: a value nobody can choose is no choice.
     const QString joinLanguage =
-        store.GetSettingString(settingsKey(), QString::fromLatin1(kJoinLanguageValue)).trimmed();
+        store.readText(settingsKey(), QString::fromLatin1(kJoinLanguageValue)).trimmed();
     const bool knownLanguage = joinLanguage == QLatin1String(kAnyLanguage) || joinLanguage == QLatin1String("en")
                                || (!joinLanguage.isEmpty() && round::languageByCode(joinLanguage));
     settings.joinLanguage = knownLanguage ? joinLanguage : QString();
     const int joinBoard =
-        store.GetSettingString(settingsKey(), QString::fromLatin1(kJoinBoardValue)).trimmed().toInt(&ok);
+        store.readText(settingsKey(), QString::fromLatin1(kJoinBoardValue)).trimmed().toInt(&ok);
     settings.joinBoard = ok && joinBoard >= kLowestBoardSide && joinBoard <= kHighestBoardSide ? joinBoard : 0;
-    settings.joinFreeSeat = store.GetSettingString(settingsKey(), QString::fromLatin1(kJoinFreeSeatValue)).trimmed()
+    settings.joinFreeSeat = store.readText(settingsKey(), QString::fromLatin1(kJoinFreeSeatValue)).trimmed()
                             == QLatin1String("1");
     settings.joinNoPassword =
-        store.GetSettingString(settingsKey(), QString::fromLatin1(kJoinNoPasswordValue)).trimmed()
+        store.readText(settingsKey(), QString::fromLatin1(kJoinNoPasswordValue)).trimmed()
         == QLatin1String("1");
-    settings.joinName = store.GetSettingString(settingsKey(), QString::fromLatin1(kJoinNameValue));
+    settings.joinName = store.readText(settingsKey(), QString::fromLatin1(kJoinNameValue));
 }
 
 QString playerName(const Settings& settings, const QString& loginName)
@@ -89,33 +89,33 @@ bool saveSettings(const Settings& settings, platform::SettingsStore& store)
     const platform::SettingsKey key = settingsKey();
     // Every value is attempted even when an earlier one fails.
     bool allWritten = true;
-    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kHostSessionNameValue), settings.hostSessionName);
-    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kHostPlayerNameValue), settings.hostPlayerName);
-    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kJoinPlayerNameValue), settings.joinPlayerName);
-    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kPortSettingValue), settings.portSetting);
+    allWritten &= store.writeText(key, QString::fromLatin1(kHostSessionNameValue), settings.hostSessionName);
+    allWritten &= store.writeText(key, QString::fromLatin1(kHostPlayerNameValue), settings.hostPlayerName);
+    allWritten &= store.writeText(key, QString::fromLatin1(kJoinPlayerNameValue), settings.joinPlayerName);
+    allWritten &= store.writeText(key, QString::fromLatin1(kPortSettingValue), settings.portSetting);
     // The single player's name once one is known: an earlier version's file
     // stays byte for byte as it was until then.
     if (!settings.playerName.trimmed().isEmpty())
-        allWritten &= store.SaveSettingString(key, QString::fromLatin1(kPlayerNameValue), settings.playerName);
-    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kKeyboardPlayValue),
+        allWritten &= store.writeText(key, QString::fromLatin1(kPlayerNameValue), settings.playerName);
+    allWritten &= store.writeText(key, QString::fromLatin1(kKeyboardPlayValue),
                                           settings.keyboardPlay ? QStringLiteral("1") : QStringLiteral("0"));
-    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kRouterSetUpValue),
+    allWritten &= store.writeText(key, QString::fromLatin1(kRouterSetUpValue),
                                           settings.routerSetUp ? QStringLiteral("1") : QStringLiteral("0"));
-    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kThemeValue), settings.theme);
-    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kBoardSizeValue), QString::number(settings.boardSide));
-    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kMinWordLengthValue),
+    allWritten &= store.writeText(key, QString::fromLatin1(kThemeValue), settings.theme);
+    allWritten &= store.writeText(key, QString::fromLatin1(kBoardSizeValue), QString::number(settings.boardSide));
+    allWritten &= store.writeText(key, QString::fromLatin1(kMinWordLengthValue),
                                           QString::number(settings.minWordLength));
-    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kGameModeValue),
+    allWritten &= store.writeText(key, QString::fromLatin1(kGameModeValue),
                                           QString::fromLatin1(round::modeRow(settings.mode).settingsValue));
-    allWritten &= store.SaveSettingString(key, QString::fromLatin1(kLanguageValue), settings.language);
+    allWritten &= store.writeText(key, QString::fromLatin1(kLanguageValue), settings.language);
     // The join window's search, once the player has made one: a file
     // without it (an earlier version's, or a player who never searched)
     // stays as it was.
     const auto saveChosen = [&store, &key](const char* name, const QString& text, const char* unchosen) {
         const QString valueName = QString::fromLatin1(name);
-        if (text == QLatin1String(unchosen) && store.GetSettingString(key, valueName).isEmpty())
+        if (text == QLatin1String(unchosen) && store.readText(key, valueName).isEmpty())
             return true;
-        return store.SaveSettingString(key, valueName, text);
+        return store.writeText(key, valueName, text);
     };
     allWritten &= saveChosen(kJoinLanguageValue, settings.joinLanguage, "");
     allWritten &= saveChosen(kJoinBoardValue, QString::number(settings.joinBoard), "0");

@@ -43,7 +43,7 @@ QString SettingsStore::filePath(const SettingsKey& key) const
                                    + QStringLiteral(".conf"));
 }
 
-QString SettingsStore::GetSettingString(const SettingsKey& key, const QString& valueName) const
+QString SettingsStore::readText(const SettingsKey& key, const QString& valueName) const
 {
     if (!usableValueName(valueName))
         return {};
@@ -81,7 +81,7 @@ QString SettingsStore::GetSettingString(const SettingsKey& key, const QString& v
     return text;
 }
 
-bool SettingsStore::SaveSettingString(const SettingsKey& key, const QString& valueName, const QString& text)
+bool SettingsStore::writeText(const SettingsKey& key, const QString& valueName, const QString& text)
 {
     if (!usableValueName(valueName))
         return false;

@@ -32,12 +32,12 @@ public:
     // text (a list, binary data, a point...). Numbers and true/false read as
     // the text the file holds, since the file keeps them exactly like typed
     // text. A text holding a NUL character ends there.
-    QString GetSettingString(const SettingsKey& key, const QString& valueName) const;
+    QString readText(const SettingsKey& key, const QString& valueName) const;
 
     // Stores `text` exactly under `valueName` (creating the folder and file as
     // needed). Returns false when it could not be written; the caller may
     // ignore that, and the old content (if any) stays as it was.
-    bool SaveSettingString(const SettingsKey& key, const QString& valueName, const QString& text);
+    bool writeText(const SettingsKey& key, const QString& valueName, const QString& text);
 
 private:
     QString m_folder;

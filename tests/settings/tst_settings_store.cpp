@@ -269,9 +269,9 @@ void SettingsStoreTest::unusableValuesReadAsDefault()
         if (f != field)
             QCOMPARE(fieldOf(s, f), others[static_cast<int>(f)]);
     }
-    // GetSettingString itself answers empty for the unusable value.
+    // readText itself answers empty for the unusable value.
     if (readsAsDefault)
-        QVERIFY(store.GetSettingString(zandle::settings::settingsKey(), valueNameOf(field)).isEmpty());
+        QVERIFY(store.readText(zandle::settings::settingsKey(), valueNameOf(field)).isEmpty());
 }
 
 void SettingsStoreTest::garbledFile_data()

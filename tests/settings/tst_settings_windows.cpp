@@ -376,7 +376,7 @@ void SettingsWindowsTest::twoCopiesKeepTheirOwnSettings()
 
     QCOMPARE(a.settings.portSetting, QStringLiteral("11001"));
     QCOMPARE(b.settings.portSetting, QStringLiteral("12000"));
-    QCOMPARE(b.store.GetSettingString(settings::settingsKey(), QStringLiteral("Port_Setting")), QStringLiteral("12000"));
+    QCOMPARE(b.store.readText(settings::settingsKey(), QStringLiteral("Port_Setting")), QStringLiteral("12000"));
     QVERIFY(b.sounds.empty());
 }
 
