@@ -217,7 +217,6 @@ bool GameCopy::start()
         // anybody can play that board by themselves.
         connect(r, &multiplayer::RoundController::cardScored, this, [this, r] { showChallengeCode(*r); });
     });
-    lobby::unregisterLobbyApp(directPlay);
     // The saved settings.
     m_portDialog->loadSettings();
     w.setKeyboardPlay(settings.keyboardPlay);

@@ -9,7 +9,6 @@
 #include "lobby/GameListEndpoint.h"
 #include "lobby/ui/HostWindow.h"
 #include "lobby/ui/JoinWindow.h"
-#include "lobby/LocalAddress.h"
 #include "lobby/PublicGameList.h"
 #include "app/SessionMainView.h"
 #include "multiplayer/SessionModel.h"
@@ -145,7 +144,6 @@ void MultiPlayerMenu::setRoundTimings(const multiplayer::RoundTimings& timings)
 
 void MultiPlayerMenu::host()
 {
-    lobby::startSockets();
     if (!m_hostList)
         m_hostList = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Hosting,
                                                              lobby::gameListEndpoint(m_c.settings));
@@ -159,7 +157,6 @@ void MultiPlayerMenu::host()
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_hostWindow = window;
     window->exec();
-    lobby::stopSockets();
 }
 
 void MultiPlayerMenu::join()

@@ -23,47 +23,21 @@ void createService(ConnectionState& state)
     state.service = std::make_unique<SessionService>(state.serviceOptions);
 }
 
-HResult initConnection(ConnectionState& state, int port, int mode)
+HResult setUpConnection(ConnectionState& state, const NetAddress& address)
 {
-    HResult result = kErrFail;
-    switch (mode) {
-    case 1:
-    case 2:
-        state.address = SessionService::createINetAddress(state.sessionAddress, 0);
-        break;
-    case 3:
-        state.address = SessionService::createINetAddress(QString(), 0);
-        break;
-    case 5:
-        state.address = state.sessionAddress.isEmpty()
-                              ? SessionService::createINetAddress(QString(), 0)
-                              : SessionService::createINetAddress(state.sessionAddress, port);
-        break;
-    default:
-        result = kErrInvalidParams;
-        break;
-    }
-    if (result != kErrInvalidParams && state.service)
-        result = state.service->initializeConnection(state.address);
-    return result;
+    state.address = address;
+    return state.service ? state.service->initializeConnection(state.address) : kErrFail;
 }
 
 void closeConnection(ConnectionState& state)
 {
     retire(state.service);
     state.address = NetAddress{};
-    state.message = Message{};
     // The router forwards the ports no longer (asked on the mapper's own thread).
     state.routerPorts.reset();
     // Public list: the "Stop" request comes in through the withdrawListing hook.
     if (state.onPublicList && state.withdrawListing)
         state.withdrawListing();
-}
-
-void unregisterLobbyApp(ConnectionState& state)
-{
-    // Our session service keeps no lobby registration, so there is nothing to remove.
-    Q_UNUSED(state);
 }
 
 QString errorDescription(HResult code)

@@ -19,12 +19,8 @@ struct ConnectionState {
     std::unique_ptr<session::SessionService> service;
     // The address of the last connection set-up.
     session::NetAddress address;
-    // The message through which the message layer sends.
-    session::Message message;
     // The host's own session description, or the one chosen for joining.
     session::SessionData chosenSession;
-    // The address being searched or joined; empty = none (hosting, local network).
-    QString sessionAddress;
     // This copy's player: the name shown to everybody, the formal name, the id.
     QString playerName;
     QString formalName;
@@ -53,22 +49,17 @@ struct ConnectionState {
 // inside one of its signals).
 void createService(ConnectionState& state);
 
-// Sets up the connection with the address chosen by `mode`:
-//   1, 2: sessionAddress, port 0 (port ignored)
-//   3:    no address, port 0
-//   5:    sessionAddress and `port`; no address and port 0 when sessionAddress is empty
-// kOk, or the failure (no service, a session still open, an unknown mode)
-// that callers report with kInitConnectionFailedText and then carry on.
-session::HResult initConnection(ConnectionState& state, int port, int mode);
-inline constexpr char kInitConnectionFailedText[] = "Could not initialize connection!";
+// Sets up the service's connection with `address` (none: hosting, or a
+// search of the local network) and keeps it as state.address. kOk, or the
+// failure (no service, a session still open) that callers report with
+// kConnectionSetUpFailedText and then carry on.
+session::HResult setUpConnection(ConnectionState& state, const session::NetAddress& address);
+inline constexpr char kConnectionSetUpFailedText[] = "Could not initialize connection!";
 
 // Releases the session objects and the router's ports, then withdraws a
 // public listing when onPublicList is set (which it leaves unchanged). Callers
 // close the session first. The service is deleted from the event loop.
 void closeConnection(ConnectionState& state);
-
-// Run once at start-up.
-void unregisterLobbyApp(ConnectionState& state);
 
 // A readable text for an error number of the session service, or
 // "Error description not found." for any other number.

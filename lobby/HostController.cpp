@@ -226,13 +226,12 @@ void HostController::host(const HostForm& requested)
     m_settings.hostSessionName = form.sessionName;
     m_settings.hostPlayerName = form.playerName;
 
-    m_connection.sessionAddress.clear();
     createService(m_connection);
     // The port setting names the port the hosted session listens on.
     m_connection.service->setHostPort(hostingPortFromSetting(currentPortText()));
     // A failure here shows in the session's own failure below (the service
     // refuses to open without a connection).
-    (void)initConnection(m_connection, 0, 1);
+    (void)setUpConnection(m_connection, NetAddress{});
 
     const QString faults = formFaults(form);
     if (!faults.isEmpty()) {

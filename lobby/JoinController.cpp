@@ -91,7 +91,6 @@ JoinController::JoinController(ConnectionState& connection, settings::Settings& 
     : QObject(parent), m_connection(connection), m_settings(settings), m_options(std::move(options))
 {
     // What a window's load sets.
-    m_connection.sessionAddress.clear();
     m_connection.onPublicList = false;
     if (PublicGameList* list = m_options.gameList) {
         connect(list, &PublicGameList::logAppended, this, &JoinController::appendLogBlock);
@@ -255,7 +254,6 @@ void JoinController::refresh(const QString& typedAddress)
         startPublicList();
         return;
     }
-    m_connection.sessionAddress = typed ? typedAddress : QString();
     startSearch(typedAddress);
 }
 
@@ -275,11 +273,9 @@ void JoinController::startSearch(const QString& typedAddress)
     const QString fullAddress = typed ? typedAddress : QString();
     const search::SplitAddress split = search::splitAddress(fullAddress);
     createService(m_connection);
-    // Only a typed address is searched on its own port.
-    m_connection.sessionAddress = split.host;
-    const HResult initialized =
-        initConnection(m_connection, typed ? search::leadingNumber(split.portText) : 0, typed ? 5 : 2);
-    m_connection.sessionAddress = fullAddress;
+    // Only a typed address is searched on its own port (none: the local network).
+    const HResult initialized = setUpConnection(
+        m_connection, split.host.isEmpty() ? NetAddress{} : NetAddress{split.host, search::leadingNumber(split.portText)});
     logSearchStart(P, fullAddress);
 
     SessionService* service = m_connection.service.get();
@@ -294,7 +290,7 @@ void JoinController::startSearch(const QString& typedAddress)
     service->enumSessions(searchFilter(), m_location == Location::LocalNetwork ? m_options.lanPauseMs : 0,
                           kSearchFlags);
     if (initialized != kOk)
-        emit notice(QString::fromLatin1(kInitConnectionFailedText));
+        emit notice(QString::fromLatin1(kConnectionSetUpFailedText));
 }
 
 void JoinController::setSearch(const gamelist::GameSearch& search)
@@ -512,12 +508,10 @@ void JoinController::lookAtRow(int row)
     m_wantedInstance = found.session.guidInstance;
     // The address the row was found at; a typed address loses its port here.
     const bool lan = m_location == Location::LocalNetwork;
-    m_connection.sessionAddress = lan ? QString() : found.address;
-    const QString host = search::splitAddress(m_connection.sessionAddress).host;
+    const QString host = lan ? QString() : search::splitAddress(found.address).host;
     const QString P = currentProcedure();
     createService(m_connection);
-    m_connection.sessionAddress = host;
-    const HResult initialized = initConnection(m_connection, 0, 2);
+    const HResult initialized = setUpConnection(m_connection, NetAddress{host, 0});
     logSearchStart(P, host);
     m_connection.chosenSession = searchFilter();
 
@@ -539,7 +533,7 @@ void JoinController::lookAtRow(int row)
     connect(service, &SessionService::searchFailed, this, &JoinController::chosenRowFailed);
     service->enumSessions(searchFilter(), lan ? m_options.lanPauseMs : 0, kSearchFlags);
     if (initialized != kOk)
-        emit notice(QString::fromLatin1(kInitConnectionFailedText));
+        emit notice(QString::fromLatin1(kConnectionSetUpFailedText));
 }
 
 void JoinController::takeChosenSession(const SessionData& session)
@@ -707,8 +701,8 @@ void JoinController::joinFailed(HResult code)
     switch (code) {
     case kErrFail: {
         appendLog(resetLogLine());
-        if (initConnection(m_connection, 0, 3) != kOk)
-            appendLog(QString::fromLatin1(kInitConnectionFailedText));
+        if (setUpConnection(m_connection, NetAddress{}) != kOk)
+            appendLog(QString::fromLatin1(kConnectionSetUpFailedText));
         emit notice(QStringLiteral(
             "An error has occured while trying to join the session. Please refresh the list and try again."));
         return;

@@ -9,10 +9,6 @@
 
 namespace zandle::lobby {
 
-bool startSockets() { return true; }
-
-void stopSockets() {}
-
 QString lastIPv4Text(const QList<QHostAddress>& addresses)
 {
     QString last;

@@ -6,12 +6,6 @@
 
 namespace zandle::lobby {
 
-// Start and end the use of the network around the hosting window. Qt's sockets
-// need no start-up, so these only keep the program's order of calls; startSockets
-// always succeeds.
-bool startSockets();
-void stopSockets();
-
 // One IPv4 address of a network interface, as the chooser sees it.
 struct InterfaceAddress {
     QString interfaceName;

@@ -17,66 +17,31 @@ class LobbyConnectionTest : public QObject {
 
 private slots:
 
-    void initConnectionPicksTheAddressByMode_data()
-    {
-        QTest::addColumn<QString>("sessionAddress");
-        QTest::addColumn<int>("port");
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<QString>("host");
-        QTest::addColumn<int>("expectedPort");
-        QTest::newRow("1: hosting, no address") << "" << 2300 << 1 << "" << 0;
-        QTest::newRow("2: address, port ignored") << "10.1.2.3" << 2300 << 2 << "10.1.2.3" << 0;
-        QTest::newRow("3: reset, address ignored") << "10.1.2.3" << 2300 << 3 << "" << 0;
-        QTest::newRow("5: typed address and port") << "10.1.2.3" << 2300 << 5 << "10.1.2.3" << 2300;
-        QTest::newRow("5: no address, port ignored") << "" << 2300 << 5 << "" << 0;
-    }
-
-    void initConnectionPicksTheAddressByMode()
-    {
-        QFETCH(QString, sessionAddress);
-        QFETCH(int, port);
-        QFETCH(int, mode);
-        QFETCH(QString, host);
-        QFETCH(int, expectedPort);
-        ConnectionState state;
-        state.serviceOptions = loopbackOptions();
-        createService(state);
-        QVERIFY(state.service);
-        state.sessionAddress = sessionAddress;
-        QCOMPARE(initConnection(state, port, qint16(mode)), session::kOk);
-        QCOMPARE(state.address.host, host);
-        QCOMPARE(state.address.port, expectedPort);
-    }
-
-    void initConnectionReportsItsFailure_data()
+    void setUpConnectionReportsItsFailure_data()
     {
         QTest::addColumn<int>("situation");
         QTest::newRow("no service created") << 0;
         QTest::newRow("a session still open") << 1;
-        QTest::newRow("unknown mode") << 2;
     }
 
-    void initConnectionReportsItsFailure()
+    void setUpConnectionReportsItsFailure()
     {
         // The failure is returned for the caller's box ("Could not initialize
         // connection!", shown by the windows); nothing here stops or waits.
         QFETCH(int, situation);
         ConnectionState state;
         state.serviceOptions = loopbackOptions();
-        qint16 mode = 1;
         if (situation >= 1) {
             createService(state);
-            QCOMPARE(initConnection(state, 0, 1), session::kOk);
+            QCOMPARE(setUpConnection(state, session::NetAddress{}), session::kOk);
         }
         if (situation == 1) {
             state.chosenSession.guidApplication = session::kZandleApplicationGuid;
             state.chosenSession.maxPlayers = 2;
             QCOMPARE(openAndWait(*state.service, state.chosenSession, session::kOpenCreate), session::kOk);
         }
-        if (situation == 2)
-            mode = 4;
-        QVERIFY(initConnection(state, 0, mode) != session::kOk);
-        QCOMPARE(QString::fromLatin1(kInitConnectionFailedText), QStringLiteral("Could not initialize connection!"));
+        QVERIFY(setUpConnection(state, session::NetAddress{}) != session::kOk);
+        QCOMPARE(QString::fromLatin1(kConnectionSetUpFailedText), QStringLiteral("Could not initialize connection!"));
     }
 
     void hostAndFindThroughTheModule()
@@ -84,8 +49,7 @@ private slots:
         ConnectionState hostState;
         hostState.serviceOptions = loopbackOptions();
         createService(hostState);
-        hostState.sessionAddress.clear();
-        QCOMPARE(initConnection(hostState, 0, 1), session::kOk);
+        QCOMPARE(setUpConnection(hostState, session::NetAddress{}), session::kOk);
         hostState.service->setHostPort(hostingPortFromSetting(QStringLiteral("0")));
         hostState.chosenSession = session::SessionService::createSessionData();
         hostState.chosenSession.guidApplication = session::kZandleApplicationGuid;
@@ -102,8 +66,8 @@ private slots:
         ConnectionState joinState;
         joinState.serviceOptions = loopbackOptions();
         createService(joinState);
-        joinState.sessionAddress = QStringLiteral("127.0.0.1");
-        QCOMPARE(initConnection(joinState, hostState.service->listeningPort(), 5), session::kOk);
+        QCOMPARE(setUpConnection(joinState, {QStringLiteral("127.0.0.1"), hostState.service->listeningPort()}),
+                 session::kOk);
         session::SessionData filter = session::SessionService::createSessionData();
         filter.guidApplication = session::kZandleApplicationGuid;
         const auto found = searchAndWait(*joinState.service, filter, 0, 66);
@@ -129,14 +93,14 @@ private slots:
         ConnectionState state;
         state.serviceOptions = loopbackOptions();
         createService(state);
-        QCOMPARE(initConnection(state, 0, 2), session::kOk);
+        QCOMPARE(setUpConnection(state, session::NetAddress{}), session::kOk);
         QPointer<session::SessionService> first = state.service.get();
         int finished = 0;
         QObject context;
         connect(first, &session::SessionService::searchFinished, &context, [&] {
             ++finished;
             createService(state);
-            initConnection(state, 0, 2);
+            setUpConnection(state, session::NetAddress{});
         });
         session::SessionData filter;
         first->enumSessions(filter, 50, 66);
