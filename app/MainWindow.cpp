@@ -42,7 +42,7 @@ namespace zandle::app {
 using platform::GameSound;
 
 namespace {
-// The window sits this far above the screen's centre (100 twips).
+// The window sits this far above the screen's centre.
 constexpr int kAboveCentrePx = 7;
 }  // namespace
 

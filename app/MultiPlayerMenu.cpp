@@ -37,9 +37,9 @@
 namespace zandle::app {
 
 namespace {
-// Where the main window and the chat window sit during a session on a screen
-// larger than 800 x 600 (500 and 8704 twips at 15 twips a pixel).
-constexpr int kSessionMainTop = 500 / 15;
+// How far below the top of a screen larger than 800 x 600 the main window
+// sits during a session.
+constexpr int kSessionMainTop = 33;
 }  // namespace
 
 MultiPlayerMenu::MultiPlayerMenu(Context context, QObject* parent) : QObject(parent), m_c(context)

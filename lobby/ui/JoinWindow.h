@@ -60,7 +60,7 @@ struct JoinWindowContext {
 class JoinWindow : public QDialog {
     Q_OBJECT
 public:
-    // 3825 and 8160 twips at 15 twips a pixel.
+    // The window's sizes: narrow, and wide with the diagnostics beside it.
     static constexpr int kNarrowWidth = 255;
     static constexpr int kWideWidth = 544;
     static constexpr int kHeight = 412;

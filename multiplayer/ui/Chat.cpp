@@ -38,8 +38,8 @@ constexpr std::array<std::pair<int, int>, Chat::kPhraseCount> kPhraseCells = {{
     {0, 0}, {1, 0}, {1, 1}, {0, 1}, {2, 1}, {2, 0}, {3, 0},
 }};
 
-// The window sits this far above the middle of the screen (100 twips).
-constexpr int kRaisePixels = 100 / 15;
+// The window sits this far above the middle of the screen.
+constexpr int kRaisePixels = 6;
 
 }  // namespace
 

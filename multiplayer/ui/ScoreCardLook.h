@@ -11,7 +11,7 @@ class QWidget;
 namespace zandle::multiplayer {
 
 // How far above the screen's middle these windows sit, as the main window
-// does (100 twips, 15 twips a pixel).
+// does.
 inline constexpr int kRaiseAboveMiddlePx = 7;
 
 // Moves a top-level window to the middle of its screen (the primary screen
