@@ -86,7 +86,8 @@ BoardArea::BoardArea(round::RoundModel& round, const round::RoundClock& clock, p
         "Control+Enter enters the word, Control+T tells the time left"));
     m_surface->installEventFilter(this);
     // Cubes built again for another shape: the cursor stays on the board.
-    connect(m_cubes, &CubeBoard::laidOut, this, [this] { setKeyboardCube(std::clamp(m_keyboardCube, 1, m_cubes->cubeCount())); });
+    connect(m_cubes, &CubeBoard::laidOut, this,
+            [this] { setKeyboardCube(std::clamp(m_keyboardCube, 1, m_cubes->cubeCount())); });
 }
 
 void BoardArea::addNotice()
@@ -137,8 +138,9 @@ void BoardArea::announceWord()
     if (word.startsWith(before) && word.size() > before.size())
         m_announcer.announce(QStringLiteral("%1. Word %2").arg(word.mid(before.size()), word));
     else if (before.startsWith(word))
-        m_announcer.announce(word.isEmpty() ? QStringLiteral("%1 taken back. No word").arg(before)
-                                            : QStringLiteral("%1 taken back. Word %2").arg(before.mid(word.size()), word));
+        m_announcer.announce(word.isEmpty()
+                                 ? QStringLiteral("%1 taken back. No word").arg(before)
+                                 : QStringLiteral("%1 taken back. Word %2").arg(before.mid(word.size()), word));
     else
         m_announcer.announce(QStringLiteral("Word %1").arg(word));
 }
@@ -203,7 +205,8 @@ void BoardArea::surfacePressed(QPoint at, Qt::MouseButton button)
 void BoardArea::showNotConnected()
 {
     play(GameSound::LetterNotConnected);
-    postNotice(QStringLiteral("LETTER NOT CONNECTED!"), QStringLiteral("Not connected: pick a cube beside the last one"));
+    postNotice(QStringLiteral("LETTER NOT CONNECTED!"),
+               QStringLiteral("Not connected: pick a cube beside the last one"));
 }
 
 void BoardArea::backOneCube()
@@ -280,7 +283,8 @@ void BoardArea::enterWord()
     case round::WordOutcome::Repeated:
         play(GameSound::WordAlreadyInList);
         // Posted once: every post is spoken by a screen reader.
-        postNotice(QStringLiteral("WORD ALREADY IN LIST!"), QStringLiteral("%1 is already in your list").arg(entry.word));
+        postNotice(QStringLiteral("WORD ALREADY IN LIST!"),
+                   QStringLiteral("%1 is already in your list").arg(entry.word));
         emit repeatedWord(entry.word);
         break;
     case round::WordOutcome::NotAWord:
