@@ -93,7 +93,7 @@ BoardArea::BoardArea(round::RoundModel& round, const round::RoundClock& clock, p
 void BoardArea::addNotice()
 {
     m_noticePanel = new platform::NoticeLabel(m_surface);
-    m_noticePanel->setObjectName(QStringLiteral("Goof"));
+    m_noticePanel->setObjectName(QStringLiteral("noticePanel"));
     look::setLook(m_noticePanel, look::Role::Notice);
     m_noticePanel->setAccessibleDescription(QStringLiteral("Notice"));
     m_noticePanel->setAlignment(Qt::AlignCenter);

@@ -32,9 +32,9 @@ RoundCounters::RoundCounters(const round::RoundModel& round, const round::RoundC
         m_layout->addWidget(box);
         return box;
     };
-    m_clockPanel = addCounter(QStringLiteral(" Timer"), m_clockLabel, "Label4", QStringLiteral("3:00"));
-    addCounter(QStringLiteral(" Words"), m_wordCountLabel, "Wrds", QStringLiteral("100"));
-    addCounter(QStringLiteral(" Score"), m_scoreLabel, "Scor", QStringLiteral("100 pts"));
+    m_clockPanel = addCounter(QStringLiteral(" Timer"), m_clockLabel, "clockLabel", QStringLiteral("3:00"));
+    addCounter(QStringLiteral(" Words"), m_wordCountLabel, "wordCountLabel", QStringLiteral("100"));
+    addCounter(QStringLiteral(" Score"), m_scoreLabel, "scoreLabel", QStringLiteral("100 pts"));
 
     connect(&round, &round::RoundModel::scoreChanged, this, &RoundCounters::showScore);
     connect(&round, &round::RoundModel::wordCountChanged, this,

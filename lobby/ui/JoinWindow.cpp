@@ -151,7 +151,7 @@ void JoinWindow::buildControls()
     m_sessionList->setModelColumn(SessionListModel::RowTextColumn);
     m_sessionList->setAccessibleName(QStringLiteral("Current Sessions"));
 
-    m_playerNameLabel = makeLabel(this, "Label4", QStringLiteral("Player Name:"), {8, 310, 86, 22});
+    m_playerNameLabel = makeLabel(this, "playerNameLabel", QStringLiteral("Player Name:"), {8, 310, 86, 22});
     m_playerNameEdit = new QLineEdit(QStringLiteral("Name"), this);
     m_playerNameEdit->setObjectName(QStringLiteral("txtNickName"));
     m_playerNameEdit->setAccessibleName(QStringLiteral("Player Name"));
