@@ -36,5 +36,7 @@ inline constexpr HResult kErrJoinDisabled = qint32(0x8877A003u);
 inline constexpr HResult kErrSpectatorsFull = qint32(0x8877A004u);
 // The session's host is of an older version: its games cannot be watched.
 inline constexpr HResult kErrNotWatchable = qint32(0x8877A005u);
+// The host removed this copy's player from the session: its seat cannot be taken back.
+inline constexpr HResult kErrRemoved = qint32(0x8877A006u);
 
 }  // namespace zandle::platform::session

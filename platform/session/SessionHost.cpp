@@ -143,6 +143,10 @@ HResult SessionHost::open(SessionData& requested, quint16 preferredPort)
         session.flags |= kSessionWatchable;
     else
         session.flags &= ~kSessionWatchable;
+    if (m_options.watchable && m_options.resumable && m_options.spectatorSeats)
+        session.flags |= kSessionSpectatorSeats;
+    else
+        session.flags &= ~kSessionSpectatorSeats;
     m_joinKey = session.password.isEmpty() ? QByteArray() : joinKey(session.password, session.guidInstance);
     session.hostAddress = QHostAddress(QHostAddress::LocalHost);
     session.hostPort = m_server->serverPort();
@@ -408,11 +412,8 @@ void SessionHost::dropPeer(Peer* peer)
     peer->link->abort();
     peer->link->deleteLater();
     if (peer->player != 0 && peer->watching) {
-        if (const int index = m_state.spectatorIndex(peer->player); index >= 0) {
-            const PlayerInfo gone = m_state.spectators.takeAt(index);
-            m_state.noteDeparted(gone, true);
-            m_state.noteStoppedWatching(gone);
-        }
+        m_seats.remove(peer->player);
+        stopWatching(peer->player);
         return;
     }
     if (peer->player != 0) {
@@ -446,17 +447,59 @@ void SessionHost::loseConnection(Peer* peer)
     m_state.noteAway(m_state.roster.at(index));
 }
 
+void SessionHost::stopWatching(PlayerId id)
+{
+    if (const int index = m_state.spectatorIndex(id); index >= 0) {
+        const PlayerInfo gone = m_state.spectators.takeAt(index);
+        m_state.noteDeparted(gone, true);
+        m_state.noteStoppedWatching(gone);
+    }
+}
+
 void SessionHost::releaseSeat(PlayerId id)
 {
     const auto seat = m_seats.find(id);
     if (seat == m_seats.end())
         return;
     Peer* peer = seat->peer;
+    const bool watching = seat->watching;
     m_seats.erase(seat);
     if (peer)
         dropPeer(peer);   // announces the leave
+    else if (watching)
+        stopWatching(id);
     else
         removePlayer(id);
+}
+
+HResult SessionHost::expel(PlayerId id)
+{
+    if (id == 0 || id == m_state.localPlayer || m_state.rosterIndex(id) < 0)
+        return kErrInvalidPlayer;
+    Peer* peer = nullptr;
+    if (const auto seat = m_seats.find(id); seat != m_seats.end()) {
+        // Its last token proves, once, that a copy asking for the seat is the removed one.
+        m_removed.emplace_back(id, seat->token);
+        if (m_removed.size() > size_t(kMaxRememberedRemovals))
+            m_removed.pop_front();
+        peer = seat->peer;
+        m_seats.erase(seat);
+    } else {
+        for (const auto& p : m_peers)
+            if (!p->gone && p->player == id && !p->watching)
+                peer = p.get();
+    }
+    if (peer) {
+        // No Bye: a copy that holds a seat asks for it back and hears why it
+        // cannot have it. What was queued for it (the round's last word to
+        // it) still goes.
+        peer->gone = true;
+        disconnect(peer->link, nullptr, this, nullptr);
+        peer->link->finish();
+        peer->link->deleteLater();
+    }
+    removePlayer(id);
+    return kOk;
 }
 
 void SessionHost::sendToResumable(FrameType type, const QByteArray& payload, const Peer* except)
@@ -785,7 +828,10 @@ bool SessionHost::handleMemberFrame(Peer* peer, quint8 type, const QByteArray& p
     case FrameType::ClaimSeat:
         return !peer->watching && m_options.resumable && createPlayerFor(peer, payload, true);
     case FrameType::Watch:
-        return peer->watching && createSpectatorFor(peer, payload);
+        return peer->watching && createSpectatorFor(peer, payload, false);
+    case FrameType::WatchSeat:
+        return peer->watching && (advertised().flags & kSessionSpectatorSeats) != 0
+               && createSpectatorFor(peer, payload, true);
     case FrameType::Ack: {
         const quint32 received = r.u32();
         const auto seat = m_seats.find(peer->player);
@@ -859,7 +905,7 @@ bool SessionHost::createPlayerFor(Peer* peer, const QByteArray& payload, bool cl
         m_seats.insert(player.id, std::move(seat));
         // Who is away now, as the others were told.
         for (auto it = m_seats.cbegin(); it != m_seats.cend(); ++it) {
-            if (it->peer)
+            if (it->peer || it->watching)
                 continue;
             Writer away;
             away.i32(it.key());
@@ -870,7 +916,7 @@ bool SessionHost::createPlayerFor(Peer* peer, const QByteArray& payload, bool cl
     return true;
 }
 
-bool SessionHost::createSpectatorFor(Peer* peer, const QByteArray& payload)
+bool SessionHost::createSpectatorFor(Peer* peer, const QByteArray& payload, bool claimSeat)
 {
     Reader r(payload);
     const QString shortName = cleanName(r.str());
@@ -888,6 +934,16 @@ bool SessionHost::createSpectatorFor(Peer* peer, const QByteArray& payload)
     Writer w;
     w.i32(spectator.id).str(spectator.shortName);
     peer->link->send(FrameType::Watching, w.bytes());
+    if (claimSeat) {
+        // Its place is kept while its connection is lost, as a player's seat.
+        peer->resumable = true;
+        Seat seat;
+        seat.token = newSeatToken();
+        seat.peer = peer;
+        seat.watching = true;
+        peer->link->send(FrameType::SeatToken, seat.token);
+        m_seats.insert(spectator.id, std::move(seat));
+    }
     m_state.spectators.append(spectator);
     m_state.noteWatching(spectator);
     return true;
@@ -909,6 +965,16 @@ const char* SessionHost::judgeResume(const Peer& peer, PlayerId id, quint32 rece
     return nullptr;
 }
 
+bool SessionHost::removedClaim(const Peer& peer, PlayerId id, const QByteArray& proof) const
+{
+    bool removed = false;
+    for (const auto& [removedId, token] : m_removed)
+        removed = removed
+                  || (removedId == id
+                      && equalInConstantTime(proof, resumeProof(token, peer.nonce, m_state.session.guidInstance, id)));
+    return removed;
+}
+
 bool SessionHost::handleResume(Peer* peer, const QByteArray& payload)
 {
     Reader r(payload);
@@ -922,6 +988,13 @@ bool SessionHost::handleResume(Peer* peer, const QByteArray& payload)
     // same address as a guesser gets its seat back in time. A wrong claim is
     // answered as a wrong password is: after its network's delay and within
     // the session's budget of wrong answers, and it lengthens that delay.
+    if (!m_seats.contains(id) && removedClaim(*peer, id, proof)) {
+        // A player the host removed, proving it held the seat: told so at once.
+        ++m_refusedResumes;
+        qWarning("Session: player %d, removed by the host, asked for its seat back (refused)", id);
+        refuse(peer, kErrRemoved);
+        return true;
+    }
     peer->refusal = judgeResume(*peer, id, received, proof);
     if (!peer->refusal) {
         takeSeatBack(peer, id, received);
@@ -959,6 +1032,7 @@ void SessionHost::takeSeatBack(Peer* peer, PlayerId id, quint32 received)
     seat->token = newSeatToken();   // the one just used is spent
     peer->resuming = false;
     peer->resumable = true;
+    peer->watching = seat->watching;
     peer->player = id;
     peer->stage = Peer::Stage::Member;
     peer->since = peer->lastHeard = now();
@@ -974,7 +1048,7 @@ void SessionHost::takeSeatBack(Peer* peer, PlayerId id, quint32 received)
     peer->link->send(FrameType::SeatToken, seat->token);
     for (const QByteArray& relayed : seat->unacked)
         peer->link->send(FrameType::Relayed, relayed);
-    if (wasAway) {
+    if (wasAway && !seat->watching) {
         Writer back;
         back.i32(id);
         sendToResumable(FrameType::PlayerBack, back.bytes(), peer);

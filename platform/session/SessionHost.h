@@ -37,6 +37,8 @@ public:
 
     // The host's own player.
     Result<PlayerId> createLocalPlayer(const QString& shortName, const QString& formalName);
+    // Removes player `id` from the session (see SessionService::removePlayer).
+    HResult expel(PlayerId id);
     // A message from the host's own player.
     void send(PlayerId from, PlayerId to, const QByteArray& body);
 
@@ -61,6 +63,7 @@ private:
         std::deque<QByteArray> unacked;   // the newest Relayed payloads not acknowledged, oldest first
         qint64 unackedBytes = 0;
         bool overflow = false;   // more unacknowledged than may be kept: the seat goes
+        bool watching = false;   // a spectator's place, not a player's
     };
 
     void takeConnections();
@@ -72,10 +75,14 @@ private:
     bool handleResume(Peer* peer, const QByteArray& payload);
     // Why a claim of seat `id` cannot be granted; null when it can.
     const char* judgeResume(const Peer& peer, PlayerId id, quint32 received, const QByteArray& proof) const;
+    // The claim proves the last token of a seat whose player the host removed.
+    bool removedClaim(const Peer& peer, PlayerId id, const QByteArray& proof) const;
     // Gives the seat to the connection of a claim judged right.
     void takeSeatBack(Peer* peer, PlayerId id, quint32 received);
     bool createPlayerFor(Peer* peer, const QByteArray& payload, bool claimSeat);
-    bool createSpectatorFor(Peer* peer, const QByteArray& payload);
+    bool createSpectatorFor(Peer* peer, const QByteArray& payload, bool claimSeat);
+    // A spectator has gone: out of the list, and the host's player told.
+    void stopWatching(PlayerId id);
     int spectatorCount() const { return int(m_state.spectators.size()); }
     // The connection of a player was lost: a seat is kept, any other player leaves.
     void loseConnection(Peer* peer);
@@ -156,6 +163,9 @@ private:
     QTimer m_heldTimer;
     QTimer m_moreConnections;                 // takes the next few waiting connections (takeConnections)
     QHash<PlayerId, Seat> m_seats;
+    // Players the host removed, with the last token of their seat (see
+    // Wire.h, REMOVING A PLAYER), oldest first.
+    std::deque<std::pair<PlayerId, QByteArray>> m_removed;
     qint64 m_refusedResumes = 0;
     qint64 m_refusalsNotLogged = 0;
     qint64 m_refusalsLoggedAt = -1;

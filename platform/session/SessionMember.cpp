@@ -102,10 +102,10 @@ void SessionMember::requestPlayer(const QString& shortName, const QString& forma
     w.str(shortName).str(formalName);
     m_playerPending = true;
     m_playerTimer.start(m_options.connectTimeoutMs);
-    // A spectator takes no seat; a host that offers seats to take back gets a
-    // claim to one.
+    // A host that offers seats to take back gets a claim to one (a
+    // spectator's place, when it offers those too).
     if (m_link)
-        m_link->send(m_watching    ? FrameType::Watch
+        m_link->send(m_watching    ? (m_resumable ? FrameType::WatchSeat : FrameType::Watch)
                      : m_resumable ? FrameType::ClaimSeat
                                    : FrameType::CreatePlayer,
                      w.bytes());
@@ -287,10 +287,13 @@ bool SessionMember::handleResumeFrame(quint8 type, const QByteArray& payload)
         m_handshake = Handshake::Proof;
         return true;
     }
-    case FrameType::Refused:
-        // No seat to take back any more (released, or the host is another one now).
-        loseHost(LostReason::SeatReleased);
+    case FrameType::Refused: {
+        // No seat to take back any more: the host removed its player, or
+        // released the seat (or is another host now).
+        const HResult code = r.i32();
+        loseHost(r.finished() && code == kErrRemoved ? LostReason::Removed : LostReason::SeatReleased);
         return true;
+    }
     case FrameType::Resumed: {
         if (m_handshake != Handshake::Proof)
             return false;
@@ -337,9 +340,11 @@ bool SessionMember::handleResumeFrame(quint8 type, const QByteArray& payload)
         m_resumeDeadline.stop();
         m_lastHeard = m_lastPing = now();
         m_tick.start();
-        m_state.noteResumed();
+        // Who is away is told while this copy still counts as cut off
+        // itself: it cannot tell whose link it was (the host's own, as likely).
         for (const PlayerInfo& p : std::as_const(m_state.roster))
             noteAwayOnce(p.id, away.contains(p.id));
+        m_state.noteResumed();
         // What the host did not get goes again, in order, then what waited.
         for (const QByteArray& data : m_unacked)
             m_link->send(FrameType::Data, data);
@@ -459,8 +464,9 @@ bool SessionMember::handleJoinFrame(quint8 type, const QByteArray& payload)
         if (m_joinKey.isEmpty() && (flags & kSessionPasswordRequired))
             m_joinKey = joinKey(m_password, m_target.guidInstance);
         // A host of this version offers a seat this copy can take back; a
-        // spectator has none.
-        m_resumable = !m_watching && m_options.resumable && (flags & kSessionResumable) != 0;
+        // spectator's place when it says so too.
+        m_resumable = m_options.resumable && (flags & kSessionResumable) != 0
+                      && (!m_watching || (m_options.spectatorSeats && (flags & kSessionSpectatorSeats) != 0));
         m_keeping = m_resumable;
         m_link->send(FrameType::Proof, joinProofWithKey(m_joinKey, nonce, m_target.guidInstance));
         m_handshake = Handshake::Proof;

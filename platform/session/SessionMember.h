@@ -24,7 +24,7 @@ public:
     // Reconnecting: the connection to the host is lost and this copy tries to
     // take its seat back; it still counts as in the session.
     enum class Stage { Joining, Joined, Reconnecting, Lost };
-    enum class LostReason { None, HostLeft, HostUnreachable, SeatReleased };
+    enum class LostReason { None, HostLeft, HostUnreachable, SeatReleased, Removed };
 
     SessionMember(SessionState& state, const SessionOptions& options, QObject* parent = nullptr);
     ~SessionMember() override;

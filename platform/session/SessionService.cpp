@@ -424,6 +424,13 @@ HResult SessionService::close()
     return kOk;
 }
 
+HResult SessionService::removePlayer(PlayerId id)
+{
+    if (d->role() != Impl::Role::Hosting)
+        return kErrFail;
+    return d->host->expel(id);
+}
+
 bool SessionService::isOpen() const
 {
     const Impl::Role role = d->role();
@@ -470,6 +477,8 @@ SessionService::LostReason SessionService::lostReason() const
         return LostReason::HostUnreachable;
     case SessionMember::LostReason::SeatReleased:
         return LostReason::SeatReleased;
+    case SessionMember::LostReason::Removed:
+        return LostReason::Removed;
     }
     return LostReason::None;
 }

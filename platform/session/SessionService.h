@@ -27,6 +27,9 @@ struct SessionOptions {
     bool resumable = true;   // false: as copies before seats could be taken back
     // Hosting: spectators may watch (see Wire.h, WATCHING); false: as copies before.
     bool watchable = true;
+    // A spectator's place may be taken back after a lost connection, as a
+    // player's seat (with `resumable`); false: as copies before.
+    bool spectatorSeats = true;
     int resumeWindowMs = wire::kResumeWindowMs;
     int reconnectFirstDelayMs = wire::kReconnectFirstDelayMs;
     int reconnectMaxDelayMs = wire::kReconnectMaxDelayMs;
@@ -130,6 +133,14 @@ public:
     // player creation under way; the others are told at once.
     HResult close();
 
+    // Host: removes player `id` (not the host's own) from the session. Its
+    // connection is closed (what was sent to it before still goes), its
+    // seat is let go and may not be taken back with its token (the copy is
+    // told kErrRemoved when it tries: its lostReason() is Removed), and
+    // everybody else is told it left. kErrInvalidPlayer: no such player;
+    // kErrFail: not hosting.
+    HResult removePlayer(PlayerId id);
+
     // -- Inspection ---------------------------------------------------------
     bool isOpen() const;
     bool isHost() const;
@@ -153,7 +164,7 @@ public:
     bool isSpectator(PlayerId id) const;
     QList<PlayerInfo> spectators() const;
     // Why the session was lost (after sessionLost()).
-    enum class LostReason { None, HostLeft, HostUnreachable, SeatReleased };
+    enum class LostReason { None, HostLeft, HostUnreachable, SeatReleased, Removed };
     LostReason lostReason() const;
 
 signals:

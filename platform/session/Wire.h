@@ -51,6 +51,8 @@
 //   0x1B  Watch          M->H  short:str formal:str   instead of CreatePlayer, after Hello(watch)
 //   0x1C  Watching       H->M  id:i32 short:str       the spectator's id and name (or Refused
 //                              kErrSpectatorsFull)
+//   0x1D  WatchSeat      M->H  short:str formal:str   a Watch whose place may be taken back (only to a
+//                              host with kSessionSpectatorSeats): answered by Watching, then SeatToken
 //
 // HANDSHAKE (join)
 //   M: Hello(join) -> H: Challenge (fresh random nonce) -> M: Proof
@@ -87,9 +89,23 @@
 //   member connects again on its own (after kReconnectFirstDelayMs, doubling up
 //   to kReconnectMaxDelayMs between attempts of kResumeAttemptTimeoutMs each, for kResumeWindowMs in all):
 //   M: Hello(resume) -> H: Challenge -> M: Resume -> H: Resumed, or Refused
-//   (kErrNoSessions: no such seat, a wrong proof, a spent token). A seat not
-//   taken back in time is released as a leave (PlayerLeft). The token never
-//   travels again after SeatToken; it is compared in constant time.
+//   (kErrNoSessions: no such seat, a wrong proof, a spent token; kErrRemoved:
+//   the host removed this seat's player, told only to the holder of its last
+//   token). A seat not taken back in time is released as a leave (PlayerLeft).
+//   The token never travels again after SeatToken; it is compared in constant
+//   time.
+//   A spectator's place is a seat as well when the host sets
+//   kSessionSpectatorSeats (and only then does a spectator say WatchSeat): it
+//   is kept as a player's is, but nobody is told PlayerAway or PlayerBack of
+//   it; a spectator whose place is released has stopped watching.
+//
+// REMOVING A PLAYER
+//   The host removes a player by closing its connection without a word
+//   (its queued frames still go) and letting its seat go: everybody else is
+//   told PlayerLeft. The removed copy, taking its seat back as after any lost
+//   connection, is refused with kErrRemoved; its token is spent. The last
+//   kMaxRememberedRemovals removals are remembered for that. A copy of an
+//   earlier version hears kErrNoSessions there (it never reads the code).
 //
 // WATCHING
 //   A host of this version sets kSessionWatchable in the flags of its session
@@ -217,9 +233,14 @@ inline constexpr int kSeatTokenBytes = 32;              // 256 bits from the sys
 // seat that would need more cannot be taken back (it is released).
 inline constexpr qint64 kMaxUnackedBytesPerSeat = kMaxUnsentBytesPerPeer;
 
+// Removed players whose resume is answered kErrRemoved (older ones: kErrNoSessions).
+inline constexpr int kMaxRememberedRemovals = 64;
+
 // ---- Watching -------------------------------------------------------------------
 inline constexpr qint32 kSessionWatchable = 0x20000;   // session flag: spectators may watch
 inline constexpr int kMaxSpectators = 10;               // besides the kMaxPlayers players
+// Session flag: a spectator may take its place back (WatchSeat) as a player takes its seat.
+inline constexpr qint32 kSessionSpectatorSeats = 0x40000;
 static_assert(kSessionWatchable == 0x20000, "SessionData::watchable() tests this bit");
 
 // ---- Time-outs (milliseconds) ----------------------------------------------
@@ -265,6 +286,7 @@ enum class FrameType : quint8 {
     Ack = 0x1A,
     Watch = 0x1B,
     Watching = 0x1C,
+    WatchSeat = 0x1D,
     Ping = 0x30,
     Bye = 0x31,
 };

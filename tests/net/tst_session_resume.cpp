@@ -111,8 +111,10 @@ ClaimedSeat claimSeat(const SessionData& session, const QString& name)
     return seat;
 }
 
-// Asks for seat `id` with `token` on a new connection: the frame type of the answer (0: none).
-quint8 tryResume(const SessionData& session, PlayerId id, const QByteArray& token, QByteArray* newToken = nullptr)
+// Asks for seat `id` with `token` on a new connection: the frame type of the
+// answer (0: none), and the error number of a refusal.
+quint8 tryResume(const SessionData& session, PlayerId id, const QByteArray& token, QByteArray* newToken = nullptr,
+                 HResult* refusal = nullptr)
 {
     RawPeer peer(session.hostPort);
     QByteArray challenge;
@@ -134,10 +136,38 @@ quint8 tryResume(const SessionData& session, PlayerId id, const QByteArray& toke
                 peer.expect(wire::FrameType::SeatToken, newToken);
             return type;
         }
-        if (type == quint8(wire::FrameType::Refused))
+        if (type == quint8(wire::FrameType::Refused)) {
+            if (refusal)
+                *refusal = wire::Reader(payload).i32();
             return type;
+        }
     }
     return 0;
+}
+
+// A spectator through a relay the test can cut.
+RelayedMember watchThroughRelay(Net& net, const SessionData& session, const QString& name)
+{
+    RelayedMember m;
+    m.proxy = std::make_unique<CutProxy>(QHostAddress(QHostAddress::LocalHost), session.hostPort);
+    SessionService* s = net.add();
+    s->initializeConnection({});
+    SessionData viaRelay = session;
+    viaRelay.hostAddress = QHostAddress(QHostAddress::LocalHost);
+    viaRelay.hostPort = m.proxy->port();
+    if (openAndWait(*s, viaRelay, kOpenWatch) != kOk || !createPlayerAndWait(*s, name, name))
+        return m;
+    m.service = s;
+    return m;
+}
+
+// Sends `text` as a chat line of `from` to everybody.
+void say(SessionService& from, const QString& text)
+{
+    Message m;
+    m.writeLong(3);
+    m.writeString(text);
+    (void)from.send(from.localPlayerId(), kAllPlayers, m);
 }
 
 }  // namespace
@@ -355,6 +385,131 @@ private slots:
             QCOMPARE(host->enumPlayers()->count(), 3);
             QCOMPARE(left.size(), 0);
         }
+    }
+
+    // Guards against a spectator being dropped by a moment's stall (a fault
+    // of the last version): cut past the peer time-out and restored, it takes
+    // its place back with no password, hears once what was said
+    // meanwhile, and the host never hears it stopped watching nor tells the
+    // players anything. With a host or a spectator of the last version it
+    // goes as before: its connection lost, it has stopped watching.
+    void spectatorTakesItsPlaceBack_data()
+    {
+        QTest::addColumn<bool>("hostOffers");
+        QTest::addColumn<bool>("spectatorClaims");
+        QTest::newRow("both of this version") << true << true;
+        QTest::newRow("older host") << false << true;
+        QTest::newRow("older spectator") << true << false;
+    }
+    void spectatorTakesItsPlaceBack()
+    {
+        QFETCH(bool, hostOffers);
+        QFETCH(bool, spectatorClaims);
+        SessionOptions hostOptions = shortOptions();
+        hostOptions.spectatorSeats = hostOffers;
+        SessionOptions spectatorOptions = shortOptions();
+        spectatorOptions.spectatorSeats = spectatorClaims;
+        Net hosts(hostOptions);
+        Net spectators(spectatorOptions);
+        SessionData session;
+        SessionService* host = hosts.host(session, QStringLiteral("Hana"), 10, QStringLiteral("secret"));
+        QVERIFY(host);
+        QCOMPARE(bool(session.flags & wire::kSessionSpectatorSeats), hostOffers);
+        SessionService* ana = hosts.join(session, QStringLiteral("Ana"), nullptr, QStringLiteral("secret"));
+        QVERIFY(ana);
+        session.password = QStringLiteral("secret");
+        RelayedMember zoe = watchThroughRelay(spectators, session, QStringLiteral("Zoe"));
+        QVERIFY(zoe.service);
+        const PlayerId zoeId = zoe.service->localPlayerId();
+        drain(*zoe.service);
+        drain(*ana);
+        QSignalSpy stopped(host, &SessionService::spectatorLeft);
+        QSignalSpy lost(zoe.service, &SessionService::sessionLost);
+        QSignalSpy interrupted(zoe.service, &SessionService::connectionInterrupted);
+        QSignalSpy resumed(zoe.service, &SessionService::connectionResumed);
+        QSignalSpy anaAway(ana, &SessionService::playerAway);
+
+        zoe.proxy->cut();
+        if (!(hostOffers && spectatorClaims)) {
+            QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 5000);
+            QCOMPARE(interrupted.size(), 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(interrupted.size(), 1, 5000);
+        say(*ana, QStringLiteral("while Zoe is cut off"));
+        say(*host, QStringLiteral("and from the host"));
+        settle(1500);   // past the host's peer time-out: it holds her place
+        QCOMPARE(stopped.size(), 0);
+        zoe.proxy->restore();
+        QTRY_COMPARE_WITH_TIMEOUT(resumed.size(), 1, 5000);
+        QCOMPARE(zoe.service->localPlayerId(), zoeId);
+        QVERIFY(zoe.service->isWatching());
+        // Each once (the two senders' lines cross at the host in either order).
+        QStringList heard = textsHeard(*zoe.service, 2);
+        heard.sort();
+        QStringList expected{QString::number(ana->localPlayerId()) + QStringLiteral(" while Zoe is cut off"),
+                             QString::number(host->localPlayerId()) + QStringLiteral(" and from the host")};
+        expected.sort();
+        QCOMPARE(heard, expected);
+        QCOMPARE(stopped.size(), 0);
+        QCOMPARE(lost.size(), 0);
+        QCOMPARE(anaAway.size(), 0);
+        QCOMPARE(host->spectators().size(), 1);
+        QCOMPARE(host->enumPlayers()->count(), 2);
+        // What she says goes to the host's player alone, as before.
+        drain(*host);
+        say(*zoe.service, QStringLiteral("hello"));
+        QCOMPARE(textsHeard(*host, 1), QStringList{QString::number(zoeId) + QStringLiteral(" hello")});
+    }
+
+    // Guards Remove Player at the session: the removed player's connection
+    // closes after what was sent to it, everybody else is told it left, and
+    // its seat cannot be taken back with its token (refused as removed, and
+    // counted); a made-up token for that seat hears nothing of the removal.
+    // Only the host removes, only a player of the session, never itself.
+    void removedPlayerCannotTakeItsSeatBack()
+    {
+        Net net(shortOptions());
+        SessionData session;
+        SessionService* host = net.host(session, QStringLiteral("Hana"));
+        QVERIFY(host);
+        session.hostAddress = QHostAddress(QHostAddress::LocalHost);
+        SessionService* ben = net.join(session, QStringLiteral("Ben"));
+        QVERIFY(ben);
+        ClaimedSeat ana = claimSeat(session, QStringLiteral("Ana"));
+        QVERIFY(ana.id != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ben->enumPlayers()->count(), 3, 5000);
+        QSignalSpy benHeardLeft(ben, &SessionService::playerLeft);
+
+        QCOMPARE(host->removePlayer(host->localPlayerId()), kErrInvalidPlayer);
+        QCOMPARE(host->removePlayer(123456), kErrInvalidPlayer);
+        QCOMPARE(ben->removePlayer(ana.id), kErrFail);
+        Message last;
+        last.writeLong(68);
+        last.writeString(QStringLiteral("the last word"));
+        QCOMPARE(host->send(host->localPlayerId(), ana.id, last), kOk);
+        QCOMPARE(host->removePlayer(ana.id), kOk);
+        // The last word arrives, then the connection closes without a Bye.
+        QByteArray relayed;
+        QVERIFY(ana.peer->expect(wire::FrameType::Relayed, &relayed));
+        QVERIFY(relayed.endsWith(last.bytes()));
+        quint8 type = 0;
+        QByteArray payload;
+        while (ana.peer->readFrame(type, payload, 3000))
+            QVERIFY(type != quint8(wire::FrameType::Bye));
+        QVERIFY(!ana.peer->stillOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(benHeardLeft.size(), 1, 5000);
+        QCOMPARE(benHeardLeft.at(0).at(0).value<PlayerInfo>().id, ana.id);
+        QCOMPARE(host->enumPlayers()->count(), 2);
+
+        HResult refusal = kOk;
+        QCOMPARE(tryResume(session, ana.id, wire::newSeatToken(), nullptr, &refusal), quint8(wire::FrameType::Refused));
+        QCOMPARE(refusal, kErrNoSessions);
+        QCOMPARE(tryResume(session, ana.id, ana.token, nullptr, &refusal), quint8(wire::FrameType::Refused));
+        QCOMPARE(refusal, kErrRemoved);
+        QCOMPARE(host->refusedResumes(), 2);
+        QCOMPARE(host->enumPlayers()->count(), 2);
     }
 };
 
