@@ -40,10 +40,11 @@ SessionMainView::SessionMainView(MainWindow& window, multiplayer::RoundControlle
     });
     // The box comes from the event loop, not from inside the round's steps:
     // whatever the player does while it is up (leaving the session, ending
-    // the program) finds no step of the session half done under it.
+    // the program) finds no step of the session half done under it. Neither
+    // comes over a live board: the host's is gone or its round is over, and
+    // a copy that cannot play the host's language plays no round. What the
+    // host must know during a round is in the chat and its status line.
     connect(&round, &multiplayer::RoundController::hostLeft, this, &SessionMainView::showHostLeftBox,
-            Qt::QueuedConnection);
-    connect(&round, &multiplayer::RoundController::playerRefused, this, &SessionMainView::showRefusedBox,
             Qt::QueuedConnection);
     connect(&round, &multiplayer::RoundController::languageRefused, this, &SessionMainView::showLanguageRefusedBox,
             Qt::QueuedConnection);
@@ -65,8 +66,9 @@ void SessionMainView::phaseEntered(RoundPhase phase)
         w.setClockText(round::clockText(m_round.roundSeconds()));
         break;
     case RoundPhase::Spectating:
-        // A spectator waits for the next round's view: the last one goes.
-        if (m_round.isSpectator())
+        // A spectator waits for the next round's view, a player left out of
+        // a start for the next round: what was set out goes.
+        if (m_round.isSpectator() || m_round.leftOut() != multiplayer::LeftOutReason::None)
             w.resetRoundDisplay(true);
         break;
     case RoundPhase::Playing:
@@ -105,24 +107,17 @@ void SessionMainView::render()
         w.setClockText(QStringLiteral("0:00"));
 }
 
-void SessionMainView::showRefusedBox(const QString&, const QString& text)
-{
-    m_dialogs.messageBox(m_window, {text, QString::fromLatin1(multiplayer::status::kPlayerRefusedTitle),
-                                    platform::MsgIcon::Information, platform::MsgButtons::Ok});
-}
-
 void SessionMainView::showLanguageRefusedBox(const QString& code)
 {
-    m_dialogs.messageBox(m_window, {multiplayer::languageRefusedText(code),
+    m_dialogs.messageBox(m_window, {multiplayer::languageRefusedText(code, m_round.isSpectator()),
                                     QString::fromLatin1(multiplayer::status::kLanguageRefusedTitle),
                                     platform::MsgIcon::Warning, platform::MsgButtons::Ok});
 }
 
 void SessionMainView::showHostLeftBox(const QString& hostName)
 {
-    m_dialogs.messageBox(m_window, {multiplayer::hostLostText(hostName, m_round.hostLoss()),
-                                    QString::fromLatin1(multiplayer::status::kHostLeftTitle),
-                                    platform::MsgIcon::Warning, platform::MsgButtons::Ok});
+    const multiplayer::LossNotice loss = multiplayer::lossNotice(m_round.hostLoss(), hostName, m_round.isSpectator());
+    m_dialogs.messageBox(m_window, {loss.text, loss.title, platform::MsgIcon::Warning, platform::MsgButtons::Ok});
 }
 
 }  // namespace zandle::app

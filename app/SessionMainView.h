@@ -35,7 +35,6 @@ public:
 private:
     void phaseEntered(multiplayer::RoundPhase phase);
     void showHostLeftBox(const QString& hostName);
-    void showRefusedBox(const QString& name, const QString& text);
     void showLanguageRefusedBox(const QString& code);
 
     QPointer<MainWindow> m_window;

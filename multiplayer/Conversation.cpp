@@ -188,6 +188,8 @@ void Conversation::connectionResumed()
     stampedLine(QStringLiteral("Back in the game ***"));
 }
 
+void Conversation::notice(const QString& text) { stampedLine(text + QStringLiteral(" ***")); }
+
 void Conversation::playerJoined(const QString& name) { playerNotice(name, true); }
 
 void Conversation::playerLeft(const QString& name) { playerNotice(name, false); }

@@ -108,6 +108,9 @@ public:
     // This copy's own connection to the host is lost; it is back in its seat.
     void connectionInterrupted();
     void connectionResumed();
+    // A line of the round's log or of the session (what happened to whom),
+    // time-stamped like the join and leave lines.
+    void notice(const QString& text);
 
     // ---- The private conversation ---------------------------------------------
     const ConversationLog& privateLog() const { return m_private; }

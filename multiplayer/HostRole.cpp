@@ -26,12 +26,15 @@ bool HostRole::canPlayRules(PlayerId id) const
     return named != m_languages.constEnd() && named->contains(rules.language);
 }
 
-// A player who is away and awaited plays from the next round on.
+// A player who is away and awaited plays from the next round on, as does one
+// left out of the restart before this start.
 QList<RoundPlayer> HostRole::roundPlayers() const
 {
     QList<RoundPlayer> players;
     for (const RosterPlayer& p : c.roster().players()) {
-        if (p.id == c.self() || (!m_away.contains(p.id) && !m_refused.contains(p.id) && canPlayRules(p.id)))
+        if (p.id == c.self()
+            || (!m_away.contains(p.id) && !m_leftOut.contains(p.id) && !m_refused.contains(p.id)
+                && canPlayRules(p.id)))
             players << RoundPlayer{p.id, p.name};
     }
     return players;
@@ -58,13 +61,25 @@ void HostRole::refuse(PlayerId id, bool olderCopy)
     const QString name = c.nameOf(id);
     if (olderCopy)
         c.sendTo(id, protocol::PrivateLine{olderCopyRefusal(rules)});
-    c.tellPlayerRefused(name, refusedPlayerText(name, rules, olderCopy));
+    c.note(refusedPlayerNote(name, rules, olderCopy, c.isSpectator(id)));
 }
 
 void HostRole::on(PlayerId from, const protocol::Languages& m)
 {
     // Said just before the state request, by every copy of this version.
     m_languages.insert(from, m.codes);
+}
+
+void HostRole::on(PlayerId from, const protocol::Features& m)
+{
+    // Said first of all, by every copy of this version.
+    m_features.insert(from, m.names);
+}
+
+bool HostRole::reads(PlayerId id, QStringView feature) const
+{
+    const auto named = m_features.constFind(id);
+    return named != m_features.constEnd() && named->contains(feature.toString());
 }
 
 HostRole::HostRole(RoundContext& round)
@@ -101,7 +116,7 @@ void HostRole::startPressed()
     case RoundPhase::NoRound:
     case RoundPhase::Scored:
     case RoundPhase::Aborted:
-        startRound();
+        beginStart();
         break;
     case RoundPhase::StartStep:
     case RoundPhase::LengthStep:
@@ -117,6 +132,13 @@ void HostRole::startPressed()
     case RoundPhase::AwaitingScores:
         break;   // the button is off: this round's end or restart finishes first
     }
+}
+
+void HostRole::beginStart()
+{
+    m_leftOut.clear();
+    c.note(QString());
+    startRound();
 }
 
 void HostRole::startRound()
@@ -138,6 +160,7 @@ void HostRole::startRound()
     QList<PlayerId> ids;
     for (const RoundPlayer& p : c.ledger().players())
         ids << p.id;
+    m_startHadOthers = ids.size() > 1;
 
     c.clearStartLog();
     c.addStartLog(QStringLiteral("Number of players: %1").arg(ids.size()));
@@ -145,12 +168,74 @@ void HostRole::startRound()
     // The rules, then START: the players wait for them, the windows do not.
     announceRules();
     c.send(protocol::Start{ids});
+    tellLeftOutOfStart(ids);
     c.setPhase(RoundPhase::StartStep);
-    // One time-out covers all three steps, so one silent player cannot hold
-    // the others for long.
-    m_timeOut->start(c.timings().handshakeTimeoutMs);
     c.ledger().beginStep();
+    startStepClock();
     stepIfAcknowledged();
+}
+
+void HostRole::startStepClock()
+{
+    // Each step has its own limit, so one silent player holds the others
+    // only this long before it is left out.
+    m_timeOut->start(c.timings().handshakeTimeoutMs);
+}
+
+void HostRole::tellLeftOutOfStart(const QList<PlayerId>& named)
+{
+    for (const RosterPlayer& p : c.roster().players()) {
+        if (p.id == c.self() || named.contains(p.id) || m_refused.contains(p.id) || !canPlayRules(p.id))
+            continue;
+        const bool away = m_away.contains(p.id);
+        const LeftOutReason reason = away ? LeftOutReason::Away : m_leftOut.value(p.id, LeftOutReason::None);
+        if (reason == LeftOutReason::None)
+            continue;
+        // Kept for it while it is away: it reads why once it is back.
+        if (reads(p.id, protocol::kLeftOutFeature))
+            c.sendTo(p.id, protocol::LeftOut{p.id, reason == LeftOutReason::Away});
+        if (away && !m_leftOut.contains(p.id))
+            c.note(leftOutNote(p.name, LeftOutReason::Away));
+    }
+}
+
+bool HostRole::leaveOut(PlayerId id, LeftOutReason reason)
+{
+    if (id == c.self() || !c.ledger().inRound(id))
+        return true;
+    m_leftOut.insert(id, reason);
+    const QString name = c.nameOf(id);
+    const bool restarting = c.phase() == RoundPhase::Restarting;
+    c.leaveOut(id);
+    // Its column goes on every copy that reads it, and it reads why itself
+    // (when it is back); after a restart the START that follows tells it.
+    if (!restarting) {
+        const protocol::LeftOut message{id, reason == LeftOutReason::Away};
+        for (const RosterPlayer& p : c.roster().players())
+            if (p.id != c.self() && reads(p.id, protocol::kLeftOutFeature))
+                c.sendTo(p.id, message);
+    }
+    c.addStartLog(name + (reason == LeftOutReason::Away ? QStringLiteral(": connection lost, left out")
+                                                        : QStringLiteral(": no answer, left out")));
+    c.note(leftOutNote(name, reason));
+    if (reason == LeftOutReason::NoAnswer && ++m_unanswered[id] >= protocol::kUnansweredStartsToMark
+        && !m_marked.contains(id)) {
+        m_marked.insert(id);
+        c.markUnanswering(id, true);
+        c.note(unansweringNote(name));
+    }
+    if (m_startHadOthers && c.ledger().players().size() <= 1) {
+        callOff(AbortReason::NoAnswer);
+        return false;
+    }
+    return true;
+}
+
+void HostRole::answered(PlayerId id)
+{
+    m_unanswered.remove(id);
+    if (m_marked.remove(id))
+        c.markUnanswering(id, false);
 }
 
 void HostRole::stepIfAcknowledged()
@@ -166,6 +251,7 @@ void HostRole::stepIfAcknowledged()
         c.send(protocol::RoundLength{m_seconds, true});
         c.setPhase(RoundPhase::LengthStep);
         c.ledger().beginStep();
+        startStepClock();
         stepIfAcknowledged();
         break;
     case RoundPhase::LengthStep:
@@ -176,6 +262,7 @@ void HostRole::stepIfAcknowledged()
         c.send(protocol::Board{m_letters});
         c.setPhase(RoundPhase::BoardStep);
         c.ledger().beginStep();
+        startStepClock();
         stepIfAcknowledged();
         break;
     case RoundPhase::BoardStep:
@@ -205,14 +292,17 @@ void HostRole::restartRound()
     c.models().clock.stop();
     c.models().round.abandon();
     c.models().round.clearRound();
+    m_leftOut.clear();
+    c.note(QString());
     // Everybody in the session answers a restart; the START that follows
     // names the players of the new round.
     c.ledger().begin(roundPlayers());
+    m_startHadOthers = c.ledger().players().size() > 1;
     c.clearStartLog();
     c.send(protocol::Restart{});
     c.setPhase(RoundPhase::Restarting);
-    m_timeOut->start(c.timings().handshakeTimeoutMs);
     c.ledger().beginStep();
+    startStepClock();
     stepIfAcknowledged();
 }
 
@@ -222,9 +312,18 @@ void HostRole::timedOut()
     case RoundPhase::StartStep:
     case RoundPhase::LengthStep:
     case RoundPhase::BoardStep:
-    case RoundPhase::Restarting:
-        callOff(AbortReason::TimeOut);
+    case RoundPhase::Restarting: {
+        // Whoever has not answered this step is left out; the others go on.
+        QList<PlayerId> silent;
+        for (const RoundPlayer& p : c.ledger().players())
+            if (p.id != c.self() && !c.ledger().isReady(p.id))
+                silent << p.id;
+        for (const PlayerId id : std::as_const(silent))
+            if (!leaveOut(id, LeftOutReason::NoAnswer))
+                return;   // nobody left: called off
+        stepIfAcknowledged();
         break;
+    }
     default:
         break;
     }
@@ -235,6 +334,8 @@ void HostRole::callOff(AbortReason reason)
     stop();
     if (reason == AbortReason::TimeOut)
         c.addStartLog(QStringLiteral("Game was aborted due to a time-out"));
+    else if (reason == AbortReason::NoAnswer)
+        c.addStartLog(QStringLiteral("Game was called off: no player answered"));
     // The players are told first, so none of them waits on for a board.
     c.send(protocol::Abort{reason == AbortReason::EndedBeforePlay});
     c.abortRound(reason);
@@ -283,15 +384,14 @@ void HostRole::sendView(PlayerId to)
             c.models().clock.countdown().remainingMs() - qint64(round::kClockMarginSeconds) * 1000, 0,
             protocol::kMaxWatchRemainingMs));
     view.letters = m_letters;
-    const QList<RoundPlayer>& players = c.ledger().players();
-    for (int column = 0; column < players.size(); ++column) {
-        const PlayerId id = players.at(column).id;
-        view.players << id;
-        for (const QString& word : c.ledger().words(column))
-            view.words.append({id, word});
-        if (c.ledger().isDone(id))
-            view.done << id;
+    for (const RoundPlayer& p : c.ledger().players()) {
+        view.players << p.id;
+        if (c.ledger().isDone(p.id))
+            view.done << p.id;
     }
+    // In the order they were entered, as a spectator who watched from the
+    // start saw them come (a copy of the last version files them so too).
+    view.words = c.ledger().filedInOrder();
     c.sendTo(to, view);
 }
 
@@ -300,7 +400,20 @@ void HostRole::spectatorLeft(PlayerId id)
     m_watchers.remove(id);
     m_speaksRules.remove(id);
     m_languages.remove(id);
+    m_features.remove(id);
     m_refused.remove(id);
+}
+
+void HostRole::removing(PlayerId id)
+{
+    // Every copy that reads it learns who was removed, the removed one too;
+    // a copy of the last version is told in a private line.
+    const protocol::Removed message{id};
+    for (auto it = m_features.cbegin(); it != m_features.cend(); ++it)
+        if (it.key() != c.self() && it->contains(protocol::kRemovedFeature.toString()))
+            c.sendTo(it.key(), message);
+    if (!reads(id, protocol::kRemovedFeature))
+        c.sendTo(id, protocol::PrivateLine{QString::fromLatin1(status::kRemovedLine)});
 }
 
 void HostRole::ownRoundOver()
@@ -317,7 +430,23 @@ void HostRole::scoreIfAllDone()
         callScores();
 }
 
-void HostRole::playerAway(PlayerId id) { m_away.insert(id); }
+void HostRole::playerAway(PlayerId id)
+{
+    m_away.insert(id);
+    // A player of a start under way whose connection is lost is left out of
+    // it now: the others do not wait for its answers.
+    switch (c.phase()) {
+    case RoundPhase::StartStep:
+    case RoundPhase::LengthStep:
+    case RoundPhase::BoardStep:
+    case RoundPhase::Restarting:
+        if (c.ledger().inRound(id) && leaveOut(id, LeftOutReason::Away))
+            stepIfAcknowledged();
+        break;
+    default:
+        break;
+    }
+}
 
 void HostRole::playerBack(PlayerId id)
 {
@@ -364,8 +493,12 @@ void HostRole::playerLeft(PlayerId id)
 {
     m_speaksRules.remove(id);
     m_languages.remove(id);
+    m_features.remove(id);
     m_refused.remove(id);
     m_away.remove(id);
+    m_leftOut.remove(id);
+    m_unanswered.remove(id);
+    m_marked.remove(id);
     // Nothing more comes from a player who has left: the host waits for
     // none of its answers or its end.
     if (!c.ledger().inRound(id))
@@ -451,8 +584,10 @@ void HostRole::on(PlayerId from, const protocol::Ready&)
     case RoundPhase::BoardStep:
     case RoundPhase::Restarting:
         // Once per player of the round and step.
-        if (c.ledger().countReady(from))
+        if (c.ledger().countReady(from)) {
+            answered(from);
             stepIfAcknowledged();
+        }
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 
 #include "multiplayer/Roster.h"
 #include "multiplayer/RoundController.h"
+#include "multiplayer/SessionScreen.h"
 #include "round/RoundClock.h"
 #include "round/RoundEnd.h"
 #include "round/RoundModel.h"
@@ -16,8 +17,10 @@ void PlayerRole::enter()
     c.setPhase(RoundPhase::AskingState);
     c.tellStatus();
     // The languages this copy can play go to the host first (an older host
-    // counts them as a tag it does not know); then the request, which says
-    // this copy plays whatever rules the host announces.
+    // counts them as a tag it does not know), after what it reads beyond the
+    // last version; then the request, which says this copy plays whatever
+    // rules the host announces.
+    c.sendTo(c.roster().hostId(), protocol::Features{protocol::featuresRead()});
     c.sendTo(c.roster().hostId(), protocol::Languages{c.languages()});
     c.send(protocol::StateRequest{true});
 }
@@ -45,6 +48,55 @@ void PlayerRole::on(PlayerId from, const protocol::Rules& m)
 }
 
 void PlayerRole::sendReady() { c.send(protocol::Ready{}); }
+
+void PlayerRole::on(PlayerId from, const protocol::LeftOut& m)
+{
+    if (!c.fromHost(from) || c.hostGone())
+        return;
+    if (m.player != c.self()) {
+        // Another player's column goes, before play begins (the host says
+        // PLAY only after it).
+        switch (c.phase()) {
+        case RoundPhase::StartStep:
+        case RoundPhase::LengthStep:
+        case RoundPhase::BoardStep:
+        case RoundPhase::Countdown:
+            c.leaveOut(m.player);
+            c.note(leftOutNote(c.nameOf(m.player), m.away ? LeftOutReason::Away : LeftOutReason::NoAnswer));
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    // This copy is out of the round being started (it may read so only now,
+    // back from a lost connection): what it had of it goes, and it plays the
+    // next one.
+    const LeftOutReason reason = m.away ? LeftOutReason::Away : LeftOutReason::NoAnswer;
+    switch (c.phase()) {
+    case RoundPhase::StartStep:
+    case RoundPhase::LengthStep:
+    case RoundPhase::BoardStep:
+    case RoundPhase::Countdown:
+    case RoundPhase::Restarting:
+        enterNewRound();
+        c.models().round.clearRound();
+        c.models().round.clearBoard();
+        c.ledger().clear();
+        c.setInGame(false);
+        c.postNotice(QString());
+        c.setLeftOut(reason);
+        c.setPhase(RoundPhase::Spectating);
+        break;
+    case RoundPhase::AskingState:
+    case RoundPhase::Spectating:
+        c.setLeftOut(reason);
+        break;
+    default:
+        return;   // a round it plays: not this one
+    }
+    c.note(leftOutOwnNote(reason));
+}
 
 // What START and RESTART both do first: this copy is in the host's new round,
 // nothing of the last one is pending, its clock and timers are stopped.

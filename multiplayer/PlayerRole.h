@@ -4,8 +4,9 @@
 // after joining, following the host's start (acknowledging START, the round
 // length and the board), beginning play after the pause (and, with a host of
 // this version, once the host has said PLAY, so a start that is called off is
-// never played), obeying the host's restart, end and abort, and noticing in
-// every phase that the host has left.
+// never played), obeying the host's restart, end and abort, stepping out of a
+// start the host left it out of (and dropping the column of another player
+// left out), and noticing in every phase that the host has left.
 
 #include "multiplayer/RoundRole.h"
 
@@ -33,6 +34,7 @@ public:
     void on(PlayerId from, const protocol::Restart& m) override;
     void on(PlayerId from, const protocol::Abort& m) override;
     void on(PlayerId from, const protocol::Rules& m) override;
+    void on(PlayerId from, const protocol::LeftOut& m) override;
 
 private:
     void hostHasLeft();

@@ -163,6 +163,55 @@ Decoded read(As<Languages>, const QString& text)
     return Message{languages};
 }
 
+Decoded read(As<Features>, const QString& text)
+{
+    // Names separated by ",", none at all for a copy that reads nothing new.
+    const QStringView rest = QStringView(text).mid(kFeaturesTag.size());
+    Features features;
+    if (rest.isEmpty())
+        return Message{features};
+    for (QStringView name : rest.split(u',')) {
+        const bool letters = std::all_of(name.begin(), name.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+        if (name.isEmpty() || name.size() > kMaxFeatureChars || !letters || features.names.size() >= kMaxFeatures
+            || features.names.contains(name.toString()))
+            return malformed(Fault::BadFeatures, text);
+        features.names << name.toString();
+    }
+    return Message{features};
+}
+
+// A player id (not 0) and nothing after it, or the marker and what follows.
+std::optional<PlayerId> readPlayerId(QStringView rest, QStringView* after = nullptr)
+{
+    const qsizetype marker = rest.indexOf(kMarker);
+    if (marker >= 0 && !after)
+        return std::nullopt;
+    bool ok = false;
+    const PlayerId id = (marker < 0 ? rest : rest.left(marker)).toInt(&ok);
+    if (!ok || id == 0)
+        return std::nullopt;
+    if (after)
+        *after = marker < 0 ? QStringView() : rest.mid(marker + kMarker.size());
+    return id;
+}
+
+Decoded read(As<LeftOut>, const QString& text)
+{
+    QStringView flag;
+    const std::optional<PlayerId> id = readPlayerId(QStringView(text).mid(kLeftOutTag.size()), &flag);
+    if (!id || (!flag.isEmpty() && flag != kAwayFlag))
+        return malformed(Fault::BadPlayer, text);
+    return Message{LeftOut{*id, flag == kAwayFlag}};
+}
+
+Decoded read(As<Removed>, const QString& text)
+{
+    const std::optional<PlayerId> id = readPlayerId(QStringView(text).mid(kRemovedTag.size()));
+    if (!id)
+        return malformed(Fault::BadPlayer, text);
+    return Message{Removed{*id}};
+}
+
 Decoded read(As<Start>, const QString& text)
 {
     const std::optional<QStringView> list = afterClosingMarker(text, kStartTag);
@@ -359,6 +408,8 @@ bool isFaceCharacter(QChar c)
     return c.unicode() == kLastFaceCode || (c.unicode() < 0x100 && c.isUpper() && c.isLetter());
 }
 
+QStringList featuresRead() { return {str(kLeftOutFeature), str(kRemovedFeature)}; }
+
 QString neutraliseMarkers(const QString& typed)
 {
     QString out = typed;
@@ -412,6 +463,11 @@ QString textOf(const Message& message)
             [&](const ChatLine& m) { return neutraliseMarkers(m.text); },
             [&](const PrivateLine& m) { return neutraliseMarkers(m.text); },
             [&](const Watch& m) { return watchText(m); },
+            [&](const Features& m) { return str(kFeaturesTag) + m.names.join(u','); },
+            [&](const LeftOut& m) {
+                return str(kLeftOutTag) + QString::number(m.player) + (m.away ? close + str(kAwayFlag) : QString());
+            },
+            [&](const Removed& m) { return str(kRemovedTag) + QString::number(m.player); },
         },
         message);
 }
@@ -480,6 +536,8 @@ QString describe(Fault fault)
     case Fault::BadLanguages: return QStringLiteral("a malformed list of languages");
     case Fault::BadWatch: return QStringLiteral("a malformed view of the round for a spectator");
     case Fault::FromSpectator: return QStringLiteral("a message only a player may send, from a spectator");
+    case Fault::BadFeatures: return QStringLiteral("a malformed list of features");
+    case Fault::BadPlayer: return QStringLiteral("a message about a player without its id");
     }
     return {};
 }

@@ -36,6 +36,15 @@
 //   68   "<~~~>WATCH=" seconds "," ms "<~~~>" letters     Watch (host to a spectator: the round in play, its
 //        "<~~~>" id "," ... "<~~~>" id ":" word "," ...  length, the host's time left in ms, the board, the
 //        "<~~~>" id "," ...                              players, the words filed so far, who is done)
+//   68   "<~~~>FEATURES=" [name "," ...]               Features (to the host, first of all after joining:
+//                                                     the messages below this copy reads that copies of
+//                                                     the last version do not: "LEFTOUT,REMOVED")
+//   68   "<~~~>LEFTOUT=" id ["<~~~>AWAY"]             LeftOut (host to the copies that read it: player
+//                                                     `id` is left out of the round being started, as it
+//                                                     did not answer in time, or (AWAY) as its connection
+//                                                     was lost; its column goes, it plays the next round)
+//   68   "<~~~>REMOVED=" id                           Removed (host to the copies that read it: the host
+//                                                     removes player `id` from the session)
 //   3    any other text                               ChatLine
 //   68   any other text                               PrivateLine
 //
@@ -59,6 +68,12 @@
 // shows a box naming the language; a copy that never said LANGUAGES is told
 // in a private line. Neither is named in a START. An older host reads
 // LANGUAGES as a tag it does not know (it counts it and goes on).
+//
+// Features: LEFTOUT= and REMOVED= go only to copies whose FEATURES= named
+// them; a copy of the last version never says FEATURES (an older host counts
+// it as a tag it does not know). Such a copy is told it was removed by a
+// private line; a player left out of a start never hears why (its words are
+// filed nowhere, as they come from no column).
 
 #include "platform/session/SessionTypes.h"
 #include "round/Board.h"
@@ -101,6 +116,9 @@ inline constexpr QStringView kAbortTag = u"<~~~>ABORT";
 inline constexpr QStringView kRulesTag = u"<~~~>RULES=";
 inline constexpr QStringView kWatchTag = u"<~~~>WATCH=";
 inline constexpr QStringView kLanguagesTag = u"<~~~>LANGUAGES=";
+inline constexpr QStringView kFeaturesTag = u"<~~~>FEATURES=";
+inline constexpr QStringView kLeftOutTag = u"<~~~>LEFTOUT=";
+inline constexpr QStringView kRemovedTag = u"<~~~>REMOVED=";
 
 // STATE: after the closing marker, the asker plays the host's rules.
 inline constexpr QStringView kSpeaksRulesFlag = u"RULES";
@@ -109,6 +127,12 @@ inline constexpr QStringView kSpeaksRulesFlag = u"RULES";
 inline constexpr QStringView kHoldFlag = u"HOLD";
 // ABORT: after the closing marker, the host ended the round before play.
 inline constexpr QStringView kEndedFlag = u"ENDED";
+// LEFTOUT=: after the player, its connection was lost (else it did not answer).
+inline constexpr QStringView kAwayFlag = u"AWAY";
+
+// FEATURES=: the names of what a copy reads beyond the last version.
+inline constexpr QStringView kLeftOutFeature = u"LEFTOUT";
+inline constexpr QStringView kRemovedFeature = u"REMOVED";
 
 // ---- Bounds --------------------------------------------------------------------
 
@@ -129,10 +153,24 @@ inline constexpr int kMaxLanguages = 32;
 // DICE= and WATCH=: a cell's face is one upper-case letter of Latin-1 or the
 // IJ face (U+0132); which faces a round may show is its language's business.
 inline constexpr char16_t kLastFaceCode = 0x0132;
+// FEATURES=: how many names a copy may give, each of upper-case letters
+// A..Z, at most this long (names this copy does not know are kept and unused).
+inline constexpr int kMaxFeatures = 16;
+inline constexpr int kMaxFeatureChars = 16;
 // A player's words in one round, as SCORE counts them.
 inline constexpr int kMaxWordCount = 100000;
 // WATCH=: the host's time left, at most the longest round and its margin.
 inline constexpr qint32 kMaxWatchRemainingMs = 3600 * 1000;
+
+// ---- Time-outs ------------------------------------------------------------------
+
+// A player of a round answers each step of its start (START, TIME=, DICE=, or
+// a RESTART) within this, or it is left out of the round and the others start
+// without it. A player whose connection is lost meanwhile is left out at once.
+inline constexpr int kStartStepAnswerMs = 10000;
+// A copy left out of this many starts in a row for not answering is marked in
+// the host's list of players, for the host to remove.
+inline constexpr int kUnansweredStartsToMark = 2;
 
 // ---- Messages -------------------------------------------------------------------
 //
@@ -253,6 +291,25 @@ struct Watch {
     QList<PlayerId> done;       // players whose own round is over
     bool operator==(const Watch&) const = default;
 };
+// What a copy reads beyond the last version (see kLeftOutFeature ...).
+struct Features {
+    static constexpr Wire kWire{kFeaturesTag, kKindPrivate, u"FEATURES="};
+    QStringList names;
+    bool operator==(const Features&) const = default;
+};
+// A player is left out of the round being started (before play begins).
+struct LeftOut {
+    static constexpr Wire kWire{kLeftOutTag, kKindPrivate, u"LEFTOUT="};
+    PlayerId player = 0;
+    bool away = false;   // its connection was lost; otherwise it did not answer in time
+    bool operator==(const LeftOut&) const = default;
+};
+// The host removes a player from the session.
+struct Removed {
+    static constexpr Wire kWire{kRemovedTag, kKindPrivate, u"REMOVED="};
+    PlayerId player = 0;
+    bool operator==(const Removed&) const = default;
+};
 struct ChatLine {
     static constexpr Wire kWire{{}, kKindEverybody, u"chat line"};
     QString text;
@@ -265,7 +322,8 @@ struct PrivateLine {
 };
 
 using Message = std::variant<StateRequest, StateAnswer, Start, RoundLength, Board, Ready, Play, Word, Done, EndGame,
-                             Score, Restart, Abort, ChatLine, PrivateLine, Rules, Watch, Languages>;
+                             Score, Restart, Abort, ChatLine, PrivateLine, Rules, Watch, Languages, Features, LeftOut,
+                             Removed>;
 
 // What was wrong with a received message.
 enum class Fault {
@@ -283,6 +341,8 @@ enum class Fault {
     BadLanguages,    // LANGUAGES= with something that is no list of language codes
     BadWatch,        // WATCH= without its length, time, board, players, words and ends
     FromSpectator,   // a spectator sent what only a player may (it may only ask for the state)
+    BadFeatures,     // FEATURES= with something that is no list of names
+    BadPlayer,       // LEFTOUT= or REMOVED= without a player id
 };
 
 struct Malformed {
@@ -316,6 +376,9 @@ QString describe(Fault fault);
 bool isLanguageCode(QStringView code);
 // Whether `c` may be a cell's face in DICE= (see kLastFaceCode).
 bool isFaceCharacter(QChar c);
+
+// What this version reads beyond the last one, as its FEATURES= names it.
+QStringList featuresRead();
 
 // A typed line with every marker broken (see textOf).
 QString neutraliseMarkers(const QString& typed);

@@ -9,11 +9,14 @@ void Roster::setPlayers(const platform::session::PlayerList& players)
     QList<RosterPlayer> now;
     for (const platform::session::PlayerInfo& p : players.all())
         now.append({p.id, p.shortName});
-    // Who is no longer in the session is no longer awaited either.
-    for (auto it = m_away.begin(); it != m_away.end();) {
-        const PlayerId id = *it;
-        const bool listed = std::any_of(now.cbegin(), now.cend(), [id](const RosterPlayer& p) { return p.id == id; });
-        it = listed ? std::next(it) : m_away.erase(it);
+    // Who is no longer in the session is no longer awaited (or marked) either.
+    for (QSet<PlayerId>* marks : {&m_away, &m_unanswering}) {
+        for (auto it = marks->begin(); it != marks->end();) {
+            const PlayerId id = *it;
+            const bool listed =
+                std::any_of(now.cbegin(), now.cend(), [id](const RosterPlayer& p) { return p.id == id; });
+            it = listed ? std::next(it) : marks->erase(it);
+        }
     }
     if (now == m_players)
         return;
@@ -32,12 +35,27 @@ void Roster::setAway(PlayerId id, bool away)
     emit changed();
 }
 
+void Roster::setUnanswering(PlayerId id, bool unanswering)
+{
+    if (unanswering == m_unanswering.contains(id) || (unanswering && !contains(id)))
+        return;
+    if (unanswering)
+        m_unanswering.insert(id);
+    else
+        m_unanswering.remove(id);
+    emit changed();
+}
+
 QString Roster::rowText(int row) const
 {
     if (row < 0 || row >= m_players.size())
         return {};
     const RosterPlayer& p = m_players[row];
-    return m_away.contains(p.id) ? p.name + QStringLiteral(" (connection lost)") : p.name;
+    if (m_away.contains(p.id))
+        return p.name + QStringLiteral(" (connection lost)");
+    if (m_unanswering.contains(p.id))
+        return p.name + QStringLiteral(" (not answering)");
+    return p.name;
 }
 
 QStringList Roster::names() const

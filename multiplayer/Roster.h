@@ -44,7 +44,11 @@ public:
     // A player whose connection is lost and whose seat is kept for it.
     void setAway(PlayerId id, bool away);
     bool isAway(PlayerId id) const { return m_away.contains(id); }
-    // The row's text: the name, and that the player is awaited.
+    // Host: a copy that has not answered the last starts (see
+    // kUnansweredStartsToMark): marked for the host to remove.
+    void setUnanswering(PlayerId id, bool unanswering);
+    bool isUnanswering(PlayerId id) const { return m_unanswering.contains(id); }
+    // The row's text: the name, and that the player is awaited or does not answer.
     QString rowText(int row) const;
 
     PlayerId hostId() const { return m_host; }
@@ -58,6 +62,7 @@ signals:
 private:
     QList<RosterPlayer> m_players;
     QSet<PlayerId> m_away;
+    QSet<PlayerId> m_unanswering;
     PlayerId m_host = 0;
     PlayerId m_local = 0;
 };

@@ -133,6 +133,41 @@ void RoundController::sendTo(PlayerId to, const protocol::Message& message) { m_
 
 void RoundController::whenDelivered(std::function<void()> then) { m_link.whenDelivered(this, std::move(then)); }
 
+void RoundController::setBetweenRounds(BetweenRounds between)
+{
+    m_between = between;
+    // Left out of the round that was; the next one it plays.
+    m_leftOut = LeftOutReason::None;
+}
+
+void RoundController::setLeftOut(LeftOutReason reason)
+{
+    if (reason == m_leftOut)
+        return;
+    m_leftOut = reason;
+    emit statusChanged();
+}
+
+void RoundController::note(const QString& text)
+{
+    m_note = text;
+    if (!text.isEmpty())
+        emit noted(text);
+    emit statusChanged();
+}
+
+void RoundController::leaveOut(PlayerId id)
+{
+    if (!m_ledger.inRound(id))
+        return;
+    m_ledger.leaveOut(id);
+    // The card was set out with the board: it loses the column.
+    if (m_phase == RoundPhase::Countdown) {
+        m_card.reset(m_ledger.names());
+        emit cardReset();
+    }
+}
+
 void RoundController::clearStartLog()
 {
     m_startLog.clear();
@@ -150,10 +185,18 @@ void RoundController::addStartLog(const QString& line)
 void RoundController::enter() { m_roleImpl->enter(); }
 void RoundController::startPressed() { m_roleImpl->startPressed(); }
 void RoundController::endPressed() { m_roleImpl->endPressed(); }
-void RoundController::playerLeft(PlayerId id) { m_roleImpl->playerLeft(id); }
+void RoundController::removing(PlayerId id) { m_roleImpl->removing(id); }
+
+void RoundController::playerLeft(PlayerId id)
+{
+    // The host's player leaves only with the session: why, the session says.
+    if (id != 0 && id == m_roster.hostId())
+        m_hostLoss = m_removedByHost ? platform::session::SessionService::LostReason::Removed : m_link.lostReason();
+    m_roleImpl->playerLeft(id);
+}
 void RoundController::sessionLost(platform::session::SessionService::LostReason why)
 {
-    m_hostLoss = why;
+    m_hostLoss = m_removedByHost ? platform::session::SessionService::LostReason::Removed : why;
     m_reconnecting = false;
     m_roleImpl->sessionLost();
 }
@@ -224,6 +267,7 @@ void RoundController::freshRound()
     m_beginPlay.stop();
     m_abortReason = AbortReason::None;
     m_endedByHost = false;
+    m_leftOut = LeftOutReason::None;
 }
 
 void RoundController::takeBoard(const round::Letters& letters, int seconds)

@@ -84,6 +84,11 @@ public:
     bool inGame() const { return m_inGame; }
     // Player: the host ended this round ("GAME ENDED BY HOST!").
     bool endedByHost() const { return m_endedByHost; }
+    // Player: the host left this copy out of the round under way, and why.
+    LeftOutReason leftOut() const { return m_leftOut; }
+    // The latest notice of the round's log (see RoundContext::note); the
+    // host's status line shows it until the next start.
+    QString latestNote() const { return m_note; }
     // A round is under way for this copy: from its start to its card.
     bool roundUnderWay() const override;
     QString localName() const override { return m_localName; }
@@ -125,6 +130,12 @@ public:
     void setReconnecting(bool reconnecting);
     // The copy leaves the session: every timer stops, nothing more is sent.
     void leave();
+    // Host: player `id` is about to be removed from the session: the copies
+    // that can read it are told.
+    void removing(PlayerId id);
+    // Player: the host said it removes this copy's player: that is why the
+    // session will be lost, whatever the connection says.
+    void removedByHost() { m_removedByHost = true; }
 
     // One message of the round protocol from `from`, handed to the role. A
     // message type without its RoundRole::on() does not compile here.
@@ -166,10 +177,11 @@ signals:
     void wordFiled(zandle::multiplayer::PlayerId player, const QString& name, const QString& word);
     // Player: the host has left; `hostName` for the box that says so.
     void hostLeft(const QString& hostName);
-    // Host: a copy that cannot play this session's rules (an older version,
-    // or one without the dictionary of its language) joined; it was told why
-    // and plays in no round. `text` is the host's box.
-    void playerRefused(const QString& name, const QString& text);
+    // A notice for the round's log (see RoundContext::note): the chat shows it.
+    void noted(const QString& text);
+    // Host: a copy has not answered kUnansweredStartsToMark starts in a row
+    // (true), or has answered one since (false).
+    void playerUnanswering(zandle::multiplayer::PlayerId id, bool unanswering);
     // Player or spectator: the host plays in the language `code`, which this
     // copy cannot play (it has no dictionary for it); it plays no round.
     void languageRefused(const QString& code);
@@ -183,7 +195,8 @@ private:
     bool isSpectator(PlayerId id) const override;
     void setPhase(RoundPhase phase) override;
     void setInGame(bool inGame) override { m_inGame = inGame; }
-    void setBetweenRounds(BetweenRounds between) override { m_between = between; }
+    void setBetweenRounds(BetweenRounds between) override;
+    void setLeftOut(LeftOutReason reason) override;
     void setHostName(const QString& name) override { m_hostName = name; }
     bool markHostGone() override;
     RoundModels models() override { return m_models; }
@@ -212,10 +225,12 @@ private:
     bool acceptRules(const protocol::Rules& m) override;
     void clearStartLog() override;
     void addStartLog(const QString& line) override;
+    void leaveOut(PlayerId id) override;
     void tellStatus() override { emit statusChanged(); }
     void postNotice(const QString& text) override { emit noticePosted(text); }
     void tellHostLeft() override;
-    void tellPlayerRefused(const QString& name, const QString& text) override { emit playerRefused(name, text); }
+    void note(const QString& text) override;
+    void markUnanswering(PlayerId id, bool unanswering) override { emit playerUnanswering(id, unanswering); }
     void playSound(platform::GameSound sound) override { emit soundRequested(sound); }
     QTimer* makeTimer(const QString& name) override;
 
@@ -239,8 +254,11 @@ private:
     bool m_inGame = false;
     bool m_hostGone = false;
     platform::session::SessionService::LostReason m_hostLoss = {};
+    bool m_removedByHost = false;
     bool m_reconnecting = false;
     bool m_endedByHost = false;
+    LeftOutReason m_leftOut = LeftOutReason::None;
+    QString m_note;
     QString m_localName;
     QString m_hostName;
     QStringList m_languages;       // this copy's, besides English

@@ -12,6 +12,7 @@ void RoundLedger::begin(QList<RoundPlayer> players)
     m_players = std::move(players);
     m_words = QList<QSet<QString>>(m_players.size());
     m_order = QList<QStringList>(m_players.size());
+    m_filed.clear();
     m_board = {};
     m_ready.clear();
     m_done.clear();
@@ -50,6 +51,20 @@ void RoundLedger::playerLeft(PlayerId id)
     m_done.insert(id);
 }
 
+void RoundLedger::leaveOut(PlayerId id)
+{
+    const int column = columnOf(id);
+    if (column < 0)
+        return;
+    m_players.removeAt(column);
+    m_words.removeAt(column);
+    m_order.removeAt(column);
+    m_filed.removeIf([id](const protocol::FiledWord& f) { return f.player == id; });
+    m_ready.remove(id);
+    m_done.remove(id);
+    m_left.remove(id);
+}
+
 bool RoundLedger::countReady(PlayerId id)
 {
     if (!inRound(id) || m_ready.contains(id))
@@ -85,6 +100,7 @@ WordVerdict RoundLedger::fileWord(PlayerId id, const QString& word, const WordCh
         return WordVerdict::Repeated;
     m_words[column].insert(word);
     m_order[column] << word;
+    m_filed.append({id, word});
     return WordVerdict::Filed;
 }
 
@@ -102,8 +118,10 @@ QStringList RoundLedger::keepFirst(PlayerId id, int count)
         return {};
     const QStringList dropped = m_order[column].mid(count);
     m_order[column].resize(count);
-    for (const QString& word : dropped)
+    for (const QString& word : dropped) {
         m_words[column].remove(word);
+        m_filed.removeIf([&](const protocol::FiledWord& f) { return f.player == id && f.word == word; });
+    }
     return dropped;
 }
 

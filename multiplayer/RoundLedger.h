@@ -72,7 +72,13 @@ public:
     // A player of the round has left the session: it keeps its column, and
     // counts from now on as having acknowledged and ended (nobody waits for it).
     void playerLeft(PlayerId id);
+    // A player of the round is left out of it before play begins (it did not
+    // answer the start in time, or its connection was lost): its column goes,
+    // with whatever it acknowledged; the columns after it move up.
+    void leaveOut(PlayerId id);
     bool isDone(PlayerId id) const { return m_done.contains(id); }
+    // `id` has acknowledged the current handshake step.
+    bool isReady(PlayerId id) const { return m_ready.contains(id); }
     // Every player of the round but `except` (the host, who never answers
     // itself) has acknowledged the current step, or has ended its round.
     bool allReady(PlayerId except) const;
@@ -100,6 +106,9 @@ public:
 
     // The words filed for a column, in filing order.
     QStringList words(int column) const;
+    // Every word filed, of every player, in the order they were filed (the
+    // order the players entered them, as the host relayed them).
+    const QList<protocol::FiledWord>& filedInOrder() const { return m_filed; }
 
     // How many words are filed for each player, in column order.
     QList<protocol::WordCount> wordCounts() const;
@@ -115,6 +124,7 @@ private:
     round::GameRules m_rules = round::GameRules::standard();
     QList<QSet<QString>> m_words;
     QList<QStringList> m_order;
+    QList<protocol::FiledWord> m_filed;
     QSet<PlayerId> m_ready;
     QSet<PlayerId> m_done;
     QSet<PlayerId> m_left;

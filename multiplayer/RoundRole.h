@@ -56,9 +56,17 @@ enum class RoundPhase {
 
 enum class AbortReason {
     None,
-    TimeOut,          // a player did not acknowledge a start step in time
+    TimeOut,          // a player did not acknowledge a start step in time (an older host)
     EndedBeforePlay,  // the host ended the round before play began
     HostLeft,         // the host left while the round was under way
+    NoAnswer,         // host: every other player of the round was left out of its start
+};
+
+// Player: why this copy was left out of the round being started.
+enum class LeftOutReason {
+    None,
+    NoAnswer,   // it did not answer the host's start in time
+    Away,       // its connection to the host was lost as the round started
 };
 
 // What a player that is between rounds was last told.
@@ -77,7 +85,7 @@ struct RoundModels {
 
 // Time-outs and pauses of the round (tests shorten them).
 struct RoundTimings {
-    int handshakeTimeoutMs = 30000;   // all three start steps, or a restart, acknowledged
+    int handshakeTimeoutMs = protocol::kStartStepAnswerMs;   // each start step, or a restart, acknowledged
     int beginPlayDelayMs = 1500;      // from the last start step to play
     int scoreLimitMs = 30000;         // host: from its own end to SCORE at the latest
     int restartSettleMs = 300;        // host: from the restart's last answer to the new start
@@ -114,6 +122,9 @@ public:
     // This copy takes part in rounds from now on (or, false, not until told).
     virtual void setInGame(bool inGame) = 0;
     virtual void setBetweenRounds(BetweenRounds between) = 0;
+    // Player: this copy is left out of the round being started, and why
+    // (None: it is not, or no longer).
+    virtual void setLeftOut(LeftOutReason reason) = 0;
     // Player: the host's name as the status line shows it.
     virtual void setHostName(const QString& name) = 0;
     // Player: the host has gone, nothing more comes from it. markHostGone()
@@ -168,6 +179,9 @@ public:
     // Host: the status lines of the start under way.
     virtual void clearStartLog() = 0;
     virtual void addStartLog(const QString& line) = 0;
+    // A player of the round is left out of it before play (see
+    // RoundLedger::leaveOut); a card already set out loses its column.
+    virtual void leaveOut(PlayerId id) = 0;
 
     // ---- What the windows are told -------------------------------------------
     // The status line changed without a new phase.
@@ -176,8 +190,14 @@ public:
     virtual void postNotice(const QString& text) = 0;
     // Player: the host has left (the status changed too).
     virtual void tellHostLeft() = 0;
-    // Host: a copy that cannot play the session's rules was told why; `text` is the host's box.
-    virtual void tellPlayerRefused(const QString& name, const QString& text) = 0;
+    // A notice in the round's log: what happened to whom (a copy left out of
+    // a start, one that cannot play the rules ...), for the chat and, on the
+    // host, the status line until the next start. Never a box: the board
+    // stays live. An empty text takes the status line's notice away.
+    virtual void note(const QString& text) = 0;
+    // Host: the copy `id` has not answered kUnansweredStartsToMark starts in
+    // a row (or, false, has answered one since): marked in the list of players.
+    virtual void markUnanswering(PlayerId id, bool unanswering) = 0;
     virtual void playSound(platform::GameSound sound) = 0;
 
     // A one-shot timer that lives as long as the round (tests find it by its name).
@@ -208,6 +228,9 @@ public:
     virtual void playerAway(PlayerId) {}
     virtual void playerBack(PlayerId) {}
     virtual void spectatorLeft(PlayerId) {}
+    // Host: the host removes player `id` from the session; the copies that
+    // can read it are told before the session lets it go.
+    virtual void removing(PlayerId) {}
     // The pause before play is over.
     virtual void beginPlayDue() {}
     // Every timer of the role stops (leaving, or the round's end).
@@ -228,6 +251,8 @@ public:
     virtual void on(PlayerId, const protocol::Rules&) {}
     virtual void on(PlayerId, const protocol::Watch&) {}
     virtual void on(PlayerId, const protocol::Languages&) {}
+    virtual void on(PlayerId, const protocol::Features&) {}
+    virtual void on(PlayerId, const protocol::LeftOut&) {}
     // Spectator: a word or an end that came before the round's view; kept
     // for it (true), or not.
     virtual bool keepForView(PlayerId, const protocol::Word&) { return false; }

@@ -63,12 +63,12 @@ PlayerList SessionLink::players() const
 void SessionLink::onMessage(PlayerId from, const Message& message)
 {
     protocol::Decoded decoded = protocol::decode(message.bytes());
-    // A spectator may only ask for the state (saying first which languages
-    // it has); whatever else it sends (a word, a READY, a chat line) is
-    // refused like a malformed message.
+    // A spectator may only ask for the state (saying first what it reads
+    // and which languages it has); whatever else it sends (a word, a READY,
+    // a chat line) is refused like a malformed message.
     if (const auto* m = std::get_if<protocol::Message>(&decoded);
         m && !std::holds_alternative<protocol::StateRequest>(*m) && !std::holds_alternative<protocol::Languages>(*m)
-        && isSpectator(from) && from != m_self)
+        && !std::holds_alternative<protocol::Features>(*m) && isSpectator(from) && from != m_self)
         decoded = protocol::Malformed{protocol::Fault::FromSpectator, protocol::textOf(*m)};
     if (const auto* bad = std::get_if<protocol::Malformed>(&decoded)) {
         reportMalformed(from, *bad);

@@ -11,6 +11,7 @@
 #include "multiplayer/SessionLink.h"
 
 #include <QObject>
+#include <QSet>
 
 namespace zandle::multiplayer {
 
@@ -37,6 +38,13 @@ public:
     // closes the session.
     void leave();
 
+    // Host: removes player `id` (never the host's own) from the session: the
+    // copies that read it are told first, the removed one too ("The host
+    // removed you from the session"); it may not take its seat back. Its
+    // words of a running round stay on the card. False when there is no
+    // such player or this copy does not host.
+    bool removePlayer(PlayerId id);
+
     // Acts on one message of the protocol from `from`, by its type.
     void dispatch(PlayerId from, const protocol::Message& message);
 
@@ -46,11 +54,21 @@ signals:
 
 private:
     void refreshRoster();
+    // The host says it removes player `id` (this copy's own, or another).
+    void removedByHost(PlayerId from, PlayerId id);
+    // The session is lost: one line says why, none for each player it took.
+    void lost();
 
     SessionLink m_link;
     Roster m_roster;
     Conversation m_conversation;
     RoundController m_round;
+    // This copy is cut off from the host itself: who else is away now is
+    // not news (it cannot tell whose link it was), nor their coming back.
+    bool m_cutOff = false;
+    QSet<PlayerId> m_quietAway;
+    // Players the host said it removed (their leave says so).
+    QSet<PlayerId> m_removed;
 };
 
 }  // namespace zandle::multiplayer

@@ -29,22 +29,40 @@ struct SessionScreen {
 
 SessionScreen screenOf(const RoundController& round);
 
+// What a copy is told when it has lost its session, one set per reason: the
+// box's title and text (lines joined by single carriage returns), the status
+// line, and the line the chat adds. A spectator is told what it may do.
+struct LossNotice {
+    QString title;
+    QString text;
+    QString status;
+    QString chatLine;
+};
+LossNotice lossNotice(platform::session::SessionService::LostReason why, const QString& hostName, bool spectator);
 // The box shown when the host has gone: `hostName` + the three lines, joined
-// by single carriage returns.
+// by single carriage returns (lossNotice(HostLeft, ...).text).
 QString hostLeftText(const QString& hostName);
-// The same box when the host could not be reached again, or gave this copy's
-// seat up after its connection was lost for too long.
+// The box's text for any reason (lossNotice(why, ...).text, a player's).
 QString hostLostText(const QString& hostName, platform::session::SessionService::LostReason why);
 
-// The host's box when a copy that cannot play the session's rules has
+// The round's log when a copy that cannot play the session's rules has
 // joined: an older version (`olderCopy`), or one without the dictionary of
-// the rules' language.
-QString refusedPlayerText(const QString& name, const round::GameRules& rules, bool olderCopy);
+// the rules' language; a player, or a spectator who came to watch. One line.
+QString refusedPlayerNote(const QString& name, const round::GameRules& rules, bool olderCopy, bool spectator);
 // What an older copy is told in a private line when it cannot play `rules`.
 QString olderCopyRefusal(const round::GameRules& rules);
 // The box of a player or spectator whose copy cannot play the host's
-// language `code` (it has no dictionary for it, or does not know it).
-QString languageRefusedText(const QString& code);
+// language `code` (it has no dictionary for it, or does not know it), with
+// what it may do (a spectator cannot chat).
+QString languageRefusedText(const QString& code, bool spectator = false);
+// The round's log when player `name` is left out of the round being started.
+QString leftOutNote(const QString& name, LeftOutReason reason);
+// This copy's own chat line when it was left out.
+QString leftOutOwnNote(LeftOutReason reason);
+// The host's log when `name` has not answered kUnansweredStartsToMark starts in a row.
+QString unansweringNote(const QString& name);
+// The chat line of every copy when the host removed `name` from the session.
+QString removedNote(const QString& name);
 // A language as a box names it: "Deutsch (German)"; a code this copy does not know as it is.
 QString languageName(const QString& code);
 
@@ -61,16 +79,29 @@ inline constexpr const char* kGameEnded = "GAME ENDED BY HOST!";
 inline constexpr const char* kPlaying = "Playing current game.";
 inline constexpr const char* kWaitingForPlayers = "Waiting for all players to finish......";
 inline constexpr const char* kTimeOut = "The game was aborted due to a time-out.";
+inline constexpr const char* kNoAnswer = "The game was called off: no other player answered the start.";
+inline constexpr const char* kLeftOutNoAnswer = "You were left out of this game: your copy did not answer the host in time.  You will be in the next game.";
+inline constexpr const char* kLeftOutAway = "You were left out of this game: the connection to the host was lost as it started.  You will be in the next game.";
 inline constexpr const char* kEndedBeforePlay = "The game was ended before it began.";
 inline constexpr const char* kHostLeftAbort = "The game was aborted because the host has left.";
 inline constexpr const char* kHostLeft = "The host has left.  Please leave the session.";
 inline constexpr const char* kHostLeftTitle = "The host has left the game!";
-inline constexpr const char* kPlayerRefusedTitle = "A player cannot play these rules";
+inline constexpr const char* kHostUnreachable = "The host cannot be reached any more.  Please leave the session.";
+inline constexpr const char* kHostUnreachableTitle = "The host cannot be reached";
+inline constexpr const char* kSeatReleased = "The host has given your place up.  Please leave the session.";
+inline constexpr const char* kSeatReleasedTitle = "Your place in the game was given up";
+inline constexpr const char* kRemoved = "The host removed you from the session.  Please leave it.";
+inline constexpr const char* kRemovedTitle = "Removed from the session";
+// What the host tells a copy of the last version it removes (in a private line).
+inline constexpr const char* kRemovedLine = "The host removed you from the session.";
 inline constexpr const char* kLanguageRefusedTitle = "You cannot play in this game's language";
 inline constexpr const char* kLanguageRefused = "This game is played in %1, which your copy of Zandle cannot play.  You may chat, or leave the session.";
+inline constexpr const char* kLanguageRefusedWatching = "This game is played in %1, which your copy of Zandle cannot show.  You may read the chat, or leave the session.";
 inline constexpr const char* kReconnecting = "The connection to the host is lost.  Trying to get back into the game...";
+inline constexpr const char* kReconnectingWatching = "The connection to the host is lost.  Trying to get back to watching...";
 // The host's own.
 // A spectator's.
+inline constexpr const char* kWatchingHelp = "You are watching this session: you see each game's board and every player's words as they are played, and you read the chat.  Spectators do not play or write in the chat.";
 inline constexpr const char* kWatchingWaiting = "You are watching this session.  Waiting for a game to start...";
 inline constexpr const char* kWatchingNextRound = "You are watching.  The next game shows here once play begins...";
 inline constexpr const char* kWatching = "Watching the current game.";

@@ -2,6 +2,7 @@
 
 #include "multiplayer/Roster.h"
 #include "multiplayer/RoundController.h"
+#include "multiplayer/SessionScreen.h"
 #include "round/RoundClock.h"
 #include "round/RoundEnd.h"
 #include "round/RoundModel.h"
@@ -20,8 +21,10 @@ void SpectatorRole::enter()
     c.setHostName(c.nameOf(c.roster().hostId()));
     c.setPhase(RoundPhase::AskingState);
     c.tellStatus();
-    // The languages this copy can watch first, then the request; the host
+    c.note(QString::fromLatin1(status::kWatchingHelp));
+    // What it reads and the languages this copy can watch first, then the request; the host
     // answers, and sends the view of the round in play.
+    c.sendTo(c.roster().hostId(), protocol::Features{protocol::featuresRead()});
     c.sendTo(c.roster().hostId(), protocol::Languages{c.languages()});
     c.send(protocol::StateRequest{true});
 }

@@ -208,13 +208,13 @@ void MultiPlayerRulesTest::olderCopyAtJoin()
         QVERIFY2(old.heardPrivate[1].contains(QStringLiteral("cannot play in this game"))
                      && old.heardPrivate[1].contains(QStringLiteral("5\u00d75")),
                  qPrintable(old.heardPrivate[1]));
-        // ... and the host is told in a box.
-        QTRY_VERIFY_WITH_TIMEOUT(!host.boxes.isEmpty(), kLong);
-        QCOMPARE(host.boxes.back().title, QStringLiteral("A player cannot play these rules"));
-        QVERIFY(host.boxes.back().text.startsWith(QStringLiteral("Olde has joined with an older copy")));
-    } else {
-        QVERIFY(host.boxes.isEmpty());
+        // ... and the host reads it in its status line and its chat, never
+        // in a box that would take its board's input.
+        const QString told = QStringLiteral("Olde has an older copy of Zandle that cannot play on this game's board.");
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(host).contains(told), kLong);
+        QVERIFY(chatOf(host)->conversationText().contains(told));
     }
+    QVERIFY(host.boxes.isEmpty());
 
     // The next START names it under the standard rules only, and the round
     // goes ahead either way.
@@ -335,13 +335,13 @@ void MultiPlayerRulesTest::copyWithoutTheLanguageAtJoin()
         QTRY_VERIFY_WITH_TIMEOUT(statusText(*guest).contains(QStringLiteral("Deutsch")), kLong);
         refusedId = roundOf(*guest).self();
     }
-    // The host is told in a box.
-    QTRY_VERIFY_WITH_TIMEOUT(!host.boxes.isEmpty(), kLong);
-    QCOMPARE(host.boxes.back().title, QStringLiteral("A player cannot play these rules"));
+    // The host is told in its status line and its chat, not in a box.
     const QString expected = lastVersion
-        ? QStringLiteral("Olde has joined with an older copy of Zandle that cannot play in Deutsch (German).")
+        ? QStringLiteral("Olde has an older copy of Zandle that cannot play in Deutsch (German).")
         : QStringLiteral("Bob cannot play in Deutsch (German): their copy of Zandle has no dictionary for it.");
-    QVERIFY2(host.boxes.back().text.startsWith(expected), qPrintable(host.boxes.back().text));
+    QTRY_VERIFY_WITH_TIMEOUT(statusText(host).contains(expected), kLong);
+    QVERIFY(chatOf(host)->conversationText().contains(expected));
+    QVERIFY(host.boxes.isEmpty());
 
     // The next START names it not, and the round goes ahead without it.
     QTest::mouseClick(handles::startButton(host.w()), Qt::LeftButton);

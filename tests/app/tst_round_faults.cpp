@@ -1,6 +1,6 @@
 // Whole running copies of the game in one process play rounds that go wrong
 // on the way: a player who joins mid-round when the host leaves, a member
-// that never acknowledges the board, a host that leaves mid-play, a host that
+// that never acknowledges the board (left out, the others play), a host that leaves mid-play, a host that
 // ends early or leaves during its own start. A round must be one thing for
 // everybody, and every window must say what the round is.
 #include "SessionTable.h"
@@ -13,7 +13,6 @@ namespace {
 
 const QString kHostLeftStatus = QStringLiteral("The host has left.  Please leave the session.");
 const QString kHostLeftTitle = QStringLiteral("The host has left the game!");
-const QString kTimeOutStatus = QStringLiteral("The game was aborted due to a time-out.");
 const QString kAborted = QStringLiteral("GAME ABORTED!");
 const QString kInProgress = QStringLiteral("There is a game already in progress.  Please wait for it to finish.");
 const QString kPlaying = QStringLiteral("Playing current game.");
@@ -30,28 +29,9 @@ bool boxTitled(const Game& game, const QString& title)
     return false;
 }
 
-// Notes whether any of `games` shows a live board while it runs.
-class LiveBoardWatch {
-public:
-    explicit LiveBoardWatch(std::initializer_list<const Game*> games) : m_games(games)
-    {
-        QObject::connect(&m_sample, &QTimer::timeout, [this] {
-            for (const Game* g : m_games)
-                m_seen = m_seen || boardLive(*g);
-        });
-        m_sample.start(5);
-    }
-    bool seenLive() const { return m_seen; }
-
-private:
-    QList<const Game*> m_games;
-    QTimer m_sample;
-    bool m_seen = false;
-};
-
 enum class Fault {
     LateJoinerHearsHostLeft,
-    HandshakeTimeOutAbortsEverywhere,
+    SilentMemberIsLeftOut,
     HostLeavesMidPlay,
     HostStatusAfterTheCard,
     HostStatusAfterAnEarlyEnd,
@@ -77,8 +57,10 @@ void RoundFaultsTest::roundIsOneThingForEverybody_data()
     QTest::newRow("late joiner hears that the host left") << Fault::LateJoinerHearsHostLeft;
     // A member that never acknowledged the board: the others played for the
     // whole time-out, were told the game was aborted, and then got the card of
-    // the host, who had played on alone.
-    QTest::newRow("handshake time-out aborts the round everywhere") << Fault::HandshakeTimeOutAbortsEverywhere;
+    // the host, who had played on alone. Later, one such member cancelled
+    // every start for everybody. Now it is left out once the step's limit is
+    // over, and the others play the round together, to one card.
+    QTest::newRow("a silent member is left out of the start") << Fault::SilentMemberIsLeftOut;
     // A host leaving mid-play gave the players "GAME ABORTED!" and a full card
     // with a winner line at once.
     QTest::newRow("host leaving mid-play: aborted, no card") << Fault::HostLeavesMidPlay;
@@ -112,7 +94,7 @@ void RoundFaultsTest::roundIsOneThingForEverybody()
         QVERIFY(!handles::noticePanel(t.second.w())->isVisible());
         break;
     }
-    case Fault::HandshakeTimeOutAbortsEverywhere: {
+    case Fault::SilentMemberIsLeftOut: {
         QVERIFY(t.hostAs(QStringLiteral("ann")));
         QVERIFY(t.join(t.first, QStringLiteral("bob")));
         QTRY_VERIFY_WITH_TIMEOUT(takesPart(t.first), kLong);
@@ -122,18 +104,22 @@ void RoundFaultsTest::roundIsOneThingForEverybody()
         QTRY_COMPARE_WITH_TIMEOUT(rosterCount(t.host), 3, kLong);
         QTRY_COMPARE_WITH_TIMEOUT(rosterCount(t.first), 3, kLong);
         setHandshakeTimeout(t.host, 2500);
-        LiveBoardWatch live({&t.host, &t.first});
+        dealKnownBoard(t.host);
         QTest::mouseClick(handles::startButton(t.host.w()), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(t.first), kTimeOutStatus, kLong);
-        QCOMPARE(noticeText(t.first), kAborted);
-        // Longer than the pause before play: nobody begins the aborted round.
-        QTest::qWait(2500);
-        QVERIFY(!live.seenLive());
+        QTRY_VERIFY_WITH_TIMEOUT(boardLive(t.host) && boardLive(t.first), kLong);
+        // Nobody began before the host said PLAY, after leaving her out.
+        QVERIFY(eve.heard.contains(QStringLiteral("<~~~>PLAY<~~~>")));
         for (Game* g : {&t.host, &t.first})
-            QVERIFY(!cardShown(*g));
-        QVERIFY(!eve.heard.filter(QStringLiteral("<~~~>SCORE")).size());
-        QVERIFY(handles::startButton(t.host.w())->isEnabled());
-        QVERIFY(!handles::endRoundButton(t.host.w())->isEnabled());
+            QCOMPARE(roundOf(*g).ledger().names(), (QStringList{"Ann", "Bob"}));
+        const QString leftOut = QStringLiteral("Eve did not answer the start in time and is left out of this game.");
+        QVERIFY(statusText(t.host).contains(leftOut));
+        QVERIFY(chatOf(t.first)->conversationText().contains(leftOut));
+        QVERIFY(t.host.boxes.isEmpty());
+        QVERIFY(Table::enter(t.first, QStringLiteral("TIN")));
+        QTest::mouseClick(handles::endRoundButton(t.host.w()), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(cardShown(t.host) && cardShown(t.first), kLong);
+        QCOMPARE(cardText(t.first), cardText(t.host));
+        QVERIFY(cardText(t.host).contains(QStringLiteral("TIN")));
         break;
     }
     case Fault::HostLeavesMidPlay: {

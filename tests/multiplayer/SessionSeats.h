@@ -95,6 +95,8 @@ struct Seat {
             return session::kErrFail;
         session::SessionData target = hosted;
         target.hostAddress = QHostAddress(QHostAddress::LocalHost);
+        if (viaPort != 0)
+            target.hostPort = viaPort;
         target.password = password;
         const session::HResult opened = nettest::openAndWait(*dp.service, target, session::kOpenWatch);
         if (opened != session::kOk)
@@ -184,7 +186,7 @@ struct Seat {
     round::RoundEnd end;
     RoundTimings timings{5000, 300, 3000, 50};
     int length = round::kNormalSeconds;
-    quint16 viaPort = 0;   // joins through this port (a relay) instead of the host's
+    quint16 viaPort = 0;   // joins or watches through this port (a relay) instead of the host's
     QString password;      // hosts with it, or offers it
     QStringList languages; // besides English, the languages this copy has a dictionary for
     std::unique_ptr<SessionModel> model;
@@ -265,7 +267,8 @@ struct Seats {
 // is told to and keeps what it hears. It plays an older copy of the game, or
 // one that misbehaves.
 struct BarePeer {
-    explicit BarePeer(QString playerName) : name(std::move(playerName)), service(nettest::loopbackOptions())
+    explicit BarePeer(QString playerName, session::SessionOptions options = nettest::loopbackOptions())
+        : name(std::move(playerName)), service(std::move(options))
     {
         QObject::connect(&service, &session::SessionService::messageReceived,
                          [this](PlayerId from, PlayerId, const session::Message& received) {

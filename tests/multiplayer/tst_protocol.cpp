@@ -131,6 +131,13 @@ void ProtocolTest::bothWays_data()
     QTest::newRow("a spectator's view of a German round")
         << Message{Watch{180, 1000, faces(QStringLiteral("MÄDCHENSÜSXÖQABC")), {ann}, {{ann, "MÄDCHEN"}}, {}}} << 68
         << QStringLiteral("<~~~>WATCH=180,1000<~~~>MÄDCHENSÜSXÖQABC<~~~>%1<~~~>%1:MÄDCHEN<~~~>").arg(ann);
+    // What a copy reads beyond the last version, said to the host; LEFTOUT=
+    // and REMOVED= go only to copies that named them.
+    QTest::newRow("features") << Message{Features{{"LEFTOUT", "REMOVED"}}} << 68 << "<~~~>FEATURES=LEFTOUT,REMOVED";
+    QTest::newRow("features of a copy that reads nothing new") << Message{Features{}} << 68 << "<~~~>FEATURES=";
+    QTest::newRow("left out, no answer") << Message{LeftOut{bob, false}} << 68 << "<~~~>LEFTOUT=-99";
+    QTest::newRow("left out, connection lost") << Message{LeftOut{ann, true}} << 68 << "<~~~>LEFTOUT=1234567<~~~>AWAY";
+    QTest::newRow("removed") << Message{Removed{cy}} << 68 << "<~~~>REMOVED=7";
     QTest::newRow("a spectator's view, nothing filed yet")
         << Message{Watch{90, 0, board("CATSOQIEDRNXGUMPABCDEFGHI"), {ann}, {}, {}}} << 68
         << QStringLiteral("<~~~>WATCH=90,0<~~~>CATSOQIEDRNXGUMPABCDEFGHI<~~~>%1<~~~><~~~>").arg(ann);
@@ -248,6 +255,20 @@ void ProtocolTest::malformed_data()
         << wire(68, "<~~~>WATCH=180,0<~~~>CATSOQIEDRNXGUMP<~~~>7<~~~><~~~>8") << Fault::BadWatch;
     QTest::newRow("view: a part missing") << wire(68, "<~~~>WATCH=180,0<~~~>CATSOQIEDRNXGUMP<~~~>7<~~~>")
                                           << Fault::BadWatch;
+    QTest::newRow("features to everybody") << wire(3, "<~~~>FEATURES=LEFTOUT") << Fault::WrongKind;
+    QTest::newRow("features: lower case") << wire(68, "<~~~>FEATURES=leftout") << Fault::BadFeatures;
+    QTest::newRow("features: an empty one") << wire(68, "<~~~>FEATURES=LEFTOUT,,REMOVED") << Fault::BadFeatures;
+    QTest::newRow("features: one named twice") << wire(68, "<~~~>FEATURES=LEFTOUT,LEFTOUT") << Fault::BadFeatures;
+    QTest::newRow("features: a name too long") << wire(68, "<~~~>FEATURES=" + QString(17, u'A')) << Fault::BadFeatures;
+    QTest::newRow("features: more than any copy has")
+        << wire(68, "<~~~>FEATURES=A,B,C,D,E,F,G,H,I,J,K,L,M,N,O,P,Q") << Fault::BadFeatures;
+    QTest::newRow("left out to everybody") << wire(3, "<~~~>LEFTOUT=7") << Fault::WrongKind;
+    QTest::newRow("left out: nobody") << wire(68, "<~~~>LEFTOUT=") << Fault::BadPlayer;
+    QTest::newRow("left out: player 0") << wire(68, "<~~~>LEFTOUT=0") << Fault::BadPlayer;
+    QTest::newRow("left out: another reason") << wire(68, "<~~~>LEFTOUT=7<~~~>BORED") << Fault::BadPlayer;
+    QTest::newRow("removed: not a number") << wire(68, "<~~~>REMOVED=Ann") << Fault::BadPlayer;
+    QTest::newRow("removed: two players") << wire(68, "<~~~>REMOVED=7,8") << Fault::BadPlayer;
+    QTest::newRow("removed: a flag after it") << wire(68, "<~~~>REMOVED=7<~~~>AWAY") << Fault::BadPlayer;
     QTest::newRow("round length 45") << wire(3, "<~~~>TIME=45") << Fault::BadLength;
     QTest::newRow("round length missing") << wire(3, "<~~~>TIME=") << Fault::BadLength;
     // The whole number is read: a first digit alone took these for 3:00.

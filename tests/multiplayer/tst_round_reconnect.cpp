@@ -189,7 +189,8 @@ private slots:
     // good not being told: once the window is over the seat is released as a
     // leave (the others are told the player did not come back), SCORE no
     // longer waits for it, and the player's copy says its connection could
-    // not be restored.
+    // not be restored (in its box, its status line and its chat, which lists
+    // nobody as having left).
     void seatNotTakenBackInTimeIsReleased()
     {
         Table table;
@@ -216,7 +217,12 @@ private slots:
         QCOMPARE(ann.ctl().hostLoss(), session::SessionService::LostReason::HostUnreachable);
         QVERIFY(hostLostText(QStringLiteral("Hank"), ann.ctl().hostLoss())
                     .startsWith(QStringLiteral("The connection to Hank, the Session Host, was lost and could not be restored")));
-        QCOMPARE(ann.status(), QString::fromLatin1(status::kHostLeft));
+        // Her status and chat say what happened, not that the host left;
+        // and nobody else left because she lost the session.
+        QCOMPARE(ann.status(), QString::fromLatin1(status::kHostUnreachable));
+        QVERIFY(ann.chatText().contains(
+            QStringLiteral(" - The connection to Hank, the Session Host, was lost and could not be restored ***")));
+        QVERIFY(!ann.chatText().contains(QStringLiteral("has just left the session")));
     }
 };
 

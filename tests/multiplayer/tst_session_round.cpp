@@ -6,6 +6,8 @@
 
 #include "SessionSeats.h"
 
+#include <QElapsedTimer>
+
 using namespace zandle::mptest;
 
 Q_DECLARE_METATYPE(zandle::multiplayer::RoundPhase)
@@ -27,7 +29,8 @@ private slots:
     void joiningBetweenAndDuringRounds();
     void acknowledgementsCountOncePerPlayerOfTheRound();
     void playerWhoLeavesIsWaitedForNoLonger();
-    void silentPlayerCallsTheStartOffEverywhere();
+    void silentPlayerIsLeftOutOfTheStart_data();
+    void silentPlayerIsLeftOutOfTheStart();
     void endedBeforePlayIsCalledOffEverywhere();
     void restartWhilePlaying();
     void scoresEndARoundStillPlaying();
@@ -285,41 +288,70 @@ void SessionRoundTest::playerWhoLeavesIsWaitedForNoLonger()
     QVERIFY(t.allIn(RoundPhase::Scored));
 }
 
-// Guards against a start that times out being played anyway: the players
-// who had the board never begin, the host does not play on alone, and no
-// card comes for it (a fault of the old round control).
-void SessionRoundTest::silentPlayerCallsTheStartOffEverywhere()
+void SessionRoundTest::silentPlayerIsLeftOutOfTheStart_data()
 {
+    QTest::addColumn<bool>("othersAnswer");
+    QTest::newRow("the others start without it") << true;
+    QTest::newRow("nobody else: called off") << false;
+}
+
+// Guards against one copy that never answers the start cancelling the round
+// for everybody (a fault of the last version): Eve, an older copy, answers
+// the start and the length, never the board. The others wait for her only
+// the step's answer limit, then play without her column; nobody plays before
+// the host says so. With nobody else the start is called off everywhere: the
+// host plays no round alone and no card comes.
+void SessionRoundTest::silentPlayerIsLeftOutOfTheStart()
+{
+    QFETCH(bool, othersAnswer);
     Seats t;
-    QVERIFY(t.build({QStringLiteral("Hank"), QStringLiteral("Ann")}, RoundTimings{1500, 300, 3000, 50}));
+    QStringList names{QStringLiteral("Hank")};
+    if (othersAnswer)
+        names << QStringLiteral("Ann");
+    QVERIFY(t.build(names, RoundTimings{1500, 300, 3000, 50}));
     Seat& hank = t.host();
-    Seat& ann = t.at(1);
     BarePeer eve(QStringLiteral("Eve"));
-    // She answers the start and the length, never the board.
     eve.onText = [&eve](PlayerId, qint32, const QString& text) {
         if (text.startsWith(QStringLiteral("<~~~>START")) || text.startsWith(QStringLiteral("<~~~>TIME=")))
             eve.say(QStringLiteral("<~~~>READY"));
     };
     QVERIFY(eve.join(t.hosted));
-    QTRY_COMPARE_WITH_TIMEOUT(ann.model->roster().count(), 3, 10000);
-    bool anyLive = false;
-    for (Seat* s : {&hank, &ann})
-        QObject::connect(&s->ctl(), &RoundController::phaseChanged,
-                         [&anyLive](RoundPhase p) { anyLive = anyLive || p == RoundPhase::Playing; });
+    QTRY_COMPARE_WITH_TIMEOUT(hank.model->roster().count(), int(names.size()) + 1, 10000);
+    // Play begins nowhere before the host has said PLAY (it does as its own
+    // pause before play begins).
+    bool playedEarly = false;
+    for (auto& s : t.seats)
+        QObject::connect(&s->ctl(), &RoundController::phaseChanged, [&playedEarly, &hank](RoundPhase p) {
+            playedEarly = playedEarly
+                          || (p == RoundPhase::Playing && hank.phase() != RoundPhase::Countdown
+                              && hank.phase() != RoundPhase::Playing);
+        });
+    QElapsedTimer sincePressed;
+    sincePressed.start();
     hank.ctl().startPressed();
-    QTRY_COMPARE_WITH_TIMEOUT(ann.phase(), RoundPhase::Countdown, 10000);
+    if (othersAnswer) {
+        Seat& ann = t.at(1);
+        QVERIFY(t.allIn(RoundPhase::Playing));
+        QVERIFY(!playedEarly);
+        qInfo("the others played %lld ms after Start", qint64(sincePressed.elapsed()));
+        for (Seat* s : {&hank, &ann})
+            QCOMPARE(s->ctl().ledger().names(), (QStringList{"Hank", "Ann"}));
+        QVERIFY(hank.status().contains(QStringLiteral("Eve did not answer the start in time and is left out of this game.")));
+        QVERIFY(hank.chatText().contains(QStringLiteral(" - Eve did not answer the start in time and is left out of this game. ***")));
+        // An older copy reads no LEFTOUT=.
+        QVERIFY(eve.heard.filter(QStringLiteral("LEFTOUT")).isEmpty());
+        return;
+    }
     QVERIFY(t.allIn(RoundPhase::Aborted));
     QTest::qWait(600);   // longer than the pause before play
-    QVERIFY(!anyLive);
-    for (Seat* s : {&hank, &ann}) {
-        QCOMPARE(s->phase(), RoundPhase::Aborted);
-        QCOMPARE(s->status(), QString::fromLatin1(status::kTimeOut));
-        QVERIFY(!s->clock.isRunning());
-        QVERIFY(!s->ctl().card().isScored());
-        QVERIFY(s->screen().clockBlank);
-    }
-    QCOMPARE(ann.notices.last(), QStringLiteral("GAME ABORTED!"));
-    QCOMPARE(hank.ctl().startLog().last(), QStringLiteral("Game was aborted due to a time-out"));
+    QVERIFY(!playedEarly);
+    QCOMPARE(hank.status(),
+             QString::fromLatin1(status::kNoAnswer) + u'\n'
+                 + QStringLiteral("Eve did not answer the start in time and is left out of this game."));
+    QVERIFY(!hank.clock.isRunning());
+    QVERIFY(!hank.ctl().card().isScored());
+    QVERIFY(hank.screen().clockBlank);
+    QCOMPARE(hank.ctl().startLog().last(), QStringLiteral("Game was called off: no player answered"));
     QVERIFY(eve.heard.contains(QStringLiteral("<~~~>ABORT<~~~>")));
     QVERIFY(!eve.heard.contains(QStringLiteral("<~~~>PLAY<~~~>")));
     QVERIFY(hank.screen().startEnabled && !hank.screen().endEnabled);
@@ -331,6 +363,7 @@ void SessionRoundTest::silentPlayerCallsTheStartOffEverywhere()
     };
     hank.ctl().startPressed();
     QVERIFY(t.allIn(RoundPhase::Playing));
+    QCOMPARE(hank.ctl().ledger().names(), (QStringList{"Hank", "Eve"}));
 }
 
 // Guards against a round ended before play leaving players waiting: it is
