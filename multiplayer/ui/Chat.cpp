@@ -2,14 +2,18 @@
 
 #include "platform/sound/SoundBoard.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace zandle::multiplayer {
@@ -152,7 +156,79 @@ Chat::Chat(Conversation& conversation, const Roster& roster, bool host, lobby::C
     connect(&conversation, &Conversation::chatRewritten, m_conversationBox,
             [this] { m_conversationBox->showLines(m_conversation.chat().lines()); });
     connect(&roster, &Roster::changed, this, &Chat::showRoster);
+
+    if (m_host) {
+        // The host may remove a player: from the list's menu, which the
+        // right button, the menu key or Delete opens over the current row.
+        m_removeAction = new QAction(QStringLiteral("Remove Player from the Session"), this);
+        m_removeAction->setObjectName(QStringLiteral("mnuRemovePlayer"));
+        m_removeAction->setEnabled(false);
+        connect(m_removeAction, &QAction::triggered, this, [this] {
+            if (m_removeTarget != 0)
+                emit removePlayerRequested(m_removeTarget);
+        });
+        m_playerMenu = new QMenu(this);
+        m_playerMenu->setObjectName(QStringLiteral("mnuPlayers"));
+        m_playerMenu->addAction(m_removeAction);
+        m_playerList->viewport()->installEventFilter(this);
+        m_playerList->installEventFilter(this);
+        connect(m_playerList, &QListWidget::currentRowChanged, this, &Chat::followCurrentRow);
+        m_playerList->setToolTip(QStringLiteral("Right-click a player, or press Delete, to remove them from the session."));
+    }
     showRoster();
+}
+
+bool Chat::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched == m_playerList
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        openPlayerMenu();
+        return true;
+    }
+    if (event->type() == QEvent::ContextMenu && (watched == m_playerList || watched == m_playerList->viewport())) {
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        // The mouse names the row under it; the keyboard, the current row.
+        if (menuEvent->reason() == QContextMenuEvent::Mouse) {
+            const QPoint at = m_playerList->viewport()->mapFrom(static_cast<QWidget*>(watched), menuEvent->pos());
+            if (QListWidgetItem* item = m_playerList->itemAt(at))
+                m_playerList->setCurrentItem(item);
+            followCurrentRow();
+            if (m_removeAction->isEnabled())
+                m_playerMenu->popup(menuEvent->globalPos());
+        } else {
+            openPlayerMenu();
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Chat::followCurrentRow()
+{
+    if (!m_removeAction)
+        return;
+    const int row = m_playerList->currentRow();
+    const PlayerId id = m_roster.idAt(row);
+    const bool removable = id != 0 && id != m_roster.hostId() && id != m_roster.localId();
+    m_removeTarget = removable ? id : 0;
+    m_removeAction->setEnabled(removable);
+    m_removeAction->setText(removable
+                                ? QStringLiteral("Remove %1 from the Session").arg(m_roster.players().at(row).name)
+                                : QStringLiteral("Remove Player from the Session"));
+}
+
+QMenu* Chat::openPlayerMenu()
+{
+    if (!m_removeAction)
+        return nullptr;
+    followCurrentRow();
+    if (!m_removeAction->isEnabled())
+        return nullptr;
+    // Under the row, its one item active: Enter confirms, Escape does not.
+    const QRect rect = m_playerList->visualItemRect(m_playerList->currentItem());
+    m_playerMenu->popup(m_playerList->viewport()->mapToGlobal(rect.bottomLeft()));
+    m_playerMenu->setActiveAction(m_removeAction);
+    return m_playerMenu;
 }
 
 Chat::~Chat() = default;
@@ -213,9 +289,15 @@ void Chat::setWatching(bool watching)
 
 void Chat::showRoster()
 {
+    // The current row stays on its player while the list changes round it.
+    const PlayerId current = m_roster.idAt(m_playerList->currentRow());
+    const QSignalBlocker quiet(m_playerList);
     m_playerList->clear();
     for (int row = 0; row < m_roster.count(); ++row)
         m_playerList->addItem(m_roster.rowText(row));
+    if (current != 0 && m_roster.contains(current))
+        m_playerList->setCurrentRow(m_roster.rowOf(current));
+    followCurrentRow();
 }
 
 const QString& Chat::conversationText() const

@@ -10,8 +10,10 @@
 
 #include <array>
 
+class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QListWidget;
 class QPushButton;
 
@@ -49,14 +51,31 @@ public:
     // The players of the session, as the list shows them.
     const QListWidget& playerList() const { return *m_playerList; }
 
+    // Host: the player list's menu (right click, the menu key, or Delete on
+    // a row): "Remove <name> from the Session" for the player of the current
+    // row, never the host's own. Choosing it is the confirmation.
+    QAction* removeAction() const { return m_removeAction; }
+    // Opens that menu for the current row (as Delete does); null when there
+    // is nothing to remove there.
+    QMenu* openPlayerMenu();
+
+signals:
+    // Host: remove this player from the session.
+    void removePlayerRequested(zandle::platform::session::PlayerId player);
+
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void sendTypedLine();
     void phraseClicked(int index);
     void playerDoubleClicked(int row);
     void showRoster();
+    // The remove action names the current row's player, or is disabled.
+    void followCurrentRow();
+    // The host's menu over the list at `at` (viewport coordinates).
+    QMenu* showPlayerMenu(const QPoint& at);
     // Shows the status of the session's router ports, following its changes.
     void followRouterStatus();
 
@@ -65,6 +84,9 @@ private:
     QLineEdit* m_lineEdit = nullptr;
     QPushButton* m_sendButton = nullptr;
     QListWidget* m_playerList = nullptr;
+    QAction* m_removeAction = nullptr;      // the host's only
+    platform::session::PlayerId m_removeTarget = 0;
+    QPointer<QMenu> m_playerMenu;
     std::array<QPushButton*, kPhraseCount> m_phraseButtons{};
     // One line at the bottom: the router's port forwarding for a game hosted
     // over the Internet; hidden otherwise.

@@ -16,6 +16,7 @@ SessionWindows::SessionWindows(SessionModel& session, lobby::ConnectionState& di
     RoundController& round = session.round();
     m_chat = new Chat(session.conversation(), session.roster(), round.isHost(), directPlay, sound);
     m_chat->setWatching(round.isSpectator());
+    connect(m_chat, &Chat::removePlayerRequested, this, [this](PlayerId id) { m_session.removePlayer(id); });
     m_wait = new PleaseWaitWindow(round.isHost() ? PleaseWaitWindow::Kind::Host : PleaseWaitWindow::Kind::Player,
                                   owner);
     m_gameOver = new GameOverNotice(owner);

@@ -159,11 +159,15 @@ struct Table {
 
     bool join(Game& guest, const QString& name) { return joinByAddress(host, guest, name); }
 
-    // `guest` joins the session `host` holds, by typed address, as `name`.
-    static bool joinByAddress(const Game& host, Game& guest, const QString& name)
+    // `guest` joins the session `host` holds, by typed address, as `name`;
+    // to watch it when `watch`. With `viaPort` its connection goes to that
+    // port of this machine (a relay the test can cut) instead of the host's.
+    static bool joinByAddress(const Game& host, Game& guest, const QString& name, quint16 viaPort = 0,
+                              bool watch = false)
     {
         const quint16 at = host.copy->directPlay.service->listeningPort();
-        onModal<lobby::JoinWindow>([at, name](lobby::JoinWindow* window) {
+        lobby::ConnectionState& dp = guest.copy->directPlay;
+        onModal<lobby::JoinWindow>([at, name, viaPort, watch, &dp](lobby::JoinWindow* window) {
             internetButton(*window)->click();
             typedAddressButton(*window)->click();
             addressEdit(*window)->setText(QStringLiteral("127.0.0.1:%1").arg(at));
@@ -177,8 +181,10 @@ struct Table {
                 window->reject();
                 return;
             }
+            if (viaPort != 0)
+                dp.chosenSession.hostPort = viaPort;
             playerNameEdit(*window)->setText(name);
-            QTest::mouseClick(okButton(*window), Qt::LeftButton);
+            QTest::mouseClick(watch ? watchButton(*window) : okButton(*window), Qt::LeftButton);
         });
         handles::multiPlayerAction(guest.w(), 2)->trigger();
         return guest.copy->session.multiPlayer;

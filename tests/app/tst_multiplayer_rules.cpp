@@ -5,6 +5,7 @@
 // before under the standard rules. Three copies play a German round with
 // the German dictionary; a copy without it, and a copy of the version before
 // languages, are refused at join with a box that names the language.
+#include "GermanSession.h"
 #include "SessionTable.h"
 
 #include "multiplayer/ui/PuzzlePreview.h"
@@ -43,49 +44,6 @@ round::GameRules fiveByFive()
     for (QChar letter : kFive)
         rules.cubes << QString(6, letter);
     return rules;
-}
-
-//   H U N D
-//   T I E R
-//   B Ä R X
-//   Ö L Q Z
-const QString kGerman = QStringLiteral("HUNDTIERBÄRXÖLQZ");
-
-round::Letters germanBoard(bool widened)
-{
-    round::Letters letters;
-    for (int k = 0; k < kGerman.size(); ++k)
-        letters[std::size_t(k)] = widened && kGerman[k] == u'Q' ? QStringLiteral("QU") : QString(kGerman[k]);
-    return letters;
-}
-
-// A data folder whose German dictionary holds a few words (none of them
-// English, one with a letter of German's own), or none at all.
-struct GermanData {
-    DataFolder data;
-    explicit GermanData(bool withGerman)
-    {
-        if (!withGerman)
-            return;
-        words::DictionaryBuilder builder(round::languageByCode(u"de")->alphabet());
-        for (const char* word : {"HUND", "TIER", "BIER", "HIER", "RIND", "B\xC4R"})
-            builder.add(word);
-        data.write(QStringLiteral("spellcheck-de.dct"), builder.build().bytes);
-    }
-    QString path() const { return data.path(); }
-};
-
-round::GameRules germanRules() { return app::chosenRules(4, 3, round::RoundMode::Timed, QStringLiteral("de")); }
-
-bool hostGerman(Game& host)
-{
-    host.copy->round.setRules(germanRules());
-    onModal<lobby::HostWindow>([](lobby::HostWindow* window) {
-        playerNameEdit(*window)->setText(QStringLiteral("ann"));
-        QTest::mouseClick(okButton(*window), Qt::LeftButton);
-    });
-    handles::multiPlayerAction(host.w(), 1)->trigger();
-    return host.copy->directPlay.service && host.copy->directPlay.service->isOpen();
 }
 
 }  // namespace
