@@ -7,7 +7,7 @@
 set -euo pipefail
 ZANDLE="$1"
 HERE="$(cd "$(dirname "$0")" && pwd)"
-for need in dbus-run-session xvfb-run xdotool /usr/libexec/at-spi-bus-launcher; do
+for need in dbus-run-session dbus-send xvfb-run xdotool /usr/libexec/at-spi-bus-launcher; do
   if ! command -v "$need" >/dev/null 2>&1 && [ ! -x "$need" ]; then
     echo "SKIP: $need is not installed (tools/install-deps.sh installs it)"; exit 77
   fi
@@ -33,7 +33,10 @@ for scenario in ${ZANDLE_A11Y_SCENARIOS:-$scenarios}; do
   if ! xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c '
       /usr/libexec/at-spi-bus-launcher --launch-immediately &
       launcher=$!
-      sleep 1
+      # The accessibility bus must answer before the program starts: a copy
+      # started earlier never joins it.
+      until dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+          >/dev/null 2>&1; do sleep 0.2; done
       QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \
         $LAUNCH bash -c "ip link set lo up 2>/dev/null; exec \"\$ZANDLE\"" >"$HOME/zandle-$SCENARIO.log" 2>&1 &
       game=$!

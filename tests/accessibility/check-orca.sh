@@ -11,7 +11,7 @@
 set -euo pipefail
 ZANDLE="$1"
 HERE="$(cd "$(dirname "$0")" && pwd)"
-for need in dbus-run-session xvfb-run xdotool orca speech-dispatcher /usr/libexec/at-spi-bus-launcher; do
+for need in dbus-run-session dbus-send xvfb-run xdotool orca speech-dispatcher /usr/libexec/at-spi-bus-launcher; do
   if ! command -v "$need" >/dev/null 2>&1 && [ ! -x "$need" ]; then
     echo "SKIP: $need is not installed (tools/install-deps.sh installs it)"; exit 77
   fi
@@ -34,7 +34,10 @@ xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c '
   launcher=$!
   speech-dispatcher -s -t 0 -C "$WORK/speechd" >"$WORK/speechd.log" 2>&1 &
   speechd=$!
-  sleep 1
+  # The accessibility bus must answer before the program starts: a copy
+  # started earlier never joins it.
+  until dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+      >/dev/null 2>&1; do sleep 0.2; done
   orca --replace -u "$WORK/orca" --debug-file "$WORK/orca.log" >"$WORK/orca.out" 2>&1 &
   orca=$!
   sleep 4
