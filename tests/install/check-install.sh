@@ -16,7 +16,10 @@ trap cleanup EXIT
 PREFIX="$WORK/prefix"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The program and its data are packaged apart (zandle, zandle-data); an
+# installed game has both.
 cmake --install "$BUILD" --prefix "$PREFIX" --component game >/dev/null
+cmake --install "$BUILD" --prefix "$PREFIX" --component data >/dev/null
 
 for f in bin/zandle share/zandle/spellcheck.dct share/zandle/spellcheck-LICENSE.txt \
          share/zandle/definitions.dat share/zandle/definitions-LICENSE.txt \
