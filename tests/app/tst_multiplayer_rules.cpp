@@ -96,13 +96,13 @@ void MultiPlayerRulesTest::fiveByFiveRoundWithThreeCopies()
         QCOMPARE(g->copy->round.board(), fiveBoard(true));
     // BRINE zigzags between rows 2 and 3 (cells 7, 12, 8, 13, 9: neighbours
     // on a 5-wide board only); BAIT is found twice and cancelled; BIN is too
-    // short under these rules and goes nowhere.
+    // short under these rules: refused, never sent, and the pick dropped.
     QVERIFY(Table::enter(t.host, QStringLiteral("BITE")));
     QVERIFY(Table::enter(t.first, QStringLiteral("BRINE")));
     QVERIFY(Table::enter(t.first, QStringLiteral("BAIT")));
     QVERIFY(Table::enter(t.second, QStringLiteral("BIN")));
     QCOMPARE(t.second.copy->round.wordCount(), 0);
-    QCOMPARE(t.second.copy->round.word(), QStringLiteral("BIN"));   // stays, as a short word does
+    QCOMPARE(t.second.copy->round.word(), QString());   // refused as too short and dropped, as a refused word is
     QTest::mouseClick(handles::cancelEntryButton(t.second.w()), Qt::LeftButton);
     QVERIFY(Table::enter(t.second, QStringLiteral("SITE")));
     QVERIFY(Table::enter(t.second, QStringLiteral("BAIT")));
