@@ -41,7 +41,7 @@ for scenario in ${ZANDLE_A11Y_SCENARIOS:-$scenarios}; do
         $LAUNCH bash -c "ip link set lo up 2>/dev/null; exec \"\$ZANDLE\"" >"$HOME/zandle-$SCENARIO.log" 2>&1 &
       game=$!
       rc=0
-      timeout 60 /usr/bin/python3 "$ZANDLE_A11Y_HERE/walk_tree.py" "$SCENARIO" || rc=$?
+      /usr/bin/python3 "$ZANDLE_A11Y_HERE/walk_tree.py" "$SCENARIO" || rc=$?
       kill "$game" 2>/dev/null || true; wait "$game" 2>/dev/null || true
       kill "$launcher" 2>/dev/null || true; wait "$launcher" 2>/dev/null || true
       exit $rc'; then

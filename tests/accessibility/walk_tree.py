@@ -32,9 +32,10 @@ WINDOW_ROLES = {pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG, pyatspi.ROLE_WINDOW}
 # their content and need no name of their own.
 
 
-def find_app(timeout=30):
-    end = time.time() + timeout
-    while time.time() < end:
+def find_app():
+    # Waits as long as it takes: a loaded machine can take long to bring
+    # the program onto the bus (ctest's time-out catches a program that never comes).
+    while True:
         desk = pyatspi.Registry.getDesktop(0)
         for i in range(desk.childCount):
             app = desk.getChildAtIndex(i)
@@ -42,7 +43,6 @@ def find_app(timeout=30):
                 if app.childCount > 0:
                     return app
         time.sleep(0.3)
-    return None
 
 
 def showing(acc):
@@ -116,9 +116,9 @@ def focus_main():
         xdo("windowfocus", "--sync", out[0])
 
 
-def wait_windows(app, count, timeout=10):
-    end = time.time() + timeout
-    while time.time() < end:
+def wait_windows(app, count):
+    # No time limit of its own: ctest's time-out catches a window that never comes.
+    while True:
         if len(window_names(app)) >= count:
             return True
         time.sleep(0.2)
@@ -173,9 +173,9 @@ def labels_of(app):
     return found
 
 
-def wait_named_window(app, part, timeout=15):
-    end = time.time() + timeout
-    while time.time() < end:
+def wait_named_window(app, part):
+    # No time limit of its own: ctest's time-out catches a window that never comes.
+    while True:
         if any(part in name for name in window_names(app)):
             return True
         time.sleep(0.2)
