@@ -67,9 +67,9 @@ GameCopy::GameCopy(GameCopyOptions options, QObject* parent)
     m_history = std::make_unique<scores::HistoryStore>(historyFilePath());
     m_gameList = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Main,
                                                          lobby::gameListEndpoint(settings));
-    directPlay.withdrawListing = m_gameList->withdrawListingHook();
-    directPlay.routerMapper = std::make_unique<platform::portmap::PortMapper>();
-    directPlay.showHelp = [this](const QString& page) {
+    lobbyConnection.withdrawListing = m_gameList->withdrawListingHook();
+    lobbyConnection.routerMapper = std::make_unique<platform::portmap::PortMapper>();
+    lobbyConnection.showHelp = [this](const QString& page) {
         showHelp();
         if (m_help)
             m_help->followLink(QUrl(page));
@@ -191,7 +191,7 @@ bool GameCopy::start()
     // The port dialog, hidden.
     m_portDialog = new settings::PortDialog(settings, *m_settingsStore, *m_sound, urls, m_main);
     m_multiPlayer = std::make_unique<MultiPlayerMenu>(
-        MultiPlayerMenu::Context{w, directPlay, session, round, *m_clock, *m_roundEnd, *m_single, settings, dialogs,
+        MultiPlayerMenu::Context{w, lobbyConnection, session, round, *m_clock, *m_roundEnd, *m_single, settings, dialogs,
                                  *m_sound, m_portDialog, spell, m_definitions.get()});
     // "All Words" after each round, lighting words on this window's board.
     m_allWords = std::make_unique<AllWordsView>(
@@ -446,9 +446,9 @@ void GameCopy::wireMainWindow()
     connect(m_main, &MainWindow::closeRequested, this, [this] {
         // Closed from outside (close box, window manager): a public listing is
         // withdrawn here once, then the usual shutdown runs.
-        if (directPlay.onPublicList && directPlay.withdrawListing)
-            directPlay.withdrawListing();
-        directPlay.onPublicList = false;
+        if (lobbyConnection.onPublicList && lobbyConnection.withdrawListing)
+            lobbyConnection.withdrawListing();
+        lobbyConnection.onPublicList = false;
         exitProgram();
     });
 }
@@ -658,8 +658,8 @@ void GameCopy::exitProgram()
     // A round whose high-score question is still open is kept as it stands.
     recordFinishedRound();
     // Every step runs whatever happened in the ones before; none can fail loudly.
-    if (directPlay.onPublicList && directPlay.withdrawListing)
-        directPlay.withdrawListing();
+    if (lobbyConnection.onPublicList && lobbyConnection.withdrawListing)
+        lobbyConnection.withdrawListing();
     settings::saveSettings(settings, *m_settingsStore);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_single)
@@ -669,9 +669,9 @@ void GameCopy::exitProgram()
     spell.closeDictionary();
     if (m_multiPlayer)
         m_multiPlayer->shutDown();
-    if (directPlay.service)
-        directPlay.service->close();
-    lobby::closeConnection(directPlay);
+    if (lobbyConnection.service)
+        lobbyConnection.service->close();
+    lobby::closeConnection(lobbyConnection);
     m_sound->release();
     closeModalWindows();
     for (QWidget* window : {static_cast<QWidget*>(m_portDialog.data()), static_cast<QWidget*>(m_about.data()),

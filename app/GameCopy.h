@@ -106,7 +106,7 @@ public:
     look::Look& look() { return *m_look; }
     platform::UrlOpener urls;
     round::SpellModule spell;
-    lobby::ConnectionState directPlay;
+    lobby::ConnectionState lobbyConnection;
     // What the game's words mean; the file is read when a word is first looked up.
     words::Definitions& definitions() { return *m_definitions; }
 

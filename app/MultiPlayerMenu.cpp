@@ -78,17 +78,17 @@ void MultiPlayerMenu::showPortDialog()
 void MultiPlayerMenu::enterSession(const QString& playerName, bool host)
 {
     discardSession();
-    platform::session::SessionService& service = *m_c.dp.service;
+    platform::session::SessionService& service = *m_c.lobbyConnection.service;
     // One name per player: the one the session holds (it may have shortened
     // the typed one, or told it apart from a namesake's), used everywhere.
-    QString name = service.playerFriendlyName(m_c.dp.myPlayerId).valueOr(QString());
+    QString name = service.playerFriendlyName(m_c.lobbyConnection.myPlayerId).valueOr(QString());
     if (name.isEmpty())
         name = playerName;
-    m_c.dp.playerName = name;
+    m_c.lobbyConnection.playerName = name;
     m_c.flags.isHost = host;
     m_c.flags.multiPlayer = true;
 
-    m_session = std::make_unique<multiplayer::SessionModel>(service, m_c.dp.myPlayerId, name, host,
+    m_session = std::make_unique<multiplayer::SessionModel>(service, m_c.lobbyConnection.myPlayerId, name, host,
                                                             multiplayer::RoundModels{m_c.round, m_c.clock, m_c.roundEnd});
     multiplayer::RoundController& round = m_session->round();
     // Every copy checks words with the dictionary of the host's language.
@@ -106,7 +106,7 @@ void MultiPlayerMenu::enterSession(const QString& playerName, bool host)
     connect(&m_session->conversation(), &multiplayer::Conversation::soundRequested, &m_c.sound,
             &platform::SoundBoard::play);
 
-    m_windows = std::make_unique<multiplayer::SessionWindows>(*m_session, m_c.dp, m_c.sound, &m_c.main);
+    m_windows = std::make_unique<multiplayer::SessionWindows>(*m_session, m_c.lobbyConnection, m_c.sound, &m_c.main);
     if (m_c.definitions)
         m_windows->scoreCard()->showMeanings(*m_c.definitions);
     connect(m_windows.get(), &multiplayer::SessionWindows::allWordsRequested, this,
@@ -147,7 +147,7 @@ void MultiPlayerMenu::host()
     if (!m_hostList)
         m_hostList = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Hosting,
                                                              lobby::gameListEndpoint(m_c.settings));
-    lobby::HostWindowContext context{m_c.dp, m_c.settings, m_c.dialogs, m_c.sound,
+    lobby::HostWindowContext context{m_c.lobbyConnection, m_c.settings, m_c.dialogs, m_c.sound,
                                      [this] { return m_c.portDialog ? m_c.portDialog->portText() : QString(); },
                                      m_hostList.get(),
                                      [this](const lobby::HostedSession& hosted) { sessionHosted(hosted); }};
@@ -165,7 +165,7 @@ void MultiPlayerMenu::join()
     if (!m_joinList)
         m_joinList = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Join,
                                                              lobby::gameListEndpoint(m_c.settings));
-    lobby::JoinWindowContext context{m_c.dp, m_c.settings, m_c.dialogs, m_c.sound, m_joinList.get(),
+    lobby::JoinWindowContext context{m_c.lobbyConnection, m_c.settings, m_c.dialogs, m_c.sound, m_joinList.get(),
                                      [this](const lobby::JoinedSession& joined) { sessionJoined(joined); },
                                      {}};
     auto* window = new lobby::JoinWindow(context, &m_c.main);
@@ -246,13 +246,13 @@ void MultiPlayerMenu::leave()
         m_windows->hideAll();
     if (m_session)
         m_session->leave();
-    if (m_c.dp.service)
-        (void)m_c.dp.service->close();
+    if (m_c.lobbyConnection.service)
+        (void)m_c.lobbyConnection.service->close();
     m_c.flags.multiPlayer = false;
     m_c.flags.isHost = false;
     m_c.main.setViewScoreVisible(false);
     m_c.main.setGameStatusVisible(false);
-    lobby::closeConnection(m_c.dp);
+    lobby::closeConnection(m_c.lobbyConnection);
     m_c.main.setWindowTitle(singlePlayerCaption());
     offerItems(false);
     if (const QScreen* screen = m_c.main.screen()) {

@@ -57,7 +57,7 @@ class MultiPlayerMenu : public QObject {
 public:
     struct Context {
         MainWindow& main;
-        lobby::ConnectionState& dp;
+        lobby::ConnectionState& lobbyConnection;
         round::SessionFlags& flags;
         round::RoundModel& round;
         round::RoundClock& clock;

@@ -48,7 +48,7 @@ double roundedLeadingNumber(const QString& text)
     return std::nearbyint(leadingNumber(text).value_or(0.0));
 }
 
-// Session flags of a hosted game (DPSESSION_DIRECTPLAYPROTOCOL).
+// Session flags of a hosted game (the flag older copies set on every hosted session).
 constexpr qint32 kHostedSessionFlags = 8192;
 
 }  // namespace

@@ -124,7 +124,7 @@ int main(int argc, char** argv)
         }
         if (withWindows)
             windows.push_back(
-                std::make_unique<SessionWindows>(*t.seats.back()->model, t.seats.back()->dp, sound, nullptr));
+                std::make_unique<SessionWindows>(*t.seats.back()->model, t.seats.back()->lobbyConnection, sound, nullptr));
     }
     if (!until([&] {
             for (auto& s : t.seats)

@@ -47,13 +47,13 @@ constexpr int kRaisePixels = 6;
 
 }  // namespace
 
-Chat::Chat(Conversation& conversation, const Roster& roster, bool host, lobby::ConnectionState& directPlay,
+Chat::Chat(Conversation& conversation, const Roster& roster, bool host, lobby::ConnectionState& lobbyConnection,
            platform::SoundBoard& sound, QWidget* parent)
     : QWidget(parent, Qt::Window),
       m_conversation(conversation),
       m_roster(roster),
       m_host(host),
-      m_directPlay(directPlay),
+      m_lobbyConnection(lobbyConnection),
       m_sound(sound)
 {
     setObjectName(QStringLiteral("Chat"));
@@ -126,8 +126,8 @@ Chat::Chat(Conversation& conversation, const Roster& roster, bool host, lobby::C
     m_routerHelpLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     m_routerHelpLabel->hide();
     connect(m_routerHelpLabel, &QLabel::linkActivated, this, [this](const QString& page) {
-        if (m_directPlay.showHelp)
-            m_directPlay.showHelp(page);
+        if (m_lobbyConnection.showHelp)
+            m_lobbyConnection.showHelp(page);
     });
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(m_routerStatusLabel, 1);
@@ -249,7 +249,7 @@ void Chat::showEvent(QShowEvent* event)
 
 void Chat::followRouterStatus()
 {
-    lobby::RouterPorts* router = m_directPlay.routerPorts.get();
+    lobby::RouterPorts* router = m_lobbyConnection.routerPorts.get();
     if (router == m_router)
         return;
     if (m_router)

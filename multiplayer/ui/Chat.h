@@ -33,7 +33,7 @@ public:
     static constexpr int kPhraseCount = 7;
 
     // `host`: the phrases the host sends differ from the players'.
-    Chat(Conversation& conversation, const Roster& roster, bool host, lobby::ConnectionState& directPlay,
+    Chat(Conversation& conversation, const Roster& roster, bool host, lobby::ConnectionState& lobbyConnection,
          platform::SoundBoard& sound, QWidget* parent = nullptr);
     ~Chat() override;
 
@@ -97,7 +97,7 @@ private:
     Conversation& m_conversation;
     const Roster& m_roster;
     bool m_host = false;
-    lobby::ConnectionState& m_directPlay;
+    lobby::ConnectionState& m_lobbyConnection;
     platform::SoundBoard& m_sound;
     bool m_placed = false;
     bool m_watching = false;

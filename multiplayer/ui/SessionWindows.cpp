@@ -9,12 +9,12 @@
 
 namespace zandle::multiplayer {
 
-SessionWindows::SessionWindows(SessionModel& session, lobby::ConnectionState& directPlay,
+SessionWindows::SessionWindows(SessionModel& session, lobby::ConnectionState& lobbyConnection,
                                platform::SoundBoard& sound, QWidget* owner, QObject* parent)
     : QObject(parent), m_session(session), m_sound(sound)
 {
     RoundController& round = session.round();
-    m_chat = new Chat(session.conversation(), session.roster(), round.isHost(), directPlay, sound);
+    m_chat = new Chat(session.conversation(), session.roster(), round.isHost(), lobbyConnection, sound);
     m_chat->setWatching(round.isSpectator());
     connect(m_chat, &Chat::removePlayerRequested, this, [this](PlayerId id) { m_session.removePlayer(id); });
     m_wait = new PleaseWaitWindow(round.isHost() ? PleaseWaitWindow::Kind::Host : PleaseWaitWindow::Kind::Player,

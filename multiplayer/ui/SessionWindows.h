@@ -29,7 +29,7 @@ class SessionWindows : public QObject {
     Q_OBJECT
 public:
     // `owner` (the main window) owns the waiting window, the notice and the card.
-    SessionWindows(SessionModel& session, lobby::ConnectionState& directPlay, platform::SoundBoard& sound,
+    SessionWindows(SessionModel& session, lobby::ConnectionState& lobbyConnection, platform::SoundBoard& sound,
                    QWidget* owner, QObject* parent = nullptr);
     ~SessionWindows() override;
 

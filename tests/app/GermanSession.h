@@ -50,7 +50,7 @@ inline bool hostGerman(Game& host)
         QTest::mouseClick(okButton(*window), Qt::LeftButton);
     });
     handles::multiPlayerAction(host.w(), 1)->trigger();
-    return host.copy->directPlay.service && host.copy->directPlay.service->isOpen();
+    return host.copy->lobbyConnection.service && host.copy->lobbyConnection.service->isOpen();
 }
 
 }  // namespace zandle_test

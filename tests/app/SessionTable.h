@@ -127,7 +127,7 @@ struct Table {
             QTest::mouseClick(okButton(*window), Qt::LeftButton);
         });
         handles::multiPlayerAction(host.w(), 1)->trigger();
-        return host.copy->directPlay.service && host.copy->directPlay.service->isOpen();
+        return host.copy->lobbyConnection.service && host.copy->lobbyConnection.service->isOpen();
     }
 
     // Hosts, then both players join in turn and take part in the next round.
@@ -155,7 +155,7 @@ struct Table {
             kLong);
     }
 
-    quint16 port() const { return host.copy->directPlay.service->listeningPort(); }
+    quint16 port() const { return host.copy->lobbyConnection.service->listeningPort(); }
 
     bool join(Game& guest, const QString& name) { return joinByAddress(host, guest, name); }
 
@@ -165,9 +165,9 @@ struct Table {
     static bool joinByAddress(const Game& host, Game& guest, const QString& name, quint16 viaPort = 0,
                               bool watch = false)
     {
-        const quint16 at = host.copy->directPlay.service->listeningPort();
-        lobby::ConnectionState& dp = guest.copy->directPlay;
-        onModal<lobby::JoinWindow>([at, name, viaPort, watch, &dp](lobby::JoinWindow* window) {
+        const quint16 at = host.copy->lobbyConnection.service->listeningPort();
+        lobby::ConnectionState& lobbyConnection = guest.copy->lobbyConnection;
+        onModal<lobby::JoinWindow>([at, name, viaPort, watch, &lobbyConnection](lobby::JoinWindow* window) {
             internetButton(*window)->click();
             typedAddressButton(*window)->click();
             addressEdit(*window)->setText(QStringLiteral("127.0.0.1:%1").arg(at));
@@ -182,7 +182,7 @@ struct Table {
                 return;
             }
             if (viaPort != 0)
-                dp.chosenSession.hostPort = viaPort;
+                lobbyConnection.chosenSession.hostPort = viaPort;
             playerNameEdit(*window)->setText(name);
             QTest::mouseClick(watch ? watchButton(*window) : okButton(*window), Qt::LeftButton);
         });
@@ -252,9 +252,9 @@ struct BareClient {
     {
         if (service.initializeConnection({}) != session::kOk)
             return false;
-        session::SessionData target = host.copy->directPlay.service->currentSession();
+        session::SessionData target = host.copy->lobbyConnection.service->currentSession();
         target.hostAddress = QHostAddress(QHostAddress::LocalHost);
-        target.hostPort = host.copy->directPlay.service->listeningPort();
+        target.hostPort = host.copy->lobbyConnection.service->listeningPort();
         if (nettest::openAndWait(service, target, session::kOpenJoin) != session::kOk)
             return false;
         const auto made = nettest::createPlayerAndWait(service, name, name);

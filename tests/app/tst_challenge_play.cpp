@@ -246,7 +246,7 @@ void ChallengePlay::aCodesRulesStayWithItsRound()
             QTest::mouseClick(okButton(*window), Qt::LeftButton);
         });
         handles::multiPlayerAction(g.w(), 1)->trigger();
-        QVERIFY(g.copy->directPlay.service && g.copy->directPlay.service->isOpen());
+        QVERIFY(g.copy->lobbyConnection.service && g.copy->lobbyConnection.service->isOpen());
         QCOMPARE(g.copy->round.rules(), app::sessionRules(own));
         QCOMPARE(g.w()->cubeCount(), 16);
         // What the session's Start deals is 4×4 too.

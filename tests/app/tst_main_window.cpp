@@ -655,8 +655,8 @@ void MainWindowTest::publicListingWithdrawnOnExit()
     Game game;
     QVERIFY(game.start());
     int sent = 0;
-    game.copy->directPlay.onPublicList = true;
-    game.copy->directPlay.withdrawListing = [&sent] { ++sent; };
+    game.copy->lobbyConnection.onPublicList = true;
+    game.copy->lobbyConnection.withdrawListing = [&sent] { ++sent; };
     if (closeBox)
         game.w()->close();
     else

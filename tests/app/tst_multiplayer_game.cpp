@@ -37,12 +37,12 @@ void MultiPlayerGameTest::hostJoinPlayAndLeave()
     });
     handles::multiPlayerAction(host.w(), 1)->trigger();
     QVERIFY(host.copy->session.multiPlayer && host.copy->session.isHost);
-    QVERIFY(host.copy->directPlay.service && host.copy->directPlay.service->isOpen());
+    QVERIFY(host.copy->lobbyConnection.service && host.copy->lobbyConnection.service->isOpen());
     QVERIFY(host.w()->windowTitle().startsWith(QStringLiteral("Zandle Word Game  v4.6  -  Multi-Player  -  Hosting @ ")));
     QVERIFY(host.w()->windowTitle().endsWith(QStringLiteral(" (LAN)")));
     QVERIFY(!handles::multiPlayerAction(host.w(), 1)->isEnabled() && handles::multiPlayerAction(host.w(), 3)->isEnabled());
     QCOMPARE(handles::hostLabel(host.w())->text(), QStringLiteral("You are the host of this session."));
-    const quint16 port = host.copy->directPlay.service->listeningPort();
+    const quint16 port = host.copy->lobbyConnection.service->listeningPort();
 
     // Bob finds it at its address and joins.
     onModal<lobby::JoinWindow>([port](lobby::JoinWindow* window) {

@@ -74,7 +74,7 @@ void MultiPlayerRulesTest::fiveByFiveRoundWithThreeCopies()
         QTest::mouseClick(okButton(*window), Qt::LeftButton);
     });
     handles::multiPlayerAction(t.host.w(), 1)->trigger();
-    QVERIFY(t.host.copy->directPlay.service && t.host.copy->directPlay.service->isOpen());
+    QVERIFY(t.host.copy->lobbyConnection.service && t.host.copy->lobbyConnection.service->isOpen());
     for (auto [guest, name] : {std::pair{&t.first, "bob"}, std::pair{&t.second, "cy"}}) {
         QVERIFY(t.join(*guest, QLatin1String(name)));
         QTRY_VERIFY_WITH_TIMEOUT(takesPart(*guest), kLong);
@@ -146,7 +146,7 @@ void MultiPlayerRulesTest::olderCopyAtJoin()
         QTest::mouseClick(okButton(*window), Qt::LeftButton);
     });
     handles::multiPlayerAction(host.w(), 1)->trigger();
-    QVERIFY(host.copy->directPlay.service && host.copy->directPlay.service->isOpen());
+    QVERIFY(host.copy->lobbyConnection.service && host.copy->lobbyConnection.service->isOpen());
 
     // The older copy: it asks for the state as today's copies do, without
     // saying it plays the host's rules, and answers every start step.

@@ -59,13 +59,13 @@ struct Seat {
           clock(round, ticks),
           end(round, clock, flags)
     {
-        dp.serviceOptions = nettest::loopbackOptions();
+        lobbyConnection.serviceOptions = nettest::loopbackOptions();
         round.setWordCheck(knownWord);
     }
     ~Seat()
     {
         model.reset();
-        dp.service.reset();
+        lobbyConnection.service.reset();
     }
     Seat(const Seat&) = delete;
     Seat& operator=(const Seat&) = delete;
@@ -73,15 +73,15 @@ struct Seat {
     // Hosts a session and creates the host's player.
     bool host(session::SessionData& made)
     {
-        lobby::createService(dp);
-        if (dp.service->initializeConnection({}) != session::kOk)
+        lobby::createService(lobbyConnection);
+        if (lobbyConnection.service->initializeConnection({}) != session::kOk)
             return false;
         made = session::SessionService::createSessionData();
         made.guidApplication = session::kZandleApplicationGuid;
         made.sessionName = QStringLiteral("Round Test");
         made.maxPlayers = 10;
         made.password = password;
-        if (nettest::openAndWait(*dp.service, made, session::kOpenCreate) != session::kOk)
+        if (nettest::openAndWait(*lobbyConnection.service, made, session::kOpenCreate) != session::kOk)
             return false;
         return enter(true);
     }
@@ -90,15 +90,15 @@ struct Seat {
     // kOk, or why not.
     session::HResult watch(const session::SessionData& hosted)
     {
-        lobby::createService(dp);
-        if (dp.service->initializeConnection({}) != session::kOk)
+        lobby::createService(lobbyConnection);
+        if (lobbyConnection.service->initializeConnection({}) != session::kOk)
             return session::kErrFail;
         session::SessionData target = hosted;
         target.hostAddress = QHostAddress(QHostAddress::LocalHost);
         if (viaPort != 0)
             target.hostPort = viaPort;
         target.password = password;
-        const session::HResult opened = nettest::openAndWait(*dp.service, target, session::kOpenWatch);
+        const session::HResult opened = nettest::openAndWait(*lobbyConnection.service, target, session::kOpenWatch);
         if (opened != session::kOk)
             return opened;
         return enter(false) ? session::kOk : session::kErrFail;
@@ -107,29 +107,29 @@ struct Seat {
     // Joins `hosted` on this machine.
     bool join(const session::SessionData& hosted)
     {
-        lobby::createService(dp);
-        if (dp.service->initializeConnection({}) != session::kOk)
+        lobby::createService(lobbyConnection);
+        if (lobbyConnection.service->initializeConnection({}) != session::kOk)
             return false;
         session::SessionData target = hosted;
         target.hostAddress = QHostAddress(QHostAddress::LocalHost);
         if (viaPort != 0)
             target.hostPort = viaPort;
         target.password = password;
-        if (nettest::openAndWait(*dp.service, target, session::kOpenJoin) != session::kOk)
+        if (nettest::openAndWait(*lobbyConnection.service, target, session::kOpenJoin) != session::kOk)
             return false;
         return enter(false);
     }
 
     bool enter(bool isHost)
     {
-        const auto id = nettest::createPlayerAndWait(*dp.service, name, name);
+        const auto id = nettest::createPlayerAndWait(*lobbyConnection.service, name, name);
         if (!id)
             return false;
-        dp.myPlayerId = *id;
+        lobbyConnection.myPlayerId = *id;
         flags.multiPlayer = true;
         flags.isHost = isHost;
-        const QString held = dp.service->playerFriendlyName(*id).valueOr(name);
-        model = std::make_unique<SessionModel>(*dp.service, *id, held, isHost, RoundModels{round, clock, end});
+        const QString held = lobbyConnection.service->playerFriendlyName(*id).valueOr(name);
+        model = std::make_unique<SessionModel>(*lobbyConnection.service, *id, held, isHost, RoundModels{round, clock, end});
         RoundController& r = model->round();
         r.setWordCheck(knownWord);
         r.setDeal(knownDeal);
@@ -154,7 +154,7 @@ struct Seat {
 
     RoundController& ctl() { return model->round(); }
     RoundPhase phase() const { return model->round().phase(); }
-    PlayerId id() const { return dp.myPlayerId; }
+    PlayerId id() const { return lobbyConnection.myPlayerId; }
     QString status() const { return screenOf(model->round()).status; }
     SessionScreen screen() const { return screenOf(model->round()); }
     QString chatText() const { return model->conversation().chat().text(); }
@@ -178,7 +178,7 @@ struct Seat {
     }
 
     QString name;
-    lobby::ConnectionState dp;
+    lobby::ConnectionState lobbyConnection;
     round::SessionFlags flags;
     round::RoundModel round;
     platform::ManualTickSource* ticks;   // owned by the clock's countdown

@@ -21,8 +21,8 @@ int main(int argc, char** argv)
     if (!t.build({QStringLiteral("Hank"), QStringLiteral("Ann"), QStringLiteral("Bea")}))
         return 1;
     zandle::platform::SoundBoard sound(QStringLiteral(ZANDLE_DATA_DIR));
-    SessionWindows hank(*t.at(0).model, t.at(0).dp, sound, nullptr);
-    SessionWindows ann(*t.at(1).model, t.at(1).dp, sound, nullptr);
+    SessionWindows hank(*t.at(0).model, t.at(0).lobbyConnection, sound, nullptr);
+    SessionWindows ann(*t.at(1).model, t.at(1).lobbyConnection, sound, nullptr);
     t.at(0).model->conversation().setClock([] { return QTime(21, 5); });
     hank.chat()->show();
     t.seats.push_back(std::make_unique<Seat>(QStringLiteral("Cy")));

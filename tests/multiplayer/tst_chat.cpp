@@ -31,7 +31,7 @@ struct Player {
         });
         QObject::connect(&s.model->conversation(), &Conversation::soundRequested, &sound,
                          &zandle::platform::SoundBoard::play);
-        windows = std::make_unique<SessionWindows>(*s.model, s.dp, sound, nullptr);
+        windows = std::make_unique<SessionWindows>(*s.model, s.lobbyConnection, sound, nullptr);
     }
 
     Chat& chat() { return *windows->chat(); }

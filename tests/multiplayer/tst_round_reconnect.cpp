@@ -38,7 +38,7 @@ struct Table {
         for (const QString& name : {QStringLiteral("Hank"), QStringLiteral("Ann"), QStringLiteral("Bea")}) {
             t.seats.push_back(std::make_unique<Seat>(name));
             Seat& s = *t.seats.back();
-            s.dp.serviceOptions = shortOptions();
+            s.lobbyConnection.serviceOptions = shortOptions();
             s.timings = timings;
             if (t.seats.size() == 1) {
                 if (!s.host(t.hosted))

@@ -98,7 +98,7 @@ void SessionRoundTest::wholeRoundOfThree()
 
     // Bea leaves mid-round: her column stays, nobody waits for her end.
     bea.model->leave();
-    bea.dp.service->close();
+    bea.lobbyConnection.service->close();
     for (Seat* s : {&hank, &ann})
         QTRY_COMPARE_WITH_TIMEOUT(s->rows(), (QStringList{"Hank", "Ann"}), 10000);
 
@@ -490,7 +490,7 @@ void SessionRoundTest::hostLeaves()
     QCOMPARE(watcher.phase(), when);
 
     hank.model->leave();
-    hank.dp.service->close();
+    hank.lobbyConnection.service->close();
     QTRY_VERIFY_WITH_TIMEOUT(watcher.ctl().hostGone(), 10000);
     QCOMPARE(watcher.phase(), after);
     QCOMPARE(watcher.status(), QString::fromLatin1(status::kHostLeft));
@@ -518,7 +518,7 @@ void SessionRoundTest::namesakeOfTheHostStillSeesTheHostLeave()
     QVERIFY(t.build({QStringLiteral("Hank"), QStringLiteral("Hank")}));
     Seat& namesake = t.at(1);
     QCOMPARE(namesake.rows(), (QStringList{"Hank", "Hank (2)"}));
-    t.host().dp.service->close();
+    t.host().lobbyConnection.service->close();
     QTRY_VERIFY_WITH_TIMEOUT(namesake.ctl().hostGone(), 10000);
     QCOMPARE(namesake.rows(), QStringList{"Hank (2)"});
 }
@@ -616,7 +616,7 @@ void SessionRoundTest::joinAndLeaveLines()
     t.host().sounds.clear();
     QVERIFY(t.add(QStringLiteral("Bea")));
     QTRY_VERIFY_WITH_TIMEOUT(t.host().chatText().contains(QStringLiteral("Bea has just joined")), 10000);
-    t.at(1).dp.service->close();
+    t.at(1).lobbyConnection.service->close();
     QTRY_VERIFY_WITH_TIMEOUT(t.host().chatText().contains(QStringLiteral("Bea has just left")), 10000);
     QCOMPARE(t.host().chatText(), crlf({"*** " + stamp + " - Bea has just joined the session ***",
                                         "*** " + stamp + " - Bea has just left the session ***"}));

@@ -48,7 +48,7 @@ struct Table {
     explicit Table(RoundTimings timings = RoundTimings{5000, 300, 3000, 50}, int hostWindowMs = kWindowMs)
     {
         t.seats.push_back(std::make_unique<Seat>(QStringLiteral("Hank")));
-        hank().dp.serviceOptions = shortOptions(hostWindowMs);
+        hank().lobbyConnection.serviceOptions = shortOptions(hostWindowMs);
         hank().timings = timings;
         m_timings = timings;
     }
@@ -61,7 +61,7 @@ struct Table {
     {
         auto seat = std::make_unique<Seat>(name);
         Seat* s = seat.get();
-        s->dp.serviceOptions = shortOptions(windowMs);
+        s->lobbyConnection.serviceOptions = shortOptions(windowMs);
         s->timings = m_timings;
         if (relayed) {
             relays.push_back(std::make_unique<CutProxy>(QHostAddress(QHostAddress::LocalHost), t.hosted.hostPort));
@@ -281,7 +281,7 @@ private slots:
         QVERIFY(hank.model->removePlayer(eve.id));
         QTRY_VERIFY_WITH_TIMEOUT(eve.heard.contains(QString::fromLatin1(status::kRemovedLine)), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(eve.service.lostReason(), Lost::Removed, 10000);
-        QVERIFY(hank.dp.service->refusedResumes() >= 1);
+        QVERIFY(hank.lobbyConnection.service->refusedResumes() >= 1);
         for (Seat* s : {&hank, ann}) {
             QTRY_COMPARE_WITH_TIMEOUT(s->model->roster().names(), (QStringList{"Hank", "Ann"}), 5000);
             QTRY_VERIFY_WITH_TIMEOUT(s->chatText().contains(QStringLiteral(" - The host removed Eve from the session. ***")), 5000);
@@ -317,14 +317,14 @@ private slots:
         QVERIFY(hank.model->removePlayer(ann->id()));
         QTRY_COMPARE_WITH_TIMEOUT(ann->hostLeftBoxes, QStringList{"Hank"}, 10000);
         QCOMPARE(ann->ctl().hostLoss(), Lost::Removed);
-        QCOMPARE(ann->dp.service->lostReason(), Lost::Removed);
+        QCOMPARE(ann->lobbyConnection.service->lostReason(), Lost::Removed);
         const LossNotice told = lossNotice(ann->ctl().hostLoss(), QStringLiteral("Hank"), false);
         QCOMPARE(told.title, QString::fromLatin1(status::kRemovedTitle));
         QVERIFY(told.text.startsWith(QStringLiteral("The host removed you from the session.")));
         QCOMPARE(ann->status(), QString::fromLatin1(status::kRemoved));
         QVERIFY(ann->chatText().contains(QStringLiteral(" - The host removed you from the session ***")));
         QVERIFY(!ann->chatText().contains(QStringLiteral("has just left the session")));
-        QVERIFY(hank.dp.service->refusedResumes() >= 1);
+        QVERIFY(hank.lobbyConnection.service->refusedResumes() >= 1);
         for (Seat* s : {&hank, bea}) {
             QTRY_COMPARE_WITH_TIMEOUT(s->model->roster().names(), (QStringList{"Hank", "Bea"}), 5000);
             QVERIFY(s->chatText().contains(QStringLiteral(" - The host removed Ann from the session. ***")));
@@ -423,7 +423,7 @@ private slots:
         Seat& hank = table.hank();
         switch (why) {
         case Lost::HostLeft:
-            QCOMPARE(hank.dp.service->close(), session::kOk);
+            QCOMPARE(hank.lobbyConnection.service->close(), session::kOk);
             break;
         case Lost::HostUnreachable:
             table.link(QStringLiteral("Ann")).cut();

@@ -63,7 +63,7 @@ private slots:
         // Not a player anywhere: not in any roster, not in the public count.
         QCOMPARE(t.host().rows(), QStringList({"Hank", "Ann", "Bea"}));
         QCOMPARE(zoe.rows(), QStringList({"Hank", "Ann", "Bea"}));
-        QCOMPARE(t.host().dp.service->currentSession().currentPlayers, 3);
+        QCOMPARE(t.host().lobbyConnection.service->currentSession().currentPlayers, 3);
         QVERIFY(QTest::qWaitFor([&] { return t.host().chatText().contains("Zoe is watching the game"); }, 10000));
 
         t.host().ctl().startPressed();
@@ -171,16 +171,16 @@ private slots:
             eyes.push_back(std::make_unique<session::SessionService>(zandle::nettest::loopbackOptions()));
             QCOMPARE(watchWith(*eyes.back(), t.hosted, QString()), session::kOk);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(int(t.host().dp.service->spectators().size()), wire::kMaxSpectators, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(t.host().lobbyConnection.service->spectators().size()), wire::kMaxSpectators, 10000);
         session::SessionService eleventh(zandle::nettest::loopbackOptions());
         QCOMPARE(watchWith(eleventh, t.hosted, QString()), session::kErrSpectatorsFull);
         // A player still finds its place.
         QVERIFY(t.add(QStringLiteral("Ann")));
         QVERIFY(t.settled());
-        QCOMPARE(t.host().dp.service->currentSession().currentPlayers, 2);
+        QCOMPARE(t.host().lobbyConnection.service->currentSession().currentPlayers, 2);
         // One goes: there is room again.
         eyes.front()->close();
-        QTRY_COMPARE_WITH_TIMEOUT(int(t.host().dp.service->spectators().size()), wire::kMaxSpectators - 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(t.host().lobbyConnection.service->spectators().size()), wire::kMaxSpectators - 1, 10000);
         session::SessionService next(zandle::nettest::loopbackOptions());
         QCOMPARE(watchWith(next, t.hosted, QString()), session::kOk);
     }
@@ -214,7 +214,7 @@ private slots:
         forged.writeLong(3);
         forged.writeString(text);
         const PlayerId to = toOnePlayer ? t.at(1).id() : session::kAllPlayers;
-        QCOMPARE(eve.dp.service->send(eve.id(), to, forged), session::kOk);
+        QCOMPARE(eve.lobbyConnection.service->send(eve.id(), to, forged), session::kOk);
         QTRY_COMPARE_WITH_TIMEOUT(t.host().model->link().malformedCount(), qint64(1), 10000);
         QCOMPARE(t.host().malformed.last().fault, protocol::Fault::FromSpectator);
         // Anything Ann or Bea had heard would come before this line.
@@ -257,7 +257,7 @@ private slots:
         session::SessionService second(zandle::nettest::loopbackOptions());
         QCOMPARE(watchWith(second, t.hosted, QStringLiteral("barley")), session::kErrInvalidPassword);
         QVERIFY2(held.elapsed() >= wire::kWrongPasswordDelayMs - 50, qPrintable(QString::number(held.elapsed())));
-        QVERIFY(t.host().dp.service->spectators().isEmpty());
+        QVERIFY(t.host().lobbyConnection.service->spectators().isEmpty());
 
         session::SessionService third(zandle::nettest::loopbackOptions());
         QCOMPARE(watchWith(third, t.hosted, QStringLiteral("sesame")), session::kOk);
@@ -271,12 +271,12 @@ private slots:
     {
         Seats t;
         t.seats.push_back(std::make_unique<Seat>(QStringLiteral("Hank")));
-        t.host().dp.serviceOptions.watchable = false;
+        t.host().lobbyConnection.serviceOptions.watchable = false;
         QVERIFY(t.host().host(t.hosted));
         QVERIFY(!t.hosted.watchable());
         session::SessionService eye(zandle::nettest::loopbackOptions());
         QCOMPARE(watchWith(eye, t.hosted, QString()), session::kErrNotWatchable);
-        QCOMPARE(t.host().dp.service->connectionCount(), 0);
+        QCOMPARE(t.host().lobbyConnection.service->connectionCount(), 0);
         QVERIFY(t.add(QStringLiteral("Ann")));
         QVERIFY(t.settled());
     }

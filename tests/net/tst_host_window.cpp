@@ -132,7 +132,7 @@ struct Copy {
     Copy()
         : sound(QStringLiteral(ZANDLE_DATA_DIR))
     {
-        dp.serviceOptions = nettest::loopbackOptions();
+        lobbyConnection.serviceOptions = nettest::loopbackOptions();
         sound.setOutputPresentOverride(true);
         sound.setListener([this](const platform::SoundEvent& e) {
             heard << QStringLiteral("%1@%2").arg(QFileInfo(e.path).fileName()).arg(e.slot);
@@ -152,7 +152,7 @@ struct Copy {
 
     HostWindow& open()
     {
-        lobby::HostWindowContext context{dp, settings, dialogs, sound};
+        lobby::HostWindowContext context{lobbyConnection, settings, dialogs, sound};
         context.portText = [this] { return portText; };
         context.gameList = list.get();
         context.sessionHosted = [this](const HostedSession& h) {
@@ -189,16 +189,16 @@ struct Copy {
     // The host's player as the session itself lists it.
     std::optional<session::PlayerInfo> hostPlayer() const
     {
-        if (!dp.service)
+        if (!lobbyConnection.service)
             return std::nullopt;
-        const auto players = dp.service->enumPlayers();
+        const auto players = lobbyConnection.service->enumPlayers();
         if (!players || players->count() != 1)
             return std::nullopt;
         return players->all().first();
     }
 
     ScriptedList script;
-    lobby::ConnectionState dp;
+    lobby::ConnectionState lobbyConnection;
     settings::Settings settings;
     platform::Dialogs dialogs;
     platform::SoundBoard sound;
@@ -304,7 +304,7 @@ void TestHostWindow::loadFillsTheForm()
     Copy c;
     c.settings.hostSessionName = QStringLiteral("Friday Words");
     c.settings.hostPlayerName = QStringLiteral("Maria");
-    c.dp.onPublicList = true;   // left over from an earlier hosting
+    c.lobbyConnection.onPublicList = true;   // left over from an earlier hosting
     HostWindow& w = c.open();
 
     QCOMPARE(w.objectName(), QStringLiteral("frmCreateHost"));
@@ -321,7 +321,7 @@ void TestHostWindow::loadFillsTheForm()
     QVERIFY(!formalNameEdit(w)->isVisible());
     QVERIFY(!waitPanel(w)->isVisible());
     QCOMPARE(passwordEdit(w)->echoMode(), QLineEdit::Normal);
-    QVERIFY(!c.dp.onPublicList);
+    QVERIFY(!c.lobbyConnection.onPublicList);
 }
 
 void TestHostWindow::validateHost_data()
@@ -424,19 +424,19 @@ void TestHostWindow::hostsOnTheLocalNetwork()
     QCOMPARE(c.heard, QStringList{QStringLiteral("Wave6.wav@3")});
 
     // The session service holds an open session with the host's player in it.
-    QVERIFY(c.dp.service && c.dp.service->isOpen() && c.dp.service->isHost());
+    QVERIFY(c.lobbyConnection.service && c.lobbyConnection.service->isOpen() && c.lobbyConnection.service->isHost());
     const auto me = c.hostPlayer();
     QVERIFY(me.has_value());
     QCOMPARE(me->shortName, QStringLiteral("Anna"));
     const auto formal = QRegularExpression(QStringLiteral("^Anna([1-9][0-9]?)$")).match(me->formalName);
     QVERIFY2(formal.hasMatch(), qPrintable(me->formalName));
     QVERIFY(formal.captured(1).toInt() >= 1 && formal.captured(1).toInt() <= 99);
-    QCOMPARE(me->id, c.dp.myPlayerId);
-    QCOMPARE(c.dp.playerName, QStringLiteral("Anna"));
-    QCOMPARE(c.dp.formalName, me->formalName);
+    QCOMPARE(me->id, c.lobbyConnection.myPlayerId);
+    QCOMPARE(c.lobbyConnection.playerName, QStringLiteral("Anna"));
+    QCOMPARE(c.lobbyConnection.formalName, me->formalName);
     QCOMPARE(formalNameEdit(w)->text(), me->formalName);
     QCOMPARE(playerNameEdit(w)->text(), QStringLiteral("Anna"));
-    QVERIFY(!c.dp.onPublicList);
+    QVERIFY(!c.lobbyConnection.onPublicList);
 
     QCOMPARE(c.settings.hostSessionName, QStringLiteral("Friday Words"));
     QCOMPARE(c.settings.hostPlayerName, QStringLiteral("Anna"));
@@ -530,8 +530,8 @@ void TestHostWindow::internetAnnouncement()
     QCOMPARE(c.hosted.size(), 1);
     QVERIFY(!c.hosted[0].lan);
     QCOMPARE(c.hosted[0].ipText, kInternetIP);
-    QCOMPARE(c.dp.onPublicList, listed);
-    QVERIFY(c.dp.service && c.dp.service->isOpen());
+    QCOMPARE(c.lobbyConnection.onPublicList, listed);
+    QVERIFY(c.lobbyConnection.service && c.lobbyConnection.service->isOpen());
 
     if (listed) {
         QTRY_COMPARE_WITH_TIMEOUT(c.script.bodies.size(), 2, kPatienceMs);
@@ -566,7 +566,7 @@ void TestHostWindow::switchingBackToLan()
     QCOMPARE(c.hosted.size(), 1);
     QVERIFY(c.hosted[0].lan);
     QCOMPARE(c.hosted[0].ipText, kLocalIP);
-    QVERIFY(!c.dp.onPublicList);
+    QVERIFY(!c.lobbyConnection.onPublicList);
     QTRY_COMPARE_WITH_TIMEOUT(c.list->pendingCount(), 0, kPatienceMs);
     QCOMPARE(c.script.bodies.size(), 1);   // the "MyIP" only
 }
@@ -584,7 +584,7 @@ void TestHostWindow::lanChosenWhileAddressIsFetched()
     QTRY_COMPARE(c.script.bodies.size(), 1);
     QVERIFY(!okButton(w)->isEnabled());
     w.controller().host(w.form());         // ignored until the address is known
-    QVERIFY(c.dp.service == nullptr);
+    QVERIFY(c.lobbyConnection.service == nullptr);
     lanButton(w)->click();                   // the player changes his mind
     QVERIFY(okButton(w)->isEnabled());
     c.script.release();
@@ -653,7 +653,7 @@ void TestHostWindow::cancelWhileHostingLeavesNoSession()
     QTest::qWait(300);
     QVERIFY(c.hosted.isEmpty());
     QVERIFY(c.boxes.isEmpty());
-    QVERIFY(!c.dp.service || !c.dp.service->isOpen());
+    QVERIFY(!c.lobbyConnection.service || !c.lobbyConnection.service->isOpen());
     QVERIFY(!findOnNetwork(QStringLiteral("Half Hosted")).has_value());
 }
 
@@ -691,10 +691,10 @@ void TestHostWindow::hostingPort()
         QVERIFY(c.host());
 
         QCOMPARE(c.hosted.size(), 1);
-        QVERIFY(c.dp.service && c.dp.service->isOpen());
-        const quint16 port = c.dp.service->listeningPort();
+        QVERIFY(c.lobbyConnection.service && c.lobbyConnection.service->isOpen());
+        const quint16 port = c.lobbyConnection.service->listeningPort();
         QVERIFY(port != 0);
-        QCOMPARE(int(c.dp.chosenSession.hostPort), int(port));
+        QCOMPARE(int(c.lobbyConnection.chosenSession.hostPort), int(port));
         if (occupy) {
             QVERIFY(int(port) != wanted);
             settled = true;
@@ -723,14 +723,14 @@ void TestHostWindow::refusedFormKeepsTheWindow()
     // The steps before the check are done: name, settings, fresh service objects.
     QCOMPARE(playerNameEdit(w)->text(), QStringLiteral("Host"));
     QCOMPARE(c.settings.hostPlayerName, QStringLiteral("Host"));
-    QVERIFY(c.dp.service != nullptr);
-    QVERIFY(!c.dp.service->isOpen());
+    QVERIFY(c.lobbyConnection.service != nullptr);
+    QVERIFY(!c.lobbyConnection.service->isOpen());
 
     // "Cancel" now leaves the objects of the attempt as they are.
     QTest::mouseClick(cancelButton(w), Qt::LeftButton);
     QVERIFY(!w.isVisible());
     QCOMPARE(w.result(), int(QDialog::Rejected));
-    QVERIFY(c.dp.service != nullptr);
+    QVERIFY(c.lobbyConnection.service != nullptr);
     QCOMPARE(c.heard, (QStringList{QStringLiteral("Wave6.wav@3"), QStringLiteral("Wave6.wav@3")}));
 }
 
@@ -758,15 +758,15 @@ void TestHostWindow::failedOpenShowsTheErrorAndKeepsTheWindow()
     QVERIFY(w.isVisible());
     QVERIFY(!waitPanel(w)->isVisible());
     QVERIFY(c.hosted.isEmpty());
-    QVERIFY(!c.dp.onPublicList);
-    QVERIFY(c.dp.service && !c.dp.service->isOpen());
+    QVERIFY(!c.lobbyConnection.onPublicList);
+    QVERIFY(c.lobbyConnection.service && !c.lobbyConnection.service->isOpen());
     QCOMPARE(c.settings.hostPlayerName, QStringLiteral("Maria"));
 
     // With sockets available again a second press hosts on fresh objects.
     QVERIFY(c.host());
     QCOMPARE(c.boxes.size(), 1);
     QCOMPARE(c.hosted.size(), 1);
-    QVERIFY(c.dp.service && c.dp.service->isOpen());
+    QVERIFY(c.lobbyConnection.service && c.lobbyConnection.service->isOpen());
     QVERIFY(findOnNetwork(QStringLiteral("Broken Game")).has_value());
 }
 
@@ -782,7 +782,7 @@ void TestHostWindow::cancelChangesNothing()
     QCOMPARE(c.heard, QStringList{QStringLiteral("Wave6.wav@3")});
     QVERIFY(c.hosted.isEmpty());
     QVERIFY(c.boxes.isEmpty());
-    QVERIFY(c.dp.service == nullptr);
+    QVERIFY(c.lobbyConnection.service == nullptr);
     QCOMPARE(c.settings.hostSessionName, QStringLiteral("Zandle Game"));
     QCOMPARE(c.settings.hostPlayerName, QStringLiteral("Host"));
 }

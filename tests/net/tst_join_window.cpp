@@ -116,7 +116,7 @@ struct Joiner {
                     const std::function<void(settings::Settings&)>& remembered = {})
         : sound(QStringLiteral(ZANDLE_DATA_DIR))
     {
-        dp.serviceOptions = options;
+        lobbyConnection.serviceOptions = options;
         settings.joinPlayerName = QStringLiteral("Saved");
         settings.webServerHost = QStringLiteral("127.0.0.1:%1").arg(listPort);
         if (remembered)
@@ -138,7 +138,7 @@ struct Joiner {
             list = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Join,
                                                            lobby::gameListEndpoint(settings), o);
         }
-        lobby::JoinWindowContext context{dp, settings, dialogs, sound, list.get(),
+        lobby::JoinWindowContext context{lobbyConnection, settings, dialogs, sound, list.get(),
                                          [this](const lobby::JoinedSession& j) {
                                              joined << j.playerName + (j.watching ? QStringLiteral(" watching")
                                                                                   : QString());
@@ -185,7 +185,7 @@ struct Joiner {
     }
     QStringList rows() const { return listTexts(sessionList(*window)); }
 
-    lobby::ConnectionState dp;
+    lobby::ConnectionState lobbyConnection;
     settings::Settings settings;
     platform::Dialogs dialogs;
     platform::SoundBoard sound;
@@ -319,7 +319,7 @@ private slots:
             j.clickRow(row);
             QVERIFY(w.controller().sessionChosen());
             const lobby::FoundSession& listed = w.controller().sessions().at(row);
-            QCOMPARE(j.dp.chosenSession.guidInstance, listed.session.guidInstance);
+            QCOMPARE(j.lobbyConnection.chosenSession.guidInstance, listed.session.guidInstance);
             QVERIFY(j.logLines().contains(QStringLiteral("Session OK: ") + listed.session.sessionName));
         }
         QVERIFY(j.boxes.isEmpty());
@@ -401,7 +401,7 @@ private slots:
         const int before = j.logLines().size();
         j.clickRow(0);
         QVERIFY(j.window->controller().sessionChosen());
-        QCOMPARE(j.dp.chosenSession.guidInstance, made.guidInstance);
+        QCOMPARE(j.lobbyConnection.chosenSession.guidInstance, made.guidInstance);
         const bool protectedSession = !password.isEmpty();
         QCOMPARE(passwordEdit(*j.window)->isEnabled(), protectedSession);
         QCOMPARE(passwordLabel(*j.window)->isEnabled(), protectedSession);
@@ -587,7 +587,7 @@ private slots:
         if (box.isEmpty()) {
             QCOMPARE(j.boxes, QStringList{});
             QCOMPARE(j.joined, QStringList{QStringLiteral("Zoe watching")});
-            QVERIFY(j.dp.service->isWatching());
+            QVERIFY(j.lobbyConnection.service->isWatching());
             QTRY_COMPARE(h->spectators().size(), qsizetype(1));
             QVERIFY(j.logLines().contains(QStringLiteral("Attempting to watch: 'Word Fest    (1/%1)'").arg(maxPlayers)));
         } else {
@@ -651,16 +651,16 @@ private slots:
         QVERIFY(j.logLines().contains(QStringLiteral("Attempting to join: 'Word Fest    (1/10)'")));
 
         const QString formal = QStringLiteral("Alice%1").arg(number);
-        QCOMPARE(j.dp.playerName, QStringLiteral("Alice"));
-        QCOMPARE(j.dp.formalName, formal);
-        QVERIFY(j.dp.service && j.dp.service->isOpen());
-        QCOMPARE(j.dp.myPlayerId, j.dp.service->localPlayerId());
+        QCOMPARE(j.lobbyConnection.playerName, QStringLiteral("Alice"));
+        QCOMPARE(j.lobbyConnection.formalName, formal);
+        QVERIFY(j.lobbyConnection.service && j.lobbyConnection.service->isOpen());
+        QCOMPARE(j.lobbyConnection.myPlayerId, j.lobbyConnection.service->localPlayerId());
         const auto players = h->enumPlayers();
         QVERIFY(players);
         QCOMPARE(players->count(), 2);
         QCOMPARE(players->shortName(2), QStringLiteral("Alice"));
         QCOMPARE(players->formalName(2), formal);
-        QCOMPARE(players->id(2), j.dp.myPlayerId);
+        QCOMPARE(players->id(2), j.lobbyConnection.myPlayerId);
     }
 
     void sessionGoneBetweenRefreshAndClick()
@@ -677,7 +677,7 @@ private slots:
         QCOMPARE(j.boxes, QStringList{kGone});
         QCOMPARE(j.logLines().last(), QStringLiteral("EnumSessionsSilent: No session found."));
         QVERIFY(!j.window->controller().sessionChosen());
-        QVERIFY(j.dp.chosenSession.guidInstance.isNull());
+        QVERIFY(j.lobbyConnection.chosenSession.guidInstance.isNull());
         QVERIFY(!j.window->isBusy());
         j.ok();
         QCOMPARE(j.boxes.last(), kClickFirst);
@@ -762,7 +762,7 @@ private slots:
         // The row's second look goes to the listed address.
         j.clickRow(0);
         QVERIFY(j.window->controller().sessionChosen());
-        QCOMPARE(j.dp.chosenSession.guidInstance, made.guidInstance);
+        QCOMPARE(j.lobbyConnection.chosenSession.guidInstance, made.guidInstance);
     }
 
     void longPublicListRefresh_data()
@@ -941,7 +941,7 @@ private slots:
         SessionService* h = host(made, 10, QStringLiteral("sesame"));
         QVERIFY(h);
         Joiner j(m_options, peer.port());
-        lobby::JoinWindowContext context{j.dp, j.settings, j.dialogs, j.sound, j.list.get(), {}, {}};
+        lobby::JoinWindowContext context{j.lobbyConnection, j.settings, j.dialogs, j.sound, j.list.get(), {}, {}};
         int joined = 0;
         context.sessionJoined = [&joined](const lobby::JoinedSession&) { ++joined; };
         context.lanPauseMs = 60000;   // far longer than the test
@@ -984,7 +984,7 @@ private slots:
         QCOMPARE(int(j.boxes.size()), boxes);
         QCOMPARE(joined, 0);
         QCOMPARE(h->enumPlayers()->count(), 1);
-        QVERIFY(!j.dp.service || !j.dp.service->isOpen());
+        QVERIFY(!j.lobbyConnection.service || !j.lobbyConnection.service->isOpen());
     }
 
     void cancelCloses()

@@ -74,7 +74,7 @@ struct Joiner {
         });
         list = std::make_unique<lobby::PublicGameList>(lobby::gamelist::Window::Join,
                                                        lobby::gameListEndpoint(settings));
-        lobby::JoinWindowContext context{dp, settings, dialogs, sound, list.get(), {}, {}};
+        lobby::JoinWindowContext context{lobbyConnection, settings, dialogs, sound, list.get(), {}, {}};
         window = std::make_unique<lobby::JoinWindow>(context);
         window->show();
     }
@@ -91,7 +91,7 @@ struct Joiner {
         return waitFor([this] { return !window->controller().isBusy(); }, ms);
     }
 
-    lobby::ConnectionState dp;
+    lobby::ConnectionState lobbyConnection;
     settings::Settings settings;
     platform::Dialogs dialogs;
     platform::SoundBoard sound;

@@ -140,9 +140,9 @@ private:
                 say(QStringLiteral("HOSTLINE %1 %2").arg(m_sinceInternet.elapsed()).arg(line));
             }
         }
-        const bool hosted = m_copy.session.multiPlayer && m_copy.directPlay.service;
+        const bool hosted = m_copy.session.multiPlayer && m_copy.lobbyConnection.service;
         if (hosted && !m_hosted)
-            say(QStringLiteral("HOSTED %1").arg(m_copy.directPlay.service->listeningPort()));
+            say(QStringLiteral("HOSTED %1").arg(m_copy.lobbyConnection.service->listeningPort()));
         m_hosted = hosted;
         if (multiplayer::Chat* chat = currentChat()) {
             const QString line = routerStatusLabel(*chat)->isVisible() ? routerStatusLabel(*chat)->text() : QString();
